@@ -1,0 +1,99 @@
+#include "cli/command.h"
+#include "vfs/file_system.h"
+#include "vfs/path_kind.h"
+
+#include <iomanip>
+#include <ostream>
+
+namespace {
+
+struct ListOptions {
+    bool sizes = false;
+    bool recursive = false;
+};
+
+struct Item {
+    std::string name;
+    bool isFolder;
+    uint32_t size;
+};
+
+// The whole listing is taken before anything else touches the file system, since reads
+// may mount other pack files while a listing inside a pack file is open.
+std::vector<Item> TakeListing(FileSystem& fileSystem, const std::string& folder)
+{
+    std::vector<Item> items;
+    FindData data;
+    int32_t handle = fileSystem.FindFirst(folder + "/*", data);
+    if (handle < 0)
+        return items;
+    do {
+        items.push_back({data.name, data.isFolder != 0, data.size});
+    } while (fileSystem.FindNext(handle, data));
+    fileSystem.FindClose(handle, data);
+    return items;
+}
+
+void PrintItem(CommandContext& context, const ListOptions& options, const std::string& shown, bool isFolder,
+               uint32_t size)
+{
+    if (options.sizes)
+        context.out << std::setw(10) << (isFolder ? 0u : size) << " ";
+    context.out << shown << (isFolder ? "/" : "") << "\n";
+}
+
+void ListFolder(CommandContext& context, const ListOptions& options, const std::string& folder,
+                const std::string& shownPrefix, bool inRealFolder)
+{
+    for (const Item& item : TakeListing(context.fileSystem, folder)) {
+        std::string path = folder + "/" + item.name;
+        std::string shown = shownPrefix + item.name;
+        // Pack files in real folders are entered when recursing; inside pack files a
+        // pack file stays a file, since entering it would copy it out.
+        bool entered = options.recursive && !item.isFolder && inRealFolder &&
+                       context.fileSystem.ProbeDriver(path) >= 0;
+        PrintItem(context, options, shown, item.isFolder || entered, item.size);
+        if (options.recursive && (item.isFolder || entered))
+            ListFolder(context, options, path, shown + "/", inRealFolder && !entered);
+    }
+}
+
+} // namespace
+
+int RunLs(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    ListOptions options;
+    std::vector<std::string> paths;
+    for (const std::string& argument : arguments) {
+        if (argument.size() > 1 && argument[0] == '-') {
+            for (char flag : argument.substr(1)) {
+                if (flag == 'l') {
+                    options.sizes = true;
+                } else if (flag == 'R') {
+                    options.recursive = true;
+                } else {
+                    ReportUsage(context, Commands()[0]);
+                    return EXIT_USAGE;
+                }
+            }
+        } else {
+            paths.push_back(argument);
+        }
+    }
+    if (paths.size() != 1) {
+        ReportUsage(context, Commands()[0]);
+        return EXIT_USAGE;
+    }
+    std::string path = TrimTrailingSeparators(paths[0]);
+    PathKind kind = ClassifyPath(context.fileSystem, path, true);
+    if (kind == PathKind::Missing) {
+        ReportMissing(context, paths[0]);
+        return EXIT_USAGE;
+    }
+    if (kind == PathKind::File) {
+        PrintItem(context, options, path, false, context.fileSystem.FileSize(path));
+        return EXIT_OK;
+    }
+    ListFolder(context, options, path, "", kind == PathKind::RealFolder);
+    return EXIT_OK;
+}

@@ -1,0 +1,27 @@
+#include "cli/command.h"
+
+#include <ostream>
+
+int RunLs(CommandContext& context, const std::vector<std::string>& arguments);
+int RunCat(CommandContext& context, const std::vector<std::string>& arguments);
+int RunExtract(CommandContext& context, const std::vector<std::string>& arguments);
+
+const std::vector<Command>& Commands()
+{
+    static const std::vector<Command> commands = {
+        {"ls", "ls [-l] [-R] PATH", "list a folder, a pack file or a folder inside pack files", RunLs},
+        {"cat", "cat PATH", "write a file or a member of a pack file to standard output", RunCat},
+        {"extract", "extract PATH... -o DIR", "copy files, folders and pack files into DIR", RunExtract},
+    };
+    return commands;
+}
+
+void ReportMissing(CommandContext& context, const std::string& path)
+{
+    context.err << "vaultpeek-cli: no such file or folder: " << path << "\n";
+}
+
+void ReportUsage(CommandContext& context, const Command& command)
+{
+    context.err << "usage: vaultpeek-cli " << command.usage << "\n";
+}

@@ -1,0 +1,36 @@
+#include "cli/progress_bar.h"
+
+#include <ostream>
+
+namespace {
+
+constexpr uint32_t BAR_WIDTH = 30;
+constexpr size_t NAME_WIDTH = 40;
+
+} // namespace
+
+ProgressBar::ProgressBar(std::ostream& err, bool enabled) : err(err), enabled(enabled) {}
+
+void ProgressBar::Begin(const std::string& name, uint32_t count)
+{
+    title = name;
+    total = count;
+    done = 0;
+}
+
+void ProgressBar::Step(const std::string& name)
+{
+    ++done;
+    if (!enabled || total == 0)
+        return;
+    uint32_t filled = static_cast<uint32_t>(static_cast<uint64_t>(done) * BAR_WIDTH / total);
+    std::string shown = name.size() > NAME_WIDTH ? "..." + name.substr(name.size() - NAME_WIDTH + 3) : name;
+    err << "\r" << title << " [" << std::string(filled, '#') << std::string(BAR_WIDTH - filled, ' ') << "] " << done
+        << "/" << total << " " << shown << std::string(NAME_WIDTH - shown.size(), ' ') << std::flush;
+}
+
+void ProgressBar::End()
+{
+    if (enabled && total != 0)
+        err << "\n";
+}

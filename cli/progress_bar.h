@@ -1,0 +1,21 @@
+#pragma once
+
+#include "vfs/clipboard.h"
+
+#include <iosfwd>
+
+// A one-line bar on a terminal; nothing when standard error is not one.
+class ProgressBar : public CopyProgress {
+public:
+    ProgressBar(std::ostream& err, bool enabled);
+    void Begin(const std::string& title, uint32_t total) override;
+    void Step(const std::string& name) override;
+    void End() override;
+
+private:
+    std::ostream& err;
+    bool enabled;
+    std::string title;
+    uint32_t total = 0;
+    uint32_t done = 0;
+};

@@ -1,0 +1,22 @@
+# vaultpeek_subsystem(NAME [DEPENDENCIES...]): a static library vp_NAME from the sources of
+# the folder NAME (and its subfolders), linked to the given libraries.
+set(VAULTPEEK_SUBSYSTEMS "")
+
+function(vaultpeek_subsystem name)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_library(vp_${name} STATIC ${sources})
+    target_include_directories(vp_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    set(dependencies "")
+    foreach(dependency ${ARGN})
+        if(TARGET vp_${dependency})
+            list(APPEND dependencies vp_${dependency})
+        elseif(TARGET ${dependency})
+            list(APPEND dependencies ${dependency})
+        endif()
+    endforeach()
+    target_link_libraries(vp_${name} PUBLIC ${dependencies})
+    set(VAULTPEEK_SUBSYSTEMS ${VAULTPEEK_SUBSYSTEMS} vp_${name} PARENT_SCOPE)
+endfunction()

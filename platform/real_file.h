@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A real file open for shared reading; closed when the object goes.
+class RealFile {
+public:
+    RealFile() = default;
+    RealFile(const RealFile&) = delete;
+    RealFile& operator=(const RealFile&) = delete;
+    RealFile(RealFile&& other) noexcept;
+    RealFile& operator=(RealFile&& other) noexcept;
+    ~RealFile();
+
+    bool Open(std::string_view path);
+    void Close();
+    bool IsOpen() const { return descriptor >= 0; }
+    uint64_t Size() const;
+    // Bytes read at offset, fewer at the end of the file, 0 on failure.
+    uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t count) const;
+    // Reads exactly count bytes at offset or fails.
+    bool ReadExact(uint64_t offset, void* buffer, uint32_t count) const;
+
+private:
+    int descriptor = -1;
+};
+
+struct FolderItem {
+    std::string name;
+    bool isFolder = false;
+    uint64_t size = 0;
+};
+
+// Items of a real folder whose names match the wildcard pattern, in the host's order.
+bool ListFolder(std::string_view folder, std::string_view pattern, std::vector<FolderItem>& items);
+
+bool IsFolder(std::string_view path);
+bool IsFile(std::string_view path);
+// Seconds and nanoseconds of the last change folded into one ordered number; 0 when missing.
+int64_t ModificationTime(std::string_view path);
+// Writes a new file in place of any old one; false when its folder does not exist.
+bool WriteRealFile(std::string_view path, const void* data, size_t size);
+bool DeleteRealFile(std::string_view path);
+bool CreateFolder(std::string_view path);
+// Creates the folder and any missing parents.
+bool CreateFolderTree(std::string_view path);
+
+} // namespace platform

@@ -1,0 +1,130 @@
+#include "vfs/archive_driver.h"
+
+#include "platform/real_path.h"
+
+#include <algorithm>
+
+namespace {
+
+// True when some '.' of the path starts the extension (compared over its length).
+bool HasExtensionAtADot(const std::string& path, std::string_view extension)
+{
+    for (size_t i = path.size(); i-- > 0;) {
+        if (path[i] == '.' && path.size() - i >= extension.size() &&
+            platform::EqualsIgnoreCase(std::string_view(path).substr(i, extension.size()), extension))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ArchiveDriver::ArchiveDriver(std::string_view extension) : extension(extension) {}
+
+bool ArchiveDriver::Init(uint32_t slotCount)
+{
+    slots.clear();
+    slots.resize(slotCount);
+    probedPath.clear();
+    probedHeader.clear();
+    return true;
+}
+
+bool ArchiveDriver::Probe(const std::string& path)
+{
+    if (!probedPath.empty() && platform::EqualsIgnoreCase(path, probedPath))
+        return true;
+    if (!NameMatches(path))
+        return false;
+    platform::RealFile file;
+    if (!file.Open(path))
+        return false;
+    std::vector<uint8_t> header;
+    if (!ReadHeader(file, header))
+        return false;
+    probedPath = path;
+    probedHeader = std::move(header);
+    return true;
+}
+
+bool ArchiveDriver::NameMatches(const std::string& path) const
+{
+    return HasExtensionAtADot(path, extension);
+}
+
+int16_t ArchiveDriver::Open(const std::string& path, const AddEntryFn& addEntry)
+{
+    if (!Probe(path))
+        return -1;
+    int16_t freeSlot = -1;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const ArchiveSlot& slot = slots[i];
+        if (slot.file.IsOpen()) {
+            if (slot.path.size() >= path.size() &&
+                platform::EqualsIgnoreCase(std::string_view(slot.path).substr(0, path.size()), path))
+                return static_cast<int16_t>(i);
+        } else if (freeSlot < 0) {
+            freeSlot = static_cast<int16_t>(i);
+        }
+    }
+    if (freeSlot < 0)
+        return -1;
+    platform::RealFile file;
+    if (!file.Open(path))
+        return -1;
+    ReadDirectory(freeSlot, file, probedHeader, addEntry);
+    slots[freeSlot].path = path;
+    slots[freeSlot].file = std::move(file);
+    return freeSlot;
+}
+
+void ArchiveDriver::Close(int16_t archive)
+{
+    if (archive < 0 || static_cast<size_t>(archive) >= slots.size())
+        return;
+    slots[archive].file.Close();
+    slots[archive].path.clear();
+    ReleaseSlot(archive);
+}
+
+void ArchiveDriver::ReleaseSlot(int16_t) {}
+
+uint32_t ArchiveDriver::EntrySize(PackEntry& entry)
+{
+    return entry.size;
+}
+
+uint32_t ArchiveDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+{
+    return ReadAtLocation(entry, buffer, maximum);
+}
+
+void ArchiveDriver::Shutdown()
+{
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].file.IsOpen())
+            Close(static_cast<int16_t>(i));
+    }
+    slots.clear();
+}
+
+void ArchiveDriver::ForgetProbe()
+{
+    probedPath.clear();
+    probedHeader.clear();
+}
+
+uint32_t ArchiveDriver::ReadAtLocation(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const
+{
+    const platform::RealFile* file = SlotFile(entry.archive);
+    if (file == nullptr)
+        return 0;
+    return file->ReadAt(entry.location, buffer, std::min(entry.size, maximum));
+}
+
+const platform::RealFile* ArchiveDriver::SlotFile(int16_t archive) const
+{
+    if (archive < 0 || static_cast<size_t>(archive) >= slots.size() || !slots[archive].file.IsOpen())
+        return nullptr;
+    return &slots[archive].file;
+}

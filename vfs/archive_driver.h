@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/real_file.h"
+#include "vfs/pack_entry.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One open pack file of a driver; its index is the pack file's archive index.
+struct ArchiveSlot {
+    std::string path;
+    platform::RealFile file;
+};
+
+// The operations that serve one pack-file format. Drivers know nothing of one another
+// or of the mount list; each keeps its own small table of open pack files.
+class ArchiveDriver {
+public:
+    // extension: what Probe looks for at any '.' of a path (".vpk"; ".p" for Gothic 3).
+    explicit ArchiveDriver(std::string_view extension);
+    virtual ~ArchiveDriver() = default;
+    ArchiveDriver(const ArchiveDriver&) = delete;
+    ArchiveDriver& operator=(const ArchiveDriver&) = delete;
+
+    bool Init(uint32_t slotCount);
+    // True when the path names a pack file of this format; the path accepted last is
+    // accepted again without touching the file.
+    bool Probe(const std::string& path);
+    // The archive index of the opened pack file, -1 on failure.
+    int16_t Open(const std::string& path, const AddEntryFn& addEntry);
+    void Close(int16_t archive);
+    virtual uint32_t EntrySize(PackEntry& entry);
+    // Bytes read into buffer (decoded where the format compresses), 0 on failure.
+    virtual uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum);
+    void Shutdown();
+    // Drops the remembered probe, for a file that was replaced on disk.
+    void ForgetProbe();
+
+protected:
+    // Whether the name may be of this format; by default some '.' starts the extension.
+    virtual bool NameMatches(const std::string& path) const;
+    // Reads and checks the header (or footer) of a file that Probe opened.
+    virtual bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) = 0;
+    // Reads the directory of a file being opened into slot archive; header is what
+    // ReadHeader read from this very file.
+    virtual void ReadDirectory(int16_t archive, const platform::RealFile& file,
+                               const std::vector<uint8_t>& header, const AddEntryFn& addEntry) = 0;
+    // Frees what a driver keeps per slot beside the file.
+    virtual void ReleaseSlot(int16_t archive);
+
+    // Reads min(entry.size, maximum) bytes at entry.location.
+    uint32_t ReadAtLocation(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const;
+    const platform::RealFile* SlotFile(int16_t archive) const;
+
+    std::vector<ArchiveSlot> slots;
+    std::string probedPath;
+    std::vector<uint8_t> probedHeader;
+    std::string extension;
+};

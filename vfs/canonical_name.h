@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Member names are stored and looked up in one folded form: '/' becomes '\' and bytes
+// from 'a' up to 0x7F lose 0x20, so 'a'..'z' become 'A'..'Z' and '{|}~' become '[\]^'.
+void FoldCanonical(std::string& name);
+std::string CanonicalName(std::string_view name);
+// Byte-wise unsigned order, a prefix sorting first.
+bool CanonicalLess(std::string_view a, std::string_view b);
+// A letter that follows a letter or a '.' goes to lower case: "PACK000.VPK" -> "Pack000.vpk".
+std::string DisplayName(std::string_view canonical);

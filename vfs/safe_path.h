@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A member path made safe to write below an output folder: '..' and '.' components, empty
+// components, a leading separator and a drive letter are removed, and the host separator
+// joins what is left. changed tells whether anything was removed.
+std::string SafeRelativePath(std::string_view memberPath, bool* changed = nullptr);
+
+// The output folder joined with a safe relative path.
+std::string JoinOutputPath(const std::string& folder, std::string_view memberPath, bool* changed = nullptr);
