@@ -1,0 +1,21 @@
+# The Debian packages that building, running and testing Vaultpeek need.
+VAULTPEEK_PACKAGES="cmake ninja-build pkg-config g++ qt6-base-dev libqt6opengl6-dev libqt6svg6 libepoxy-dev
+libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpugixml-dev libfreetype-dev libfontconfig-dev
+fonts-dejavu-core zlib1g-dev libpng-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev xvfb xauth
+imagemagick python3 python3-pil"
+
+# Installs what is missing when run as root; otherwise prints the apt-get line and stops.
+install_packages() {
+    local missing=""
+    for package in $VAULTPEEK_PACKAGES; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
+    done
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get install -y$missing" >&2
+        exit 1
+    fi
+    apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up, builds both presets (release, and debug with the sanitizers) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+install_packages
+
+status=0
+for preset in release debug; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset"
+    echo "== tests of the $preset build"
+    ctest --preset "$preset" || status=1
+done
+exit $status

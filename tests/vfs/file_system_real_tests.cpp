@@ -1,0 +1,106 @@
+#include "tests/support/temp_folder.h"
+#include "vfs/canonical_name.h"
+#include "vfs/clipboard.h"
+#include "vfs/file_system.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> ListNames(FileSystem& fileSystem, const std::string& pattern, int32_t* first = nullptr)
+{
+    std::vector<std::string> names;
+    FindData data;
+    int32_t handle = fileSystem.FindFirst(pattern, data);
+    if (first != nullptr)
+        *first = handle;
+    if (handle < 0)
+        return names;
+    do {
+        names.push_back(data.name + (data.isFolder ? "/" : ""));
+    } while (fileSystem.FindNext(handle, data));
+    fileSystem.FindClose(handle, data);
+    return names;
+}
+
+} // namespace
+
+TEST(CanonicalNames, FoldAndDisplay)
+{
+    EXPECT_EQ(CanonicalName("Materials/Walls\\brick~{x}.vtf"), "MATERIALS\\WALLS\\BRICK^[X].VTF");
+    EXPECT_EQ(CanonicalName("\xe9t\xe9"), "\xe9T\xe9");
+    EXPECT_EQ(DisplayName("MATERIALS"), "Materials");
+    EXPECT_EQ(DisplayName("PACK000.VPK"), "Pack000.vpk");
+    EXPECT_EQ(DisplayName("TEXTURE01A.TTH"), "Texture01A.tth");
+    EXPECT_TRUE(CanonicalLess("AB", "ABC"));
+    EXPECT_TRUE(CanonicalLess("A\\", "A\xe9"));
+}
+
+TEST(FileSystemRealFiles, ReadsSizesAndListsRealFolders)
+{
+    TempFolder folder;
+    FileSystem fileSystem;
+    fileSystem.Init(16, folder / "temp");
+    folder.Write("game/readme.txt", Bytes("hello"));
+    folder.Write("game/empty.txt", {});
+    folder.Write("game/.hidden/x", Bytes("x"));
+    folder.Write("game/sub/y", Bytes("y"));
+
+    EXPECT_EQ(fileSystem.FileSize(folder / "game/readme.txt"), 5u);
+    EXPECT_EQ(fileSystem.FileSize(folder / "game/missing.txt"), 0u);
+    uint32_t size = 99;
+    auto content = fileSystem.ReadWholeFile(folder / "GAME/README.TXT", &size);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(content.get()), size), "hello");
+    EXPECT_TRUE(fileSystem.ReadWholeFile(folder / "game/empty.txt", &size));
+    EXPECT_EQ(size, 0u);
+    EXPECT_FALSE(fileSystem.ReadWholeFile(folder / "game/missing.txt", &size));
+    EXPECT_EQ(size, 0u);
+
+    uint8_t buffer[3] = {};
+    EXPECT_TRUE(fileSystem.ReadIntoBuffer(folder / "game/readme.txt", buffer, 3));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "hel");
+    EXPECT_FALSE(fileSystem.ReadIntoBuffer(folder / "game/missing.txt", buffer, 3));
+
+    EXPECT_EQ(ListNames(fileSystem, folder / "game/*"), (std::vector<std::string>{"empty.txt", "readme.txt", "sub/"}));
+    EXPECT_EQ(ListNames(fileSystem, folder / "game\\*.txt"), (std::vector<std::string>{"empty.txt", "readme.txt"}));
+    int32_t first = 0;
+    ListNames(fileSystem, folder / "game/.hidden/../.hidden/*", &first);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(fileSystem.FindFirst("no-separator", *std::make_unique<FindData>()), -1);
+}
+
+TEST(FileSystemRealFiles, FolderWithOnlyDotFoldersListsNothing)
+{
+    TempFolder folder;
+    FileSystem fileSystem;
+    fileSystem.Init(16, folder / "temp");
+    folder.Write("dots/.git/config", Bytes("x"));
+    int32_t first = 0;
+    EXPECT_TRUE(ListNames(fileSystem, folder / "dots/*", &first).empty());
+    EXPECT_EQ(first, -1);
+}
+
+TEST(FileSystemRealFiles, PasteRecreatesFoldersAndStaysInsideTheTarget)
+{
+    TempFolder folder;
+    FileSystem fileSystem;
+    fileSystem.Init(16, folder / "temp");
+    folder.Write("game/a.txt", Bytes("a"));
+    folder.Write("game/deep/er/b.txt", Bytes("bb"));
+
+    Clipboard clipboard(fileSystem);
+    clipboard.CopyFolderTree(folder / "game");
+    EXPECT_EQ(clipboard.clipboard, (std::vector<std::string>{"a.txt", "deep\\er\\b.txt"}));
+    PasteResult result = clipboard.Paste(folder / "out", nullptr);
+    EXPECT_EQ(result.copied, 2u);
+    EXPECT_EQ(result.failed, 0u);
+    EXPECT_EQ(ReadBytes(folder / "out/deep/er/b.txt"), Bytes("bb"));
+
+    clipboard.CopyFile(folder / "game", "a.txt");
+    clipboard.AddFile("missing.txt", "");
+    clipboard.AddFile("a.txt", "..\\..\\game");
+    result = clipboard.Paste(folder / "out2", nullptr);
+    EXPECT_EQ(result.copied, 1u);
+    EXPECT_EQ(result.failed, 2u);
+}
