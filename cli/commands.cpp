@@ -5,6 +5,9 @@
 int RunLs(CommandContext& context, const std::vector<std::string>& arguments);
 int RunCat(CommandContext& context, const std::vector<std::string>& arguments);
 int RunExtract(CommandContext& context, const std::vector<std::string>& arguments);
+int RunConvert(CommandContext& context, const std::vector<std::string>& arguments);
+int RunInfo(CommandContext& context, const std::vector<std::string>& arguments);
+int RunRender(CommandContext& context, const std::vector<std::string>& arguments);
 
 const std::vector<Command>& Commands()
 {
@@ -12,6 +15,13 @@ const std::vector<Command>& Commands()
         {"ls", "ls [-l] [-R] PATH", "list a folder, a pack file or a folder inside pack files", RunLs},
         {"cat", "cat PATH", "write a file or a member of a pack file to standard output", RunCat},
         {"extract", "extract PATH... -o DIR", "copy files, folders and pack files into DIR", RunExtract},
+        {"convert", "convert PATH... -o DIR [--to tga|x]",
+         "write the images of files, folders and pack files into DIR as Targa files, and the models and maps as "
+         "DirectX .x files",
+         RunConvert},
+        {"info", "info PATH", "tell what a file is: an image's type, pixel format and size", RunInfo},
+        {"render", "render PATH -o FILE.png [--size N] [--yaw DEGREES] [--animation NAME] [--frame K]",
+         "draw a texture, model or map as the preview does and write the picture as a PNG file", RunRender},
     };
     return commands;
 }

@@ -12,6 +12,12 @@ rm -rf "$sample"
 build/release/tools/make-sample-data "$sample"
 cli=build/release/cli/vaultpeek-cli
 
+# With a display the desktop program opens on the sample folder; without one the command
+# line shows what it holds.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
+    exec build/release/app/vaultpeek "$sample"
+fi
+
 echo "== vaultpeek-cli ls -R $sample"
 "$cli" ls -l -R "$sample"
 echo "== vaultpeek-cli extract $sample/pack000.vpk -o build/release/sample/extracted"

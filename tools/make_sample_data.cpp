@@ -15,6 +15,13 @@ struct SamplePart {
 
 constexpr SamplePart SAMPLE_PARTS[] = {
     {"pack files", WriteSamplePackFiles},
+    {"map room with props and entities", WriteSampleRoomMap},
+    {"GCF and Gothic 3 pack files", WriteSampleOtherPacksB},
+    {"KEY/BIF, BSA and TPK pack files", WriteSampleOtherPacksA},
+    {"VTF, TTH and Targa textures", WriteSampleTexturesA},
+    {"DDS, BMP, PNG, JPEG and Gothic 3 images", WriteSampleTexturesB},
+    {"MDL models", WriteSampleModels},
+    {"skinned md5 and NOD models", WriteSampleSkinnedModels},
 };
 
 } // namespace

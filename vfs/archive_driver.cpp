@@ -108,6 +108,14 @@ void ArchiveDriver::Shutdown()
     slots.clear();
 }
 
+bool ArchiveDriver::HasOwnExtension(std::string_view fileName) const
+{
+    size_t dot = fileName.find_last_of(".\\/");
+    if (dot == std::string_view::npos || fileName[dot] != '.' || fileName.size() - dot < extension.size())
+        return false;
+    return platform::EqualsIgnoreCase(fileName.substr(dot, extension.size()), extension);
+}
+
 void ArchiveDriver::ForgetProbe()
 {
     probedPath.clear();

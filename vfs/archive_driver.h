@@ -35,6 +35,8 @@ public:
     // Bytes read into buffer (decoded where the format compresses), 0 on failure.
     virtual uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum);
     void Shutdown();
+    // Whether the last '.' of a file name starts this driver's extension, without opening it.
+    bool HasOwnExtension(std::string_view fileName) const;
     // Drops the remembered probe, for a file that was replaced on disk.
     void ForgetProbe();
 

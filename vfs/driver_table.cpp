@@ -5,14 +5,14 @@
 #include <cstring>
 
 const std::array<DriverRow, DRIVER_COUNT> DRIVER_TABLE = {{
-    {"DirBIF", nullptr},
-    {"DirBSA", nullptr},
-    {"DirBSP", nullptr},
-    {"DirG3", nullptr},
-    {"DirGCF", nullptr},
-    {"DirTPK", nullptr},
-    {"DirVPK", nullptr},
-    {"DirZIP", nullptr},
+    {"DirBIF", CreateKeyBifDriver},
+    {"DirBSA", CreateBsaDriver},
+    {"DirBSP", CreateBspLumpDriver},
+    {"DirG3", CreateG3PakDriver},
+    {"DirGCF", CreateGcfDriver},
+    {"DirTPK", CreateTpkDriver},
+    {"DirVPK", CreateVpkDriver},
+    {"DirZIP", CreateZipDriver},
 }};
 
 int DriverIndexOfIcon(const char* iconName)

@@ -87,6 +87,15 @@ int FileSystem::ProbeDriver(const std::string& path)
     return -1;
 }
 
+bool FileSystem::HasPackExtension(const std::string& path) const
+{
+    for (const auto& driver : drivers) {
+        if (driver && driver->HasOwnExtension(path))
+            return true;
+    }
+    return false;
+}
+
 void FileSystem::Unmount(uint32_t index)
 {
     MountSlot& slot = mounts[index];

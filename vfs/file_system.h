@@ -63,6 +63,8 @@ public:
     // Appends a canonical copy of a driver's member record to mount slot 0.
     void AddEntry(PackEntry&& entry);
 
+    // Whether some driver's extension ends the path's file name.
+    bool HasPackExtension(const std::string& path) const;
     // The driver index whose probe accepts a real file, or -1.
     int ProbeDriver(const std::string& path);
     uint32_t MountCount() const { return mountCount; }

@@ -33,7 +33,7 @@ PathKind ClassifyPath(FileSystem& fileSystem, const std::string& path, bool ente
     if (platform::IsFile(path))
         return fileSystem.ProbeDriver(path) >= 0 ? PathKind::PackFile : PathKind::File;
     if (fileSystem.ResolveEntry(path) != nullptr) {
-        if (enterNested && HasPackListing(fileSystem, path))
+        if (enterNested && fileSystem.HasPackExtension(path) && HasPackListing(fileSystem, path))
             return PathKind::PackFolder;
         return PathKind::File;
     }

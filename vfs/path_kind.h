@@ -13,7 +13,8 @@ enum class PathKind {
 };
 
 // What a path names. A member that is itself a pack file counts as a folder only when
-// enterNested is set, since finding out copies it to the temp folder.
+// enterNested is set and its name has a pack-file extension, since finding out copies it
+// to the temp folder.
 PathKind ClassifyPath(FileSystem& fileSystem, const std::string& path, bool enterNested);
 
 // True for the kinds that are listed rather than read.

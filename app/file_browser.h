@@ -1,0 +1,122 @@
+#pragma once
+
+#include "app/history_ring.h"
+
+#include <QObject>
+
+#include <array>
+#include <string>
+#include <vector>
+
+class FileSystem;
+class FileTypeTable;
+class ImageLists;
+class InfoPane;
+class QAction;
+class QListView;
+class QModelIndex;
+class QStackedWidget;
+class QStandardItemModel;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class RegistrySettings;
+
+enum : int {
+    LIST_MODE_THUMBNAILS = 0,
+    LIST_MODE_LIST = 1,
+    LIST_MODE_DETAILS = 2,
+};
+
+enum : int {
+    LIST_COLUMN_NAME = 0,
+    LIST_COLUMN_SIZE = 1,
+    LIST_COLUMN_TYPE = 2,
+    LIST_COLUMN_COUNT = 3,
+};
+
+// The order of two list texts of one column: sizes by the bytes they stand for, other
+// columns by their text without regard to case. Negative, 0 or positive.
+int CompareItems(int column, const std::string& a, const std::string& b);
+
+// The folder tree and the file list: roots, folders and pack files as branches listed
+// when expanded, the files of the selected folder in three modes, sorting, the companion
+// cloak, and Back, Forward and Up through the visited folders.
+class FileBrowser : public QObject {
+    Q_OBJECT
+
+public:
+    struct Buttons {
+        QAction* back;
+        QAction* forward;
+        QAction* up;
+    };
+
+    FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes, const ImageLists& images,
+                RegistrySettings& settings, InfoPane& info, Buttons buttons, QWidget* treeParent,
+                QWidget* listParent);
+
+    void FillRoots();
+    // Lists an item's folder: folders and pack files become its children when fillTree
+    // holds, files fill the list when fillList holds.
+    void ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList);
+    std::string PathOfItem(const QTreeWidgetItem* item) const;
+    // Expands the tree along a path and selects its last component.
+    bool SelectPath(const std::string& path);
+    // Selects a file of the list by its name.
+    bool SelectFile(const std::string& name);
+    void Back();
+    void Forward();
+    void Up();
+    // A mode picked from the Views menu: applied, stored and listed again.
+    void OnViewsChoice(int mode);
+    void OnColumnClick(int column);
+    void SetListViewMode(int mode);
+    void ApplyColumnWidths();
+    // Lists the selected folder again.
+    void Refresh();
+
+    QTreeWidget* Tree() const { return tree; }
+    QStandardItemModel* ListModel() const { return model; }
+    QListView* IconList() const { return iconList; }
+    QTreeView* DetailsList() const { return detailsList; }
+    QWidget* ListWidget() const;
+    // The item selected at start when the stored folder cannot be selected.
+    QTreeWidgetItem* FirstFixedDrive() const { return firstFixedDrive; }
+    // The selected list file's name, or empty.
+    std::string SelectedFileName() const;
+
+    std::string currentFolder;
+    HistoryRing history;
+    uint32_t historyPosition = 0;
+    int listViewMode = LIST_MODE_THUMBNAILS;
+    int sortKey = 0;
+    bool cloakOn = true;
+
+private:
+    void OnItemExpanded(QTreeWidgetItem* item);
+    void OnSelectionChanged(QTreeWidgetItem* current);
+    void OnItemChanged(const QModelIndex& current);
+    void Expand(QTreeWidgetItem* item);
+    void SortList();
+    void DropForwardHistory();
+
+    FileSystem& fileSystem;
+    const FileTypeTable& fileTypes;
+    const ImageLists& images;
+    RegistrySettings& settings;
+    InfoPane& info;
+    Buttons buttons;
+    QWidget* listParent;
+    QTreeWidget* tree;
+    QStandardItemModel* model;
+    QStackedWidget* listStack;
+    QListView* iconList;
+    QTreeView* detailsList;
+    QTreeWidgetItem* firstFixedDrive = nullptr;
+    std::vector<std::string> cloakList;
+    // The sort image each column shows, -1 for none.
+    std::array<int, LIST_COLUMN_COUNT> columnImages = {0, -1, -1};
+    bool selectingPath = false;
+};

@@ -1,0 +1,138 @@
+// Mounting, lookups, listings and extraction through the file system's pack-file drivers.
+#include "bench/bench_support.h"
+#include "tools/fixtures/deflate.h"
+#include "tools/fixtures/vpk_writer.h"
+#include "tools/fixtures/zip_writer.h"
+#include "vfs/file_system.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t VPK_FOLDERS = 100;
+constexpr size_t VPK_FILES_PER_FOLDER = 999;
+constexpr size_t VPK_ROOT_FILES = 100;
+constexpr uint32_t VPK_MEMBER_BYTES = 64;
+constexpr uint64_t ZIP_ARCHIVE_BYTES = 200ull << 20;
+constexpr uint32_t ZIP_MEMBER_BYTES = 1u << 20;
+
+void WriteBenchVpk(BenchPackFile& file)
+{
+    VpkWriter vpk;
+    std::vector<uint8_t> data(VPK_MEMBER_BYTES, 'v');
+    char name[64];
+    for (size_t i = 0; i < VPK_ROOT_FILES; ++i) {
+        std::snprintf(name, sizeof name, "readme%03zu.txt", i);
+        vpk.Add(name, data);
+        file.AddMember(name, VPK_MEMBER_BYTES);
+    }
+    for (size_t f = 0; f < VPK_FOLDERS; ++f) {
+        for (size_t i = 0; i < VPK_FILES_PER_FOLDER; ++i) {
+            std::snprintf(name, sizeof name, "set%03zu/materials/Texture%05zu.vtf", f, i);
+            vpk.Add(name, data);
+            file.AddMember(name, VPK_MEMBER_BYTES);
+        }
+    }
+    file.Write(vpk.Bytes());
+}
+
+// Members of text-like bytes (six bits each), deflated once and written many times,
+// so the archive is made without holding it in memory.
+void WriteBenchZip(BenchPackFile& file)
+{
+    std::mt19937 random(5);
+    std::vector<uint8_t> data(ZIP_MEMBER_BYTES);
+    for (uint8_t& byte : data)
+        byte = static_cast<uint8_t>('0' + random() % 64);
+    std::vector<uint8_t> stored = DeflateRaw(data);
+    uint32_t crc = ZipCrc(data);
+    std::ofstream out(file.Path(), std::ios::binary);
+    ZipStream zip(out);
+    for (uint64_t written = 0; written < ZIP_ARCHIVE_BYTES; written += stored.size()) {
+        std::string name = "data/block" + std::to_string(file.Members().size()) + ".bin";
+        zip.Add(name, ZipMethod::Deflated, stored, crc, ZIP_MEMBER_BYTES);
+        file.AddMember(name, ZIP_MEMBER_BYTES);
+    }
+    if (!zip.Finish())
+        std::abort();
+}
+
+const BenchPackFile& BenchVpk()
+{
+    static const BenchPackFile file("pack000.vpk", WriteBenchVpk);
+    return file;
+}
+
+const BenchPackFile& BenchZip()
+{
+    static const BenchPackFile file("archive.zip", WriteBenchZip);
+    return file;
+}
+
+void BM_MountVpkOf100000Members(benchmark::State& state)
+{
+    MeasureMount(state, BenchVpk());
+}
+BENCHMARK(BM_MountVpkOf100000Members)->Unit(benchmark::kMillisecond);
+
+void BM_LookUp100000Paths(benchmark::State& state)
+{
+    const BenchPackFile& vpk = BenchVpk();
+    std::vector<std::string> paths;
+    for (const BenchMember& member : vpk.Members())
+        paths.push_back(vpk.Path() + "/" + member.name);
+    std::shuffle(paths.begin(), paths.end(), std::mt19937(9));
+    FileSystem fileSystem;
+    fileSystem.Init(16, vpk.TempFolder());
+    for (auto _ : state) {
+        for (const std::string& path : paths)
+            benchmark::DoNotOptimize(fileSystem.ResolveEntry(path));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * paths.size()));
+}
+BENCHMARK(BM_LookUp100000Paths)->Unit(benchmark::kMillisecond);
+
+void BM_ListPackRoot(benchmark::State& state)
+{
+    const BenchPackFile& vpk = BenchVpk();
+    FileSystem fileSystem;
+    fileSystem.Init(16, vpk.TempFolder());
+    std::string pattern = vpk.Path() + "/*";
+    for (auto _ : state) {
+        FindData data;
+        int32_t handle = fileSystem.FindFirst(pattern, data);
+        size_t items = 0;
+        if (handle == 0) {
+            do {
+                ++items;
+            } while (fileSystem.FindNext(handle, data));
+            fileSystem.FindClose(handle, data);
+        }
+        if (items != VPK_ROOT_FILES + VPK_FOLDERS)
+            state.SkipWithError("wrong listing");
+    }
+}
+BENCHMARK(BM_ListPackRoot)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractZipOf200MiB(benchmark::State& state)
+{
+    const BenchPackFile& zip = BenchZip();
+    uint64_t decoded = 0;
+    for (auto _ : state) {
+        FileSystem fileSystem;
+        fileSystem.Init(16, zip.TempFolder());
+        decoded += ReadEveryMember(state, fileSystem, zip);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(decoded));
+}
+BENCHMARK(BM_ExtractZipOf200MiB)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,172 @@
+#include "cli/command.h"
+#include "cli/output_arguments.h"
+#include "cli/progress_bar.h"
+#include "image/targa_export.h"
+#include "image/texture_cache.h"
+#include "model/detached_stores.h"
+#include "model/x_export.h"
+#include "platform/real_file.h"
+#include "vfs/clipboard.h"
+#include "vfs/converted_paste.h"
+#include "vfs/path_kind.h"
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+constexpr char CONVERT_TARGET_OPTION[] = "--to";
+
+// A texture cache of the renderer's size, the one the texture readers fill.
+std::shared_ptr<void> PrepareTextureCache()
+{
+    auto cache = std::make_shared<TextureCache>();
+    if (!cache->Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY))
+        return nullptr;
+    return cache;
+}
+
+// The renderer's tables without a GL context, current for the model loaders.
+std::shared_ptr<void> PrepareModelStores()
+{
+    auto stores = std::make_shared<DetachedStores>();
+    if (!stores->Valid())
+        return nullptr;
+    return stores;
+}
+
+// One kind of output file. prepare makes what the conversion needs alive while it runs
+// (the texture cache, the renderer's tables); null when that cannot be made.
+struct ConvertTarget {
+    const char* name;
+    const PasteConversion& conversion;
+    std::shared_ptr<void> (*prepare)();
+};
+
+const ConvertTarget CONVERT_TARGETS[] = {
+    {"tga", TARGA_CONVERSION, PrepareTextureCache},
+    {"x", MODEL_CONVERSION, PrepareModelStores},
+};
+
+const Command& ConvertCommand()
+{
+    const std::vector<Command>& commands = Commands();
+    return *std::find_if(commands.begin(), commands.end(),
+                         [](const Command& command) { return std::string_view(command.name) == "convert"; });
+}
+
+std::string TargetNames()
+{
+    std::string names;
+    for (const ConvertTarget& target : CONVERT_TARGETS)
+        names += (names.empty() ? "" : ", ") + std::string(target.name);
+    return names;
+}
+
+// The targets that --to names (all of them without it); false for an unknown name.
+bool ChooseTargets(const OutputArguments& parsed, std::vector<const ConvertTarget*>& chosen)
+{
+    auto option = parsed.options.find(CONVERT_TARGET_OPTION);
+    for (const ConvertTarget& target : CONVERT_TARGETS) {
+        if (option == parsed.options.end() || option->second == target.name)
+            chosen.push_back(&target);
+    }
+    return !chosen.empty();
+}
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    size_t separator = path.find_last_of("\\/");
+    folder = separator == std::string::npos ? "." : path.substr(0, separator);
+    name = separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// Fills the clipboard with the path's file, or every file below its folder or pack file;
+// what the path names.
+PathKind CollectNames(CommandContext& context, const std::string& given, Clipboard& clipboard)
+{
+    std::string path = TrimTrailingSeparators(given);
+    PathKind kind = ClassifyPath(context.fileSystem, path, false);
+    if (kind == PathKind::Missing)
+        return kind;
+    if (IsListable(kind)) {
+        clipboard.CopyFolderTree(path);
+    } else {
+        std::string folder, name;
+        SplitPath(path, folder, name);
+        clipboard.CopyFile(folder, name);
+    }
+    return kind;
+}
+
+// Pastes the clipboard once for each target, adding to the totals; whether any target
+// accepted a name.
+bool PasteEveryTarget(CommandContext& context, const Clipboard& clipboard,
+                      const std::vector<const ConvertTarget*>& targets, const std::string& outputFolder,
+                      ProgressBar& progress, PasteResult& total)
+{
+    bool accepted = false;
+    for (const ConvertTarget* target : targets) {
+        const PasteConversion& conversion = target->conversion;
+        accepted = accepted ||
+                   std::any_of(clipboard.clipboard.begin(), clipboard.clipboard.end(), conversion.accepts);
+        PasteResult result = PasteConverted(clipboard, outputFolder, conversion, &progress);
+        total.copied += result.copied;
+        total.failed += result.failed;
+        for (const std::string& name : result.madeSafe)
+            context.err << "vaultpeek-cli: " << name << " would leave " << outputFolder << "; written inside it\n";
+    }
+    return accepted;
+}
+
+} // namespace
+
+int RunConvert(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    const Command& command = ConvertCommand();
+    OutputArguments parsed;
+    if (!ParseOutputArguments(context, command, arguments, {CONVERT_TARGET_OPTION}, parsed))
+        return EXIT_USAGE;
+    std::vector<const ConvertTarget*> targets;
+    if (!ChooseTargets(parsed, targets)) {
+        context.err << "vaultpeek-cli: unknown conversion: " << parsed.options[CONVERT_TARGET_OPTION]
+                    << " (known: " << TargetNames() << ")\n";
+        return EXIT_USAGE;
+    }
+    if (!platform::CreateFolderTree(parsed.outputFolder)) {
+        context.err << "vaultpeek-cli: cannot create the folder " << parsed.outputFolder << "\n";
+        return EXIT_FAILED;
+    }
+    std::vector<std::shared_ptr<void>> stores;
+    for (const ConvertTarget* target : targets) {
+        stores.push_back(target->prepare());
+        if (!stores.back()) {
+            context.err << "vaultpeek-cli: cannot prepare the " << target->name << " conversion\n";
+            return EXIT_FAILED;
+        }
+    }
+    Clipboard clipboard(context.fileSystem);
+    ProgressBar progress(context.err, context.errIsTerminal);
+    PasteResult total;
+    bool missing = false;
+    for (const std::string& given : parsed.paths) {
+        PathKind kind = CollectNames(context, given, clipboard);
+        if (kind == PathKind::Missing) {
+            ReportMissing(context, given);
+            missing = true;
+            continue;
+        }
+        bool accepted = PasteEveryTarget(context, clipboard, targets, parsed.outputFolder, progress, total);
+        // A file named on its own that nothing converts is a failure; in folders such files
+        // are passed over.
+        if (!accepted && !IsListable(kind)) {
+            context.err << "vaultpeek-cli: cannot convert: " << given << "\n";
+            ++total.failed;
+        }
+    }
+    context.out << total.copied << " written, " << total.failed << " failed\n";
+    if (missing)
+        return EXIT_USAGE;
+    return total.failed == 0 ? EXIT_OK : EXIT_FAILED;
+}

@@ -1,0 +1,253 @@
+#include "cli/command.h"
+#include "cli/output_arguments.h"
+#include "cli/png_output.h"
+#include "image/image_dispatch.h"
+#include "model/display_fit.h"
+#include "model/load_model_file.h"
+#include "model/model_stores.h"
+#include "model/x_export.h"
+#include "platform/real_path.h"
+#include "render/gpu/headless_context.h"
+#include "render/render_view.h"
+#include "vfs/path_kind.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+namespace {
+
+constexpr char RENDER_SIZE_OPTION[] = "--size";
+constexpr char RENDER_YAW_OPTION[] = "--yaw";
+constexpr char RENDER_ANIMATION_OPTION[] = "--animation";
+constexpr char RENDER_FRAME_OPTION[] = "--frame";
+
+constexpr uint32_t RENDER_DEFAULT_SIZE = 256;
+constexpr uint32_t RENDER_SMALLEST_SIZE = 16;
+constexpr uint32_t RENDER_LARGEST_SIZE = 2048;
+constexpr float RENDER_RADIANS_PER_DEGREE = 0.017453292f;
+
+// The thumbnail camera: eye, turn of the model about Y, background, depth range.
+constexpr Vector3 RENDER_EYE = {0.0f, 5.0f, -70.0f};
+constexpr float RENDER_DEFAULT_YAW = -0.47188804f;
+constexpr uint32_t RENDER_CLEAR_COLOUR = 0x00CECECE;
+constexpr float RENDER_NEAR_PLANE = 1.0f;
+constexpr float RENDER_FAR_PLANE = 750.0f;
+// The preview material of a texture draws with this pixel shader and alpha blending.
+constexpr char RENDER_PREVIEW_SHADER[] = "ps20_LitGeneric";
+
+struct RenderRequest {
+    std::string path;
+    std::string output;
+    uint32_t size = RENDER_DEFAULT_SIZE;
+    float yaw = RENDER_DEFAULT_YAW;
+    std::string animation;
+    uint32_t frame = 0;
+};
+
+const Command& RenderCommand()
+{
+    const std::vector<Command>& commands = Commands();
+    return *std::find_if(commands.begin(), commands.end(),
+                         [](const Command& command) { return std::string_view(command.name) == "render"; });
+}
+
+template <typename Number>
+bool ParseNumber(const std::string& text, Number& value)
+{
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end;
+}
+
+bool ParseRequest(CommandContext& context, const std::vector<std::string>& arguments, RenderRequest& request)
+{
+    OutputArguments parsed;
+    if (!ParseOutputArguments(context, RenderCommand(), arguments,
+                              {RENDER_SIZE_OPTION, RENDER_YAW_OPTION, RENDER_ANIMATION_OPTION, RENDER_FRAME_OPTION},
+                              parsed))
+        return false;
+    bool fits = parsed.paths.size() == 1;
+    request.path = parsed.paths.front();
+    request.output = parsed.outputFolder;
+    if (auto size = parsed.options.find(RENDER_SIZE_OPTION); size != parsed.options.end())
+        fits = fits && ParseNumber(size->second, request.size) && request.size >= RENDER_SMALLEST_SIZE &&
+               request.size <= RENDER_LARGEST_SIZE;
+    if (auto yaw = parsed.options.find(RENDER_YAW_OPTION); yaw != parsed.options.end()) {
+        float degrees = 0.0f;
+        fits = fits && ParseNumber(yaw->second, degrees) && std::isfinite(degrees);
+        request.yaw = degrees * RENDER_RADIANS_PER_DEGREE;
+    }
+    if (auto frame = parsed.options.find(RENDER_FRAME_OPTION); frame != parsed.options.end())
+        fits = fits && ParseNumber(frame->second, request.frame);
+    if (auto animation = parsed.options.find(RENDER_ANIMATION_OPTION); animation != parsed.options.end())
+        request.animation = animation->second;
+    if (!fits)
+        ReportUsage(context, RenderCommand());
+    return fits;
+}
+
+// The flat preview of a picture: the preview material on the full-view quad.
+bool ShowTexture(RendererStores& stores, const std::string& path)
+{
+    PreviewMaterial preview;
+    preview.shader = stores.shaders.Find(RENDER_PREVIEW_SHADER, SHADER_PIXEL_BASE);
+    preview.materialIndex = stores.materials.Append(preview.shader);
+    preview.materials = &stores.materials;
+    stores.materials.SetStageTexture(preview.materialIndex, 0, 0);
+    stores.materials.SetBlendMode(preview.materialIndex, BLEND_MODE_ALPHA_BLEND);
+    stores.overlay.AddQuad(preview.materialIndex, 0.0f, 0.0f, 1.0f, 1.0f);
+    int32_t material = LoadPreviewTexture(preview, path.c_str(), true);
+    return material != -1 && stores.materials.StageTexture(material, 0) > 0;
+}
+
+std::string AnimationNames(const RendererStores& stores, int32_t skeleton)
+{
+    std::string names;
+    const Skeleton* record = stores.skeletons.Get(skeleton);
+    for (uint32_t i = 0; record != nullptr && i < record->animationCount; ++i) {
+        auto name = stores.skeletons.AnimationName(static_cast<int32_t>(static_cast<uint32_t>(skeleton) << 16 | i));
+        names += (names.empty() ? "" : ", ") + std::string(name.value_or("?"));
+    }
+    return names;
+}
+
+// The animation and frame the skeleton is shown in: the first animation unless one is named.
+bool ChooseAnimation(CommandContext& context, RenderView& view, const RendererStores& stores, int32_t skeleton,
+                     const RenderRequest& request)
+{
+    view.currentAnimation = -1;
+    const Skeleton* record = stores.skeletons.Get(skeleton);
+    if (record == nullptr || record->animationCount == 0) {
+        if (!request.animation.empty() || request.frame > 0) {
+            context.err << "vaultpeek-cli: " << request.path << " has no animations\n";
+            return false;
+        }
+        return true;
+    }
+    uint32_t index = 0;
+    if (!request.animation.empty()) {
+        while (index < record->animationCount &&
+               !platform::EqualsIgnoreCase(stores.skeletons
+                                               .AnimationName(static_cast<int32_t>(
+                                                   static_cast<uint32_t>(skeleton) << 16 | index))
+                                               .value_or(""),
+                                           request.animation))
+            ++index;
+        if (index == record->animationCount) {
+            context.err << "vaultpeek-cli: no animation " << request.animation << " (animations: "
+                        << AnimationNames(stores, skeleton) << ")\n";
+            return false;
+        }
+    }
+    int32_t animation = static_cast<int32_t>(static_cast<uint32_t>(skeleton) << 16 | index);
+    uint32_t frames = stores.skeletons.FrameCount(animation);
+    if (request.frame > 0 && request.frame >= frames) {
+        context.err << "vaultpeek-cli: frame " << request.frame << " does not exist (" << frames << " frames)\n";
+        return false;
+    }
+    view.currentAnimation = animation;
+    // DrawFrame advances the tick once before it poses the skeleton.
+    view.animationTick = request.frame * RenderView::ANIMATION_TICKS_PER_FRAME - 1;
+    return true;
+}
+
+// A model or map, fitted into the preview's box as the browser does.
+bool ShowModel(CommandContext& context, RenderView& view, RendererStores& stores, const RenderRequest& request)
+{
+    ClearModelTables(stores);
+    int32_t model = LoadModelFile(ModelSourcePath(request.path).c_str());
+    if (model < 0) {
+        context.err << "vaultpeek-cli: cannot load the model " << request.path << "\n";
+        return false;
+    }
+    FitModelForDisplay(stores, model);
+    view.currentModel = model;
+    return ChooseAnimation(context, view, stores, stores.models.Get(model)->skeleton, request);
+}
+
+// Draws one frame into a target of the requested size and writes it.
+bool DrawToPng(RenderView& view, RendererStores& stores, const RenderRequest& request)
+{
+    std::unique_ptr<gpu::RenderTarget> target = stores.device.CreateRenderTarget(request.size, request.size);
+    if (!target)
+        return false;
+    view.eye = RENDER_EYE;
+    view.angles = {request.yaw, 0.0f, 0.0f};
+    view.SetViewFromEye(view.eye);
+    view.SetModelRotation(view.angles);
+    view.clearColour = RENDER_CLEAR_COLOUR;
+    view.SetProjection(request.size, request.size, RENDER_NEAR_PLANE, RENDER_FAR_PLANE);
+    stores.device.SetRenderTarget(target.get());
+    bool drawn = view.DrawFrame(0);
+    stores.device.SetRenderTarget(nullptr);
+    LockedLevel locked;
+    if (!drawn || !target->LockRect(locked))
+        return false;
+    bool written = WritePngFile(request.output, reinterpret_cast<const uint32_t*>(locked.bits), locked.width,
+                                locked.height);
+    target->UnlockRect();
+    return written;
+}
+
+// The command line's one GL context, made on first use and kept until the process ends:
+// destroying a context unloads Mesa's driver, which keeps a block from its first draw.
+gpu::HeadlessContext* SharedContext()
+{
+    static gpu::HeadlessContext* context = [] {
+        auto* created = new gpu::HeadlessContext();
+        created->Create();
+        return created;
+    }();
+    return context->Valid() && context->MakeCurrent() ? context : nullptr;
+}
+
+int Render(CommandContext& context, const RenderRequest& request)
+{
+    RenderView view;
+    if (!view.Start()) {
+        context.err << "vaultpeek-cli: the renderer cannot start\n";
+        return EXIT_FAILED;
+    }
+    RendererStores& stores = *view.Renderer();
+    ModelStoresScope scope(&stores);
+    int status = EXIT_OK;
+    if (HasImageExtension(request.path)) {
+        if (!ShowTexture(stores, request.path)) {
+            context.err << "vaultpeek-cli: cannot read the picture " << request.path << "\n";
+            status = EXIT_FAILED;
+        }
+    } else if (IsModelFileName(request.path)) {
+        if (!ShowModel(context, view, stores, request))
+            status = EXIT_FAILED;
+    } else {
+        context.err << "vaultpeek-cli: not a texture, model or map: " << request.path << "\n";
+        status = EXIT_FAILED;
+    }
+    if (status == EXIT_OK && !DrawToPng(view, stores, request)) {
+        context.err << "vaultpeek-cli: cannot write " << request.output << "\n";
+        status = EXIT_FAILED;
+    }
+    ClearModelTables(stores);
+    view.Shutdown();
+    return status;
+}
+
+} // namespace
+
+int RunRender(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    RenderRequest request;
+    if (!ParseRequest(context, arguments, request))
+        return EXIT_USAGE;
+    if (ClassifyPath(context.fileSystem, TrimTrailingSeparators(request.path), false) == PathKind::Missing) {
+        ReportMissing(context, request.path);
+        return EXIT_USAGE;
+    }
+    if (SharedContext() == nullptr) {
+        context.err << "vaultpeek-cli: no OpenGL context to draw in\n";
+        return EXIT_FAILED;
+    }
+    return Render(context, request);
+}

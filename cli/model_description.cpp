@@ -1,0 +1,60 @@
+#include "cli/model_description.h"
+
+#include "cli/command.h"
+#include "model/detached_stores.h"
+#include "model/load_model_file.h"
+#include "model/model_summary.h"
+
+#include <ostream>
+
+namespace {
+
+void PrintMaterial(CommandContext& context, size_t number, const ModelMaterialSummary& material)
+{
+    context.out << "material " << number << ": ";
+    if (material.material == 0)
+        context.out << "the default material\n";
+    else if (material.texture == -1)
+        context.out << "no texture\n";
+    else if (material.texture == 0)
+        context.out << "the checker texture (the texture is missing)\n";
+    else
+        context.out << "texture " << material.textureName << "\n";
+}
+
+void PrintSummary(CommandContext& context, const ModelSummary& summary)
+{
+    context.out << "name: " << summary.name << "\nmeshes: " << summary.meshes << "\nvertices: " << summary.vertices
+                << "\ntriangles: " << summary.triangles << "\nmaterials: " << summary.materials.size() << "\n";
+    for (size_t i = 0; i < summary.materials.size(); ++i)
+        PrintMaterial(context, i + 1, summary.materials[i]);
+    if (!summary.hasSkeleton) {
+        context.out << "skeleton: none\n";
+        return;
+    }
+    context.out << "skeleton: " << summary.bones << " bones\nanimations: " << summary.animations.size() << "\n";
+    for (size_t i = 0; i < summary.animations.size(); ++i)
+        context.out << "animation " << i + 1 << ": " << summary.animations[i].name << ", "
+                    << summary.animations[i].frames << " frames\n";
+}
+
+} // namespace
+
+bool IsModelDescription(const std::string& path)
+{
+    ModelKind kind = ModelKindOfExtension(path);
+    return kind != MODEL_KIND_UNKNOWN && kind != MODEL_KIND_BSP_MAP && HasModelLoader(kind);
+}
+
+bool PrintModelDescription(CommandContext& context, const std::string& path)
+{
+    context.out << "type: model\nformat: " << ModelKindName(ModelKindOfExtension(path)) << "\n";
+    DetachedStores stores;
+    int32_t model = stores.Valid() ? LoadModelFile(path.c_str()) : -1;
+    if (model < 0) {
+        context.out << "state: the model cannot be loaded\n";
+        return false;
+    }
+    PrintSummary(context, SummarizeModel(stores.Stores(), model));
+    return true;
+}

@@ -1,0 +1,256 @@
+#include "image/bmp.h"
+
+#include "image/little_endian.h"
+#include "image/texture_fill.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t BMP_FILE_HEADER_SIZE = 14;
+constexpr uint32_t BMP_FILE_SIZE_OFFSET = 2;
+constexpr uint32_t BMP_HEADER_SIZE_OFFSET = 14;
+constexpr uint32_t BMP_WIDTH_OFFSET = 18;
+constexpr uint32_t BMP_HEIGHT_OFFSET = 22;
+constexpr uint32_t BMP_BITS_OFFSET = 28;
+constexpr uint32_t BMP_COMPRESSION_OFFSET = 30;
+constexpr uint32_t BMP_COLOURS_OFFSET = 46;
+constexpr uint32_t BMP_MASKS_OFFSET = 54;
+constexpr uint32_t BMP_MASKS_SIZE = 12;
+constexpr uint32_t BMP_INFO_HEADER_SIZE = 40;
+constexpr uint32_t BMP_PALETTE_ENTRY_SIZE = 4;
+
+constexpr uint32_t BMP_COMPRESSION_NONE = 0;
+constexpr uint32_t BMP_COMPRESSION_MASKS = 3;
+
+struct ChannelMask {
+    uint32_t mask = 0;
+    uint32_t shift = 0;
+    uint32_t width = 0;
+};
+
+// What a row converter needs besides the row: the palette or the colour masks.
+struct BmpLayout {
+    const uint8_t* palette = nullptr;
+    uint32_t paletteCount = 0;
+    ChannelMask red, green, blue;
+};
+
+using RowConverter = void (*)(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width);
+
+void PutU16(uint8_t* at, uint32_t value)
+{
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutU32(uint8_t* at, uint32_t value)
+{
+    PutU16(at, value);
+    PutU16(at + 2, value >> 16);
+}
+
+// Indices beyond the palette's colours give black rather than bytes past the palette.
+void PutPaletteEntry(const BmpLayout& layout, uint32_t index, uint8_t* out)
+{
+    if (index < layout.paletteCount)
+        std::memcpy(out, layout.palette + index * BMP_PALETTE_ENTRY_SIZE, BMP_PALETTE_ENTRY_SIZE);
+    else
+        std::memset(out, 0, BMP_PALETTE_ENTRY_SIZE);
+}
+
+void ConvertPalette4(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x) {
+        uint8_t pair = stored[x / 2];
+        PutPaletteEntry(layout, x % 2 == 0 ? pair >> 4 : pair & 15, out + x * 4);
+    }
+}
+
+void ConvertPalette8(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x)
+        PutPaletteEntry(layout, stored[x], out + x * 4);
+}
+
+// 1-5-5-5 to 5-6-5: green and red move up one bit and the new low green bit repeats the top one.
+void Convert1555(const BmpLayout&, const uint8_t* stored, uint8_t* out, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t pixel = ReadU16(stored + x * 2);
+        PutU16(out + x * 2, (pixel & 0x001F) | (pixel & 0x7FE0) << 1 | (pixel >> 4 & 0x0020));
+    }
+}
+
+void Copy24(const BmpLayout&, const uint8_t* stored, uint8_t* out, uint32_t width)
+{
+    std::memcpy(out, stored, size_t{width} * 3);
+}
+
+void Copy32(const BmpLayout&, const uint8_t* stored, uint8_t* out, uint32_t width)
+{
+    std::memcpy(out, stored, size_t{width} * 4);
+}
+
+// A channel of n bits widened (or narrowed) to t bits by repeating its top bits.
+uint32_t WidenChannel(uint32_t pixel, const ChannelMask& channel, uint32_t target)
+{
+    if (channel.width == 0)
+        return 0;
+    uint64_t value = (pixel & channel.mask) >> channel.shift;
+    uint64_t repeated = value | value << channel.width;
+    int32_t excess = static_cast<int32_t>(2 * channel.width) - static_cast<int32_t>(target);
+    repeated = excess >= 0 ? repeated >> excess : repeated << -excess;
+    return static_cast<uint32_t>(repeated & ((1u << target) - 1));
+}
+
+void ConvertMasks16(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t pixel = ReadU16(stored + x * 2);
+        PutU16(out + x * 2, WidenChannel(pixel, layout.red, 5) << 11 | WidenChannel(pixel, layout.green, 6) << 5 |
+                                WidenChannel(pixel, layout.blue, 5));
+    }
+}
+
+// Channels are taken as 8 bits wide; the fourth byte becomes 0.
+uint32_t Channel8(uint32_t pixel, const ChannelMask& channel)
+{
+    return ((pixel & channel.mask) >> channel.shift) & 0xFF;
+}
+
+void ConvertMasks32(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t pixel = ReadU32(stored + x * 4);
+        PutU32(out + x * 4,
+               Channel8(pixel, layout.red) << 16 | Channel8(pixel, layout.green) << 8 | Channel8(pixel, layout.blue));
+    }
+}
+
+struct BmpFormat {
+    uint32_t compression;
+    uint16_t bitsPerPixel;
+    PixelFormat format;
+    RowConverter convert;
+};
+
+constexpr BmpFormat BMP_FORMATS[] = {
+    {BMP_COMPRESSION_NONE, 4, PF_XRGB8888, ConvertPalette4},
+    {BMP_COMPRESSION_NONE, 8, PF_XRGB8888, ConvertPalette8},
+    {BMP_COMPRESSION_NONE, 16, PF_RGB565, Convert1555},
+    {BMP_COMPRESSION_NONE, 24, PF_RGB888, Copy24},
+    {BMP_COMPRESSION_NONE, 32, PF_XRGB8888, Copy32},
+    {BMP_COMPRESSION_MASKS, 16, PF_RGB565, ConvertMasks16},
+    {BMP_COMPRESSION_MASKS, 32, PF_XRGB8888, ConvertMasks32},
+};
+
+const BmpFormat* FindFormat(uint32_t compression, uint16_t bitsPerPixel)
+{
+    for (const BmpFormat& row : BMP_FORMATS) {
+        if (row.compression == compression && row.bitsPerPixel == bitsPerPixel)
+            return &row;
+    }
+    return nullptr;
+}
+
+ChannelMask MakeMask(uint32_t mask)
+{
+    if (mask == 0)
+        return {};
+    return {mask, static_cast<uint32_t>(std::countr_zero(mask)), static_cast<uint32_t>(std::popcount(mask))};
+}
+
+// The picture as the reader takes it, every offset inside the file.
+struct BmpPicture {
+    const BmpFormat* format = nullptr;
+    BmpLayout layout;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool bottomUp = false;
+    uint64_t pixelsOffset = 0;
+    uint64_t storedRowLength = 0;
+};
+
+// The palette follows the information header; the masks sit at 54, inside a longer header or
+// right after the 40-byte one (the pixels then follow the masks).
+bool ReadPalette(const uint8_t* bytes, uint32_t size, uint32_t headerSize, BmpPicture& picture)
+{
+    uint64_t paletteOffset = uint64_t{BMP_FILE_HEADER_SIZE} + headerSize;
+    uint32_t count = ReadU32(bytes + BMP_COLOURS_OFFSET);
+    if (count == 0)
+        count = 1u << picture.format->bitsPerPixel;
+    picture.pixelsOffset = paletteOffset + uint64_t{count} * BMP_PALETTE_ENTRY_SIZE;
+    if (picture.pixelsOffset > size)
+        return false;
+    picture.layout.palette = bytes + paletteOffset;
+    picture.layout.paletteCount = count;
+    return true;
+}
+
+bool ReadMasks(const uint8_t* bytes, uint32_t size, uint32_t headerSize, BmpPicture& picture)
+{
+    if (size < BMP_MASKS_OFFSET + BMP_MASKS_SIZE)
+        return false;
+    picture.layout.red = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET));
+    picture.layout.green = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET + 4));
+    picture.layout.blue = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET + 8));
+    if (headerSize == BMP_INFO_HEADER_SIZE)
+        picture.pixelsOffset += BMP_MASKS_SIZE;
+    return true;
+}
+
+bool ReadPicture(const uint8_t* bytes, uint32_t size, BmpPicture& picture)
+{
+    if (!IsBmp(bytes, size) || size < BMP_MASKS_OFFSET)
+        return false;
+    uint32_t headerSize = ReadU32(bytes + BMP_HEADER_SIZE_OFFSET);
+    int32_t width = ReadI32(bytes + BMP_WIDTH_OFFSET);
+    int64_t height = ReadI32(bytes + BMP_HEIGHT_OFFSET);
+    uint32_t compression = ReadU32(bytes + BMP_COMPRESSION_OFFSET);
+    picture.format = FindFormat(compression, ReadU16(bytes + BMP_BITS_OFFSET));
+    if (headerSize < BMP_INFO_HEADER_SIZE || picture.format == nullptr || width <= 0 || height == 0)
+        return false;
+    picture.width = static_cast<uint32_t>(width);
+    picture.height = static_cast<uint32_t>(height < 0 ? -height : height);
+    picture.bottomUp = height > 0;
+    picture.pixelsOffset = uint64_t{BMP_FILE_HEADER_SIZE} + headerSize;
+    bool palettized = picture.format->bitsPerPixel <= 8;
+    if (palettized && !ReadPalette(bytes, size, headerSize, picture))
+        return false;
+    if (compression == BMP_COMPRESSION_MASKS && !ReadMasks(bytes, size, headerSize, picture))
+        return false;
+    uint64_t rowBytes = (uint64_t{picture.width} * picture.format->bitsPerPixel + 7) / 8;
+    picture.storedRowLength = (rowBytes + 3) & ~uint64_t{3};
+    return picture.pixelsOffset <= size &&
+           picture.storedRowLength * picture.height <= size - picture.pixelsOffset;
+}
+
+} // namespace
+
+bool IsBmp(const uint8_t* bytes, uint32_t size)
+{
+    return bytes != nullptr && size > BMP_FILE_HEADER_SIZE && bytes[0] == 'B' && bytes[1] == 'M' &&
+           size >= ReadU32(bytes + BMP_FILE_SIZE_OFFSET);
+}
+
+int32_t LoadBmp(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    BmpPicture picture;
+    if (!ReadPicture(bytes, size, picture))
+        return -1;
+    TextureFill fill(name);
+    if (!fill.Acquired())
+        return fill.Handle();
+    if (!fill.Begin(picture.format->format, picture.width, picture.height))
+        return -1;
+    const LockedLevel& level = fill.Level();
+    const uint8_t* stored = bytes + picture.pixelsOffset;
+    for (uint32_t row = 0; row < picture.height; ++row) {
+        uint32_t imageRow = picture.bottomUp ? picture.height - 1 - row : row;
+        picture.format->convert(picture.layout, stored + row * picture.storedRowLength,
+                                level.bits + size_t{imageRow} * level.pitch, picture.width);
+    }
+    return fill.Finish();
+}

@@ -1,0 +1,110 @@
+#include "image/dds.h"
+
+#include "image/little_endian.h"
+#include "image/texture_fill.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t DDS_HEADER_SIZE = 124;
+constexpr uint32_t DDS_HEIGHT_OFFSET = 12;
+constexpr uint32_t DDS_WIDTH_OFFSET = 16;
+constexpr uint32_t DDS_FORMAT_FLAGS_OFFSET = 80;
+constexpr uint32_t DDS_FOURCC_OFFSET = 84;
+constexpr uint32_t DDS_BIT_COUNT_OFFSET = 88;
+constexpr uint32_t DDS_PIXELS_OFFSET = 128;
+constexpr uint32_t DDS_FLAG_FOURCC = 4;
+
+// Bytes a surface takes: width x height x bytesNumerator / bytesDenominator.
+struct DdsFourCcFormat {
+    const char* fourCc;
+    PixelFormat format;
+    uint32_t bytesNumerator;
+    uint32_t bytesDenominator;
+};
+
+constexpr DdsFourCcFormat DDS_FOURCC_FORMATS[] = {
+    {"DXT1", PF_DXT1, 1, 2}, {"DXT2", PF_DXT3, 1, 1}, {"DXT3", PF_DXT3, 1, 1}, {"DXT4", PF_DXT5, 1, 1},
+    {"DXT5", PF_DXT5, 1, 1}, {"RXGB", PF_DXT5, 1, 1}, {"ATI2", PF_ATI2, 1, 1},
+};
+
+// The colour masks are not looked at: 32 bits are B, G, R, A and 24 bits B, G, R.
+struct DdsBitCountFormat {
+    uint32_t bitCount;
+    PixelFormat format;
+    uint32_t bytesPerPixel;
+};
+
+constexpr DdsBitCountFormat DDS_BIT_COUNT_FORMATS[] = {
+    {8, PF_L8, 1},
+    {24, PF_RGB888, 3},
+    {32, PF_ARGB8888, 4},
+};
+
+struct DdsSurface {
+    PixelFormat format = PF_NONE;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint64_t byteCount = 0;
+};
+
+bool ChooseFormat(const uint8_t* bytes, DdsSurface& surface)
+{
+    uint64_t pixels = uint64_t{surface.width} * surface.height;
+    uint32_t bitCount = ReadU32(bytes + DDS_BIT_COUNT_OFFSET);
+    if ((ReadU32(bytes + DDS_FORMAT_FLAGS_OFFSET) & DDS_FLAG_FOURCC) != 0 || bitCount == 0) {
+        for (const DdsFourCcFormat& row : DDS_FOURCC_FORMATS) {
+            if (IsFourCc(bytes + DDS_FOURCC_OFFSET, row.fourCc)) {
+                surface.format = row.format;
+                surface.byteCount = pixels * row.bytesNumerator / row.bytesDenominator;
+                return true;
+            }
+        }
+        return false;
+    }
+    for (const DdsBitCountFormat& row : DDS_BIT_COUNT_FORMATS) {
+        if (row.bitCount == bitCount) {
+            surface.format = row.format;
+            surface.byteCount = pixels * row.bytesPerPixel;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A surface that the file's bytes hold in full, or false.
+bool ReadSurface(const uint8_t* bytes, uint32_t size, DdsSurface& surface)
+{
+    if (!IsDds(bytes, size) || size < DDS_PIXELS_OFFSET || ReadU32(bytes + 4) != DDS_HEADER_SIZE)
+        return false;
+    surface.height = ReadU32(bytes + DDS_HEIGHT_OFFSET);
+    surface.width = ReadU32(bytes + DDS_WIDTH_OFFSET);
+    if (surface.width == 0 || surface.height == 0 || !ChooseFormat(bytes, surface))
+        return false;
+    return surface.byteCount <= size - DDS_PIXELS_OFFSET;
+}
+
+} // namespace
+
+bool IsDds(const uint8_t* bytes, uint32_t size)
+{
+    return bytes != nullptr && size > 4 && std::memcmp(bytes, "DDS ", 4) == 0;
+}
+
+int32_t LoadDds(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    DdsSurface surface;
+    if (!ReadSurface(bytes, size, surface))
+        return -1;
+    TextureFill fill(name);
+    if (!fill.Acquired())
+        return fill.Handle();
+    if (!fill.Begin(surface.format, surface.width, surface.height))
+        return -1;
+    size_t count = static_cast<size_t>(std::min<uint64_t>(surface.byteCount, fill.LevelSize()));
+    if (count != 0)
+        std::memcpy(fill.Level().bits, bytes + DDS_PIXELS_OFFSET, count);
+    return fill.Finish();
+}

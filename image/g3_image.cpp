@@ -1,0 +1,76 @@
+#include "image/g3_image.h"
+
+#include "image/little_endian.h"
+#include "image/texture_fill.h"
+#include "platform/real_path.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr uint32_t G3_TAG_OFFSET = 38;
+constexpr std::string_view G3_TAG = "g3img";
+constexpr uint32_t G3_WIDTH_OFFSET = 47;
+constexpr uint32_t G3_HEIGHT_OFFSET = 51;
+constexpr uint32_t G3_FOURCC_OFFSET = 71;
+constexpr uint32_t G3_HEADER_END = G3_FOURCC_OFFSET + 4;
+constexpr uint32_t G3_TRAILER_SIZE = 9;
+
+// The largest level takes width x height x bytesNumerator / bytesDenominator bytes.
+struct G3Format {
+    const char* fourCc;
+    PixelFormat format;
+    uint32_t bytesNumerator;
+    uint32_t bytesDenominator;
+};
+
+constexpr G3Format G3_FORMATS[] = {
+    {"DXT1", PF_DXT1, 1, 2}, {"DXT2", PF_DXT3, 1, 1}, {"DXT3", PF_DXT3, 1, 1},
+    {"DXT4", PF_DXT5, 1, 1}, {"DXT5", PF_DXT5, 1, 1},
+};
+
+const G3Format* FindFormat(const uint8_t* bytes)
+{
+    for (const G3Format& row : G3_FORMATS) {
+        if (IsFourCc(bytes + G3_FOURCC_OFFSET, row.fourCc))
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool IsG3Image(const uint8_t* bytes, uint32_t size)
+{
+    if (bytes == nullptr || size < G3_TAG_OFFSET + G3_TAG.size())
+        return false;
+    std::string_view tag(reinterpret_cast<const char*>(bytes + G3_TAG_OFFSET), G3_TAG.size());
+    return platform::EqualsIgnoreCase(tag, G3_TAG);
+}
+
+int32_t LoadG3Image(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    if (!IsG3Image(bytes, size) || size < G3_HEADER_END + G3_TRAILER_SIZE)
+        return -1;
+    const G3Format* format = FindFormat(bytes);
+    if (format == nullptr)
+        return -1;
+    uint32_t width = ReadU32(bytes + G3_WIDTH_OFFSET);
+    uint32_t height = ReadU32(bytes + G3_HEIGHT_OFFSET);
+    uint64_t levelBytes = uint64_t{width} * height * format->bytesNumerator / format->bytesDenominator;
+    // The level lies between the header and the trailer, or the file is damaged.
+    if (width == 0 || height == 0 || levelBytes > size - G3_HEADER_END - G3_TRAILER_SIZE)
+        return -1;
+    TextureFill fill(name);
+    if (!fill.Acquired())
+        return fill.Handle();
+    if (!fill.Begin(format->format, width, height))
+        return -1;
+    const uint8_t* level = bytes + size - G3_TRAILER_SIZE - levelBytes;
+    size_t count = static_cast<size_t>(std::min<uint64_t>(levelBytes, fill.LevelSize()));
+    if (count != 0)
+        std::memcpy(fill.Level().bits, level, count);
+    return fill.Finish();
+}

@@ -1,0 +1,172 @@
+#include "image/jpeg.h"
+
+#include "image/texture_fill.h"
+
+// jpeglib.h needs FILE declared before it.
+#include <cstdio>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+
+namespace {
+
+// Even a flat picture needs about a bit for each 8 x 8 block, 512 pixels a byte; a header
+// claiming eight times that many pixels is refused before anything is allocated.
+constexpr uint64_t JPEG_PIXELS_PER_FILE_BYTE = 4096;
+// Each progressive scan walks the whole picture again; real encoders write a dozen or so,
+// so a file of many more is refused rather than decoded for minutes.
+constexpr int JPEG_SCAN_LIMIT = 256;
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf stop;
+};
+
+// libjpeg's errors end the one load instead of the program.
+void StopDecoding(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->stop, 1);
+}
+
+void IgnoreMessage(j_common_ptr) {}
+
+void LimitScans(j_common_ptr common)
+{
+    auto info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number > JPEG_SCAN_LIMIT)
+        ERREXIT(info, JERR_BAD_PROGRESSION);
+}
+
+void StartSource(j_decompress_ptr) {}
+
+// Every byte of the file is in the buffer from the start: a request for more is a truncated
+// file, which ends the picture.
+boolean RefillSource(j_decompress_ptr info)
+{
+    ERREXIT(info, JERR_INPUT_EOF);
+    return FALSE;
+}
+
+void SkipSource(j_decompress_ptr info, long count)
+{
+    jpeg_source_mgr* source = info->src;
+    if (count <= 0)
+        return;
+    size_t skipped = static_cast<size_t>(count) < source->bytes_in_buffer ? static_cast<size_t>(count)
+                                                                           : source->bytes_in_buffer;
+    source->next_input_byte += skipped;
+    source->bytes_in_buffer -= skipped;
+}
+
+void EndSource(j_decompress_ptr) {}
+
+// The decompressor with its error manager and memory source, destroyed when it goes.
+class JpegDecoder {
+public:
+    JpegDecoder(const uint8_t* bytes, uint32_t size)
+    {
+        info.err = jpeg_std_error(&errors.manager);
+        errors.manager.error_exit = StopDecoding;
+        errors.manager.output_message = IgnoreMessage;
+        progress.progress_monitor = LimitScans;
+        source.next_input_byte = bytes;
+        source.bytes_in_buffer = size;
+        source.init_source = StartSource;
+        source.fill_input_buffer = RefillSource;
+        source.skip_input_data = SkipSource;
+        source.resync_to_restart = jpeg_resync_to_restart;
+        source.term_source = EndSource;
+    }
+    ~JpegDecoder()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+    }
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    jpeg_source_mgr source{};
+    jpeg_progress_mgr progress{};
+    bool created = false;
+};
+
+// The phases below hold nothing with a destructor, since libjpeg's errors jump back into them.
+bool ReadHeader(JpegDecoder& decoder)
+{
+    if (setjmp(decoder.errors.stop))
+        return false;
+    jpeg_create_decompress(&decoder.info);
+    decoder.created = true;
+    decoder.info.src = &decoder.source;
+    decoder.info.progress = &decoder.progress;
+    jpeg_read_header(&decoder.info, TRUE);
+    jpeg_calc_output_dimensions(&decoder.info);
+    return true;
+}
+
+bool StartDecompress(JpegDecoder& decoder)
+{
+    if (setjmp(decoder.errors.stop))
+        return false;
+    jpeg_start_decompress(&decoder.info);
+    return true;
+}
+
+void ConvertRow(const JSAMPLE* row, uint32_t components, uint8_t* out, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x, row += components, out += 4) {
+        uint32_t k = components == 4 ? row[3] : 255;
+        out[0] = static_cast<uint8_t>(row[2] * k / 255);
+        out[1] = static_cast<uint8_t>(row[1] * k / 255);
+        out[2] = static_cast<uint8_t>(row[0] * k / 255);
+        out[3] = 0;
+    }
+}
+
+bool ReadScanlines(JpegDecoder& decoder, const LockedLevel& level)
+{
+    if (setjmp(decoder.errors.stop))
+        return false;
+    jpeg_decompress_struct& info = decoder.info;
+    uint32_t components = static_cast<uint32_t>(info.output_components);
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * components, 1);
+    while (info.output_scanline < info.output_height) {
+        uint8_t* out = level.bits + size_t{info.output_scanline} * level.pitch;
+        jpeg_read_scanlines(&info, row, 1);
+        ConvertRow(row[0], components, out, info.output_width);
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+} // namespace
+
+bool IsJpeg(const uint8_t* bytes, uint32_t size)
+{
+    return bytes != nullptr && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+int32_t LoadJpeg(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    if (!IsJpeg(bytes, size))
+        return -1;
+    JpegDecoder decoder(bytes, size);
+    if (!ReadHeader(decoder))
+        return -1;
+    const jpeg_decompress_struct& info = decoder.info;
+    uint64_t pixels = uint64_t{info.output_width} * info.output_height;
+    if ((info.out_color_components != 3 && info.out_color_components != 4) ||
+        pixels > uint64_t{size} * JPEG_PIXELS_PER_FILE_BYTE || !StartDecompress(decoder))
+        return -1;
+    TextureFill fill(name);
+    if (!fill.Acquired())
+        return fill.Handle();
+    if (!fill.Begin(PF_XRGB8888, info.output_width, info.output_height) || !ReadScanlines(decoder, fill.Level()))
+        return -1;
+    return fill.Finish();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+class Image;
+
+// True for an uncompressed true-colour or grey Targa header without a colour map.
+bool IsTga(const uint8_t* bytes, uint32_t size);
+// A texture handle or -1.
+int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size);
+// Writes a level as an uncompressed 32-bit Targa file at a real path.
+bool SaveTga(Image* image, const char* path, uint32_t level);
+// SaveTga of the cached Image of a handle; false for a handle without one.
+bool SaveTgaByHandle(int32_t handle, const char* path, uint32_t level);

@@ -1,0 +1,209 @@
+#include "image/vtf.h"
+
+#include "image/little_endian.h"
+#include "image/texture_fill.h"
+#include "platform/message_sink.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr uint32_t VTF_MINIMUM_FILE_SIZE = 65;
+constexpr uint32_t VTF_MAJOR_VERSION = 7;
+constexpr uint32_t VTF_HEADER_FIELDS = 64;
+constexpr uint32_t VTF_MAJOR_OFFSET = 4;
+constexpr uint32_t VTF_HEADER_SIZE_OFFSET = 12;
+constexpr uint32_t VTF_WIDTH_OFFSET = 16;
+constexpr uint32_t VTF_HEIGHT_OFFSET = 18;
+constexpr uint32_t VTF_FRAMES_OFFSET = 24;
+constexpr uint32_t VTF_FORMAT_OFFSET = 52;
+constexpr uint32_t VTF_MIP_COUNT_OFFSET = 56;
+constexpr uint32_t VTF_LOW_FORMAT_OFFSET = 57;
+constexpr uint32_t VTF_LOW_WIDTH_OFFSET = 61;
+constexpr uint32_t VTF_LOW_HEIGHT_OFFSET = 62;
+constexpr uint32_t VTF_NO_LOW_RESOLUTION = 0xFFFFFFFFu;
+
+constexpr uint16_t TTH_VERSION = 1;
+constexpr uint32_t TTH_VERSION_OFFSET = 4;
+constexpr uint32_t TTH_LEVEL_COUNT_OFFSET = 6;
+constexpr uint32_t TTH_MISSING_LEVELS_OFFSET = 7;
+constexpr uint32_t TTH_ENTRIES_OFFSET = 12;
+constexpr uint32_t TTH_ENTRY_SIZE = 8;
+// Deflate never expands its input more than 1032 times, so a larger stated size is false.
+constexpr uint64_t TTZ_INFLATE_RATIO_LIMIT = 1032;
+
+constexpr char VTF_UNSUPPORTED_CAPTION[] = "Error";
+constexpr size_t VTF_MESSAGE_CAPACITY = 64;
+
+// Bits a pixel that the reader counts, and the smallest side a further mip level keeps.
+struct VtfFormat {
+    uint32_t vtfFormat;
+    PixelFormat format;
+    uint32_t bitsPerPixel;
+    uint32_t minimumSide;
+};
+
+// The bytes of RGBA8888 and UVWQ8888 are kept in the file's order; no channel is swapped.
+constexpr std::array<VtfFormat, 8> VTF_FORMATS = {{
+    {0, PF_ARGB8888, 32, 1},   // RGBA8888
+    {3, PF_RGB888, 24, 1},     // BGR888
+    {12, PF_ARGB8888, 32, 1},  // BGRA8888
+    {13, PF_DXT1, 4, 4},       // DXT1
+    {15, PF_DXT5, 8, 4},       // DXT5
+    {22, PF_V8U8, 16, 1},      // UV88
+    {23, PF_ARGB8888, 32, 1},  // UVWQ8888
+    {24, PF_RGBA16F, 64, 1},   // RGBA16161616F
+}};
+
+const VtfFormat* FindVtfFormat(uint32_t vtfFormat)
+{
+    for (const VtfFormat& row : VTF_FORMATS) {
+        if (row.vtfFormat == vtfFormat)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool IsVtfHeader(const uint8_t* at)
+{
+    return std::memcmp(at, "VTF", 4) == 0 && ReadU32(at + VTF_MAJOR_OFFSET) == VTF_MAJOR_VERSION;
+}
+
+bool IsTthContainer(const uint8_t* bytes)
+{
+    return std::memcmp(bytes, "TTH", 4) == 0 && ReadU16(bytes + TTH_VERSION_OFFSET) == TTH_VERSION;
+}
+
+uint32_t TthVtfOffset(const uint8_t* bytes)
+{
+    return TTH_ENTRIES_OFFSET + TTH_ENTRY_SIZE * bytes[TTH_LEVEL_COUNT_OFFSET] + 8;
+}
+
+// Bytes of the mip levels stored before level 0 (smaller levels come first in the file).
+uint64_t SmallerLevelsSize(const VtfSummary& summary, const VtfFormat& format)
+{
+    uint64_t w = summary.width;
+    uint64_t h = summary.height;
+    uint64_t bits = 0;
+    for (uint32_t level = 1; level < summary.mipCount; ++level) {
+        if (w > format.minimumSide)
+            w >>= 1;
+        if (h > format.minimumSide)
+            h >>= 1;
+        bits += w * h * format.bitsPerPixel;
+    }
+    return summary.frames * bits / 8;
+}
+
+void ShowUnsupportedFormat(uint32_t vtfFormat)
+{
+    char text[VTF_MESSAGE_CAPACITY];
+    std::snprintf(text, sizeof text, "VTF Texture Format '%d' Is Unsupported!", static_cast<int>(vtfFormat));
+    platform::ShowMessage(VTF_UNSUPPORTED_CAPTION, text);
+}
+
+// The TTH payload inflated from the companion; null when zlib does not report success.
+std::unique_ptr<uint8_t[]> InflatePayload(const uint8_t* bytes, const VtfSummary& summary,
+                                          std::span<const uint8_t> companion, uint64_t& inflatedSize)
+{
+    uint32_t countsOffset = summary.headerOffset - 8;
+    uint64_t statedSize = ReadU32(bytes + countsOffset);
+    uint64_t compressedSize = std::min<uint64_t>(ReadU32(bytes + countsOffset + 4), companion.size());
+    if (statedSize > compressedSize * TTZ_INFLATE_RATIO_LIMIT)
+        return nullptr;
+    std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[statedSize]());
+    if (!payload)
+        return nullptr;
+    uLongf produced = static_cast<uLongf>(statedSize);
+    if (uncompress(payload.get(), &produced, companion.data(), static_cast<uLong>(compressedSize)) != Z_OK)
+        return nullptr;
+    inflatedSize = produced;
+    return payload;
+}
+
+} // namespace
+
+bool IsVtfOrTth(const uint8_t* bytes, uint32_t size)
+{
+    return bytes != nullptr && size >= VTF_MINIMUM_FILE_SIZE && (IsVtfHeader(bytes) || IsTthContainer(bytes));
+}
+
+bool ReadVtfSummary(const uint8_t* bytes, uint32_t size, VtfSummary& summary)
+{
+    if (!IsVtfOrTth(bytes, size))
+        return false;
+    summary = VtfSummary{};
+    summary.inTth = IsTthContainer(bytes);
+    summary.headerOffset = summary.inTth ? TthVtfOffset(bytes) : 0;
+    if (uint64_t{summary.headerOffset} + VTF_HEADER_FIELDS > size)
+        return false;
+    const uint8_t* header = bytes + summary.headerOffset;
+    if (!IsVtfHeader(header))
+        return false;
+    summary.width = ReadU16(header + VTF_WIDTH_OFFSET);
+    summary.height = ReadU16(header + VTF_HEIGHT_OFFSET);
+    summary.frames = ReadU16(header + VTF_FRAMES_OFFSET);
+    summary.vtfFormat = ReadU32(header + VTF_FORMAT_OFFSET);
+    summary.mipCount = summary.inTth
+                           ? static_cast<uint8_t>(bytes[TTH_LEVEL_COUNT_OFFSET] - bytes[TTH_MISSING_LEVELS_OFFSET])
+                           : header[VTF_MIP_COUNT_OFFSET];
+    summary.headerSize = ReadU32(header + VTF_HEADER_SIZE_OFFSET);
+    summary.lowResolutionFormat = ReadU32(header + VTF_LOW_FORMAT_OFFSET);
+    summary.lowResolutionWidth = header[VTF_LOW_WIDTH_OFFSET];
+    summary.lowResolutionHeight = header[VTF_LOW_HEIGHT_OFFSET];
+    return true;
+}
+
+int32_t LoadVtf(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    return LoadVtfWithCompanion(name, bytes, size, {});
+}
+
+int32_t LoadVtfWithCompanion(const char* name, const uint8_t* bytes, uint32_t size,
+                             std::span<const uint8_t> companion)
+{
+    VtfSummary summary;
+    if (!ReadVtfSummary(bytes, size, summary))
+        return -1;
+    TextureFill fill(name);
+    if (!fill.Acquired())
+        return fill.Handle();
+    const VtfFormat* format = FindVtfFormat(summary.vtfFormat);
+    if (format == nullptr) {
+        ShowUnsupportedFormat(summary.vtfFormat);
+        return 0;
+    }
+    const uint8_t* source = nullptr;
+    uint64_t available = 0;
+    std::unique_ptr<uint8_t[]> payload;
+    if (summary.inTth) {
+        payload = InflatePayload(bytes, summary, companion, available);
+        if (!payload)
+            return -1;
+        source = payload.get();
+    } else {
+        // The low-resolution picture is taken to be DXT1 whatever its format number says.
+        uint64_t start = summary.headerSize;
+        if (summary.lowResolutionFormat != VTF_NO_LOW_RESOLUTION)
+            start += summary.lowResolutionWidth * summary.lowResolutionHeight / 2;
+        if (start > size)
+            return -1;
+        source = bytes + start;
+        available = size - start;
+    }
+    uint64_t offset = SmallerLevelsSize(summary, *format);
+    uint64_t levelSize = uint64_t{summary.width} * summary.height * format->bitsPerPixel / 8;
+    if (offset > available || levelSize > available - offset)
+        return -1;
+    if (!fill.Begin(format->format, summary.width, summary.height))
+        return -1;
+    std::memcpy(fill.Level().bits, source + offset, std::min<uint64_t>(levelSize, fill.LevelSize()));
+    return fill.Finish();
+}

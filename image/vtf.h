@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// What a VTF header (or the one inside a TTH container) says about its picture.
+struct VtfSummary {
+    bool inTth = false;          // the header sits inside a TTH container
+    uint32_t headerOffset = 0;   // where the VTF header starts in the file
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t frames = 0;
+    uint32_t mipCount = 0;       // for a TTH container the levels its payload holds (N - K)
+    uint32_t vtfFormat = 0;      // the VTF number of the high-resolution format
+    uint32_t headerSize = 0;
+    uint32_t lowResolutionFormat = 0;
+    uint32_t lowResolutionWidth = 0;
+    uint32_t lowResolutionHeight = 0;
+};
+
+// True for a VTF file of major version 7 or a TTH container, more than 64 bytes long.
+bool IsVtfOrTth(const uint8_t* bytes, uint32_t size);
+// Reads the header fields without touching the pixels; false when the file is not a VTF file
+// of major version 7 nor a TTH container holding one.
+bool ReadVtfSummary(const uint8_t* bytes, uint32_t size, VtfSummary& summary);
+// A texture handle, -1 when the file cannot be loaded, or 0 (the checker texture) when its
+// pixel format is refused. A TTH container reached here has no companion and fails.
+int32_t LoadVtf(const char* name, const uint8_t* bytes, uint32_t size);
+// As LoadVtf; a TTH container takes its compressed payload from companion.
+int32_t LoadVtfWithCompanion(const char* name, const uint8_t* bytes, uint32_t size,
+                             std::span<const uint8_t> companion);

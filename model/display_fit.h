@@ -1,0 +1,13 @@
+#pragma once
+
+#include "render/render_view.h"
+
+#include <cstdint>
+
+// The side of the box the preview shows every model in, centred at the origin.
+constexpr float DISPLAY_BOX_SIDE = 65.0f;
+
+// Scales a freshly loaded model so that the longest side of its box is 65 units and its box
+// is centred at the origin, moving the map's instances and the root bone of every animation
+// frame of its skeleton with it. A model without extent is only centred.
+void FitModelForDisplay(RendererStores& stores, int32_t model);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "render/matrix.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A model that an npc_ or prop_ entity places: its name as the lump gives it (lower-cased, at
+// most 259 characters) and its place in the renderer's axes.
+struct EntityModel {
+    std::string name;
+    Vector3 position;
+    Vector3 rotation; // radians about the renderer's x, y and z axes
+};
+
+// The models that the entities of an entity lump place, in lump order. Entities of other
+// classes, without a model, with a brush model or a doorknob, and an entity that the text
+// ends inside place none.
+std::vector<EntityModel> ReadEntityModels(const char* text, uint32_t size);
+
+// The number of entity blocks: lines whose first token begins with '{'.
+uint32_t CountEntities(const char* text, uint32_t size);
+
+// Loads each model that the entities place from below modelRoot (once, however many entities
+// name it) and adds a dynamic instance of the current stores for every entity; a model that
+// does not load is placed as model -1.
+void ParseEntityLump(const char* modelRoot, const char* text, uint32_t size);

@@ -1,0 +1,7 @@
+#include "model/map_roots.h"
+
+MapRoots& CurrentMapRoots()
+{
+    static MapRoots roots;
+    return roots;
+}

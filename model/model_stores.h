@@ -1,0 +1,23 @@
+#pragma once
+
+#include "render/render_view.h"
+
+// The renderer stores that the loaders fill and the .x writer reads: the view's, or those of
+// a conversion without a GL context. The loaders keep the design's (name, bytes, size)
+// arguments, so their owner makes the stores current around each load or export.
+RendererStores* CurrentModelStores();
+
+// Makes stores current for its lifetime and then restores the ones current before.
+class ModelStoresScope {
+public:
+    explicit ModelStoresScope(RendererStores* stores);
+    ~ModelStoresScope();
+    ModelStoresScope(const ModelStoresScope&) = delete;
+    ModelStoresScope& operator=(const ModelStoresScope&) = delete;
+
+private:
+    RendererStores* previous;
+};
+
+// Empties the model, mesh, skeleton and scene-instance tables, as every load requires.
+void ClearModelTables(RendererStores& stores);

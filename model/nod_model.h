@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class MeshWriter;
+
+constexpr uint32_t NOD_NAME_SIZE = 32;
+
+// The tables of a Redemption NOD file (version 7) where they lie in its bytes. The declared
+// counts place the tables one after another; each count here is cut to the whole records that
+// lie inside the file, so a damaged file yields fewer records, never a read past its end.
+struct NodFile {
+    const uint8_t* bytes = nullptr;
+    uint32_t materialCount = 0;
+    uint32_t boneCount = 0;
+    uint32_t vertexCount = 0;
+    uint32_t vertexStride = 0;
+    uint32_t triangleCount = 0;
+    uint32_t groupCount = 0;
+    uint64_t namesOffset = 0;
+    uint64_t bonesOffset = 0;
+    uint64_t verticesOffset = 0;
+    uint64_t trianglesOffset = 0;
+    uint64_t groupsOffset = 0;
+
+    // The group's material name (at most 32 characters, not terminated), or null when its
+    // index lies outside the name table.
+    const char* GroupName(uint32_t group) const;
+    uint16_t GroupTriangles(uint32_t group) const;
+    uint16_t GroupVertices(uint32_t group) const;
+    // The parent of a bone; false for a bone outside the bone table.
+    bool BoneParent(uint32_t bone, uint8_t& parent) const;
+};
+
+// One distinct material name of the groups, in order of first use.
+struct NodMaterial {
+    int32_t material = 0; // in the MaterialTable; 0 is the default material
+    char name[NOD_NAME_SIZE + 1] = {};
+    uint32_t groupCount = 0;
+};
+
+// The Redemption folders searched for materials, in order, below the front mount path.
+std::span<const char* const> NodMaterialFolders();
+
+// False for fewer than 8 bytes or a version other than 7.
+bool ReadNodFile(const uint8_t* bytes, uint32_t size, NodFile& file);
+
+// One skinned mesh (each vertex bound to its bone and that bone's parent) in a model named
+// "Redemption" without a skeleton, on the current stores. The model index or -1.
+int32_t LoadNodModel(const char* name, const uint8_t* bytes, uint32_t size);
+// The groups' distinct names (compared ignoring case), each with its material found below the
+// front mount path.
+std::vector<NodMaterial> CollectNodMaterials(const NodFile& file);
+// path: the front mount path, '\' and the material's name with ".tga". The material of the
+// first folder that holds a NAM or a Targa file of that name; 0 when none does.
+int32_t FindNodMaterial(const char* path);
+// A material from a NAM file on disk, or -1 when it cannot be read, names no texture or no
+// folder holds the texture.
+int32_t LoadNamMaterial(const char* path);
+// Writes the vertices in the renderer's axes, the triangles of each material's groups and one
+// subset per material. False when the mesh is not writable.
+bool BuildNodMesh(const NodFile& file, MeshWriter& mesh, std::span<const NodMaterial> materials);

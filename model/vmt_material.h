@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// How many VMT files deep "include" follows; a deeper include (a VMT that includes itself,
+// directly or through others) gives the default material.
+constexpr uint32_t VMT_INCLUDE_DEPTH_LIMIT = 8;
+
+// A material of the current stores from VMT text: its texture (a .tth under the texture root),
+// culling and blend mode. The material index, or -1 when the text names no known shader.
+int32_t ParseVmtMaterial(const uint8_t* bytes, uint32_t size, const char* textureRoot);
+// The material of "ROOT\materials\NAME.vmt" under the first root, else the second (textures
+// under the second); 0, the default material, when neither has it or it yields none.
+int32_t LoadVmtByName(const char* firstRoot, const char* secondRoot, const char* name);
+// Puts the texture "ROOT\materials\NAME.tth" into stage 0 of the material: its cached handle,
+// or the file read, decoded and cached; handle 0 (the checker texture) when it cannot be loaded.
+void SetMaterialTexture(const char* textureName, const char* textureRoot, int32_t material);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "vfs/converted_paste.h"
+
+#include <string>
+
+// Paste As D3d .x for one file: loads the model or map at source into the current stores
+// (emptied first) and writes a model as the .x file at output (textures beside it) or a map as
+// the scene export in output's folder, named after output. A .bsp source stands for the
+// header member its pack file shows. False when nothing loads or the file cannot be written.
+bool ExportModelAsX(const std::string& source, const std::string& output);
+
+// Whether a name is a model or map that this build can load and write as .x.
+bool IsModelFileName(const std::string& name);
+
+// The file LoadModelFile reads for a path: a .bsp map's header member "MAP.bsp\MAP.blm",
+// any other path itself.
+std::string ModelSourcePath(const std::string& path);
+
+// Paste As D3d .x: every model and map name, written as NAME.x.
+extern const PasteConversion MODEL_CONVERSION;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+// DirectX .x files in the text form "xof 0303txt 0032": at least 17 bytes whose first 16
+// characters are the signature in any letter case.
+bool IsXFile(const uint8_t* bytes, uint32_t size);
+
+// Builds a model of the current stores (model/model_stores.h): one mesh per Mesh template,
+// moved by the matrices of its frames, one material per Material template with its Targa
+// texture from the file's folder, and skin weights as blend bytes. The model index, or -1.
+int32_t LoadXFile(const char* name, const uint8_t* bytes, uint32_t size);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "image/texture_cache.h"
+#include "image/texture_materials.h"
+#include "render/shader_registry.h"
+
+#include <cstdint>
+#include <vector>
+
+enum MaterialFlag : uint8_t {
+    MAT_TWO_SIDED = 0x01,   // no culling; otherwise counter-clockwise triangles are culled
+    MAT_ALPHA_TEST = 0x02,
+    MAT_ALPHA_BLEND = 0x04, // also puts the material's subsets into the translucent pass
+};
+
+// Blend modes of MaterialTable::SetBlendMode.
+enum : uint32_t {
+    BLEND_MODE_OPAQUE = 0,
+    BLEND_MODE_ALPHA_TEST = 1,
+    BLEND_MODE_ALPHA_BLEND = 2,
+    BLEND_MODE_ADDITIVE = 3,
+    BLEND_MODE_SOLID = 4, // the same as opaque
+};
+
+// Filter codes: 0 none, 1 point, 2 linear, 3 anisotropic (others point); addressing codes:
+// 2 mirror, 3 clamp (others wrap). They equal Direct3D's values.
+struct MaterialStage {
+    int32_t texture = 0; // texture handle: -1 none, 0 the checker texture
+    uint8_t mipFilter = 1;
+    uint8_t minFilter = 1;
+    uint8_t magFilter = 1;
+    uint8_t addressU = 1;
+    uint8_t addressV = 1;
+};
+
+struct Material {
+    static constexpr uint32_t STAGE_COUNT = 4;
+
+    uint8_t shader = SHADER_NONE; // pixel shader index
+    uint8_t flags = 0;
+    uint8_t alphaReference = 128;
+    uint8_t sourceBlend = 5;      // D3DBLEND_SRCALPHA
+    uint8_t destinationBlend = 6; // D3DBLEND_INVSRCALPHA
+    MaterialStage stages[STAGE_COUNT];
+};
+
+// The materials that loaders append and fill; Apply sets one on the device, skipping every
+// state that is already set. Material 0 is the default. Indices out of range are ignored.
+class MaterialTable : public TextureMaterials {
+public:
+    static constexpr uint32_t GROWTH_STEP = 256;
+
+    MaterialTable(gpu::Device& device, ShaderRegistry& shaders, TextureCache& textures);
+
+    // Registers the two textured pixel shaders, starts the texture cache, appends material 0
+    // and sets the device to match the template.
+    bool Init();
+    int32_t Append(uint8_t pixelShader) override;
+    void SetShader(int32_t material, uint8_t pixelShader) override;
+    void SetBlendMode(int32_t material, uint32_t mode);
+    // Sets or clears one of the MaterialFlag bits (MAT_TWO_SIDED for materials without culling).
+    void SetFlag(int32_t material, uint8_t flag, bool on = true);
+    void SetStageTexture(int32_t material, uint32_t stage, int32_t texture) override;
+    int32_t StageTexture(int32_t material, uint32_t stage) const override;
+    // The checker texture always filters point, point, none.
+    void SetStageFilters(int32_t material, uint32_t stage, uint8_t minFilter, uint8_t magFilter,
+                         uint8_t mipFilter) override;
+    // The checker texture always wraps.
+    void SetStageAddressing(int32_t material, uint32_t stage, uint8_t addressU, uint8_t addressV) override;
+    void Apply(int32_t material);
+    void Shutdown();
+
+    // The record of a material, null for an index out of range.
+    const Material* Get(int32_t material) const;
+    uint32_t Count() const { return static_cast<uint32_t>(records.size()); }
+
+private:
+    Material* Mutable(int32_t material);
+    MaterialStage* MutableStage(int32_t material, uint32_t stage);
+    void SetFlagState(uint8_t flag, const Material& material);
+    void SetSamplerCode(uint32_t stage, gpu::SamplerState state, uint8_t code, uint8_t& currentCode);
+
+    gpu::Device& device;
+    ShaderRegistry& shaders;
+    TextureCache& textures;
+    std::vector<Material> records;
+    Material templateRecord;
+    Material current;
+};

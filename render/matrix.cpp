@@ -1,0 +1,177 @@
+#include "render/matrix.h"
+
+#include <cmath>
+
+Vector3 operator+(const Vector3& a, const Vector3& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+Vector3 operator-(const Vector3& a, const Vector3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+Vector3 operator*(const Vector3& v, float s)
+{
+    return {v.x * s, v.y * s, v.z * s};
+}
+
+Vector3& operator+=(Vector3& a, const Vector3& b)
+{
+    a = a + b;
+    return a;
+}
+
+float Dot(const Vector3& a, const Vector3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Vector3 Cross(const Vector3& a, const Vector3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+float LengthSquared(const Vector3& v)
+{
+    return Dot(v, v);
+}
+
+float Length(const Vector3& v)
+{
+    return std::sqrt(LengthSquared(v));
+}
+
+Vector3 Normalize(const Vector3& v)
+{
+    float length = Length(v);
+    if (length == 0.0f)
+        return {};
+    return v * (1.0f / length);
+}
+
+Matrix43 Matrix43::Identity()
+{
+    Matrix43 r;
+    r.m[0][0] = r.m[1][1] = r.m[2][2] = 1.0f;
+    return r;
+}
+
+Matrix43 Matrix43::FromTranslation(const Vector3& t)
+{
+    Matrix43 r = Identity();
+    r.m[3][0] = t.x;
+    r.m[3][1] = t.y;
+    r.m[3][2] = t.z;
+    return r;
+}
+
+Matrix43 Matrix43::RotationX(float angle)
+{
+    float c = std::cos(angle);
+    float s = std::sin(angle);
+    Matrix43 r = Identity();
+    r.m[1][1] = c;
+    r.m[1][2] = s;
+    r.m[2][1] = -s;
+    r.m[2][2] = c;
+    return r;
+}
+
+Matrix43 Matrix43::RotationY(float angle)
+{
+    float c = std::cos(angle);
+    float s = std::sin(angle);
+    Matrix43 r = Identity();
+    r.m[0][0] = c;
+    r.m[0][2] = -s;
+    r.m[2][0] = s;
+    r.m[2][2] = c;
+    return r;
+}
+
+Matrix43 Matrix43::RotationZ(float angle)
+{
+    float c = std::cos(angle);
+    float s = std::sin(angle);
+    Matrix43 r = Identity();
+    r.m[0][0] = c;
+    r.m[0][1] = s;
+    r.m[1][0] = -s;
+    r.m[1][1] = c;
+    return r;
+}
+
+Matrix43 Matrix43::Multiply(const Matrix43& a, const Matrix43& b)
+{
+    Matrix43 r;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            float sum = a.m[row][0] * b.m[0][column] + a.m[row][1] * b.m[1][column] + a.m[row][2] * b.m[2][column];
+            r.m[row][column] = row == 3 ? sum + b.m[3][column] : sum;
+        }
+    }
+    return r;
+}
+
+Matrix44 Matrix44::Identity()
+{
+    Matrix44 r;
+    r.m[0][0] = r.m[1][1] = r.m[2][2] = r.m[3][3] = 1.0f;
+    return r;
+}
+
+Matrix44 Matrix44::Multiply(const Matrix44& a, const Matrix44& b)
+{
+    Matrix44 r;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a.m[row][k] * b.m[k][column];
+            r.m[row][column] = sum;
+        }
+    }
+    return r;
+}
+
+Matrix44 Matrix44::FromAffine(const Matrix43& a)
+{
+    Matrix44 r;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column)
+            r.m[row][column] = a.m[row][column];
+    }
+    r.m[3][3] = 1.0f;
+    return r;
+}
+
+Matrix43 Matrix44::ToAffine(const Matrix44& a)
+{
+    Matrix43 r;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column)
+            r.m[row][column] = a.m[row][column];
+    }
+    return r;
+}
+
+Vector3 TransformPoint(const Vector3& p, const Matrix43& m)
+{
+    return TransformDirection(p, m) + m.Translation();
+}
+
+Vector3 TransformDirection(const Vector3& v, const Matrix43& m)
+{
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
+
+Vector3 TransformPoint(const Vector3& p, const Matrix44& m)
+{
+    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}

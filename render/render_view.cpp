@@ -1,0 +1,339 @@
+#include "render/render_view.h"
+
+#include "foundation/bounded_string.h"
+#include "platform/message_sink.h"
+#include "render/shader_programs.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* RENDER_MESSAGE_CAPTION = "Error!";
+constexpr const char* RENDER_MESSAGE_NO_DEVICE = "This Program Requires Direct X 9.0c";
+constexpr const char* RENDER_MESSAGE_NO_SHADERS = "This Program Requires Pixel Shader 2.0";
+constexpr const char* RENDER_MESSAGE_DEVICE_FAILED = "Error Creating Direct X 9.0 Device.";
+constexpr const char* RENDER_MESSAGE_STORES_FAILED = "Error Initialising Renderer.";
+
+constexpr uint32_t RENDER_MODEL_BOX_COLOUR = 0xFF00FF00;
+constexpr uint32_t RENDER_MESH_BOX_COLOUR = 0xFF008000;
+constexpr uint32_t RENDER_SPHERE_COLOUR = 0xFF0000FF;
+constexpr float RENDER_STATIC_AXES = 0.5f;
+constexpr float RENDER_DYNAMIC_AXES = 0.75f;
+constexpr const char* RENDER_OVERLAY_FACE = "Verdana";
+constexpr uint32_t RENDER_OVERLAY_POINTS = 32;
+constexpr uint32_t RENDER_OVERLAY_QUADS = 16;
+
+// Direction of the light of the lit programs, and the turn of the skinned programs' light.
+constexpr float RENDER_LIGHT_DIRECTION[4] = {0.0f, 0.5f, -1.0f, 0.0f};
+constexpr float RENDER_SKINNED_LIGHT_ANGLE = 5.7595868f;
+
+// Every message of the device's creation goes through a buffer of 256 characters.
+void ShowRenderMessage(const char* text)
+{
+    char message[256];
+    CopyBounded(message, sizeof(message) - 1, text);
+    platform::ShowMessage(RENDER_MESSAGE_CAPTION, message);
+}
+
+uint32_t WriteRows(float* scratch, const Matrix44& matrix, uint32_t rows)
+{
+    std::memcpy(scratch, matrix.m, size_t{rows} * 4 * sizeof(float));
+    return rows;
+}
+
+uint32_t SteadyMilliseconds()
+{
+    auto elapsed = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+} // namespace
+
+RendererStores::RendererStores()
+    : shaders(device), materials(device, shaders, textures), meshes(device, shaders, materials), models(meshes),
+      lines(device, shaders), overlay(device, shaders, materials, textures)
+{
+}
+
+RenderView::RenderView() : clock(SteadyMilliseconds)
+{
+}
+
+RenderView::~RenderView()
+{
+    DestroyDevice();
+}
+
+bool RenderView::Start()
+{
+    return CreateDevice();
+}
+
+bool RenderView::StartOffline()
+{
+    DestroyDevice();
+    renderer = std::make_unique<RendererStores>();
+    return CreateStores();
+}
+
+void RenderView::Shutdown()
+{
+    DestroyDevice();
+}
+
+void RenderView::SetPresentTarget(uint32_t framebuffer, uint32_t width, uint32_t height)
+{
+    presentFramebuffer = framebuffer;
+    presentWidth = width;
+    presentHeight = height;
+    if (renderer)
+        renderer->device.SetPresentTarget(framebuffer, width, height);
+}
+
+bool RenderView::CreateDevice()
+{
+    gpu::ContextInfo context = gpu::Device::QueryContext();
+    if (!context.current) {
+        ShowRenderMessage(RENDER_MESSAGE_NO_DEVICE);
+        return false;
+    }
+    RendererValues& values = RendererValues::Shared();
+    values.maxTextureWidth = std::min(context.maxTextureSize, RendererValues::TEXTURE_SIDE_LIMIT);
+    values.maxTextureHeight = values.maxTextureWidth;
+    if (!context.gl33) {
+        ShowRenderMessage(RENDER_MESSAGE_NO_SHADERS);
+        return false;
+    }
+    renderer = std::make_unique<RendererStores>();
+    if (!renderer->device.Attach()) {
+        ShowRenderMessage(RENDER_MESSAGE_DEVICE_FAILED);
+        return false;
+    }
+    renderer->device.SetPresentTarget(presentFramebuffer, presentWidth, presentHeight);
+    if (!CreateStores()) {
+        ShowRenderMessage(RENDER_MESSAGE_STORES_FAILED);
+        return false;
+    }
+    renderer->device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
+    return true;
+}
+
+bool RenderView::CreateStores()
+{
+    RendererStores& stores = *renderer;
+    // Every store is attempted, so that the registrations keep their fixed order and indices.
+    bool instancesMade = stores.instances.Init(SceneInstances::STATIC_CAPACITY, SceneInstances::DYNAMIC_CAPACITY);
+    bool materialsMade = stores.materials.Init();
+    bool modelsMade = stores.models.Init(ModelTable::MODEL_TABLE_CAPACITY);
+    modelsMade = stores.meshes.Init(MeshTable::MESH_TABLE_CAPACITY) && modelsMade;
+    modelsMade = stores.skeletons.Init(SkeletonTable::SKELETON_CAPACITY, SkeletonTable::SKELETON_SCRATCH_CAPACITY) &&
+                 modelsMade;
+    auto matrix = [this](float* scratch) { return WriteRows(scratch, currentWorldViewProjection, 4); };
+    auto lit = [this](float* scratch) {
+        WriteRows(scratch, currentWorldViewProjection, 4);
+        WriteRows(scratch + 16, currentWorld, 3);
+        std::memcpy(scratch + 28, RENDER_LIGHT_DIRECTION, sizeof(RENDER_LIGHT_DIRECTION));
+        return 8u;
+    };
+    auto skinnedLit = [this](float* scratch) {
+        WriteRows(scratch, currentWorldViewProjection, 4);
+        WriteRows(scratch + 16, currentWorld, 3);
+        const float light[4] = {std::sin(RENDER_SKINNED_LIGHT_ANGLE), 0.0f, -std::cos(RENDER_SKINNED_LIGHT_ANGLE), 0.0f};
+        std::memcpy(scratch + 28, light, sizeof(light));
+        return 8u;
+    };
+    const ConstantsCallback callbacks[] = {matrix, lit, skinnedLit};
+    for (const VertexProgramInfo& program : VertexPrograms()) {
+        uint8_t index = stores.shaders.RegisterVertexShader(program.name, ShaderProgramSource(program.name),
+                                                            program.elementMask, callbacks[program.constants]);
+        modelsMade = index != SHADER_NONE && modelsMade;
+    }
+    currentWorldViewProjection = Matrix44::Identity();
+    bool overlayMade = stores.overlay.Init(RENDER_OVERLAY_QUADS, RENDER_OVERLAY_FACE, RENDER_OVERLAY_POINTS);
+    bool linesMade = stores.lines.Init();
+    return instancesMade && materialsMade && modelsMade && overlayMade && linesMade;
+}
+
+void RenderView::DestroyDevice()
+{
+    if (!renderer)
+        return;
+    RendererStores& stores = *renderer;
+    stores.overlay.Shutdown();
+    stores.lines.Shutdown();
+    stores.materials.Shutdown();
+    stores.skeletons.Shutdown();
+    stores.meshes.Shutdown();
+    stores.models.Shutdown();
+    stores.instances.Shutdown();
+    stores.shaders.Shutdown();
+    renderer.reset();
+}
+
+void RenderView::RecoverDevice()
+{
+    DestroyDevice();
+    CreateDevice();
+}
+
+uint8_t RenderView::FrameFlags() const
+{
+    uint8_t flags = 0;
+    if (showBoundingBox)
+        flags |= FRAME_BOUNDING_BOX;
+    if (showBoundingSphere)
+        flags |= FRAME_BOUNDING_SPHERE;
+    if (showTransforms)
+        flags |= FRAME_TRANSFORMS;
+    if (showBones)
+        flags |= FRAME_BONES;
+    if (showUnusedBones)
+        flags |= FRAME_UNUSED_BONES;
+    if (!showStatic)
+        flags |= FRAME_HIDE_STATIC;
+    if (!showDynamic)
+        flags |= FRAME_HIDE_DYNAMIC;
+    return flags;
+}
+
+void RenderView::Tick()
+{
+    SetViewFromEye(eye);
+    SetModelRotation(angles);
+    uint8_t flags = FrameFlags();
+    if (renderer)
+        renderer->device.SetRenderState(gpu::RS_FILLMODE, wireframe ? gpu::FILL_WIREFRAME : gpu::FILL_SOLID);
+    if (!DrawFrame(flags))
+        RecoverDevice();
+    UpdateFrameRate();
+}
+
+void RenderView::UpdateFrameRate()
+{
+    uint32_t now = clock();
+    uint32_t elapsed = now - lastRateUpdate;
+    if (elapsed <= FRAME_RATE_PERIOD)
+        return;
+    lastRateUpdate = elapsed > 2 * FRAME_RATE_PERIOD ? now : lastRateUpdate + FRAME_RATE_PERIOD;
+    uint32_t frameCounter = RendererValues::Shared().frameCounter;
+    frameRate = frameCounter - lastRateFrameCounter;
+    lastRateFrameCounter = frameCounter;
+    char title[32];
+    std::snprintf(title, sizeof(title), "FPS: %u", frameRate);
+    if (titleSink)
+        titleSink(title);
+}
+
+bool RenderView::DrawFrame(uint8_t flags)
+{
+    if (!renderer || !renderer->device.Attached())
+        return false;
+    gpu::Device& device = renderer->device;
+    device.Clear(gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, clearColour, 1.0f, 0);
+    if (device.BeginScene() == gpu::GPU_OK) {
+        DrawPreview();
+        DrawModel(flags);
+        device.EndScene();
+        ++RendererValues::Shared().frameCounter;
+    }
+    return device.Present() != gpu::GPU_DEVICE_LOST;
+}
+
+void RenderView::DrawPreview()
+{
+    Render2d& overlay = renderer->overlay;
+    if (overlay.quadCount == 0 || overlay.quads[0].material == -1)
+        return;
+    OverlayQuad& quad = overlay.quads[0];
+    const Material* material = renderer->materials.Get(quad.material);
+    const Image* image = material != nullptr ? renderer->textures.Find(material->stages[0].texture) : nullptr;
+    if (image == nullptr || image->width == 0 || image->height == 0)
+        return;
+    // Fit the picture to the view: its longer side fills the view, its proportions stay. A
+    // picture of the view's own proportions (w equal to h) fills it too.
+    float longer = static_cast<float>(std::max(image->width, image->height));
+    float w = static_cast<float>(image->width) / longer * aspectX;
+    float h = static_cast<float>(image->height) / longer * aspectY;
+    if (h < 1.0f && h >= w) {
+        w = w / h;
+        h = 1.0f;
+    }
+    if (w < 1.0f && w > h) {
+        h = h / w;
+        w = 1.0f;
+    }
+    quad.x0 = static_cast<int16_t>(std::trunc((1.0f - w) * 16383.5f));
+    quad.y0 = static_cast<int16_t>(std::trunc((1.0f - h) * 16383.5f));
+    quad.x1 = static_cast<int16_t>(quad.x0 + std::trunc(w * 32767.0f));
+    quad.y1 = static_cast<int16_t>(quad.y0 + std::trunc(h * 32767.0f));
+    overlay.Draw();
+}
+
+void RenderView::DrawInstances(std::span<const SceneInstance> list, float axesSize, bool showAxes)
+{
+    for (const SceneInstance& instance : list) {
+        if (instance.modelIndex != -1) {
+            Matrix44 world = Matrix44::Multiply(Matrix44::Multiply(Matrix44::FromAffine(instance.matrix), modelRotation),
+                                                viewMatrix);
+            SetTransforms(world, Matrix44::Identity(), projection);
+            renderer->models.Draw(instance.modelIndex, {}, 0);
+            renderer->models.Draw(instance.modelIndex, {}, 1);
+        }
+        if (showAxes)
+            renderer->lines.AddAxes(instance.matrix.Translation(), axesSize, false);
+    }
+}
+
+void RenderView::DrawModel(uint8_t flags)
+{
+    RendererStores& stores = *renderer;
+    Model* model = currentModel >= 0 && currentModel < static_cast<int32_t>(ModelTable::MODEL_TABLE_CAPACITY)
+                       ? stores.models.Get(currentModel)
+                       : nullptr;
+    if (model == nullptr || !model->InUse())
+        return;
+    SetTransforms(modelRotation, viewMatrix, projection);
+    stores.lines.Begin(currentWorldViewProjection);
+    std::vector<Matrix43> skin;
+    const bool animated = currentAnimation != -1;
+    if (animated) {
+        ++animationTick;
+        if (animationTick >= ANIMATION_TICKS_PER_FRAME * stores.skeletons.FrameCount(currentAnimation))
+            animationTick = 0;
+        skin = stores.skeletons.ComputeSkinMatrices(currentAnimation, animationTick / ANIMATION_TICKS_PER_FRAME);
+    }
+    stores.models.Draw(currentModel, skin, 0);
+    skin.clear();
+    if ((flags & FRAME_BOUNDING_BOX) != 0) {
+        if (!model->BoxComputed())
+            model->ComputeBounds();
+        const ModelRow& row = model->rows[0];
+        if (row.entryCount > 1) {
+            for (uint32_t i = 0; i < row.entryCount; ++i) {
+                if (const RenderMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex))
+                    stores.lines.AddBox(mesh->boxMinimum, mesh->boxMaximum, RENDER_MESH_BOX_COLOUR, false);
+            }
+        }
+        stores.lines.AddBox(model->boxMinimum, model->boxMaximum, RENDER_MODEL_BOX_COLOUR, false);
+    }
+    if ((flags & FRAME_BOUNDING_SPHERE) != 0) {
+        if (model->sphereRadius <= 0.0f)
+            model->ComputeBounds();
+        stores.lines.AddSphere(model->sphereCentre, model->sphereRadius, RENDER_SPHERE_COLOUR, false);
+    }
+    const bool showAxes = (flags & FRAME_TRANSFORMS) != 0;
+    if ((flags & FRAME_HIDE_STATIC) == 0)
+        DrawInstances(stores.instances.Statics(), RENDER_STATIC_AXES, showAxes);
+    if ((flags & FRAME_HIDE_DYNAMIC) == 0)
+        DrawInstances(stores.instances.Dynamics(), RENDER_DYNAMIC_AXES, showAxes);
+    if ((flags & (FRAME_TRANSFORMS | FRAME_BONES)) != 0 && animated)
+        stores.skeletons.Draw(currentAnimation, animationTick / ANIMATION_TICKS_PER_FRAME, showAxes,
+                              (flags & FRAME_BONES) != 0, (flags & FRAME_UNUSED_BONES) != 0, stores.lines);
+    SetTransforms(modelRotation, viewMatrix, projection);
+    stores.models.Draw(currentModel, {}, 1);
+    stores.lines.Flush();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// The GLSL 330 text of the renderer's eight programs by name ("vs20_LitGeneric" and so on);
+// null for a name that is not one of them. The device puts its prelude before the text.
+const char* ShaderProgramSource(const char* name);
+
+// The constants a vertex program's callback uploads.
+enum VertexConstants : uint8_t {
+    CONSTANTS_MATRIX,      // c0..c3 the world-view-projection
+    CONSTANTS_LIT,         // and c4..c6 the world, c7 the light direction
+    CONSTANTS_SKINNED_LIT, // the same with the skinned light direction
+};
+
+struct VertexProgramInfo {
+    const char* name;
+    uint32_t elementMask;
+    VertexConstants constants;
+};
+
+// The four vertex programs the renderer registers at start, in their order (the overlay's
+// "vs20_Orthographic" comes later with the overlay).
+std::span<const VertexProgramInfo> VertexPrograms();

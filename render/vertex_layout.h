@@ -1,0 +1,41 @@
+#pragma once
+
+#include "render/gpu/device.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The vertex elements, one per bit of an element mask, laid out in bit order.
+enum VertexElementBit : uint8_t {
+    ELEMENT_SHORT_POSITION = 0, // 4 normalised shorts
+    ELEMENT_POSITION = 1,       // 3 floats
+    ELEMENT_COLOUR = 2,         // D3DCOLOR
+    ELEMENT_NORMAL = 3,         // 3 floats
+    ELEMENT_BLEND_INDICES = 4,  // 4 unsigned bytes
+    ELEMENT_BLEND_WEIGHTS = 5,  // 4 unsigned bytes, weight / 255
+    ELEMENT_BINORMAL = 6,       // 3 floats
+    ELEMENT_TANGENT = 7,        // 3 floats
+    ELEMENT_SHORT_TEXCOORD0 = 8, // 2 normalised shorts; 10, 12, 14 for sets 1..3
+    ELEMENT_TEXCOORD0 = 9,       // 2 floats; 11, 13, 15 for sets 1..3
+    ELEMENT_BIT_COUNT = 16,
+};
+
+constexpr uint32_t ElementMask(VertexElementBit bit)
+{
+    return 1u << bit;
+}
+
+// Where each element of a mask lies within a vertex.
+struct VertexLayout {
+    static constexpr uint8_t OFFSET_ABSENT = 255;
+
+    uint32_t elementMask = 0;
+    uint8_t stride = 0;
+    uint8_t offsets[ELEMENT_BIT_COUNT] = {};
+    std::unique_ptr<gpu::VertexDeclaration> declaration;
+
+    bool Has(VertexElementBit bit) const { return offsets[bit] != OFFSET_ABSENT; }
+    // Fills stride and offsets from the mask; returns the declaration's elements.
+    std::vector<gpu::VertexElement> Build(uint32_t mask);
+};

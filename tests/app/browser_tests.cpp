@@ -1,0 +1,184 @@
+#include "app/file_browser.h"
+#include "app/image_lists.h"
+#include "app/info_pane.h"
+#include "app/main_window.h"
+#include "tests/app/program_fixture.h"
+#include "tools/fixtures/bsp_writer.h"
+#include "tools/fixtures/vpk_writer.h"
+
+#include <QHeaderView>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr uint32_t KIB = 1024;
+constexpr uint32_t MIB = 1024 * 1024;
+
+std::vector<uint8_t> Filled(size_t size, uint8_t value)
+{
+    return std::vector<uint8_t>(size, value);
+}
+
+// A game folder with a VPK pack file (a model with its companions in both listing orders,
+// textures, text) and a map.
+class BrowserTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        VpkWriter vpk;
+        vpk.Add("models/a.dx80.vtx", Filled(1, 1));
+        vpk.Add("models/a.mdl", Filled(900 * KIB, 2));
+        vpk.Add("models/a.vvd", Filled(3000, 3));
+        vpk.Add("models/b.vvd", Filled(10, 4));
+        vpk.Add("models/big.vtf", Filled(2 * MIB + 5, 5));
+        vpk.Add("models/odd.qqq", Filled(0, 0));
+        vpk.Add("materials/walls/brick.tth", Filled(100, 6));
+        vpk.Add("readme.txt", Bytes("Read me first.\n"));
+        game = data.Write("game/pack000.vpk", vpk.Bytes());
+        game = game.substr(0, game.rfind('/'));
+        BspWriter map;
+        map.SetLump(BSP_LUMP_ENTITIES, Bytes("{\n\"classname\" \"worldspawn\"\n}\n"));
+        map.SetLump(BSP_LUMP_VERTICES, Filled(120, 7));
+        data.Write("game/maps/m.bsp", map.Bytes());
+        ASSERT_TRUE(Start(game));
+    }
+
+    QTreeWidgetItem* Child(QTreeWidgetItem* item, const std::string& text) const
+    {
+        for (int i = 0; i < item->childCount(); ++i) {
+            if (item->child(i)->text(0).toStdString() == text)
+                return item->child(i);
+        }
+        return nullptr;
+    }
+
+    static QImage Picture(const QIcon& icon, QIcon::Mode mode = QIcon::Normal)
+    {
+        return icon.pixmap(QSize(16, 15), mode).toImage();
+    }
+
+    std::string game;
+};
+
+} // namespace
+
+TEST_F(BrowserTest, PackFilesAreBranchesWithTheIconsOfTheirRegistrations)
+{
+    const ImageLists& images = Window().Images();
+    QTreeWidgetItem* folder = Browser().Tree()->currentItem();
+    ASSERT_NE(folder, nullptr);
+    QTreeWidgetItem* vpk = Child(folder, "pack000.vpk");
+    QTreeWidgetItem* maps = Child(folder, "maps");
+    ASSERT_NE(vpk, nullptr);
+    ASSERT_NE(maps, nullptr);
+    EXPECT_EQ(Picture(vpk->icon(0)), images.tree[TREE_IMAGE_PACK_FILE + 0].toImage());
+    EXPECT_EQ(Picture(vpk->icon(0), QIcon::Selected), images.tree[TREE_IMAGE_PACK_FILE + 1].toImage());
+    EXPECT_EQ(Picture(maps->icon(0)), images.tree[TREE_IMAGE_FOLDER].toImage());
+    // The pack file is a folder: it is not in the list.
+    EXPECT_TRUE(ListColumn(LIST_COLUMN_NAME).empty());
+
+    maps->setExpanded(true);
+    QTreeWidgetItem* map = Child(maps, "m.bsp");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(Picture(map->icon(0)), images.tree[TREE_IMAGE_PACK_FILE + 2].toImage());
+
+    // Branches are listed when they are expanded, with the pack file's own folders.
+    EXPECT_EQ(vpk->childCount(), 0);
+    vpk->setExpanded(true);
+    ASSERT_EQ(vpk->childCount(), 2);
+    EXPECT_EQ(vpk->child(0)->text(0).toStdString(), "Materials");
+    EXPECT_EQ(vpk->child(1)->text(0).toStdString(), "Models");
+    // Listing again adds nothing twice.
+    Browser().ShowFolder(vpk, true, false);
+    EXPECT_EQ(vpk->childCount(), 2);
+    QTreeWidgetItem* walls = Child(Child(vpk, "Materials"), "Walls");
+    EXPECT_EQ(walls, nullptr);
+    Child(vpk, "Materials")->setExpanded(true);
+    walls = Child(Child(vpk, "Materials"), "Walls");
+    ASSERT_NE(walls, nullptr);
+    walls->setExpanded(true);
+    EXPECT_EQ(walls->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+TEST_F(BrowserTest, TheListShowsSizesTypesAndIconsAndCloaksCompanions)
+{
+    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk/models"));
+    EXPECT_EQ(Browser().currentFolder, game + "/pack000.vpk/Models");
+    // a.dx80.vtx is listed before a.mdl and a.vvd after it: both are hidden.
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"A.mdl", "B.vvd", "Big.vtf", "Odd.qqq"}));
+    EXPECT_EQ(ListColumn(LIST_COLUMN_SIZE), (std::vector<std::string>{"900 KB", "1 KB", "2 MB", "0 KB"}));
+    EXPECT_EQ(ListColumn(LIST_COLUMN_TYPE),
+              (std::vector<std::string>{"Bloodlines Model", "Model Vertex Data", "Valve Texture", "?"}));
+    const ImageLists& images = Window().Images();
+    QStandardItemModel* model = Browser().ListModel();
+    auto iconOf = [model](int row) {
+        return model->item(row, LIST_COLUMN_NAME)->icon().pixmap(QSize(16, 15)).toImage();
+    };
+    EXPECT_EQ(iconOf(0), images.listSmall[LIST_IMAGE_FILE + 2].toImage());
+    EXPECT_EQ(iconOf(3), images.listSmall[LIST_IMAGE_UNKNOWN].toImage());
+
+    Browser().cloakOn = false;
+    Browser().Refresh();
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME),
+              (std::vector<std::string>{"A.dx80.vtx", "A.mdl", "A.vvd", "B.vvd", "Big.vtf", "Odd.qqq"}));
+}
+
+TEST_F(BrowserTest, SortingBySizeInDetailsModeGoesBothWays)
+{
+    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk/Models"));
+    Browser().OnViewsChoice(LIST_MODE_DETAILS);
+    EXPECT_EQ(StoredSettings()->value(QStringLiteral("ListViewMode")).toInt(), LIST_MODE_DETAILS);
+    QTreeView* details = Browser().DetailsList();
+    details->header()->sectionClicked(LIST_COLUMN_SIZE);
+    EXPECT_EQ(ListColumn(LIST_COLUMN_SIZE), (std::vector<std::string>{"0 KB", "1 KB", "900 KB", "2 MB"}));
+    EXPECT_EQ(Browser().sortKey, 2);
+    QStandardItemModel* model = Browser().ListModel();
+    const ImageLists& images = Window().Images();
+    auto headerPicture = [model](int column) {
+        return qvariant_cast<QIcon>(model->headerData(column, Qt::Horizontal, Qt::DecorationRole))
+            .pixmap(QSize(16, 15))
+            .toImage();
+    };
+    EXPECT_EQ(headerPicture(LIST_COLUMN_SIZE), images.listSmall[LIST_IMAGE_ASCENDING].toImage());
+    EXPECT_TRUE(headerPicture(LIST_COLUMN_NAME).isNull());
+
+    details->header()->sectionClicked(LIST_COLUMN_SIZE);
+    EXPECT_EQ(ListColumn(LIST_COLUMN_SIZE), (std::vector<std::string>{"2 MB", "900 KB", "1 KB", "0 KB"}));
+    EXPECT_EQ(Browser().sortKey, 3);
+    EXPECT_EQ(headerPicture(LIST_COLUMN_SIZE), images.listSmall[LIST_IMAGE_DESCENDING].toImage());
+
+    // The sort stays for the next folder; the other modes sort by name.
+    details->header()->sectionClicked(LIST_COLUMN_TYPE);
+    EXPECT_EQ(ListColumn(LIST_COLUMN_TYPE),
+              (std::vector<std::string>{"?", "Bloodlines Model", "Model Vertex Data", "Valve Texture"}));
+    Browser().OnViewsChoice(LIST_MODE_LIST);
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"A.mdl", "B.vvd", "Big.vtf", "Odd.qqq"}));
+    EXPECT_EQ(Browser().IconList()->viewMode(), QListView::ListMode);
+}
+
+TEST_F(BrowserTest, AMapListsItsHeaderAndLumps)
+{
+    ASSERT_TRUE(Browser().SelectPath(game + "/maps/m.bsp"));
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"Entities.txt", "M.blm", "Vertices.bin"}));
+    EXPECT_EQ(ListColumn(LIST_COLUMN_SIZE), (std::vector<std::string>{"1 KB", "2 KB", "1 KB"}));
+    EXPECT_EQ(ListColumn(LIST_COLUMN_TYPE),
+              (std::vector<std::string>{"Text Document", "Map (select to view)", "Map Lump"}));
+}
+
+TEST_F(BrowserTest, SelectingATextFileShowsItInTheInfoPage)
+{
+    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk"));
+    Window().ShowPage(PAGE_VIEW);
+    ASSERT_TRUE(Browser().SelectFile("Readme.txt"));
+    EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Read me first.\n");
+    // The page shown stays as it was.
+    EXPECT_EQ(Window().Tabs()->currentIndex(), PAGE_VIEW);
+    // A file without a text registration leaves the text alone.
+    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk/Models"));
+    ASSERT_TRUE(Browser().SelectFile("A.mdl"));
+    EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Read me first.\n");
+}

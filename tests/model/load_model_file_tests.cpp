@@ -1,0 +1,191 @@
+#include "model/hand_over.h"
+#include "model/load_model_file.h"
+#include "tests/model/model_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Content(const std::string& start, size_t size)
+{
+    std::vector<uint8_t> bytes(size, ' ');
+    std::copy_n(start.begin(), std::min(start.size(), size), bytes.begin());
+    return bytes;
+}
+
+std::vector<uint8_t> WithTextAt(size_t size, size_t position, const std::string& text)
+{
+    std::vector<uint8_t> bytes(size, 'x');
+    std::memcpy(bytes.data() + position, text.data(), text.size());
+    return bytes;
+}
+
+std::vector<uint8_t> NodHeader(uint32_t version)
+{
+    std::vector<uint8_t> bytes(8, 0);
+    std::memcpy(bytes.data(), &version, 4);
+    return bytes;
+}
+
+std::string Cleaned(const std::string& path)
+{
+    char buffer[PATH_CAPACITY] = {};
+    std::memcpy(buffer, path.data(), std::min(path.size(), PATH_CAPACITY - 1));
+    CleanPath(buffer);
+    return buffer;
+}
+
+} // namespace
+
+TEST(DetectModelKind, ExtensionAndContentDecideTogether)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        ModelKind kind;
+    };
+    const Case cases[] = {
+        {"models/a.mdl", Content("IDST", 728), MODEL_KIND_MDL},
+        {"MODELS\\A.MDL", Content("IDST", 728), MODEL_KIND_MDL},
+        {"a.mdl", Content("idst", 728), MODEL_KIND_UNKNOWN},
+        {"a.mdl", Content("IDST", 727), MODEL_KIND_UNKNOWN},
+        {"a.x", Content("xof 0303txt 0032 ", 17), MODEL_KIND_X_TEXT},
+        {"a.X", Content("XOF 0303TXT 0032 ", 17), MODEL_KIND_X_TEXT},
+        {"a.x", Content("xof 0303txt 0032", 16), MODEL_KIND_UNKNOWN},
+        {"a.x", Content("xof 0303bin 0032 ", 17), MODEL_KIND_UNKNOWN},
+        {"room.blm", Content("", 0), MODEL_KIND_BSP_MAP},
+        {"a.nod", NodHeader(7), MODEL_KIND_NOD},
+        {"a.nod", NodHeader(6), MODEL_KIND_UNKNOWN},
+        {"a.md5mesh", WithTextAt(40, 7, "MD5Version"), MODEL_KIND_MD5_MESH},
+        {"a.md5mesh", WithTextAt(41, 8, "MD5Version"), MODEL_KIND_MD5_MESH},
+        {"a.md5mesh", WithTextAt(40, 8, "MD5Version"), MODEL_KIND_UNKNOWN},
+        {"a.md5mesh", WithTextAt(32, 0, "MD5Version"), MODEL_KIND_UNKNOWN},
+        {"a.md5mesh", WithTextAt(33, 0, "MD5Version"), MODEL_KIND_MD5_MESH},
+        {"a.md5meshx", WithTextAt(40, 0, "MD5Version"), MODEL_KIND_UNKNOWN},
+        {"mdl", Content("IDST", 728), MODEL_KIND_UNKNOWN},
+        {"folder.mdl/readme", Content("IDST", 728), MODEL_KIND_UNKNOWN},
+        {"a.txt", Content("IDST", 728), MODEL_KIND_UNKNOWN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DetectModelKind(c.name, c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), c.kind) << c.name;
+}
+
+TEST(DetectModelKind, OnlyTheFirst260CharactersHoldTheExtension)
+{
+    std::vector<uint8_t> mdl = Content("IDST", 728);
+    std::string inside = std::string(250, 'a') + ".mdl";
+    std::string beyond = std::string(260, 'a') + ".mdl";
+    EXPECT_EQ(DetectModelKind(inside.c_str(), mdl.data(), 728), MODEL_KIND_MDL);
+    EXPECT_EQ(DetectModelKind(beyond.c_str(), mdl.data(), 728), MODEL_KIND_UNKNOWN);
+}
+
+TEST(CleanPath, SeparatorsAndDotComponentsAreNormalised)
+{
+    struct Case {
+        const char* path;
+        const char* cleaned;
+    };
+    const Case cases[] = {
+        {"a//b/./c", "a\\b\\c"},
+        {"dir\\.", "dir"},
+        {"C:/game/pack001.vpk\\materials\\models/crate.vmt", "C:\\game\\pack001.vpk\\materials\\models\\crate.vmt"},
+        {"root\\materials\\models\\props/\\crate.vmt", "root\\materials\\models\\props\\crate.vmt"},
+        {"./a", "a"},
+        {"a/./", "a\\"},
+        {"plain", "plain"},
+        {"", ""},
+        {".", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Cleaned(c.path), c.cleaned) << c.path;
+}
+
+TEST(CleanPath, ReadsNoFurtherThanItsBuffer)
+{
+    char buffer[PATH_CAPACITY];
+    std::memset(buffer, 'a', sizeof(buffer));
+    buffer[10] = '/';
+    buffer[11] = '/';
+    CleanPath(buffer);
+    EXPECT_EQ(std::strlen(buffer), PATH_CAPACITY - 2) << "one doubled separator is dropped";
+    EXPECT_EQ(buffer[10], '\\');
+}
+
+TEST_F(ModelTest, LoadModelFileFailsForWhatItCannotLoad)
+{
+    folder.Write("notes.txt", Bytes("IDST"));
+    folder.Write("short.mdl", Content("IDST", 100));
+    folder.Write("lonely.mdl", Content("IDST", 800));
+    EXPECT_EQ(LoadModelFile((folder / "missing.mdl").c_str()), -1);
+    EXPECT_EQ(LoadModelFile((folder / "notes.txt").c_str()), -1);
+    EXPECT_EQ(LoadModelFile((folder / "short.mdl").c_str()), -1);
+    EXPECT_EQ(LoadModelFile((folder / "lonely.mdl").c_str()), -1) << "no .dx80.vtx companion";
+    EXPECT_EQ(Stores().models.nextIndex, 0u);
+}
+
+TEST_F(ModelTest, FrontMountPathIsThePackFileReadLast)
+{
+    EXPECT_EQ(FrontMountPath(), "");
+    std::string first = WriteVpk("game/pack000.vpk", {{"a.txt", Bytes("a")}});
+    std::string second = WriteVpk("other/data.vpk", {{"b.txt", Bytes("b")}});
+    ASSERT_TRUE(fileSystem.ReadWholeFile(first + "/a.txt"));
+    EXPECT_EQ(FrontMountPath(), first);
+    ASSERT_TRUE(fileSystem.ReadWholeFile(second + "/b.txt"));
+    EXPECT_EQ(FrontMountPath(), second);
+    ASSERT_TRUE(fileSystem.ReadWholeFile(first + "/a.txt"));
+    EXPECT_EQ(FrontMountPath(), first);
+}
+
+TEST_F(ModelTest, HandOverClaimsInOrderUntilTheTableIsFull)
+{
+    for (uint32_t i = 0; i < ModelTable::MODEL_TABLE_CAPACITY; ++i)
+        ASSERT_EQ(ClaimModel(Stores(), "props\\box.mdl", -1), static_cast<int32_t>(i));
+    EXPECT_EQ(ClaimModel(Stores(), "one too many", -1), -1);
+    EXPECT_STREQ(Stores().models.Get(0)->name, "props\\box") << "the name is kept up to its first '.'";
+}
+
+TEST_F(ModelTest, MeshWriterIgnoresWritesPastItsCounts)
+{
+    int32_t model = ClaimModel(Stores(), "writer", -1);
+    MeshWriter writer(Stores(), HAND_OVER_STATIC_SHADER, 3, 3, 1, HAND_OVER_STATIC_ELEMENTS);
+    ASSERT_TRUE(writer.Writable());
+    writer.SetPosition(2, {1.0f, 2.0f, 3.0f});
+    writer.SetPosition(3, {9.0f, 9.0f, 9.0f});
+    writer.SetPosition(70000, {9.0f, 9.0f, 9.0f});
+    writer.SetIndex(2, 2);
+    writer.SetIndex(3, 1);
+    writer.AddSubset(0, 0, 3, 0, 5);
+    writer.Attach(model);
+    const RenderMesh* mesh = MeshOf(model);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(VectorNear(LoadedVertices(*mesh)[2].position, {1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(mesh->Indices()[2], 2);
+    ASSERT_EQ(mesh->Subsets().size(), 1u);
+    EXPECT_EQ(mesh->Subsets()[0].triangleCount, 1u) << "a subset is cut to the indices";
+}
+
+TEST_F(ModelTest, MeshWriterStopsWithoutTheElementsALoaderNeeds)
+{
+    MeshWriter untextured(Stores(), "vs20_Untextured", 3, 3, 1, HAND_OVER_STATIC_ELEMENTS);
+    EXPECT_NE(untextured.MeshIndex(), -1);
+    EXPECT_FALSE(untextured.Writable());
+    MeshWriter unknown(Stores(), "vs20_NoSuchShader", 3, 3, 1, HAND_OVER_STATIC_ELEMENTS);
+    EXPECT_FALSE(unknown.Writable());
+    untextured.SetPosition(0, {1.0f, 1.0f, 1.0f});
+    untextured.SetIndex(0, 1);
+}
+
+TEST_F(ModelTest, AModelWithoutAFreeMeshHasNoMesh)
+{
+    while (Stores().meshes.Allocate() != -1) {
+    }
+    int32_t model = ClaimModel(Stores(), "meshless", -1);
+    MeshWriter writer(Stores(), HAND_OVER_STATIC_SHADER, 3, 3, 1, HAND_OVER_STATIC_ELEMENTS);
+    EXPECT_EQ(writer.MeshIndex(), -1);
+    writer.Attach(model);
+    EXPECT_EQ(Stores().models.Get(model)->rows[0].entryCount, 0u);
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "model/bsp_map.h"
+#include "model/detached_stores.h"
+#include "render/mesh_table.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixtures/bsp_map_writer.h"
+#include "tools/fixtures/mdl_writer.h"
+#include "tools/fixtures/tth_writer.h"
+#include "tools/fixtures/vpk_writer.h"
+#include "vfs/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// A 4 x 4 texture of one colour (bytes blue, green, red, alpha).
+inline TthFiles SolidTth(uint8_t blue, uint8_t green, uint8_t red)
+{
+    TthFixture fixture;
+    fixture.vtf.width = 4;
+    fixture.vtf.height = 4;
+    fixture.vtf.format = VTF_FIXTURE_BGRA8888;
+    for (int i = 0; i < 16; ++i)
+        fixture.payload.insert(fixture.payload.end(), {blue, green, red, 255});
+    return WriteTth(fixture);
+}
+
+// A VMT of a map surface showing one texture.
+inline std::vector<uint8_t> SurfaceVmt(const std::string& texture)
+{
+    std::string text = "LightmappedGeneric\n{\n\t\"$basetexture\" \"" + texture + "\"\n}\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// A box model of one mesh (24 vertices, 12 triangles) and its VTX companion, added to a VPK
+// as name (".mdl") and its ".dx80.vtx".
+inline void AddBoxModel(VpkWriter& vpk, const std::string& name, float side)
+{
+    MdlFixture fixture;
+    fixture.name = name.substr(name.find_last_of('/') + 1);
+    fixture.vertices = BoxFixtureVertices({-side / 2, -side / 2, 0}, {side / 2, side / 2, side});
+    fixture.meshes = {MdlFixtureTriangles("box", 0, 24, BoxFixtureTriangles(0, 6))};
+    MdlFixtureFiles files = WriteMdl(fixture);
+    vpk.Add(name, files.mdl);
+    vpk.Add(name.substr(0, name.rfind('.')) + ".dx80.vtx", files.vtx);
+}
+
+// The elements of one vertex of a lit generic mesh.
+struct MapVertexValues {
+    Vector3 position;
+    Vector3 normal;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+inline std::vector<MapVertexValues> ReadMeshVertices(const RenderMesh& mesh)
+{
+    std::vector<MapVertexValues> vertices;
+    const VertexLayout& layout = *mesh.Layout();
+    std::span<const uint8_t> bytes = mesh.VertexBytes();
+    for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
+        const uint8_t* at = bytes.data() + static_cast<size_t>(i) * mesh.stride;
+        MapVertexValues values;
+        std::memcpy(&values.position, at + layout.offsets[ELEMENT_POSITION], 12);
+        std::memcpy(&values.normal, at + layout.offsets[ELEMENT_NORMAL], 12);
+        std::memcpy(&values.u, at + layout.offsets[ELEMENT_TEXCOORD0], 4);
+        std::memcpy(&values.v, at + layout.offsets[ELEMENT_TEXCOORD0] + 4, 4);
+        vertices.push_back(values);
+    }
+    return vertices;
+}
+
+inline void ExpectVector(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// A game folder with a file system and renderer stores without a GL context.
+class MapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fileSystem.Init(16, folder / "temp"));
+        ASSERT_TRUE(detached.Valid());
+    }
+
+    RendererStores& Stores() { return detached.Stores(); }
+
+    // Writes the map below the game folder and returns the path of its .blm header member.
+    std::string WriteMap(const std::string& relative, const std::vector<uint8_t>& bytes)
+    {
+        std::string path = folder.Write(relative, bytes);
+        std::string file = path.substr(path.find_last_of('/') + 1);
+        return path + "/" + file.substr(0, file.rfind('.')) + ".blm";
+    }
+
+    std::string WriteMap(const std::string& relative, const BspMapContent& content)
+    {
+        return WriteMap(relative, WriteBspMap(content));
+    }
+
+    // Loads the map from emptied tables as the browser does: the .blm is read, which brings
+    // the .bsp to the front of the mount list, and handed to the loader.
+    int32_t LoadMap(const std::string& blm)
+    {
+        ClearModelTables(Stores());
+        uint32_t size = 0;
+        std::unique_ptr<uint8_t[]> header = fileSystem.ReadWholeFile(blm, &size);
+        if (!header)
+            return -1;
+        return LoadBspMap(blm.c_str(), header.get(), size);
+    }
+
+    // The meshes of row 0 of a model.
+    std::vector<const RenderMesh*> MeshesOf(int32_t model)
+    {
+        std::vector<const RenderMesh*> meshes;
+        const Model* entry = Stores().models.Get(model);
+        if (entry == nullptr || !entry->InUse())
+            return meshes;
+        for (uint32_t i = 0; i < entry->rows[0].entryCount; ++i)
+            meshes.push_back(Stores().meshes.Get(entry->rows[0].entries[i].meshIndex));
+        return meshes;
+    }
+
+    TempFolder folder;
+    FileSystem fileSystem;
+    DetachedStores detached;
+};

@@ -1,0 +1,309 @@
+#include "tests/vfs/pack_test_support.h"
+#include "tools/fixtures/byte_writer.h"
+#include "tools/fixtures/key_bif_writer.h"
+#include "vfs/drivers/drivers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t TYPE_TXT = 10;
+constexpr uint16_t TYPE_2DA = 2017;
+constexpr uint16_t TYPE_UTC = 2027;
+constexpr size_t KEY_COUNT_FIELD = 12;
+constexpr size_t KEY_TABLE_FIELD = 24;
+constexpr size_t KEY_BIF_TABLE = 68;
+constexpr size_t KEY_ENTRY_BYTES = 26;
+
+// The resource set of a small game: two BIF files in the data folder, as the games lay
+// them out, each named by the KEY file with its folder.
+std::vector<KeyBifFile> GameBifs()
+{
+    return {
+        {"data\\templates.bif",
+         {{"appearance", TYPE_2DA, Bytes("2DA V2.0\nappearance")},
+          {"guard", TYPE_UTC, Bytes("guard template")},
+          {"readme", TYPE_TXT, Bytes("read me")}}},
+        {"data\\sounds.bif", {{"door", 4, Bytes("RIFF door")}, {"wind", 4, std::vector<uint8_t>(300, 0x57)}}},
+    };
+}
+
+// A KEY file and its BIF files written into a folder; path is the KEY file's.
+struct KeySetOnDisk : PackFolder {
+    explicit KeySetOnDisk(const std::vector<KeyBifFile>& bifs)
+    {
+        for (const KeyBifFile& bif : bifs) {
+            std::string name = bif.name;
+            std::replace(name.begin(), name.end(), '\\', '/');
+            Write(name, BifFileBytes(bif));
+        }
+        path = Write("chitin.key", KeyFileBytes(bifs));
+    }
+};
+
+} // namespace
+
+TEST(KeyBifDriver, SignatureAndVersionDecideWhetherAFileIsAKey)
+{
+    std::vector<uint8_t> good = KeyFileBytes(GameBifs());
+    auto withStart = [&](const char* start) {
+        std::vector<uint8_t> bytes = good;
+        std::memcpy(bytes.data(), start, 8);
+        return bytes;
+    };
+    const ProbeCase cases[] = {
+        {"written by the fixture writer", "chitin.key", good, true},
+        {"upper-case extension", "CHITIN.KEY", good, true},
+        {"version V1 of the older games", "old.key", withStart("KEY V1  "), false},
+        {"a BIF file", "bif.key", BifFileBytes(GameBifs()[0]), false},
+        {"shorter than the header", "short.key", std::vector<uint8_t>(good.begin(), good.begin() + 67), false},
+        {"another extension", "chitin.kex", good, false},
+    };
+    ExpectProbes(CreateKeyBifDriver, cases);
+}
+
+TEST(KeyBifDriver, MembersAreListedUnderTheirBifFolderWithSizesFromTheBif)
+{
+    KeySetOnDisk set(GameBifs());
+    FileSystem& fileSystem = set.fileSystem;
+    // A BIF file gives a folder named without its extension: the path walk would take a
+    // dotted folder for a nested pack file.
+    EXPECT_EQ(ListNames(fileSystem, set.path), (std::vector<std::string>{"Data/"}));
+    EXPECT_EQ(ListNames(fileSystem, set.path + "/data"), (std::vector<std::string>{"Sounds/", "Templates/"}));
+    EXPECT_EQ(ListItems(fileSystem, set.path + "/Data/Templates"),
+              (std::vector<ListedItem>{{"Appearance.2Da", 19}, {"Guard.utc", 14}, {"Readme.txt", 7}}));
+    EXPECT_EQ(ReadText(fileSystem, set.path + "/data/templates/appearance.2da"), "2DA V2.0\nappearance");
+    EXPECT_EQ(ReadText(fileSystem, set.path + "\\DATA\\SOUNDS\\DOOR.WAV"), "RIFF door");
+    EXPECT_EQ(ReadMember(fileSystem, set.path + "/data/sounds/wind.wav"), std::vector<uint8_t>(300, 0x57));
+}
+
+TEST(KeyBifDriver, ResourceNamesAndTypesGiveTheMemberNames)
+{
+    struct Case {
+        const char* resource;
+        uint16_t type;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {"appearance", TYPE_2DA, "Appearance.2Da"},
+        {"unknown", 5, "Unknown.0005"},
+        {"hexadecimal", 0xBEEF, "Hexadecimal.beef"},
+        {"sixteencharacter", 2033, "Sixteencharacter.dds"},
+        {"lastknown", 9999, "Lastknown.key"},
+        {"first", 0, "First.res"},
+    };
+    KeyBifFile bif{"templates.bif", {}};
+    for (const Case& item : cases)
+        bif.resources.push_back({item.resource, item.type, Bytes(item.resource)});
+    KeySetOnDisk set({bif});
+    std::vector<std::string> listed = ListNames(set.fileSystem, set.path + "/templates");
+    for (const Case& item : cases) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), item.listed), listed.end()) << item.listed;
+        EXPECT_EQ(ReadText(set.fileSystem, set.path + "/templates/" + item.listed), item.resource);
+    }
+}
+
+TEST(KeyBifDriver, SizesAreLearntOnDemandAndKeptAcrossListings)
+{
+    // The first resource is empty, and the BIF is large enough that reading a resource
+    // record at the empty resource's data offset would land inside the data.
+    KeyBifFile bif{"big.bif", {{"empty", TYPE_TXT, {}}}};
+    for (int i = 0; i < 100; ++i)
+        bif.resources.push_back({"r" + std::to_string(i), TYPE_TXT, std::vector<uint8_t>(500, 0x41)});
+    KeySetOnDisk set({bif});
+    FileSystem& fileSystem = set.fileSystem;
+    // Never listed: the file system asks for the size before reading.
+    EXPECT_EQ(fileSystem.FileSize(set.path + "/big/r7.txt"), 500u);
+    EXPECT_EQ(ReadMember(fileSystem, set.path + "/big/r8.txt"), std::vector<uint8_t>(500, 0x41));
+    for (int listing = 0; listing < 2; ++listing) {
+        std::vector<ListedItem> items = ListItems(fileSystem, set.path + "/big");
+        ASSERT_EQ(items.size(), 101u);
+        EXPECT_EQ(items[0], (ListedItem{"Empty.txt", 0})) << "listing " << listing;
+        EXPECT_EQ(items[1], (ListedItem{"R0.txt", 500})) << "listing " << listing;
+    }
+    EXPECT_TRUE(ReadMember(fileSystem, set.path + "/big/empty.txt").empty());
+}
+
+TEST(KeyBifDriver, MissingOrShortBifFilesListMembersThatReadAsNothing)
+{
+    std::vector<KeyBifFile> bifs = GameBifs();
+    KeySetOnDisk set(bifs);
+    platform::DeleteRealFile(set.folder / "data/sounds.bif");
+    // A BIF file cut inside its resource table: its first record survives.
+    std::vector<uint8_t> templates = BifFileBytes(bifs[0]);
+    templates.resize(40);
+    set.folder.Write("data/templates.bif", templates);
+    FileSystem& fileSystem = set.fileSystem;
+    EXPECT_EQ(ListItems(fileSystem, set.path + "/data/sounds"),
+              (std::vector<ListedItem>{{"Door.wav", 0}, {"Wind.wav", 0}}));
+    EXPECT_TRUE(ReadMember(fileSystem, set.path + "/data/sounds/door.wav").empty());
+    EXPECT_EQ(ListItems(fileSystem, set.path + "/data/templates"),
+              (std::vector<ListedItem>{{"Appearance.2Da", 0}, {"Guard.utc", 0}, {"Readme.txt", 0}}));
+    // Once the BIF file is back, a later mount finds the sizes.
+    set.folder.Write("data/sounds.bif", BifFileBytes(bifs[1]));
+    FileSystem later;
+    later.Init(16, set.folder / "temp");
+    EXPECT_EQ(ReadText(later, set.path + "/data/sounds/door.wav"), "RIFF door");
+}
+
+TEST(KeyBifDriver, ResourcesReachingPastTheBifFileEndWithIt)
+{
+    KeyBifFile bif{"data.bif", {{"fits", TYPE_TXT, Bytes("fits")}, {"long", TYPE_TXT, Bytes("long")},
+                                {"beyond", TYPE_TXT, Bytes("beyond")}, {"missing", TYPE_TXT, Bytes("x")}}};
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> bytes = BifFileBytes(bif, &extents);
+    PutU32(bytes, extents[1].recordBegin + 12, 0xC0000000); // size
+    PutU32(bytes, extents[2].recordBegin + 8, 0xFFFFFF00);  // offset
+    KeySetOnDisk set({bif});
+    set.folder.Write("data.bif", bytes);
+    // The last resource names a record that the BIF file does not hold.
+    std::vector<uint8_t> key = KeyFileBytes({bif});
+    uint32_t keyTable = GetU32(key, KEY_TABLE_FIELD);
+    key[keyTable + 3 * KEY_ENTRY_BYTES + 18] = 0x40;
+    set.folder.Write("chitin.key", key);
+    EXPECT_EQ(ListItems(set.fileSystem, set.path + "/data"),
+              (std::vector<ListedItem>{{"Beyond.txt", 0},
+                                       {"Fits.txt", 4},
+                                       {"Long.txt", static_cast<uint32_t>(bytes.size() - extents[1].dataBegin)},
+                                       {"Missing.txt", 0}}));
+    EXPECT_EQ(ReadText(set.fileSystem, set.path + "/data/long.txt"), "longbeyondx");
+}
+
+TEST(KeyBifDriver, BifFilesAreFoundWithoutRegardToCaseAndNeverOutsideTheKeyFolder)
+{
+    PackFolder folder;
+    KeyBifFile inside{"Data\\Templates.BIF", {{"guard", TYPE_UTC, Bytes("inside")}}};
+    KeyBifFile escaping{"..\\..\\outside.bif", {{"secret", TYPE_TXT, Bytes("secret")}}};
+    KeyBifFile absolute{"/tmp/absolute.bif", {{"secret", TYPE_TXT, Bytes("absolute")}}};
+    folder.Write("game/DATA/templates.bif", BifFileBytes(inside));
+    folder.Write("outside.bif", BifFileBytes(escaping));
+    std::string keyPath = folder.Write("game/chitin.key", KeyFileBytes({inside, escaping, absolute}));
+    FileSystem& fileSystem = folder.fileSystem;
+    EXPECT_EQ(ListNames(fileSystem, keyPath), (std::vector<std::string>{"Data/", "Outside/", "Tmp/"}));
+    EXPECT_EQ(ReadText(fileSystem, keyPath + "/data/templates/guard.utc"), "inside");
+    EXPECT_EQ(fileSystem.FileSize(keyPath + "/outside/secret.txt"), 0u);
+    EXPECT_EQ(fileSystem.FileSize(keyPath + "/tmp/absolute/secret.txt"), 0u);
+}
+
+TEST(KeyBifDriver, DamagedTablesKeepTheMembersBeforeTheDamage)
+{
+    std::vector<KeyBifFile> bifs = GameBifs();
+    const std::vector<uint8_t> good = KeyFileBytes(bifs);
+    uint32_t keyTable = GetU32(good, KEY_TABLE_FIELD);
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>& bytes, uint32_t keyTable);
+        std::vector<std::string> templates; // what the templates BIF folder lists
+        std::vector<std::string> sounds;
+    };
+    const std::vector<std::string> allTemplates = {"Appearance.2Da", "Guard.utc", "Readme.txt"};
+    const std::vector<std::string> allSounds = {"Door.wav", "Wind.wav"};
+    const Case cases[] = {
+        {"key count far beyond the file",
+         [](std::vector<uint8_t>& bytes, uint32_t) { PutU32(bytes, KEY_COUNT_FIELD, 0xFFFFFFFF); }, allTemplates,
+         allSounds},
+        {"last key entry cut short",
+         [](std::vector<uint8_t>& bytes, uint32_t) { bytes.resize(bytes.size() - 1); }, allTemplates, {"Door.wav"}},
+        {"key table beyond the file",
+         [](std::vector<uint8_t>& bytes, uint32_t) { PutU32(bytes, KEY_TABLE_FIELD, 0xFFFFFFF0); }, {}, {}},
+        {"sounds BIF name offset beyond the file",
+         [](std::vector<uint8_t>& bytes, uint32_t) { PutU32(bytes, KEY_BIF_TABLE + 12 + 4, 0x7FFFFFFF); },
+         allTemplates, {}},
+        {"templates BIF name length beyond the file",
+         [](std::vector<uint8_t>& bytes, uint32_t) { PutU32(bytes, KEY_BIF_TABLE + 8, 0xFFFFFFFF); }, {}, allSounds},
+        {"guard names a BIF index beyond the table",
+         [](std::vector<uint8_t>& bytes, uint32_t table) {
+             bytes[table + KEY_ENTRY_BYTES + 25] = 0xFF;
+             bytes[table + KEY_ENTRY_BYTES + 24] = 0xF0;
+         },
+         {"Appearance.2Da", "Readme.txt"}, allSounds},
+    };
+    for (const Case& item : cases) {
+        std::vector<uint8_t> bytes = good;
+        item.damage(bytes, keyTable);
+        KeySetOnDisk set(bifs);
+        set.folder.Write("chitin.key", bytes);
+        EXPECT_EQ(ListNames(set.fileSystem, set.path + "/data/templates"), item.templates) << item.what;
+        EXPECT_EQ(ListNames(set.fileSystem, set.path + "/data/sounds"), item.sounds) << item.what;
+        if (!item.sounds.empty()) {
+            EXPECT_EQ(ReadText(set.fileSystem, set.path + "/data/sounds/door.wav"), "RIFF door") << item.what;
+        }
+    }
+}
+
+TEST(KeyBifDriver, ReopenedSlotsServeTheirOwnMembers)
+{
+    TempFolder folder;
+    KeyBifFile first{"first.bif", {{"one", TYPE_TXT, Bytes("first one")}}};
+    KeyBifFile second{"second.bif", {{"two", TYPE_TXT, Bytes("second two")}, {"three", TYPE_TXT, Bytes("3")}}};
+    folder.Write("first.bif", BifFileBytes(first));
+    folder.Write("second.bif", BifFileBytes(second));
+    std::string firstKey = folder.Write("first.key", KeyFileBytes({first}));
+    std::string secondKey = folder.Write("second.key", KeyFileBytes({second}));
+    std::unique_ptr<ArchiveDriver> driver = CreateKeyBifDriver();
+    driver->Init(16);
+    std::vector<PackEntry> added;
+    auto collect = [&](PackEntry&& entry) { added.push_back(std::move(entry)); };
+    ASSERT_EQ(driver->Open(firstKey, collect), 0);
+    driver->Close(0);
+    added.clear();
+    ASSERT_EQ(driver->Open(secondKey, collect), 0);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[1].name, "second\\three.txt");
+    uint8_t buffer[16] = {};
+    EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 0u) << "not sized yet";
+    EXPECT_EQ(driver->EntrySize(added[0]), 10u);
+    EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 10u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 10), "second two");
+    EXPECT_EQ(driver->Read(added[0], buffer, 3), 3u);
+    driver->Shutdown();
+    EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 0u);
+}
+
+TEST(KeyBifDriver, DamagedKeyAndBifFilesNeverBreakTheReader)
+{
+    std::vector<KeyBifFile> bifs = GameBifs();
+    std::vector<MemberExtent> keyExtents;
+    const std::vector<uint8_t> key = KeyFileBytes(bifs, &keyExtents);
+    const std::vector<std::string> members = {"data/templates/appearance.2da", "data/templates/guard.utc",
+                                              "data/templates/readme.txt", "data/sounds/door.wav",
+                                              "data/sounds/wind.wav"};
+    const std::vector<uint8_t> templates = BifFileBytes(bifs[0]);
+    KeySetOnDisk set(bifs);
+    std::vector<std::vector<uint8_t>> contents;
+    for (const std::string& member : members)
+        contents.push_back(ReadMember(set.fileSystem, set.path + "/" + member));
+
+    // Every listed member is sized and read; a member whose key entry lies before the first
+    // damaged byte stays listed and reads as before, since its BIF file is whole.
+    auto check = [&](const std::vector<uint8_t>& damagedKey, bool keyDamaged) {
+        FileSystem fileSystem;
+        fileSystem.Init(16, set.folder / "temp");
+        for (const std::string& file : FilesBelow(fileSystem, set.path)) {
+            uint32_t size = fileSystem.FileSize(set.path + "/" + file);
+            EXPECT_LE(ReadMember(fileSystem, set.path + "/" + file).size(), size) << file;
+        }
+        if (!keyDamaged || damagedKey.size() < KEY_BIF_TABLE ||
+            !std::equal(key.begin(), key.begin() + KEY_BIF_TABLE, damagedKey.begin()))
+            return;
+        size_t firstChange = FirstChange(key, damagedKey);
+        uint32_t keyTable = GetU32(key, KEY_TABLE_FIELD);
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (keyExtents[i].recordEnd <= firstChange && keyTable <= firstChange) {
+                EXPECT_EQ(ReadMember(fileSystem, set.path + "/" + members[i]), contents[i]) << members[i];
+            }
+        }
+    };
+    ForEachMutation(key, 2000, 31, [&](const std::vector<uint8_t>& damaged) {
+        ASSERT_TRUE(platform::WriteRealFile(set.path, damaged.data(), damaged.size()));
+        check(damaged, true);
+    });
+    ASSERT_TRUE(platform::WriteRealFile(set.path, key.data(), key.size()));
+    std::string templatesPath = set.folder / "data/templates.bif";
+    ForEachMutation(templates, 2000, 37, [&](const std::vector<uint8_t>& damaged) {
+        ASSERT_TRUE(platform::WriteRealFile(templatesPath, damaged.data(), damaged.size()));
+        check(key, false);
+    });
+}

@@ -1,0 +1,193 @@
+#include "tests/vfs/pack_test_support.h"
+#include "tools/fixtures/byte_writer.h"
+#include "tools/fixtures/vpk_writer.h"
+#include "vfs/drivers/drivers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+std::vector<uint8_t> Footer(uint32_t fileCount, uint32_t directoryOffset, uint8_t type)
+{
+    ByteWriter out;
+    out.U32(fileCount);
+    out.U32(directoryOffset);
+    out.U8(type);
+    return out.bytes;
+}
+
+std::vector<uint8_t> SmallVpk()
+{
+    VpkWriter vpk;
+    vpk.Add("materials/Walls/Brick.vtf", Bytes("brick"));
+    vpk.Add("models/chair.mdl", Bytes("chair model"));
+    vpk.Add("readme.txt", Bytes("read me"));
+    return vpk.Bytes();
+}
+
+} // namespace
+
+TEST(VpkDriver, FooterDecidesWhetherAFileIsAVpk)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool accepted;
+    };
+    std::vector<uint8_t> data = Bytes("0123456789");
+    ByteWriter withType;
+    withType.Append(data);
+    withType.Append(Footer(0, 0, 1));
+    ByteWriter atFooter;
+    atFooter.Append(data);
+    atFooter.Append(Footer(0, 10, 0));
+    ByteWriter beforeFooter;
+    beforeFooter.Append(data);
+    beforeFooter.Append(Footer(0, 9, 0));
+    const Case cases[] = {
+        {"footer only, directory offset 0", Footer(0, 0, 0), false},
+        {"shorter than a footer", Bytes("abcd"), false},
+        {"type 1", withType.bytes, false},
+        {"directory at the footer", atFooter.bytes, false},
+        {"directory just before the footer", beforeFooter.bytes, true},
+        {"written by the fixture writer", SmallVpk(), true},
+    };
+    TempFolder folder;
+    for (const Case& item : cases)
+        EXPECT_EQ(ProbeWithNewDriver(CreateVpkDriver, folder.Write("x.vpk", item.bytes)), item.accepted) << item.what;
+}
+
+TEST(VpkDriver, EmptyDirectoryMountsWithNoMembers)
+{
+    ByteWriter bytes;
+    bytes.Text("padding");
+    bytes.Append(Footer(0, 0, 0));
+    PackFolder pack("empty.vpk", bytes.bytes);
+    ASSERT_TRUE(pack.fileSystem.MountPackFile(pack.path));
+    EXPECT_TRUE(pack.fileSystem.Mount(0).entries.empty());
+    EXPECT_TRUE(ListItems(pack.fileSystem, pack.path).empty());
+}
+
+TEST(VpkDriver, MixedCaseNamesAreFoundCanonicallyAndListedInDisplayForm)
+{
+    PackFolder pack("pack000.vpk", SmallVpk());
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "\\MATERIALS\\WALLS\\BRICK.VTF"), "brick");
+    EXPECT_EQ(ListNames(pack.fileSystem, pack.path), (std::vector<std::string>{"Materials/", "Models/", "Readme.txt"}));
+    EXPECT_EQ(ListNames(pack.fileSystem, pack.path + "/materials"), (std::vector<std::string>{"Walls/"}));
+    EXPECT_EQ(ListItems(pack.fileSystem, pack.path + "/Materials/walls"), (std::vector<ListedItem>{{"Brick.vtf", 5}}));
+}
+
+TEST(VpkDriver, DirectoryEndsAtTheEndOfTheFile)
+{
+    std::vector<uint8_t> bytes = SmallVpk();
+    // A count larger than the directory, and a last record cut short by the footer.
+    bytes[bytes.size() - 9] = 0xFF;
+    bytes[bytes.size() - 8] = 0xFF;
+    PackFolder pack("counted.vpk", bytes);
+    EXPECT_EQ(ListNames(pack.fileSystem, pack.path), (std::vector<std::string>{"Materials/", "Models/", "Readme.txt"}));
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/readme.txt"), "read me");
+}
+
+TEST(VpkDriver, SizesAreBoundedByTheFile)
+{
+    // Members whose data reaches past the end of a small file: the size is what exists.
+    ByteWriter bytes;
+    bytes.Text("0123456789");
+    size_t directory = bytes.Size();
+    struct Record {
+        const char* name;
+        uint32_t offset;
+        uint32_t size;
+        uint32_t listed;
+    };
+    const Record records[] = {
+        {"fits.bin", 2, 4, 4},
+        {"long.bin", 6, 0xC0000000, 0},
+        {"beyond.bin", 0xFFFFFF00, 16, 0},
+    };
+    for (const Record& record : records) {
+        bytes.U32(static_cast<uint32_t>(std::strlen(record.name)));
+        bytes.Text(record.name);
+        bytes.U32(record.offset);
+        bytes.U32(record.size);
+    }
+    bytes.Append(Footer(3, static_cast<uint32_t>(directory), 0));
+    uint32_t fileSize = static_cast<uint32_t>(bytes.Size());
+    PackFolder pack("sizes.vpk", bytes.bytes);
+    EXPECT_EQ(pack.fileSystem.FileSize(pack.path + "/fits.bin"), 4u);
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/fits.bin"), "2345");
+    EXPECT_EQ(pack.fileSystem.FileSize(pack.path + "/long.bin"), fileSize - 6);
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/long.bin").substr(0, 4), "6789");
+    EXPECT_EQ(pack.fileSystem.FileSize(pack.path + "/beyond.bin"), 0u);
+    EXPECT_NE(pack.fileSystem.ResolveEntry(pack.path + "/beyond.bin"), nullptr);
+}
+
+TEST(VpkDriver, NamesLongerThanAPathBufferAreKept)
+{
+    std::string name = "deep/" + std::string(300, 'n') + ".txt";
+    VpkWriter vpk;
+    vpk.Add(name, Bytes("long"));
+    vpk.Add("short.txt", Bytes("short"));
+    PackFolder pack("long.vpk", vpk.Bytes());
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/" + name), "long");
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/short.txt"), "short");
+}
+
+TEST(VpkDriver, SlotsAreLimitedAndReopeningRereadsTheOwnDirectory)
+{
+    TempFolder folder;
+    std::unique_ptr<ArchiveDriver> driver = CreateVpkDriver();
+    driver->Init(16);
+    std::vector<PackEntry> added;
+    auto collect = [&](PackEntry&& entry) { added.push_back(std::move(entry)); };
+    for (int i = 0; i < 16; ++i) {
+        VpkWriter vpk;
+        vpk.Add("file" + std::to_string(i) + ".txt", Bytes("x"));
+        EXPECT_EQ(driver->Open(folder.Write("p" + std::to_string(i) + ".vpk", vpk.Bytes()), collect), i);
+    }
+    std::string extra = folder.Write("extra.vpk", SmallVpk());
+    EXPECT_EQ(driver->Open(extra, collect), -1);
+
+    driver->Close(3);
+    added.clear();
+    EXPECT_TRUE(driver->Probe(extra));
+    EXPECT_EQ(driver->Open(folder / "p3.vpk", collect), 3);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].name, "file3.txt");
+    EXPECT_EQ(added[0].archive, 3);
+
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 1u);
+    EXPECT_EQ(buffer[0], 'x');
+    driver->Shutdown();
+    EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 0u);
+}
+
+TEST(VpkDriver, MembersAddedToAWrittenFileAreListed)
+{
+    VpkWriter more;
+    ASSERT_TRUE(more.Load(SmallVpk()));
+    more.Add("added/new.txt", Bytes("new"));
+    PackFolder pack("more.vpk", more.Bytes());
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/added/new.txt"), "new");
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/models/chair.mdl"), "chair model");
+}
+
+TEST(VpkDriver, DamagedCopiesNeverBreakTheReader)
+{
+    VpkWriter vpk;
+    vpk.Add("materials/walls/brick.vtf", std::vector<uint8_t>(300, 0x42));
+    vpk.Add("models/props/chair.mdl", Bytes("chair model data"));
+    vpk.Add("readme.txt", Bytes("read me first"));
+    vpk.Add("sound/wind.wav", std::vector<uint8_t>(200, 0x07));
+    MutationPlan plan;
+    plan.fileName = "damaged.vpk";
+    std::vector<uint8_t> bytes = vpk.Bytes(&plan.members);
+    plan.sharedBegin = bytes.size() - 9;
+    plan.sharedEnd = bytes.size();
+    plan.expansion = 1;
+    plan.seed = 23;
+    RunPackMutations(bytes, plan);
+}

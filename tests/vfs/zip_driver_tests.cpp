@@ -1,0 +1,263 @@
+#include "tests/vfs/pack_test_support.h"
+#include "tools/fixtures/bsp_writer.h"
+#include "tools/fixtures/zip_writer.h"
+#include "vfs/drivers/drivers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+constexpr size_t CENTRAL_COMPRESSED_SIZE = 20;
+constexpr size_t CENTRAL_UNCOMPRESSED_SIZE = 24;
+
+// Text that deflates well but not to nothing: words from a small generator.
+std::vector<uint8_t> Prose(size_t size)
+{
+    static const char* const words[] = {"brick ", "wall ", "texture ", "map ", "model ", "light ", "room\n"};
+    std::string text;
+    uint32_t state = 7;
+    while (text.size() < size) {
+        state = state * 1103515245 + 12345;
+        text += words[(state >> 16) % std::size(words)];
+    }
+    text.resize(size);
+    return Bytes(text);
+}
+
+ZipWriter SmallZip()
+{
+    ZipWriter zip;
+    zip.AddFile("textures/stone.txt", Bytes("stone"), ZipMethod::Stored);
+    zip.AddFile("textures/wood.txt", Prose(500));
+    zip.AddFile("readme.txt", Bytes("read me"), ZipMethod::Deflated, "a file comment");
+    return zip;
+}
+
+} // namespace
+
+TEST(ZipDriver, EndRecordIsFoundOnlyInTheLastKilobyte)
+{
+    struct Case {
+        size_t commentLength;
+        bool accepted;
+    };
+    // The window is the last 1024 bytes: the 22-byte end record and at most 1002 comment bytes.
+    const Case cases[] = {{0, true}, {200, true}, {1002, true}, {1003, false}, {1100, false}};
+    TempFolder folder;
+    for (const Case& item : cases) {
+        ZipWriter zip = SmallZip();
+        zip.SetComment(std::string(item.commentLength, 'c'));
+        std::string path = folder.Write("comment.zip", zip.Bytes());
+        EXPECT_EQ(ProbeWithNewDriver(CreateZipDriver, path), item.accepted) << item.commentLength;
+    }
+}
+
+TEST(ZipDriver, NameRulesAndSmallestArchive)
+{
+    TempFolder folder;
+    std::vector<uint8_t> zip = SmallZip().Bytes();
+    struct Case {
+        const char* name;
+        bool accepted;
+    };
+    // Any extension but one beginning with ".bsp", which belongs to maps.
+    const Case cases[] = {
+        {"a.zip", true}, {"a.pk3", true}, {"a.bsp.zip", true}, {"a.bsp", false},
+        {"a.BSP", false}, {"a.bspx", false}, {"noextension", false},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(ProbeWithNewDriver(CreateZipDriver, folder.Write(item.name, zip)), item.accepted) << item.name;
+
+    ZipWriter empty;
+    EXPECT_FALSE(ProbeWithNewDriver(CreateZipDriver, folder.Write("empty.zip", empty.Bytes())));
+    EXPECT_FALSE(ProbeWithNewDriver(CreateZipDriver, folder / "missing.zip"));
+}
+
+TEST(ZipDriver, MapsGoToTheLumpDriverWhoseLastLumpIsAZip)
+{
+    BspWriter map;
+    map.SetLump(BSP_LUMP_ENTITIES, Bytes("{}"));
+    map.SetLump(BSP_LUMP_PACKFILE, SmallZip().Bytes());
+    PackFolder folder;
+    EXPECT_EQ(folder.fileSystem.ProbeDriver(folder.Write("maps/x.bsp", map.Bytes())), BSP_DRIVER_INDEX);
+    std::vector<uint8_t> notAMap = SmallZip().Bytes();
+    EXPECT_EQ(folder.fileSystem.ProbeDriver(folder.Write("maps/zip.bsp", notAMap)), -1);
+    EXPECT_EQ(folder.fileSystem.ProbeDriver(folder.Write("maps/x.pk3", notAMap)), ZIP_DRIVER_INDEX);
+}
+
+TEST(ZipDriver, CommentsAndFolderEntriesDoNotHideMembers)
+{
+    ZipWriter zip;
+    zip.AddFolder("textures");
+    zip.AddFile("textures/a.txt", Bytes("a"), ZipMethod::Stored, "first comment");
+    zip.AddFolder("textures/empty/");
+    zip.AddFile("textures/b.txt", Bytes("bb"), ZipMethod::Deflated, std::string(300, 'x'));
+    zip.AddFile("c.txt", Bytes("ccc"), ZipMethod::Stored, "third");
+    zip.SetComment("archive comment");
+    PackFolder pack("folders.zip", zip.Bytes());
+    ASSERT_TRUE(pack.fileSystem.MountPackFile(pack.path));
+    EXPECT_EQ(pack.fileSystem.Mount(0).entries.size(), 3u);
+    EXPECT_EQ(ListItems(pack.fileSystem, pack.path), (std::vector<ListedItem>{{"C.txt", 3}, {"Textures/", 0}}));
+    EXPECT_EQ(ListItems(pack.fileSystem, pack.path + "/textures"),
+              (std::vector<ListedItem>{{"A.txt", 1}, {"B.txt", 2}}));
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/textures/b.txt"), "bb");
+}
+
+TEST(ZipDriver, StoredAndDeflatedMembersReadTheSame)
+{
+    std::vector<uint8_t> content = Prose(10000);
+    ZipWriter zip;
+    zip.AddFile("stored.txt", content, ZipMethod::Stored);
+    zip.AddFile("deflated.txt", content, ZipMethod::Deflated);
+    zip.AddFile("empty.txt", {}, ZipMethod::Deflated);
+    PackFolder pack("same.zip", zip.Bytes());
+    EXPECT_EQ(ReadMember(pack.fileSystem, pack.path + "/stored.txt"), content);
+    EXPECT_EQ(ReadMember(pack.fileSystem, pack.path + "/deflated.txt"), content);
+    EXPECT_LT(pack.fileSystem.ResolveEntry(pack.path + "/deflated.txt")->storedSize, content.size());
+    uint32_t size = 1;
+    EXPECT_TRUE(pack.fileSystem.ReadWholeFile(pack.path + "/empty.txt", &size));
+    EXPECT_EQ(size, 0u);
+    std::vector<uint8_t> head(100);
+    EXPECT_TRUE(pack.fileSystem.ReadIntoBuffer(pack.path + "/deflated.txt", head.data(), 100));
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), content.begin()));
+}
+
+TEST(ZipDriver, ArchiveEndingWithAStoredZipIsReadByItsOwnEndRecord)
+{
+    ZipWriter inner;
+    inner.AddFile("inner.txt", Bytes("inside"), ZipMethod::Stored);
+    ZipWriter outer;
+    outer.AddFile("outer.txt", Bytes("outside"), ZipMethod::Stored);
+    outer.AddFile("nested.zip", inner.Bytes(), ZipMethod::Stored);
+    PackFolder pack("outer.zip", outer.Bytes());
+    EXPECT_EQ(ListNames(pack.fileSystem, pack.path), (std::vector<std::string>{"Nested.zip", "Outer.txt"}));
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/outer.txt"), "outside");
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/nested.zip/inner.txt"), "inside");
+}
+
+TEST(ZipDriver, DamagedDirectoryEndsAtTheFirstBadHeader)
+{
+    ZipWriter zip = SmallZip();
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> bytes = zip.Bytes(&extents);
+    bytes[extents[1].recordBegin] = 'X';
+    PackFolder pack("damaged.zip", bytes);
+    ASSERT_TRUE(pack.fileSystem.MountPackFile(pack.path));
+    ASSERT_EQ(pack.fileSystem.Mount(0).entries.size(), 1u);
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/textures/stone.txt"), "stone");
+}
+
+TEST(ZipDriver, SizesAreJustifiedByTheFile)
+{
+    ZipWriter zip;
+    zip.AddFile("stored.bin", Bytes("stored bytes"), ZipMethod::Stored);
+    zip.AddFile("inflates.txt", Prose(3000));
+    zip.AddFile("unreadable.txt", Prose(3000));
+    zip.AddFile("last.txt", Bytes("last"), ZipMethod::Stored);
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> bytes = zip.Bytes(&extents);
+    // A stored member claiming 3 GB, a deflated one claiming 3 GB once inflated, and a
+    // deflated one whose compressed bytes cannot fit in the file.
+    PutU32(bytes, extents[0].recordBegin + CENTRAL_COMPRESSED_SIZE, 0xC0000000);
+    PutU32(bytes, extents[0].recordBegin + CENTRAL_UNCOMPRESSED_SIZE, 0xC0000000);
+    PutU32(bytes, extents[1].recordBegin + CENTRAL_UNCOMPRESSED_SIZE, 0xC0000000);
+    PutU32(bytes, extents[2].recordBegin + CENTRAL_COMPRESSED_SIZE, 0x7FFFFFFF);
+    PackFolder pack("hostile.zip", bytes);
+
+    EXPECT_EQ(pack.fileSystem.FileSize(pack.path + "/stored.bin"), bytes.size() - extents[0].dataBegin - 30);
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/stored.bin").substr(0, 12), "stored bytes");
+
+    PackEntry* inflates = pack.fileSystem.ResolveEntry(pack.path + "/inflates.txt");
+    ASSERT_NE(inflates, nullptr);
+    EXPECT_EQ(inflates->size, inflates->storedSize * 1032);
+    EXPECT_EQ(ReadMember(pack.fileSystem, pack.path + "/inflates.txt"), Prose(3000));
+
+    EXPECT_EQ(pack.fileSystem.ResolveEntry(pack.path + "/unreadable.txt"), nullptr);
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/last.txt"), "last");
+}
+
+TEST(ZipDriver, CutDeflateStreamGivesWhatInflated)
+{
+    std::vector<uint8_t> content = Prose(20000);
+    ZipWriter zip;
+    zip.AddFile("cut.txt", content);
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> bytes = zip.Bytes(&extents);
+    uint32_t storedSize = GetU32(bytes, extents[0].recordBegin + CENTRAL_COMPRESSED_SIZE);
+    PutU32(bytes, extents[0].recordBegin + CENTRAL_COMPRESSED_SIZE, storedSize / 2);
+    PackFolder pack("cut.zip", bytes);
+    std::vector<uint8_t> got = ReadMember(pack.fileSystem, pack.path + "/cut.txt");
+    ASSERT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), content.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), content.begin()));
+}
+
+TEST(ZipDriver, AgreesWithPythonZipfile)
+{
+    const char* python = "/usr/bin/python3";
+    if (!platform::IsFile(python))
+        GTEST_SKIP() << "no " << python;
+    TempFolder folder;
+    // Python writes an archive and each member's content beside it; then it checks an
+    // archive of the fixture writer.
+    std::ofstream(folder / "write.py") << R"(import os, sys, zipfile
+folder = sys.argv[1]
+members = {
+    'docs/readme.txt': b'hello zip ' * 300,
+    'docs/raw.bin': bytes(range(256)) * 16,
+    'Mixed/Case Name.TXT': b'spaces and case',
+    'empty.txt': b'',
+}
+with zipfile.ZipFile(os.path.join(folder, 'python.zip'), 'w') as archive:
+    archive.writestr(zipfile.ZipInfo('docs/'), b'')
+    for name, data in members.items():
+        info = zipfile.ZipInfo(name)
+        info.compress_type = zipfile.ZIP_STORED if name.endswith('.bin') else zipfile.ZIP_DEFLATED
+        info.comment = b'comment of ' + name.encode()
+        archive.writestr(info, data)
+    archive.comment = b'written by zipfile'
+for name, data in members.items():
+    path = os.path.join(folder, 'expected', name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    open(path, 'wb').write(data)
+with zipfile.ZipFile(os.path.join(folder, 'fixture.zip')) as archive:
+    sys.exit(1 if archive.testzip() is not None else 0)
+)";
+    folder.Write("fixture.zip", SmallZip().Bytes());
+    std::string command = std::string(python) + " '" + (folder / "write.py") + "' '" + folder.Path() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    FileSystem fileSystem;
+    fileSystem.Init(16, folder / "temp");
+    std::string path = folder / "python.zip";
+    EXPECT_EQ(FilesBelow(fileSystem, path),
+              (std::vector<std::string>{"Docs/Raw.bin", "Docs/Readme.txt", "Empty.txt", "Mixed/Case Name.txt"}));
+    const char* names[] = {"docs/readme.txt", "docs/raw.bin", "Mixed/Case Name.TXT", "empty.txt"};
+    for (const char* name : names) {
+        std::vector<uint8_t> expected = ReadBytes(folder / "expected" + "/" + name);
+        EXPECT_EQ(fileSystem.FileSize(path + "/" + name), expected.size()) << name;
+        EXPECT_EQ(ReadMember(fileSystem, path + "/" + name), expected) << name;
+    }
+}
+
+TEST(ZipDriver, DamagedCopiesNeverBreakTheReader)
+{
+    ZipWriter zip;
+    zip.AddFolder("textures");
+    zip.AddFile("textures/stone.txt", Prose(400), ZipMethod::Stored, "stone");
+    zip.AddFile("textures/wood.txt", Prose(900));
+    zip.AddFile("models/chair.mdl", Prose(300));
+    zip.AddFile("readme.txt", Bytes("read me"), ZipMethod::Stored);
+    zip.SetComment("end");
+    MutationPlan plan;
+    plan.fileName = "damaged.zip";
+    std::vector<uint8_t> bytes = zip.Bytes(&plan.members);
+    plan.members.erase(plan.members.begin());
+    plan.sharedBegin = bytes.size() - 22 - 3;
+    plan.sharedEnd = bytes.size();
+    plan.seed = 29;
+    RunPackMutations(bytes, plan);
+}

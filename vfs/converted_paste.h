@@ -1,0 +1,24 @@
+#pragma once
+
+#include "vfs/clipboard.h"
+
+#include <string>
+
+// One way of pasting clipboard files converted (Paste As Targa, Paste As D3d .x).
+struct PasteConversion {
+    const char* title;     // what the progress shows
+    const char* extension; // replaces everything from the name's last '.', dot included
+    // The names it converts; the others are passed over.
+    bool (*accepts)(const std::string& name);
+    // Writes the converted source at a real output path whose folder exists.
+    bool (*convert)(const std::string& source, const std::string& output);
+};
+
+// The name with everything from the last '.' of its last component replaced by the
+// extension, or the extension appended when that component has no dot.
+std::string ReplaceExtension(const std::string& name, const char* extension);
+
+// Converts every accepted clipboard name to the target folder under its new extension,
+// recreating the clipboard's folders there, never outside it. copied counts the files written.
+PasteResult PasteConverted(const Clipboard& clipboard, const std::string& target, const PasteConversion& conversion,
+                           CopyProgress* progress);

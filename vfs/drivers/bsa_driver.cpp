@@ -1,0 +1,212 @@
+#include "vfs/drivers/drivers.h"
+#include "vfs/drivers/member_bounds.h"
+#include "vfs/drivers/sequential_reader.h"
+#include "vfs/drivers/slot_values.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr uint32_t BSA_HEADER_SIZE = 36;
+constexpr char BSA_FILE_ID[] = "BSA"; // with its terminator: four bytes
+constexpr uint32_t BSA_VERSION = 103;
+constexpr size_t BSA_HEADER_VERSION = 4;
+constexpr size_t BSA_HEADER_ARCHIVE_FLAGS = 12;
+constexpr size_t BSA_HEADER_FOLDER_COUNT = 16;
+constexpr size_t BSA_HEADER_FILE_COUNT = 20;
+constexpr size_t BSA_HEADER_FOLDER_NAMES_LENGTH = 24;
+constexpr size_t BSA_HEADER_FILE_NAMES_LENGTH = 28;
+constexpr uint32_t BSA_ARCHIVE_COMPRESSED = 0x4;
+
+constexpr uint64_t BSA_FOLDER_RECORD_SIZE = 16;
+constexpr size_t BSA_FOLDER_FILE_COUNT = 8;
+
+constexpr uint64_t BSA_FILE_RECORD_SIZE = 16;
+constexpr size_t BSA_FILE_SIZE_WORD = 8;
+constexpr size_t BSA_FILE_OFFSET = 12;
+constexpr uint32_t BSA_SIZE_MASK = 0x3FFFFFFF;
+constexpr uint32_t BSA_SIZE_TOGGLES_COMPRESSION = 0x40000000;
+
+constexpr uint32_t BSA_ORIGINAL_SIZE_BYTES = 4;
+// Longest file name of the name block, without its terminator; a longer run of bytes
+// marks a damaged block.
+constexpr size_t BSA_LONGEST_FILE_NAME = 259;
+
+// Where the directory's three parts begin, from the header's counts.
+struct BsaLayout {
+    uint32_t archiveFlags = 0;
+    uint32_t folderCount = 0;
+    uint64_t blocksStart = 0;
+    uint64_t namesStart = 0;
+    uint64_t namesEnd = 0;
+};
+
+BsaLayout LayoutOf(const std::vector<uint8_t>& header)
+{
+    BsaLayout layout;
+    layout.archiveFlags = LittleU32(&header[BSA_HEADER_ARCHIVE_FLAGS]);
+    layout.folderCount = LittleU32(&header[BSA_HEADER_FOLDER_COUNT]);
+    layout.blocksStart = BSA_HEADER_SIZE + BSA_FOLDER_RECORD_SIZE * layout.folderCount;
+    layout.namesStart = layout.blocksStart + BSA_FILE_RECORD_SIZE * LittleU32(&header[BSA_HEADER_FILE_COUNT]) +
+                        LittleU32(&header[BSA_HEADER_FOLDER_NAMES_LENGTH]) + layout.folderCount;
+    layout.namesEnd = layout.namesStart + LittleU32(&header[BSA_HEADER_FILE_NAMES_LENGTH]);
+    return layout;
+}
+
+// The next terminated name of the name block; false when the block ends first.
+bool ReadFileName(SequentialReader& names, uint64_t namesEnd, std::string& name)
+{
+    name.clear();
+    char c = 0;
+    while (names.Position() < namesEnd && names.Read(&c, 1)) {
+        if (c == '\0')
+            return true;
+        if (name.size() == BSA_LONGEST_FILE_NAME)
+            return false;
+        name += c;
+    }
+    return false;
+}
+
+// The folder name of a block: a length byte counting the terminator, then the name.
+bool ReadFolderName(SequentialReader& blocks, std::string& prefix)
+{
+    uint8_t length = 0;
+    char bytes[UINT8_MAX];
+    if (!blocks.Read(&length, 1) || !blocks.Read(bytes, length))
+        return false;
+    std::string_view name(bytes, length);
+    prefix.assign(name.substr(0, name.find('\0')));
+    prefix += '\\';
+    return true;
+}
+
+// Serves Bethesda .bsa archives of version 103: folder records, per-folder blocks of file
+// records, a block of file names, then the data, each member stored or zlib-compressed.
+class BsaDriver final : public ArchiveDriver {
+public:
+    BsaDriver() : ArchiveDriver(".bsa") {}
+
+    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+
+protected:
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
+                       const AddEntryFn& addEntry) override;
+    void ReleaseSlot(int16_t archive) override;
+
+private:
+    // Fills a member record from a file record and tells whether the member is compressed.
+    static void DescribeMember(const platform::RealFile& file, uint64_t fileSize, bool compressedByDefault,
+                               const uint8_t* record, PackEntry& entry, bool& isCompressed);
+    bool IsCompressed(const PackEntry& entry) const;
+
+    // The locations of each slot's compressed members whose stream is exactly as long as
+    // their content, sorted: for them alone storedSize equals size.
+    SlotValues<std::vector<uint32_t>> compressedAtStoredSize;
+};
+
+bool BsaDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+{
+    header.resize(BSA_HEADER_SIZE);
+    return file.ReadExact(0, header.data(), BSA_HEADER_SIZE) &&
+           std::memcmp(header.data(), BSA_FILE_ID, sizeof BSA_FILE_ID) == 0 &&
+           LittleU32(&header[BSA_HEADER_VERSION]) == BSA_VERSION;
+}
+
+void BsaDriver::DescribeMember(const platform::RealFile& file, uint64_t fileSize, bool compressedByDefault,
+                               const uint8_t* record, PackEntry& entry, bool& isCompressed)
+{
+    uint32_t sizeWord = LittleU32(record + BSA_FILE_SIZE_WORD);
+    uint32_t offset = LittleU32(record + BSA_FILE_OFFSET);
+    uint32_t storedSize = SizeInFile(offset, sizeWord & BSA_SIZE_MASK, fileSize);
+    isCompressed = compressedByDefault != ((sizeWord & BSA_SIZE_TOGGLES_COMPRESSION) != 0);
+    if (!isCompressed) {
+        entry.location = offset;
+        entry.storedSize = storedSize;
+        entry.size = storedSize;
+        return;
+    }
+    // A compressed member too short to hold its original size stays listed, empty.
+    uint8_t originalSize[BSA_ORIGINAL_SIZE_BYTES];
+    bool sized = storedSize >= BSA_ORIGINAL_SIZE_BYTES && file.ReadExact(offset, originalSize, sizeof originalSize);
+    entry.location = offset + BSA_ORIGINAL_SIZE_BYTES;
+    entry.storedSize = sized ? storedSize - BSA_ORIGINAL_SIZE_BYTES : 0;
+    uint64_t largest = DEFLATE_LARGEST_RATIO * entry.storedSize;
+    entry.size = sized ? static_cast<uint32_t>(std::min<uint64_t>(LittleU32(originalSize), largest)) : 0;
+}
+
+void BsaDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
+                              const AddEntryFn& addEntry)
+{
+    std::vector<uint32_t>& alike = compressedAtStoredSize.Reset(archive);
+    BsaLayout layout = LayoutOf(header);
+    bool compressedByDefault = (layout.archiveFlags & BSA_ARCHIVE_COMPRESSED) != 0;
+    SequentialReader folders(file, BSA_HEADER_SIZE);
+    SequentialReader blocks(file, layout.blocksStart);
+    SequentialReader names(file, layout.namesStart);
+    std::string prefix;
+    std::string fileName;
+    uint8_t folderRecord[BSA_FOLDER_RECORD_SIZE];
+    uint8_t fileRecord[BSA_FILE_RECORD_SIZE];
+    // Counts larger than the file end where the bytes end: every step reads from the file.
+    bool intact = true;
+    for (uint32_t folder = 0; folder < layout.folderCount && intact; ++folder) {
+        intact = folders.Read(folderRecord, sizeof folderRecord) && ReadFolderName(blocks, prefix);
+        uint32_t fileCount = intact ? LittleU32(folderRecord + BSA_FOLDER_FILE_COUNT) : 0;
+        for (uint32_t i = 0; i < fileCount && intact; ++i) {
+            intact = blocks.Read(fileRecord, sizeof fileRecord) && ReadFileName(names, layout.namesEnd, fileName);
+            if (!intact)
+                break;
+            PackEntry entry;
+            entry.archive = archive;
+            bool isCompressed = false;
+            DescribeMember(file, folders.FileSize(), compressedByDefault, fileRecord, entry, isCompressed);
+            if (isCompressed && entry.storedSize == entry.size && entry.size != 0)
+                alike.push_back(entry.location);
+            entry.name = prefix + fileName;
+            addEntry(std::move(entry));
+        }
+    }
+    std::sort(alike.begin(), alike.end());
+}
+
+void BsaDriver::ReleaseSlot(int16_t archive)
+{
+    compressedAtStoredSize.Release(archive);
+}
+
+bool BsaDriver::IsCompressed(const PackEntry& entry) const
+{
+    if (entry.storedSize != entry.size)
+        return true;
+    const std::vector<uint32_t>* alike = compressedAtStoredSize.Find(entry.archive);
+    return alike != nullptr && std::binary_search(alike->begin(), alike->end(), entry.location);
+}
+
+uint32_t BsaDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+{
+    if (!IsCompressed(entry))
+        return ReadAtLocation(entry, buffer, maximum);
+    const platform::RealFile* file = SlotFile(entry.archive);
+    if (file == nullptr)
+        return 0;
+    std::vector<uint8_t> stored(entry.storedSize);
+    if (!file->ReadExact(entry.location, stored.data(), entry.storedSize))
+        return 0;
+    uLongf produced = std::min(entry.size, maximum);
+    if (uncompress(buffer, &produced, stored.data(), stored.size()) != Z_OK)
+        return 0;
+    return static_cast<uint32_t>(produced);
+}
+
+} // namespace
+
+std::unique_ptr<ArchiveDriver> CreateBsaDriver()
+{
+    return std::make_unique<BsaDriver>();
+}

@@ -1,0 +1,92 @@
+#include "vfs/drivers/drivers.h"
+#include "vfs/drivers/member_bounds.h"
+#include "vfs/drivers/sequential_reader.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+// The map header: ident, version, 64 lump records (offset, length, version, fourCC) and
+// the map revision.
+constexpr uint32_t BSP_HEADER_SIZE = 1036;
+constexpr char BSP_IDENT[] = "VBSP";
+constexpr size_t BSP_FIRST_LUMP = 8;
+constexpr size_t BSP_LUMP_RECORD_SIZE = 16;
+constexpr size_t BSP_LUMP_LENGTH = 4;
+constexpr char BSP_HEADER_MEMBER_EXTENSION[] = ".blm";
+
+// The member name of each lump, by lump index.
+constexpr std::array<const char*, 64> BSP_LUMP_NAMES = {
+    "Entities.txt", "Planes.bin", "TextureData.bin", "Vertices.bin",
+    "Visibility.bin", "Nodes.bin", "TextureInfo.bin", "Faces.bin",
+    "Lighting.bin", "Occlusion.bin", "Leaves.bin", "Empty1.bin",
+    "Edges.bin", "SurfaceEdges.bin", "Models.bin", "WorldLights.bin",
+    "LeafFaces.bin", "LeafBrushes.bin", "Brushes.bin", "BrushSides.bin",
+    "Areas.bin", "AreaPortals.bin", "Portals.bin", "Clusters.bin",
+    "PortalVerts.bin", "ClusterPortals.bin", "DispInfo.bin", "OriginalFaces.bin",
+    "Empty2.bin", "PhysicsCollide.bin", "VertexNormals.bin", "VertexNormalIndices.bin",
+    "DispLightMapAlphas.bin", "DispVertices.bin", "DispLightMapSamplePos.bin", "Game.bin",
+    "LeafWater.bin", "Primatives.bin", "PrimativeVertices.bin", "PrimativeIndices.bin",
+    "PackFile.zip", "ClipPortalVertices.bin", "CubeMaps.bin", "TextureStrings.txt",
+    "TextureStringTable.bin", "Overlays.bin", "LeafMinDistToWater.bin", "FaceMacroTextureInfo.bin",
+    "DispTriangles.bin", "PhysicsCollideSurface.bin", "Reserved1.bin", "Reserved2.bin",
+    "Reserved3.bin", "Reserved4.bin", "Reserved5.bin", "Reserved6.bin",
+    "Reserved7.bin", "Reserved8.bin", "Reserved9.bin", "Reserved10.bin",
+    "Reserved11.bin", "Reserved12.bin", "Reserved13.bin", "Reserved14.bin",
+};
+
+// The map's file name up to its last '.', followed by ".blm"; a name without a '.'
+// keeps all of it.
+std::string HeaderMemberName(const std::string& mapPath)
+{
+    size_t separator = mapPath.find_last_of("\\/");
+    std::string name = separator == std::string::npos ? mapPath : mapPath.substr(separator + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name + BSP_HEADER_MEMBER_EXTENSION;
+}
+
+// Shows a Source map as a folder of its lumps, one file per non-empty lump, and one
+// file holding the header.
+class BspLumpDriver final : public ArchiveDriver {
+public:
+    BspLumpDriver() : ArchiveDriver(".bsp") {}
+
+protected:
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
+                       const AddEntryFn& addEntry) override;
+};
+
+bool BspLumpDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+{
+    header.resize(BSP_HEADER_SIZE);
+    return file.ReadExact(0, header.data(), BSP_HEADER_SIZE) &&
+           std::memcmp(header.data(), BSP_IDENT, std::strlen(BSP_IDENT)) == 0;
+}
+
+void BspLumpDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
+                                  const AddEntryFn& addEntry)
+{
+    // Open probes this very path just before, so the remembered path names the map.
+    addEntry(PackEntry{archive, HeaderMemberName(probedPath), 0, BSP_HEADER_SIZE, BSP_HEADER_SIZE});
+    uint64_t fileSize = file.Size();
+    for (size_t i = 0; i < BSP_LUMP_NAMES.size(); ++i) {
+        const uint8_t* record = &header[BSP_FIRST_LUMP + BSP_LUMP_RECORD_SIZE * i];
+        uint32_t offset = LittleU32(record);
+        uint32_t length = LittleU32(record + BSP_LUMP_LENGTH);
+        if (length == 0)
+            continue;
+        uint32_t size = SizeInFile(offset, length, fileSize);
+        addEntry(PackEntry{archive, BSP_LUMP_NAMES[i], offset, size, size});
+    }
+}
+
+} // namespace
+
+std::unique_ptr<ArchiveDriver> CreateBspLumpDriver()
+{
+    return std::make_unique<BspLumpDriver>();
+}

@@ -1,0 +1,311 @@
+#include "vfs/drivers/drivers.h"
+#include "vfs/drivers/member_bounds.h"
+#include "vfs/drivers/sequential_reader.h"
+#include "vfs/drivers/slot_values.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+#include <utility>
+
+namespace {
+
+constexpr uint32_t GCF_HEADER_SIZE = 44;
+constexpr uint32_t GCF_VERSION = 6;
+
+constexpr uint32_t GCF_BLOCK_ENTRY_HEADER_SIZE = 32;
+constexpr uint32_t GCF_BLOCK_ENTRY_SIZE = 28;
+constexpr uint32_t GCF_FRAGMENTATION_HEADER_SIZE = 16;
+constexpr uint32_t GCF_FRAGMENTATION_ENTRY_SIZE = 4;
+constexpr uint32_t GCF_DIRECTORY_HEADER_SIZE = 56;
+constexpr uint32_t GCF_ITEM_SIZE = 28;
+constexpr uint32_t GCF_TABLE_ENTRY_SIZE = 4;
+constexpr uint32_t GCF_DIRECTORY_MAP_HEADER_SIZE = 8;
+constexpr uint32_t GCF_CHECKSUM_HEADER_SIZE = 8;
+constexpr uint32_t GCF_DATA_BLOCK_HEADER_SIZE = 24;
+
+// Offsets of the values used, inside their records.
+constexpr size_t GCF_HEADER_VERSION = 8;
+constexpr size_t GCF_BLOCK_ENTRY_DATA_SIZE = 8;
+constexpr size_t GCF_BLOCK_ENTRY_FIRST_BLOCK = 12;
+constexpr size_t GCF_BLOCK_ENTRY_NEXT = 16;
+constexpr size_t GCF_DIRECTORY_ITEM_COUNT = 12;
+constexpr size_t GCF_DIRECTORY_NAME_SIZE = 28;
+constexpr size_t GCF_DIRECTORY_INFO_COUNT = 32;
+constexpr size_t GCF_DIRECTORY_COPY_COUNT = 36;
+constexpr size_t GCF_DIRECTORY_LOCAL_COUNT = 40;
+constexpr size_t GCF_ITEM_NAME_OFFSET = 0;
+constexpr size_t GCF_ITEM_SIZE_FIELD = 4;
+constexpr size_t GCF_ITEM_FLAGS = 12;
+constexpr size_t GCF_ITEM_NEXT = 20;
+constexpr size_t GCF_ITEM_FIRST = 24;
+constexpr size_t GCF_CHECKSUM_SIZE = 4;
+constexpr size_t GCF_DATA_BLOCK_COUNT = 4;
+constexpr size_t GCF_DATA_BLOCK_SIZE = 8;
+constexpr size_t GCF_DATA_FIRST_BLOCK_OFFSET = 12;
+
+struct GcfBlockEntry {
+    uint32_t fileDataSize = 0;
+    uint32_t firstDataBlock = 0;
+    uint32_t nextBlockEntry = 0;
+};
+
+// What every read of a mounted cache file walks.
+struct GcfTables {
+    std::vector<GcfBlockEntry> blockEntries;
+    std::vector<uint32_t> fragmentationMap;
+    uint32_t dataBlockCount = 0;
+    uint32_t blockSize = 0;
+    uint32_t firstBlockOffset = 0;
+};
+
+// What only the directory walk at open needs.
+struct GcfDirectory {
+    std::vector<uint8_t> items;
+    std::vector<uint8_t> names;
+    std::vector<uint8_t> directoryMap;
+    uint32_t itemCount = 0;
+};
+
+// A part of the file; one that runs past the end of the file fails before anything is
+// allocated for it.
+bool ReadPart(SequentialReader& reader, uint64_t size, std::vector<uint8_t>& bytes)
+{
+    if (size > reader.Remaining())
+        return false;
+    bytes.resize(static_cast<size_t>(size));
+    return reader.Read(bytes.data(), bytes.size());
+}
+
+// A header whose first word counts the records, then the records.
+bool ReadTable(SequentialReader& reader, uint64_t headerSize, uint64_t recordSize, std::vector<uint8_t>& records)
+{
+    std::vector<uint8_t> header;
+    return ReadPart(reader, headerSize, header) && ReadPart(reader, LittleU32(header.data()) * recordSize, records);
+}
+
+bool ReadBlockEntries(SequentialReader& reader, GcfTables& tables)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadTable(reader, GCF_BLOCK_ENTRY_HEADER_SIZE, GCF_BLOCK_ENTRY_SIZE, bytes))
+        return false;
+    tables.blockEntries.resize(bytes.size() / GCF_BLOCK_ENTRY_SIZE);
+    for (size_t i = 0; i < tables.blockEntries.size(); ++i) {
+        const uint8_t* record = bytes.data() + i * GCF_BLOCK_ENTRY_SIZE;
+        tables.blockEntries[i] = {LittleU32(record + GCF_BLOCK_ENTRY_DATA_SIZE),
+                                  LittleU32(record + GCF_BLOCK_ENTRY_FIRST_BLOCK),
+                                  LittleU32(record + GCF_BLOCK_ENTRY_NEXT)};
+    }
+    return true;
+}
+
+bool ReadFragmentationMap(SequentialReader& reader, GcfTables& tables)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadTable(reader, GCF_FRAGMENTATION_HEADER_SIZE, GCF_FRAGMENTATION_ENTRY_SIZE, bytes))
+        return false;
+    tables.fragmentationMap.resize(bytes.size() / GCF_FRAGMENTATION_ENTRY_SIZE);
+    for (size_t i = 0; i < tables.fragmentationMap.size(); ++i)
+        tables.fragmentationMap[i] = LittleU32(&bytes[i * GCF_FRAGMENTATION_ENTRY_SIZE]);
+    return true;
+}
+
+bool ReadDirectoryParts(SequentialReader& reader, GcfDirectory& directory)
+{
+    std::vector<uint8_t> header;
+    if (!ReadPart(reader, GCF_DIRECTORY_HEADER_SIZE, header))
+        return false;
+    directory.itemCount = LittleU32(&header[GCF_DIRECTORY_ITEM_COUNT]);
+    uint64_t itemCount = directory.itemCount;
+    // The tables between the names and the directory map, and the map's header, are skipped.
+    uint64_t skippedEntries = uint64_t{LittleU32(&header[GCF_DIRECTORY_INFO_COUNT])} + itemCount +
+                              LittleU32(&header[GCF_DIRECTORY_COPY_COUNT]) +
+                              LittleU32(&header[GCF_DIRECTORY_LOCAL_COUNT]);
+    uint64_t skipped = skippedEntries * GCF_TABLE_ENTRY_SIZE + GCF_DIRECTORY_MAP_HEADER_SIZE;
+    return ReadPart(reader, itemCount * GCF_ITEM_SIZE, directory.items) &&
+           ReadPart(reader, LittleU32(&header[GCF_DIRECTORY_NAME_SIZE]), directory.names) && reader.Skip(skipped) &&
+           ReadPart(reader, itemCount * GCF_TABLE_ENTRY_SIZE, directory.directoryMap);
+}
+
+bool ReadDataBlockHeader(SequentialReader& reader, GcfTables& tables)
+{
+    std::vector<uint8_t> header;
+    if (!ReadPart(reader, GCF_CHECKSUM_HEADER_SIZE, header) || !reader.Skip(LittleU32(&header[GCF_CHECKSUM_SIZE])) ||
+        !ReadPart(reader, GCF_DATA_BLOCK_HEADER_SIZE, header))
+        return false;
+    tables.dataBlockCount = LittleU32(&header[GCF_DATA_BLOCK_COUNT]);
+    tables.blockSize = LittleU32(&header[GCF_DATA_BLOCK_SIZE]);
+    tables.firstBlockOffset = LittleU32(&header[GCF_DATA_FIRST_BLOCK_OFFSET]);
+    return true;
+}
+
+// The walk of the item tree from the root: each item is visited at most once, so next and
+// first links that form a cycle end the chain that closes it.
+class DirectoryWalk {
+public:
+    DirectoryWalk(int16_t archive, const GcfDirectory& directory, const GcfTables& tables, uint64_t fileSize,
+                  const AddEntryFn& addEntry)
+        : archive(archive), directory(directory), tables(tables), fileSize(fileSize), addEntry(addEntry),
+          visited(directory.itemCount, false)
+    {
+    }
+
+    void Run()
+    {
+        if (directory.itemCount == 0)
+            return;
+        // Each pending step is an item still to visit and the path of its folder; a
+        // folder's children are visited before its following siblings.
+        std::vector<std::pair<uint32_t, std::string>> pending{{0, std::string()}};
+        while (!pending.empty()) {
+            auto [index, folder] = std::move(pending.back());
+            pending.pop_back();
+            Visit(index, folder, pending);
+        }
+    }
+
+private:
+    void Visit(uint32_t index, const std::string& folder, std::vector<std::pair<uint32_t, std::string>>& pending)
+    {
+        if (index >= directory.itemCount || visited[index])
+            return;
+        visited[index] = true;
+        const uint8_t* item = directory.items.data() + size_t{index} * GCF_ITEM_SIZE;
+        uint32_t nameOffset = LittleU32(item + GCF_ITEM_NAME_OFFSET);
+        if (nameOffset >= directory.names.size())
+            return;
+        // Names are measured no further than a path can reach, so that many items sharing
+        // one huge name cost no more than short ones.
+        const char* name = reinterpret_cast<const char*>(directory.names.data()) + nameOffset;
+        size_t nameLength = strnlen(name, std::min(directory.names.size() - nameOffset, MEMBER_LONGEST_PATH + 1));
+        uint32_t next = LittleU32(item + GCF_ITEM_NEXT);
+        if (next != 0)
+            pending.emplace_back(next, folder);
+        size_t pathLength = folder.empty() ? nameLength : folder.size() + 1 + nameLength;
+        if (pathLength > MEMBER_LONGEST_PATH)
+            return;
+        std::string path = folder;
+        if (!path.empty())
+            path += '\\';
+        path.append(name, nameLength);
+        if (LittleU32(item + GCF_ITEM_FLAGS) != 0) {
+            Report(index, nameLength, std::move(path), LittleU32(item + GCF_ITEM_SIZE_FIELD));
+            return;
+        }
+        uint32_t first = LittleU32(item + GCF_ITEM_FIRST);
+        if (first != 0)
+            pending.emplace_back(first, std::move(path));
+    }
+
+    // Files without data, without a readable chain or larger than the cache file itself
+    // are left out.
+    void Report(uint32_t index, size_t nameLength, std::string&& path, uint32_t size)
+    {
+        uint32_t firstBlockEntry = LittleU32(&directory.directoryMap[size_t{index} * GCF_TABLE_ENTRY_SIZE]);
+        if (nameLength == 0 || size == 0 || size > fileSize || firstBlockEntry == tables.dataBlockCount ||
+            firstBlockEntry >= tables.blockEntries.size())
+            return;
+        PackEntry entry;
+        entry.archive = archive;
+        entry.name = std::move(path);
+        entry.location = firstBlockEntry;
+        entry.storedSize = size;
+        entry.size = size;
+        addEntry(std::move(entry));
+    }
+
+    int16_t archive;
+    const GcfDirectory& directory;
+    const GcfTables& tables;
+    uint64_t fileSize;
+    const AddEntryFn& addEntry;
+    std::vector<bool> visited;
+};
+
+// Serves Steam GCF cache files of version 6: members are chains of block entries, each
+// naming a chain of fixed-size data blocks through the fragmentation map.
+class GcfDriver final : public ArchiveDriver {
+public:
+    GcfDriver() : ArchiveDriver(".gcf") {}
+
+    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+
+protected:
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
+                       const AddEntryFn& addEntry) override;
+    void ReleaseSlot(int16_t archive) override;
+
+private:
+    SlotValues<GcfTables> slotTables;
+};
+
+bool GcfDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+{
+    header.resize(GCF_HEADER_SIZE);
+    return file.ReadExact(0, header.data(), GCF_HEADER_SIZE) && LittleU32(&header[GCF_HEADER_VERSION]) == GCF_VERSION;
+}
+
+void GcfDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>&,
+                              const AddEntryFn& addEntry)
+{
+    GcfTables tables;
+    GcfDirectory directory;
+    SequentialReader reader(file, GCF_HEADER_SIZE);
+    if (!ReadBlockEntries(reader, tables) || !ReadFragmentationMap(reader, tables) ||
+        !ReadDirectoryParts(reader, directory) || !ReadDataBlockHeader(reader, tables) || tables.blockSize == 0)
+        return;
+    DirectoryWalk(archive, directory, tables, file.Size(), addEntry).Run();
+    slotTables.Reset(archive) = std::move(tables);
+}
+
+void GcfDriver::ReleaseSlot(int16_t archive)
+{
+    slotTables.Release(archive);
+}
+
+// A member's data is the data of its block entries one after another; the data blocks of
+// a block entry lie at the first block offset plus the block index times the block size.
+// A block entry's file data offset is where its data starts inside the member, which the
+// running count already gives, so it takes no part in the position. A block entry or data
+// block met a second time is a cycle and ends the read.
+uint32_t GcfDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+{
+    const platform::RealFile* file = SlotFile(entry.archive);
+    const GcfTables* found = slotTables.Find(entry.archive);
+    if (file == nullptr || found == nullptr)
+        return 0;
+    const GcfTables& tables = *found;
+    uint32_t total = std::min(entry.size, maximum);
+    uint32_t count = 0;
+    uint32_t blockEntry = entry.location;
+    std::unordered_set<uint32_t> seenEntries;
+    std::unordered_set<uint32_t> seenBlocks;
+    while (count < total && blockEntry < tables.blockEntries.size() && seenEntries.insert(blockEntry).second) {
+        const GcfBlockEntry& current = tables.blockEntries[blockEntry];
+        uint32_t wanted = std::min(current.fileDataSize, total - count);
+        uint32_t block = current.firstDataBlock;
+        while (wanted > 0 && block < tables.dataBlockCount && seenBlocks.insert(block).second) {
+            uint32_t part = std::min(wanted, tables.blockSize);
+            uint64_t position = uint64_t{tables.firstBlockOffset} + uint64_t{block} * tables.blockSize;
+            uint32_t got = file->ReadAt(position, buffer + count, part);
+            count += got;
+            wanted -= got;
+            if (got < part)
+                return count;
+            block = block < tables.fragmentationMap.size() ? tables.fragmentationMap[block] : tables.dataBlockCount;
+        }
+        // A block entry whose blocks end before its data would shift everything after it.
+        if (wanted > 0)
+            return count;
+        blockEntry = current.nextBlockEntry;
+    }
+    return count;
+}
+
+} // namespace
+
+std::unique_ptr<ArchiveDriver> CreateGcfDriver()
+{
+    return std::make_unique<GcfDriver>();
+}

@@ -1,0 +1,281 @@
+#include "vfs/drivers/drivers.h"
+#include "vfs/drivers/member_bounds.h"
+#include "vfs/drivers/sequential_reader.h"
+#include "vfs/drivers/slot_values.h"
+#include "vfs/safe_path.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr uint32_t KEY_HEADER_SIZE = 68;
+constexpr char KEY_SIGNATURE[] = "KEY V1.1"; // file type, then version
+constexpr size_t KEY_HEADER_KEY_COUNT = 12;
+constexpr size_t KEY_HEADER_KEY_TABLE = 24;
+
+constexpr uint64_t KEY_BIF_TABLE = 68;
+constexpr uint64_t KEY_BIF_RECORD_SIZE = 12;
+constexpr size_t KEY_BIF_NAME_OFFSET = 4;
+constexpr size_t KEY_BIF_NAME_LENGTH = 8;
+
+constexpr uint64_t KEY_ENTRY_SIZE = 26;
+constexpr size_t KEY_ENTRY_NAME_LENGTH = 16;
+constexpr size_t KEY_ENTRY_TYPE = 16;
+constexpr size_t KEY_ENTRY_RESOURCE_ID = 18;
+constexpr size_t KEY_ENTRY_BIF_HALF = 24;
+constexpr unsigned KEY_BIF_INDEX_SHIFT = 4;
+constexpr size_t KEY_BIF_INDEX_COUNT = 4096; // the index has 12 bits
+
+constexpr uint64_t BIF_RESOURCE_TABLE = 20;
+constexpr uint64_t BIF_RESOURCE_RECORD_SIZE = 20;
+constexpr size_t BIF_RESOURCE_OFFSET = 8;
+constexpr size_t BIF_RESOURCE_SIZE = 12;
+
+struct KeyResourceType {
+    uint16_t type;
+    const char* extension;
+};
+
+// Sorted by type, for the binary search.
+constexpr KeyResourceType KEY_RESOURCE_TYPES[] = {
+    {0, ".res"}, {1, ".bmp"}, {2, ".mve"}, {3, ".tga"}, {4, ".wav"}, {6, ".plt"}, {7, ".ini"},
+    {8, ".mp3"}, {9, ".mpg"}, {10, ".txt"}, {11, ".xml"},
+    {2000, ".plh"}, {2001, ".tex"}, {2002, ".mdl"}, {2003, ".thg"}, {2005, ".fnt"}, {2007, ".lua"},
+    {2008, ".slt"}, {2009, ".nss"}, {2010, ".ncs"}, {2011, ".mod"}, {2012, ".are"}, {2013, ".set"},
+    {2014, ".ifo"}, {2015, ".bic"}, {2016, ".wok"}, {2017, ".2da"}, {2018, ".tlk"}, {2022, ".txi"},
+    {2023, ".git"}, {2024, ".bti"}, {2025, ".uti"}, {2026, ".btc"}, {2027, ".utc"}, {2029, ".dlg"},
+    {2030, ".itp"}, {2031, ".btt"}, {2032, ".utt"}, {2033, ".dds"}, {2034, ".bts"}, {2035, ".uts"},
+    {2036, ".ltr"}, {2037, ".gff"}, {2038, ".fac"}, {2039, ".bte"}, {2040, ".ute"}, {2041, ".btd"},
+    {2042, ".utd"}, {2043, ".btp"}, {2044, ".utp"}, {2045, ".dft"}, {2046, ".gic"}, {2047, ".gui"},
+    {2048, ".css"}, {2049, ".ccs"}, {2050, ".btm"}, {2051, ".utm"}, {2052, ".dwk"}, {2053, ".pwk"},
+    {2054, ".btg"}, {2056, ".jrl"}, {2057, ".sav"}, {2058, ".utw"}, {2059, ".4pc"}, {2060, ".ssf"},
+    {2063, ".bik"}, {2064, ".ndb"}, {2065, ".ptm"}, {2066, ".ptt"}, {2067, ".ncm"}, {2068, ".mfx"},
+    {2069, ".mat"}, {2070, ".mdb"}, {2071, ".say"}, {2072, ".ttf"}, {2073, ".ttc"}, {2074, ".cut"},
+    {2075, ".ka"}, {2076, ".jpg"}, {2077, ".ico"}, {2078, ".ogg"}, {2079, ".spt"}, {2080, ".spw"},
+    {2081, ".wfx"}, {2082, ".ugm"}, {2083, ".qdb"}, {2084, ".qst"}, {2085, ".npc"}, {2086, ".spn"},
+    {2087, ".utx"}, {2088, ".mmd"}, {2089, ".smm"}, {2090, ".uta"}, {2091, ".mde"}, {2092, ".mdv"},
+    {2093, ".mda"}, {2094, ".mba"}, {2095, ".oct"}, {2096, ".bfx"}, {2097, ".pdb"}, {2098, ".tws"},
+    {2099, ".pvs"}, {2100, ".cfx"}, {2101, ".luc"}, {2103, ".prb"}, {2104, ".cam"}, {2105, ".vds"},
+    {2106, ".bin"}, {2107, ".wob"}, {2108, ".api"}, {2109, ".prp"}, {2110, ".png"},
+    {9995, ".big"}, {9997, ".erf"}, {9998, ".bif"}, {9999, ".key"},
+};
+
+std::string ExtensionOfType(uint16_t type)
+{
+    const auto* found = std::lower_bound(std::begin(KEY_RESOURCE_TYPES), std::end(KEY_RESOURCE_TYPES), type,
+                                         [](const KeyResourceType& row, uint16_t wanted) { return row.type < wanted; });
+    if (found != std::end(KEY_RESOURCE_TYPES) && found->type == type)
+        return found->extension;
+    char unknown[8];
+    std::snprintf(unknown, sizeof unknown, ".%04x", type);
+    return unknown;
+}
+
+// One resource of a mounted KEY file. Its place in its BIF file is learnt from the BIF's
+// resource table the first time it is asked for.
+struct KeyMember {
+    uint32_t bif = 0;      // index into KeySet::bifs
+    uint16_t resource = 0; // index in the BIF's resource table
+    bool placed = false;
+    uint32_t offset = 0;
+    uint32_t size = 0;
+};
+
+struct KeyBif {
+    std::string path;              // real path of the BIF file
+    std::string folder;            // what its members are listed under, ending with '\'
+    std::vector<uint32_t> members; // indices into KeySet::members
+};
+
+// What one slot keeps: the BIF files its members lie in. A member's entry carries its
+// index here in `location`, so the BIF is found without parsing the member's name.
+struct KeySet {
+    std::vector<KeyBif> bifs;
+    std::vector<KeyMember> members;
+};
+
+// The BIF file name of a BIF table row, up to its first zero byte; empty when the name
+// lies outside the KEY file.
+std::string_view BifName(const std::vector<uint8_t>& key, uint32_t bifIndex)
+{
+    uint64_t record = KEY_BIF_TABLE + KEY_BIF_RECORD_SIZE * bifIndex;
+    if (record + KEY_BIF_RECORD_SIZE > key.size())
+        return {};
+    uint64_t offset = LittleU32(&key[record + KEY_BIF_NAME_OFFSET]);
+    uint64_t length = LittleU32(&key[record + KEY_BIF_NAME_LENGTH]);
+    if (offset > key.size() || length > key.size() - offset)
+        return {};
+    std::string_view name(reinterpret_cast<const char*>(key.data() + offset), static_cast<size_t>(length));
+    return name.substr(0, name.find('\0'));
+}
+
+// The folder a BIF file's members are listed under: its path relative to the KEY file
+// without its extension, any other '.' turned to '_', since a dotted folder inside a pack
+// file is taken for a nested pack file and its members could not be reached.
+std::string BifFolderName(std::string_view bifName)
+{
+    std::string folder = SafeRelativePath(bifName);
+    size_t dot = folder.rfind('.');
+    size_t nameStart = folder.find_last_of("\\/") + 1;
+    if (dot != std::string::npos && dot > nameStart)
+        folder.erase(dot);
+    std::replace(folder.begin(), folder.end(), '.', '_');
+    return folder;
+}
+
+// The index of a new row of set.bifs for a BIF file named by the KEY file, -2 when the
+// name gives no folder to list its members under.
+int32_t AddBif(KeySet& set, const std::string& keyFolder, std::string_view bifName)
+{
+    std::string folder = BifFolderName(bifName);
+    if (folder.empty())
+        return -2;
+    set.bifs.push_back({JoinOutputPath(keyFolder, bifName), folder + '\\', {}});
+    return static_cast<int32_t>(set.bifs.size() - 1);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// The member an entry names in its set; null when there is no set or no such member.
+KeyMember* MemberOf(KeySet* set, const PackEntry& entry)
+{
+    if (set == nullptr || entry.location >= set->members.size())
+        return nullptr;
+    return &set->members[entry.location];
+}
+
+// Serves BioWare resource sets: a .key file names each resource and the BIF file that
+// holds it; the BIF files lie beside the KEY file (or in folders below it).
+class KeyBifDriver final : public ArchiveDriver {
+public:
+    KeyBifDriver() : ArchiveDriver(".key") {}
+
+    uint32_t EntrySize(PackEntry& entry) override;
+    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+
+protected:
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
+                       const AddEntryFn& addEntry) override;
+    void ReleaseSlot(int16_t archive) override;
+
+private:
+    // Places every member of one BIF file with a single open of it.
+    static void PlaceMembersOfBif(KeySet& set, uint32_t bif);
+
+    SlotValues<KeySet> sets;
+};
+
+bool KeyBifDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+{
+    header.resize(KEY_HEADER_SIZE);
+    return file.ReadExact(0, header.data(), KEY_HEADER_SIZE) &&
+           std::memcmp(header.data(), KEY_SIGNATURE, std::strlen(KEY_SIGNATURE)) == 0;
+}
+
+void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
+                                 const AddEntryFn& addEntry)
+{
+    KeySet& set = sets.Reset(archive);
+    uint64_t fileSize = file.Size();
+    if (fileSize > UINT32_MAX)
+        return;
+    std::vector<uint8_t> key(static_cast<size_t>(fileSize));
+    if (!file.ReadExact(0, key.data(), static_cast<uint32_t>(key.size())))
+        return;
+    uint32_t keyCount = LittleU32(&header[KEY_HEADER_KEY_COUNT]);
+    uint64_t keyTable = LittleU32(&header[KEY_HEADER_KEY_TABLE]);
+    // Open probes this very path just before, so the remembered path names the KEY file.
+    std::string keyFolder = FolderOf(probedPath);
+
+    // Index in set.bifs of each BIF table row met so far: -1 not met yet, -2 unusable name.
+    std::vector<int32_t> setBifOf(KEY_BIF_INDEX_COUNT, -1);
+    // A count larger than the table ends at the end of the file.
+    for (uint64_t i = 0; i < keyCount && keyTable + KEY_ENTRY_SIZE * (i + 1) <= key.size(); ++i) {
+        const uint8_t* record = &key[keyTable + KEY_ENTRY_SIZE * i];
+        uint32_t bifIndex = LittleU16(record + KEY_ENTRY_BIF_HALF) >> KEY_BIF_INDEX_SHIFT;
+        if (setBifOf[bifIndex] == -1)
+            setBifOf[bifIndex] = AddBif(set, keyFolder, BifName(key, bifIndex));
+        int32_t setBif = setBifOf[bifIndex];
+        if (setBif < 0)
+            continue;
+        std::string_view resourceName(reinterpret_cast<const char*>(record), KEY_ENTRY_NAME_LENGTH);
+        resourceName = resourceName.substr(0, resourceName.find('\0'));
+        PackEntry entry;
+        entry.archive = archive;
+        entry.name = set.bifs[setBif].folder;
+        entry.name += resourceName;
+        entry.name += ExtensionOfType(LittleU16(record + KEY_ENTRY_TYPE));
+        if (entry.name.size() > MEMBER_LONGEST_PATH)
+            continue;
+        KeyMember member;
+        member.bif = static_cast<uint32_t>(setBif);
+        member.resource = LittleU16(record + KEY_ENTRY_RESOURCE_ID);
+        entry.location = static_cast<uint32_t>(set.members.size());
+        set.bifs[setBif].members.push_back(entry.location);
+        set.members.push_back(member);
+        addEntry(std::move(entry));
+    }
+}
+
+void KeyBifDriver::ReleaseSlot(int16_t archive)
+{
+    sets.Release(archive);
+}
+
+void KeyBifDriver::PlaceMembersOfBif(KeySet& set, uint32_t bif)
+{
+    platform::RealFile file;
+    if (!file.Open(set.bifs[bif].path))
+        return;
+    uint64_t bifSize = file.Size();
+    for (uint32_t index : set.bifs[bif].members) {
+        KeyMember& member = set.members[index];
+        uint8_t record[BIF_RESOURCE_RECORD_SIZE];
+        member.placed = true;
+        if (!file.ReadExact(BIF_RESOURCE_TABLE + BIF_RESOURCE_RECORD_SIZE * member.resource, record, sizeof record))
+            continue;
+        member.offset = LittleU32(record + BIF_RESOURCE_OFFSET);
+        member.size = SizeInFile(member.offset, LittleU32(record + BIF_RESOURCE_SIZE), bifSize);
+    }
+}
+
+uint32_t KeyBifDriver::EntrySize(PackEntry& entry)
+{
+    if (entry.size != 0)
+        return entry.size;
+    KeySet* set = sets.Find(entry.archive);
+    KeyMember* member = MemberOf(set, entry);
+    if (member == nullptr)
+        return 0;
+    if (!member->placed)
+        PlaceMembersOfBif(*set, member->bif);
+    entry.size = member->size;
+    return entry.size;
+}
+
+uint32_t KeyBifDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+{
+    KeySet* set = sets.Find(entry.archive);
+    const KeyMember* member = MemberOf(set, entry);
+    if (member == nullptr || !member->placed)
+        return 0;
+    platform::RealFile file;
+    if (!file.Open(set->bifs[member->bif].path))
+        return 0;
+    return file.ReadAt(member->offset, buffer, std::min(member->size, maximum));
+}
+
+} // namespace
+
+std::unique_ptr<ArchiveDriver> CreateKeyBifDriver()
+{
+    return std::make_unique<KeyBifDriver>();
+}

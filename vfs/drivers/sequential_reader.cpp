@@ -1,0 +1,57 @@
+#include "vfs/drivers/sequential_reader.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t READER_WINDOW = 64 * 1024;
+
+} // namespace
+
+SequentialReader::SequentialReader(const platform::RealFile& file, uint64_t position)
+    : file(file), fileSize(file.Size()), position(position)
+{
+}
+
+bool SequentialReader::Fill(size_t count)
+{
+    if (position >= windowStart && position - windowStart + count <= window.size())
+        return true;
+    size_t length = static_cast<size_t>(std::min<uint64_t>(std::max(count, READER_WINDOW), Remaining()));
+    if (length < count)
+        return false;
+    window.resize(length);
+    windowStart = position;
+    if (file.ReadAt(position, window.data(), static_cast<uint32_t>(length)) == length)
+        return true;
+    window.clear();
+    return false;
+}
+
+bool SequentialReader::Read(void* out, size_t count)
+{
+    if (count == 0)
+        return true;
+    if (count > Remaining() || count > UINT32_MAX || !Fill(count))
+        return false;
+    std::memcpy(out, window.data() + (position - windowStart), count);
+    position += count;
+    return true;
+}
+
+bool SequentialReader::ReadU32(uint32_t& value)
+{
+    uint8_t bytes[4];
+    if (!Read(bytes, sizeof bytes))
+        return false;
+    value = LittleU32(bytes);
+    return true;
+}
+
+bool SequentialReader::Skip(uint64_t count)
+{
+    if (count > Remaining())
+        return false;
+    position += count;
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/real_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// Little-endian fields of a pack file's bytes.
+inline uint16_t LittleU16(const uint8_t* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+inline uint32_t LittleU32(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+inline uint64_t LittleU64(const uint8_t* bytes)
+{
+    return LittleU32(bytes) | static_cast<uint64_t>(LittleU32(bytes + 4)) << 32;
+}
+
+// Reads a file front to back through a window, so that a directory of many small records
+// costs a few large reads instead of one system call per field.
+class SequentialReader {
+public:
+    SequentialReader(const platform::RealFile& file, uint64_t position);
+
+    // Exactly count bytes from the position, which moves past them; false (and the
+    // position unchanged) when the file ends first.
+    bool Read(void* out, size_t count);
+    bool ReadU32(uint32_t& value);
+    bool Skip(uint64_t count);
+    uint64_t Position() const { return position; }
+    uint64_t FileSize() const { return fileSize; }
+    uint64_t Remaining() const { return position < fileSize ? fileSize - position : 0; }
+
+private:
+    bool Fill(size_t count);
+
+    const platform::RealFile& file;
+    uint64_t fileSize;
+    uint64_t position;
+    std::vector<uint8_t> window;
+    uint64_t windowStart = 0;
+};

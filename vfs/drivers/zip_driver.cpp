@@ -1,0 +1,165 @@
+#include "platform/real_path.h"
+#include "vfs/drivers/drivers.h"
+#include "vfs/drivers/member_bounds.h"
+#include "vfs/drivers/sequential_reader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// End of central directory record, from its signature through the comment length.
+constexpr uint32_t ZIP_END_SIGNATURE = 0x06054B50;
+constexpr uint32_t ZIP_END_RECORD_SIZE = 22;
+constexpr size_t ZIP_END_DIRECTORY_OFFSET = 16;
+
+// Central directory file header, followed by name, extra field and comment.
+constexpr uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50;
+constexpr uint32_t ZIP_CENTRAL_HEADER_SIZE = 46;
+constexpr size_t ZIP_CENTRAL_COMPRESSED_SIZE = 20;
+constexpr size_t ZIP_CENTRAL_UNCOMPRESSED_SIZE = 24;
+constexpr size_t ZIP_CENTRAL_NAME_LENGTH = 28;
+constexpr size_t ZIP_CENTRAL_EXTRA_LENGTH = 30;
+constexpr size_t ZIP_CENTRAL_COMMENT_LENGTH = 32;
+constexpr size_t ZIP_CENTRAL_LOCAL_OFFSET = 42;
+
+// Local file header, followed by name and extra field, then the data.
+constexpr uint32_t ZIP_LOCAL_HEADER_SIZE = 30;
+constexpr size_t ZIP_LOCAL_NAME_LENGTH = 26;
+constexpr size_t ZIP_LOCAL_EXTRA_LENGTH = 28;
+
+// The end record is looked for in the last bytes of the file only.
+constexpr uint32_t ZIP_PROBE_WINDOW = 1024;
+constexpr uint64_t ZIP_SMALLEST_FILE = 69;
+// Maps carry a ZIP lump; they belong to the BSP lump driver.
+constexpr char ZIP_REFUSED_EXTENSION[] = ".bsp";
+constexpr int DEFLATE_RAW_WINDOW_BITS = -15;
+
+// Inflates a raw deflate stream into room bytes of out in one call; the bytes produced,
+// also those before an error in a corrupt stream.
+uint32_t InflateRaw(const uint8_t* stored, uint32_t storedSize, uint8_t* out, uint32_t room)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, DEFLATE_RAW_WINDOW_BITS) != Z_OK)
+        return 0;
+    stream.next_in = const_cast<Bytef*>(stored);
+    stream.avail_in = storedSize;
+    stream.next_out = out;
+    stream.avail_out = room;
+    inflate(&stream, Z_FINISH);
+    uint32_t produced = room - stream.avail_out;
+    return inflateEnd(&stream) == Z_OK ? produced : 0;
+}
+
+// Serves PKWARE ZIP archives with stored and deflated members, whatever their extension.
+class ZipDriver final : public ArchiveDriver {
+public:
+    ZipDriver() : ArchiveDriver(".zip") {}
+
+    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+
+protected:
+    bool NameMatches(const std::string& path) const override;
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
+                       const AddEntryFn& addEntry) override;
+
+private:
+    // The member's bytes as they lie in the archive, at most count of them.
+    uint32_t ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const;
+};
+
+bool ZipDriver::NameMatches(const std::string& path) const
+{
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string_view extension = std::string_view(path).substr(dot, std::size(ZIP_REFUSED_EXTENSION) - 1);
+    return !platform::EqualsIgnoreCase(extension, ZIP_REFUSED_EXTENSION);
+}
+
+bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+{
+    uint64_t size = file.Size();
+    if (size < ZIP_SMALLEST_FILE)
+        return false;
+    auto length = static_cast<uint32_t>(std::min<uint64_t>(size, ZIP_PROBE_WINDOW));
+    std::vector<uint8_t> window(length);
+    if (!file.ReadExact(size - length, window.data(), length))
+        return false;
+    // The record nearest the end is the archive's own: a stored member near the end
+    // may be a ZIP archive with an end record of its own.
+    for (uint32_t at = length - ZIP_END_RECORD_SIZE + 1; at-- > 0;) {
+        if (LittleU32(&window[at]) == ZIP_END_SIGNATURE) {
+            header.assign(window.begin() + at, window.begin() + at + ZIP_END_RECORD_SIZE);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
+                              const AddEntryFn& addEntry)
+{
+    SequentialReader reader(file, LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]));
+    uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
+    // A damaged or cut directory ends at its first bad header.
+    while (reader.Remaining() > 0) {
+        if (!reader.Read(fixed, sizeof fixed) || LittleU32(fixed) != ZIP_CENTRAL_SIGNATURE)
+            return;
+        std::string name(LittleU16(&fixed[ZIP_CENTRAL_NAME_LENGTH]), '\0');
+        if (!reader.Read(name.data(), name.size()))
+            return;
+        uint64_t skipped = uint64_t{LittleU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH])} +
+                           LittleU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH]);
+        bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
+        uint32_t storedSize = LittleU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]);
+        uint32_t size = LittleU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]);
+        uint32_t location = LittleU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
+        uint64_t dataStart = uint64_t{location} + ZIP_LOCAL_HEADER_SIZE;
+        uint64_t present = BytesFrom(dataStart, reader.FileSize());
+        // Sizes must be justified by the file: a stored member is as long as the bytes
+        // that exist, and a deflated member whose bytes do not fit cannot be read at all.
+        bool readable = storedSize == size || storedSize <= present;
+        if (!isFolder && readable) {
+            if (storedSize == size)
+                storedSize = size = static_cast<uint32_t>(std::min<uint64_t>(size, present));
+            else
+                size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
+            std::replace(name.begin(), name.end(), '/', '\\');
+            addEntry(PackEntry{archive, std::move(name), location, storedSize, size});
+        }
+        if (!reader.Skip(skipped))
+            return;
+    }
+}
+
+uint32_t ZipDriver::ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const
+{
+    const platform::RealFile* file = SlotFile(entry.archive);
+    uint8_t local[ZIP_LOCAL_HEADER_SIZE];
+    if (file == nullptr || !file->ReadExact(entry.location, local, sizeof local))
+        return 0;
+    uint64_t dataStart = uint64_t{entry.location} + ZIP_LOCAL_HEADER_SIZE + LittleU16(&local[ZIP_LOCAL_NAME_LENGTH]) +
+                         LittleU16(&local[ZIP_LOCAL_EXTRA_LENGTH]);
+    return file->ReadAt(dataStart, buffer, count);
+}
+
+uint32_t ZipDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+{
+    if (entry.storedSize == entry.size)
+        return ReadStored(entry, buffer, std::min(entry.storedSize, maximum));
+    auto stored = std::make_unique_for_overwrite<uint8_t[]>(entry.storedSize);
+    if (ReadStored(entry, stored.get(), entry.storedSize) < entry.storedSize)
+        return 0;
+    return InflateRaw(stored.get(), entry.storedSize, buffer, std::min(entry.size, maximum));
+}
+
+} // namespace
+
+std::unique_ptr<ArchiveDriver> CreateZipDriver()
+{
+    return std::make_unique<ZipDriver>();
+}
