@@ -6,9 +6,11 @@
 #include "vfs/file_system.h"
 
 #include <benchmark/benchmark.h>
-
-#include <filesystem>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,7 +64,8 @@ BENCHMARK(BM_DecodeDxt5)->Unit(benchmark::kMillisecond);
 // A 1024 x 1024 DXT5 texture with its full mip chain, read as a TTH header and TTZ companion.
 void BM_LoadTth1024Dxt5(benchmark::State& state)
 {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("bench_image_" + std::to_string(::getpid()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench_image_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     TthFixture fixture;
     fixture.levelCount = 11;

@@ -129,7 +129,8 @@ private:
                                 ".mdl\"\n}\n";
         std::vector<uint8_t> map = WriteBspMap(content);
         std::vector<uint8_t> pack = vpk.Bytes();
-        if (!platform::CreateFolderTree(game + "/maps") || !platform::WriteRealFile(game + "/pack001.vpk", pack.data(), pack.size()))
+        if (!platform::CreateFolderTree(game + "/maps") ||
+            !platform::WriteRealFile(game + "/pack001.vpk", pack.data(), pack.size()))
             return;
         // The pak lump goes in last, as map compilers place it.
         BspWriter writer;

@@ -56,6 +56,6 @@ void BM_SkinVertices(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * BENCH_VERTEX_COUNT);
 }
 
-}
+} // namespace
 
 BENCHMARK(BM_SkinVertices);

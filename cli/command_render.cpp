@@ -102,15 +102,29 @@ bool ShowTexture(RendererStores& stores, const std::string& path)
     return material != -1 && stores.materials.StageTexture(material, 0) > 0;
 }
 
-std::string AnimationNames(const RendererStores& stores, int32_t skeleton)
+int32_t AnimationId(int32_t skeleton, uint32_t index)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(skeleton) << 16 | index);
+}
+
+std::string AnimationNames(const RendererStores& stores, const Skeleton& record, int32_t skeleton)
 {
     std::string names;
-    const Skeleton* record = stores.skeletons.Get(skeleton);
-    for (uint32_t i = 0; record != nullptr && i < record->animationCount; ++i) {
-        auto name = stores.skeletons.AnimationName(static_cast<int32_t>(static_cast<uint32_t>(skeleton) << 16 | i));
-        names += (names.empty() ? "" : ", ") + std::string(name.value_or("?"));
-    }
+    for (uint32_t i = 0; i < record.animationCount; ++i)
+        names += (names.empty() ? "" : ", ") +
+                 std::string(stores.skeletons.AnimationName(AnimationId(skeleton, i)).value_or("?"));
     return names;
+}
+
+// The index of the animation of that name, ignoring case; the animation count when none has it.
+uint32_t AnimationIndex(const RendererStores& stores, const Skeleton& record, int32_t skeleton,
+                        const std::string& name)
+{
+    uint32_t index = 0;
+    while (index < record.animationCount &&
+           !platform::EqualsIgnoreCase(stores.skeletons.AnimationName(AnimationId(skeleton, index)).value_or(""), name))
+        ++index;
+    return index;
 }
 
 // The animation and frame the skeleton is shown in: the first animation unless one is named.
@@ -126,22 +140,13 @@ bool ChooseAnimation(CommandContext& context, RenderView& view, const RendererSt
         }
         return true;
     }
-    uint32_t index = 0;
-    if (!request.animation.empty()) {
-        while (index < record->animationCount &&
-               !platform::EqualsIgnoreCase(stores.skeletons
-                                               .AnimationName(static_cast<int32_t>(
-                                                   static_cast<uint32_t>(skeleton) << 16 | index))
-                                               .value_or(""),
-                                           request.animation))
-            ++index;
-        if (index == record->animationCount) {
-            context.err << "vaultpeek-cli: no animation " << request.animation << " (animations: "
-                        << AnimationNames(stores, skeleton) << ")\n";
-            return false;
-        }
+    uint32_t index = request.animation.empty() ? 0 : AnimationIndex(stores, *record, skeleton, request.animation);
+    if (index == record->animationCount) {
+        context.err << "vaultpeek-cli: no animation " << request.animation << " (animations: "
+                    << AnimationNames(stores, *record, skeleton) << ")\n";
+        return false;
     }
-    int32_t animation = static_cast<int32_t>(static_cast<uint32_t>(skeleton) << 16 | index);
+    int32_t animation = AnimationId(skeleton, index);
     uint32_t frames = stores.skeletons.FrameCount(animation);
     if (request.frame > 0 && request.frame >= frames) {
         context.err << "vaultpeek-cli: frame " << request.frame << " does not exist (" << frames << " frames)\n";
@@ -203,35 +208,27 @@ gpu::HeadlessContext* SharedContext()
     return context->Valid() && context->MakeCurrent() ? context : nullptr;
 }
 
-int Render(CommandContext& context, const RenderRequest& request)
+// Loads what the path names into the view's stores and draws it.
+int DrawRequest(CommandContext& context, RenderView& view, const RenderRequest& request)
 {
-    RenderView view;
-    if (!view.Start()) {
-        context.err << "vaultpeek-cli: the renderer cannot start\n";
-        return EXIT_FAILED;
-    }
     RendererStores& stores = *view.Renderer();
     ModelStoresScope scope(&stores);
-    int status = EXIT_OK;
     if (HasImageExtension(request.path)) {
         if (!ShowTexture(stores, request.path)) {
             context.err << "vaultpeek-cli: cannot read the picture " << request.path << "\n";
-            status = EXIT_FAILED;
+            return EXIT_FAILED;
         }
-    } else if (IsModelFileName(request.path)) {
-        if (!ShowModel(context, view, stores, request))
-            status = EXIT_FAILED;
-    } else {
+    } else if (!IsModelFileName(request.path)) {
         context.err << "vaultpeek-cli: not a texture, model or map: " << request.path << "\n";
-        status = EXIT_FAILED;
+        return EXIT_FAILED;
+    } else if (!ShowModel(context, view, stores, request)) {
+        return EXIT_FAILED;
     }
-    if (status == EXIT_OK && !DrawToPng(view, stores, request)) {
+    if (!DrawToPng(view, stores, request)) {
         context.err << "vaultpeek-cli: cannot write " << request.output << "\n";
-        status = EXIT_FAILED;
+        return EXIT_FAILED;
     }
-    ClearModelTables(stores);
-    view.Shutdown();
-    return status;
+    return EXIT_OK;
 }
 
 } // namespace
@@ -249,5 +246,12 @@ int RunRender(CommandContext& context, const std::vector<std::string>& arguments
         context.err << "vaultpeek-cli: no OpenGL context to draw in\n";
         return EXIT_FAILED;
     }
-    return Render(context, request);
+    RenderView view;
+    if (!view.Start()) {
+        context.err << "vaultpeek-cli: the renderer cannot start\n";
+        return EXIT_FAILED;
+    }
+    int status = DrawRequest(context, view, request);
+    view.Shutdown();
+    return status;
 }

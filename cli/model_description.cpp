@@ -4,10 +4,19 @@
 #include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/model_summary.h"
+#include "platform/real_path.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
+
+// Texture names are cleaned paths with '\'; people on this host read '/'.
+std::string HostSpelling(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', platform::HOST_SEPARATOR);
+    return path;
+}
 
 void PrintMaterial(CommandContext& context, size_t number, const ModelMaterialSummary& material)
 {
@@ -19,7 +28,7 @@ void PrintMaterial(CommandContext& context, size_t number, const ModelMaterialSu
     else if (material.texture == 0)
         context.out << "the checker texture (the texture is missing)\n";
     else
-        context.out << "texture " << material.textureName << "\n";
+        context.out << "texture " << HostSpelling(material.textureName) << "\n";
 }
 
 void PrintSummary(CommandContext& context, const ModelSummary& summary)

@@ -2,13 +2,22 @@
 
 #include "image/little_endian.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr uint8_t ARGB_OPAQUE = 255;
+
+// A 16-bit float: a sign bit, 5 exponent bits and 10 mantissa bits.
+constexpr uint32_t HALF_SIGN = 0x8000;
+constexpr uint32_t HALF_MANTISSA_BITS = 10;
+constexpr uint32_t HALF_MANTISSA_MASK = 1023;
+constexpr uint32_t HALF_HIDDEN_BIT = 1024;
+constexpr uint32_t HALF_EXPONENT_MASK = 31;
+constexpr int HALF_EXPONENT_BIAS = 15;
+// The mantissa counts units of 2^-10: a value is mantissa x 2^(exponent - HALF_SCALE_BIAS).
+constexpr int HALF_SCALE_BIAS = HALF_EXPONENT_BIAS + static_cast<int>(HALF_MANTISSA_BITS);
 
 void Put(uint8_t* destination, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha)
 {
@@ -79,7 +88,7 @@ struct RowConverterRow {
 };
 
 // The fourth byte of PF_XRGB8888 is copied as it is, not forced to 255.
-constexpr std::array<RowConverterRow, 9> ROW_CONVERTERS = {{
+constexpr RowConverterRow ROW_CONVERTERS[] = {
     {PF_XRGB8888, ConvertCopy32},
     {PF_ARGB8888, ConvertCopy32},
     {PF_RGB888, ConvertRgb888},
@@ -89,19 +98,19 @@ constexpr std::array<RowConverterRow, 9> ROW_CONVERTERS = {{
     {PF_V8U8, ConvertV8u8},
     {PF_L8, ConvertL8ToArgb},
     {PF_RGBA16F, ConvertRgba16f},
-}};
+};
 
 struct BlockDecoderRow {
     PixelFormat format;
     BlockDecoder decode;
 };
 
-constexpr std::array<BlockDecoderRow, 4> BLOCK_DECODERS = {{
+constexpr BlockDecoderRow BLOCK_DECODERS[] = {
     {PF_DXT1, DecodeDxt1Block},
     {PF_DXT3, DecodeDxt3Block},
     {PF_DXT5, DecodeDxt5Block},
     {PF_ATI2, DecodeAti2Block},
-}};
+};
 
 } // namespace
 
@@ -136,16 +145,14 @@ uint16_t Rgb565FromArgb1555(uint16_t pixel)
 
 uint8_t HalfToChannel(uint16_t half)
 {
-    constexpr uint32_t HALF_EXPONENT_BIAS = 15;
-    constexpr uint32_t HALF_MANTISSA_BITS = 10;
-    uint32_t exponent = (half >> HALF_MANTISSA_BITS) & 31;
-    uint32_t mantissa = half & 1023;
-    if ((half & 0x8000) != 0 || exponent == 31)
-        return (half & 0x8000) == 0 && mantissa == 0 ? 255 : 0;
-    float value = exponent == 0
-                      ? std::ldexp(static_cast<float>(mantissa), 1 - static_cast<int>(HALF_EXPONENT_BIAS + HALF_MANTISSA_BITS))
-                      : std::ldexp(static_cast<float>(mantissa | 1024),
-                                   static_cast<int>(exponent) - static_cast<int>(HALF_EXPONENT_BIAS + HALF_MANTISSA_BITS));
+    uint32_t exponent = (half >> HALF_MANTISSA_BITS) & HALF_EXPONENT_MASK;
+    uint32_t mantissa = half & HALF_MANTISSA_MASK;
+    if ((half & HALF_SIGN) != 0 || exponent == HALF_EXPONENT_MASK)
+        return (half & HALF_SIGN) == 0 && mantissa == 0 ? 255 : 0;
+    // Subnormals have no hidden bit and the exponent of the smallest normal number.
+    float value = exponent == 0 ? std::ldexp(static_cast<float>(mantissa), 1 - HALF_SCALE_BIAS)
+                                : std::ldexp(static_cast<float>(mantissa | HALF_HIDDEN_BIT),
+                                             static_cast<int>(exponent) - HALF_SCALE_BIAS);
     if (value >= 1.0f)
         return 255;
     return static_cast<uint8_t>(std::lround(value * 255.0f));

@@ -1,5 +1,6 @@
 #include "image/bmp.h"
 
+#include "image/argb_conversion.h"
 #include "image/little_endian.h"
 #include "image/texture_fill.h"
 
@@ -34,22 +35,12 @@ struct ChannelMask {
 struct BmpLayout {
     const uint8_t* palette = nullptr;
     uint32_t paletteCount = 0;
-    ChannelMask red, green, blue;
+    ChannelMask red;
+    ChannelMask green;
+    ChannelMask blue;
 };
 
-using RowConverter = void (*)(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width);
-
-void PutU16(uint8_t* at, uint32_t value)
-{
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutU32(uint8_t* at, uint32_t value)
-{
-    PutU16(at, value);
-    PutU16(at + 2, value >> 16);
-}
+using BmpRowConverter = void (*)(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width);
 
 // Indices beyond the palette's colours give black rather than bytes past the palette.
 void PutPaletteEntry(const BmpLayout& layout, uint32_t index, uint8_t* out)
@@ -74,13 +65,10 @@ void ConvertPalette8(const BmpLayout& layout, const uint8_t* stored, uint8_t* ou
         PutPaletteEntry(layout, stored[x], out + x * 4);
 }
 
-// 1-5-5-5 to 5-6-5: green and red move up one bit and the new low green bit repeats the top one.
 void Convert1555(const BmpLayout&, const uint8_t* stored, uint8_t* out, uint32_t width)
 {
-    for (uint32_t x = 0; x < width; ++x) {
-        uint32_t pixel = ReadU16(stored + x * 2);
-        PutU16(out + x * 2, (pixel & 0x001F) | (pixel & 0x7FE0) << 1 | (pixel >> 4 & 0x0020));
-    }
+    for (uint32_t x = 0; x < width; ++x)
+        WriteU16(out + x * 2, Rgb565FromArgb1555(ReadU16(stored + x * 2)));
 }
 
 void Copy24(const BmpLayout&, const uint8_t* stored, uint8_t* out, uint32_t width)
@@ -109,8 +97,8 @@ void ConvertMasks16(const BmpLayout& layout, const uint8_t* stored, uint8_t* out
 {
     for (uint32_t x = 0; x < width; ++x) {
         uint32_t pixel = ReadU16(stored + x * 2);
-        PutU16(out + x * 2, WidenChannel(pixel, layout.red, 5) << 11 | WidenChannel(pixel, layout.green, 6) << 5 |
-                                WidenChannel(pixel, layout.blue, 5));
+        WriteU16(out + x * 2, WidenChannel(pixel, layout.red, 5) << 11 | WidenChannel(pixel, layout.green, 6) << 5 |
+                                  WidenChannel(pixel, layout.blue, 5));
     }
 }
 
@@ -124,8 +112,8 @@ void ConvertMasks32(const BmpLayout& layout, const uint8_t* stored, uint8_t* out
 {
     for (uint32_t x = 0; x < width; ++x) {
         uint32_t pixel = ReadU32(stored + x * 4);
-        PutU32(out + x * 4,
-               Channel8(pixel, layout.red) << 16 | Channel8(pixel, layout.green) << 8 | Channel8(pixel, layout.blue));
+        WriteU32(out + x * 4,
+                 Channel8(pixel, layout.red) << 16 | Channel8(pixel, layout.green) << 8 | Channel8(pixel, layout.blue));
     }
 }
 
@@ -133,7 +121,7 @@ struct BmpFormat {
     uint32_t compression;
     uint16_t bitsPerPixel;
     PixelFormat format;
-    RowConverter convert;
+    BmpRowConverter convert;
 };
 
 constexpr BmpFormat BMP_FORMATS[] = {
@@ -146,7 +134,7 @@ constexpr BmpFormat BMP_FORMATS[] = {
     {BMP_COMPRESSION_MASKS, 32, PF_XRGB8888, ConvertMasks32},
 };
 
-const BmpFormat* FindFormat(uint32_t compression, uint16_t bitsPerPixel)
+const BmpFormat* FindBmpFormat(uint32_t compression, uint16_t bitsPerPixel)
 {
     for (const BmpFormat& row : BMP_FORMATS) {
         if (row.compression == compression && row.bitsPerPixel == bitsPerPixel)
@@ -209,7 +197,7 @@ bool ReadPicture(const uint8_t* bytes, uint32_t size, BmpPicture& picture)
     int32_t width = ReadI32(bytes + BMP_WIDTH_OFFSET);
     int64_t height = ReadI32(bytes + BMP_HEIGHT_OFFSET);
     uint32_t compression = ReadU32(bytes + BMP_COMPRESSION_OFFSET);
-    picture.format = FindFormat(compression, ReadU16(bytes + BMP_BITS_OFFSET));
+    picture.format = FindBmpFormat(compression, ReadU16(bytes + BMP_BITS_OFFSET));
     if (headerSize < BMP_INFO_HEADER_SIZE || picture.format == nullptr || width <= 0 || height == 0)
         return false;
     picture.width = static_cast<uint32_t>(width);

@@ -1,5 +1,6 @@
 #include "image/dds.h"
 
+#include "image/four_cc_format.h"
 #include "image/little_endian.h"
 #include "image/texture_fill.h"
 
@@ -8,6 +9,8 @@
 
 namespace {
 
+constexpr uint32_t DDS_MAGIC_SIZE = 4;
+constexpr uint32_t DDS_HEADER_SIZE_OFFSET = 4;
 constexpr uint32_t DDS_HEADER_SIZE = 124;
 constexpr uint32_t DDS_HEIGHT_OFFSET = 12;
 constexpr uint32_t DDS_WIDTH_OFFSET = 16;
@@ -17,15 +20,7 @@ constexpr uint32_t DDS_BIT_COUNT_OFFSET = 88;
 constexpr uint32_t DDS_PIXELS_OFFSET = 128;
 constexpr uint32_t DDS_FLAG_FOURCC = 4;
 
-// Bytes a surface takes: width x height x bytesNumerator / bytesDenominator.
-struct DdsFourCcFormat {
-    const char* fourCc;
-    PixelFormat format;
-    uint32_t bytesNumerator;
-    uint32_t bytesDenominator;
-};
-
-constexpr DdsFourCcFormat DDS_FOURCC_FORMATS[] = {
+constexpr FourCcFormat DDS_FOURCC_FORMATS[] = {
     {"DXT1", PF_DXT1, 1, 2}, {"DXT2", PF_DXT3, 1, 1}, {"DXT3", PF_DXT3, 1, 1}, {"DXT4", PF_DXT5, 1, 1},
     {"DXT5", PF_DXT5, 1, 1}, {"RXGB", PF_DXT5, 1, 1}, {"ATI2", PF_ATI2, 1, 1},
 };
@@ -52,22 +47,19 @@ struct DdsSurface {
 
 bool ChooseFormat(const uint8_t* bytes, DdsSurface& surface)
 {
-    uint64_t pixels = uint64_t{surface.width} * surface.height;
     uint32_t bitCount = ReadU32(bytes + DDS_BIT_COUNT_OFFSET);
     if ((ReadU32(bytes + DDS_FORMAT_FLAGS_OFFSET) & DDS_FLAG_FOURCC) != 0 || bitCount == 0) {
-        for (const DdsFourCcFormat& row : DDS_FOURCC_FORMATS) {
-            if (IsFourCc(bytes + DDS_FOURCC_OFFSET, row.fourCc)) {
-                surface.format = row.format;
-                surface.byteCount = pixels * row.bytesNumerator / row.bytesDenominator;
-                return true;
-            }
-        }
-        return false;
+        const FourCcFormat* row = FindFourCcFormat(DDS_FOURCC_FORMATS, bytes + DDS_FOURCC_OFFSET);
+        if (row == nullptr)
+            return false;
+        surface.format = row->format;
+        surface.byteCount = row->SurfaceBytes(surface.width, surface.height);
+        return true;
     }
     for (const DdsBitCountFormat& row : DDS_BIT_COUNT_FORMATS) {
         if (row.bitCount == bitCount) {
             surface.format = row.format;
-            surface.byteCount = pixels * row.bytesPerPixel;
+            surface.byteCount = uint64_t{surface.width} * surface.height * row.bytesPerPixel;
             return true;
         }
     }
@@ -77,7 +69,7 @@ bool ChooseFormat(const uint8_t* bytes, DdsSurface& surface)
 // A surface that the file's bytes hold in full, or false.
 bool ReadSurface(const uint8_t* bytes, uint32_t size, DdsSurface& surface)
 {
-    if (!IsDds(bytes, size) || size < DDS_PIXELS_OFFSET || ReadU32(bytes + 4) != DDS_HEADER_SIZE)
+    if (!IsDds(bytes, size) || size < DDS_PIXELS_OFFSET || ReadU32(bytes + DDS_HEADER_SIZE_OFFSET) != DDS_HEADER_SIZE)
         return false;
     surface.height = ReadU32(bytes + DDS_HEIGHT_OFFSET);
     surface.width = ReadU32(bytes + DDS_WIDTH_OFFSET);
@@ -90,7 +82,7 @@ bool ReadSurface(const uint8_t* bytes, uint32_t size, DdsSurface& surface)
 
 bool IsDds(const uint8_t* bytes, uint32_t size)
 {
-    return bytes != nullptr && size > 4 && std::memcmp(bytes, "DDS ", 4) == 0;
+    return bytes != nullptr && size > DDS_MAGIC_SIZE && IsFourCc(bytes, "DDS ");
 }
 
 int32_t LoadDds(const char* name, const uint8_t* bytes, uint32_t size)

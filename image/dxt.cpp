@@ -50,8 +50,10 @@ std::array<uint32_t, 4> DxtColourPalette(uint16_t c0, uint16_t c1)
     Rgb e1 = Widen565(c1);
     std::array<uint32_t, 4> palette = {PackOpaque(e0), PackOpaque(e1), 0, 0};
     if (c0 > c1) {
-        palette[2] = PackOpaque({(2 * e0.red + e1.red) / 3, (2 * e0.green + e1.green) / 3, (2 * e0.blue + e1.blue) / 3});
-        palette[3] = PackOpaque({(e0.red + 2 * e1.red) / 3, (e0.green + 2 * e1.green) / 3, (e0.blue + 2 * e1.blue) / 3});
+        palette[2] =
+            PackOpaque({(2 * e0.red + e1.red) / 3, (2 * e0.green + e1.green) / 3, (2 * e0.blue + e1.blue) / 3});
+        palette[3] =
+            PackOpaque({(e0.red + 2 * e1.red) / 3, (e0.green + 2 * e1.green) / 3, (e0.blue + 2 * e1.blue) / 3});
     } else {
         palette[2] = PackOpaque({(e0.red + e1.red) >> 1, (e0.green + e1.green) >> 1, (e0.blue + e1.blue) >> 1});
         palette[3] = DXT_OPAQUE_CYAN;

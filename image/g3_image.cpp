@@ -1,5 +1,6 @@
 #include "image/g3_image.h"
 
+#include "image/four_cc_format.h"
 #include "image/little_endian.h"
 #include "image/texture_fill.h"
 #include "platform/real_path.h"
@@ -18,27 +19,10 @@ constexpr uint32_t G3_FOURCC_OFFSET = 71;
 constexpr uint32_t G3_HEADER_END = G3_FOURCC_OFFSET + 4;
 constexpr uint32_t G3_TRAILER_SIZE = 9;
 
-// The largest level takes width x height x bytesNumerator / bytesDenominator bytes.
-struct G3Format {
-    const char* fourCc;
-    PixelFormat format;
-    uint32_t bytesNumerator;
-    uint32_t bytesDenominator;
-};
-
-constexpr G3Format G3_FORMATS[] = {
+constexpr FourCcFormat G3_FORMATS[] = {
     {"DXT1", PF_DXT1, 1, 2}, {"DXT2", PF_DXT3, 1, 1}, {"DXT3", PF_DXT3, 1, 1},
     {"DXT4", PF_DXT5, 1, 1}, {"DXT5", PF_DXT5, 1, 1},
 };
-
-const G3Format* FindFormat(const uint8_t* bytes)
-{
-    for (const G3Format& row : G3_FORMATS) {
-        if (IsFourCc(bytes + G3_FOURCC_OFFSET, row.fourCc))
-            return &row;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -54,12 +38,12 @@ int32_t LoadG3Image(const char* name, const uint8_t* bytes, uint32_t size)
 {
     if (!IsG3Image(bytes, size) || size < G3_HEADER_END + G3_TRAILER_SIZE)
         return -1;
-    const G3Format* format = FindFormat(bytes);
+    const FourCcFormat* format = FindFourCcFormat(G3_FORMATS, bytes + G3_FOURCC_OFFSET);
     if (format == nullptr)
         return -1;
     uint32_t width = ReadU32(bytes + G3_WIDTH_OFFSET);
     uint32_t height = ReadU32(bytes + G3_HEIGHT_OFFSET);
-    uint64_t levelBytes = uint64_t{width} * height * format->bytesNumerator / format->bytesDenominator;
+    uint64_t levelBytes = format->SurfaceBytes(width, height);
     // The level lies between the header and the trailer, or the file is damaged.
     if (width == 0 || height == 0 || levelBytes > size - G3_HEADER_END - G3_TRAILER_SIZE)
         return -1;

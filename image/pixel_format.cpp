@@ -1,12 +1,10 @@
 #include "image/pixel_format.h"
 
-#include <array>
-
 namespace {
 
 // Memory bits are 0 where the format exists only on the device; texture bits are 0 where it
 // never becomes a device texture in its own layout (RGB888 and ATI2 stay in memory).
-constexpr std::array<PixelFormatInfo, 14> PIXEL_FORMATS = {{
+constexpr PixelFormatInfo PIXEL_FORMATS[] = {
     {PF_NONE, 0, 0, false},
     {PF_RGBA16F, 0, 64, false},
     {PF_XRGB8888, 32, 32, false},
@@ -21,7 +19,7 @@ constexpr std::array<PixelFormatInfo, 14> PIXEL_FORMATS = {{
     {PF_DXT3, 8, 8, true},
     {PF_L8, 0, 8, false},
     {PF_DXT1, 4, 4, true},
-}};
+};
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "image/png.h"
 
+#include "image/argb_conversion.h"
+#include "image/little_endian.h"
 #include "image/texture_fill.h"
 
 #include <png.h>
@@ -50,7 +52,7 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // bytes, before libpng allocates them.
 bool RowsFitTheFile(const uint8_t* bytes, uint32_t size)
 {
-    if (size < PNG_IHDR_END || std::memcmp(bytes + PNG_IHDR_TYPE_OFFSET, "IHDR", 4) != 0)
+    if (size < PNG_IHDR_END || !IsFourCc(bytes + PNG_IHDR_TYPE_OFFSET, "IHDR"))
         return false;
     uint64_t width = png_get_uint_32(bytes + PNG_IHDR_WIDTH_OFFSET);
     uint64_t height = png_get_uint_32(bytes + PNG_IHDR_HEIGHT_OFFSET);
@@ -89,15 +91,7 @@ public:
     png_infop info = nullptr;
 };
 
-void ConvertGrey(const uint8_t* row, uint8_t* out, uint32_t width)
-{
-    for (uint32_t x = 0; x < width; ++x, out += 4) {
-        out[0] = out[1] = out[2] = row[x];
-        out[3] = 255;
-    }
-}
-
-void ConvertRgb(const uint8_t* row, uint8_t* out, uint32_t width)
+void ConvertRgb(const uint8_t* row, uint32_t width, uint8_t* out)
 {
     for (uint32_t x = 0; x < width; ++x, row += 3, out += 4) {
         out[0] = row[2];
@@ -107,7 +101,7 @@ void ConvertRgb(const uint8_t* row, uint8_t* out, uint32_t width)
     }
 }
 
-void ConvertRgba(const uint8_t* row, uint8_t* out, uint32_t width)
+void ConvertRgba(const uint8_t* row, uint32_t width, uint8_t* out)
 {
     for (uint32_t x = 0; x < width; ++x, row += 4, out += 4) {
         out[0] = row[2];
@@ -119,17 +113,17 @@ void ConvertRgba(const uint8_t* row, uint8_t* out, uint32_t width)
 
 struct PngDepth {
     uint32_t pixelDepth;
-    void (*convert)(const uint8_t* row, uint8_t* out, uint32_t width);
+    RowConverter convert;
 };
 
 // An 8-bit palette index is taken as a grey level.
 constexpr PngDepth PNG_DEPTHS[] = {
-    {8, ConvertGrey},
+    {8, ConvertL8ToArgb},
     {24, ConvertRgb},
     {32, ConvertRgba},
 };
 
-const PngDepth* FindDepth(uint32_t pixelDepth)
+const PngDepth* FindPngDepth(uint32_t pixelDepth)
 {
     for (const PngDepth& row : PNG_DEPTHS) {
         if (row.pixelDepth == pixelDepth)
@@ -161,12 +155,12 @@ int32_t LoadPng(const char* name, const uint8_t* bytes, uint32_t size)
     uint32_t width = png_get_image_width(decoder.png, decoder.info);
     uint32_t height = png_get_image_height(decoder.png, decoder.info);
     const PngDepth* depth =
-        FindDepth(png_get_bit_depth(decoder.png, decoder.info) * png_get_channels(decoder.png, decoder.info));
+        FindPngDepth(png_get_bit_depth(decoder.png, decoder.info) * png_get_channels(decoder.png, decoder.info));
     png_bytepp rows = png_get_rows(decoder.png, decoder.info);
     if (depth == nullptr || rows == nullptr || !fill.Begin(PF_ARGB8888, width, height))
         return -1;
     const LockedLevel& level = fill.Level();
     for (uint32_t y = 0; y < height; ++y)
-        depth->convert(rows[y], level.bits + size_t{y} * level.pitch, width);
+        depth->convert(rows[y], width, level.bits + size_t{y} * level.pitch);
     return fill.Finish();
 }

@@ -1,13 +1,14 @@
 #include "image/tga.h"
 
+#include "image/argb_conversion.h"
 #include "image/image.h"
 #include "image/little_endian.h"
 #include "image/texture_cache.h"
 #include "image/texture_fill.h"
 #include "platform/real_file.h"
 
-#include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -28,7 +29,7 @@ constexpr uint8_t TGA_WRITTEN_DESCRIPTOR = 8; // 8 alpha bits, origin at the bot
 constexpr uint32_t TGA_LARGEST_SIDE = 0xFFFF;
 
 // Writes one stored row of count pixels into a row of the Image.
-using TgaRowCopier = void (*)(const uint8_t* stored, uint32_t count, uint8_t* row);
+using TgaRowConverter = void (*)(const uint8_t* stored, uint32_t count, uint8_t* row);
 
 void CopyRow(const uint8_t* stored, uint32_t count, uint8_t* row, uint32_t bytesPerPixel)
 {
@@ -50,44 +51,27 @@ void CopyRow8(const uint8_t* stored, uint32_t count, uint8_t* row)
     CopyRow(stored, count, row, 1);
 }
 
-// 1-5-5-5 to 5-6-5: green and red move up a bit, the new low green bit repeats the top one,
-// and alpha is dropped.
 void ConvertRow16(const uint8_t* stored, uint32_t count, uint8_t* row)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        uint16_t pixel = ReadU16(stored + 2 * i);
-        uint16_t converted =
-            static_cast<uint16_t>((pixel & 0x001F) | (pixel & 0x7FE0) << 1 | ((pixel >> 9) & 1) << 5);
-        row[2 * i] = static_cast<uint8_t>(converted);
-        row[2 * i + 1] = static_cast<uint8_t>(converted >> 8);
-    }
-}
-
-// Eight-bit true colour has no defined layout; each byte becomes an opaque grey pixel.
-void ConvertRowGrey8(const uint8_t* stored, uint32_t count, uint8_t* row)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        row[4 * i] = stored[i];
-        row[4 * i + 1] = stored[i];
-        row[4 * i + 2] = stored[i];
-        row[4 * i + 3] = 255;
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        WriteU16(row + 2 * i, Rgb565FromArgb1555(ReadU16(stored + 2 * i)));
 }
 
 struct TgaFormat {
     uint8_t imageType;
     uint8_t depth;
     PixelFormat format;
-    TgaRowCopier copy;
+    TgaRowConverter convert;
 };
 
-constexpr std::array<TgaFormat, 5> TGA_FORMATS = {{
+// Eight-bit true colour has no defined layout; each byte becomes an opaque grey pixel.
+constexpr TgaFormat TGA_FORMATS[] = {
     {TGA_TRUE_COLOUR, 32, PF_ARGB8888, CopyRow32},
     {TGA_TRUE_COLOUR, 24, PF_RGB888, CopyRow24},
     {TGA_TRUE_COLOUR, 16, PF_RGB565, ConvertRow16},
-    {TGA_TRUE_COLOUR, 8, PF_ARGB8888, ConvertRowGrey8},
+    {TGA_TRUE_COLOUR, 8, PF_ARGB8888, ConvertL8ToArgb},
     {TGA_GREY, 8, PF_L8, CopyRow8},
-}};
+};
 
 const TgaFormat* FindTgaFormat(const uint8_t* bytes)
 {
@@ -96,12 +80,6 @@ const TgaFormat* FindTgaFormat(const uint8_t* bytes)
             return &row;
     }
     return nullptr;
-}
-
-void PutU16(uint8_t* at, uint32_t value)
-{
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
 }
 
 } // namespace
@@ -136,7 +114,7 @@ int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size)
         return -1;
     const LockedLevel& level = fill.Level();
     for (uint32_t i = 0; i < height; ++i)
-        format->copy(bytes + start + storedRow * (height - 1 - i), width, level.bits + size_t{i} * level.pitch);
+        format->convert(bytes + start + storedRow * (height - 1 - i), width, level.bits + size_t{i} * level.pitch);
     return fill.Finish();
 }
 
@@ -153,8 +131,8 @@ bool SaveTga(Image* image, const char* path, uint32_t level)
     const size_t rowBytes = size_t{width} * 4;
     std::vector<uint8_t> file(TGA_HEADER_SIZE + rowBytes * height, 0);
     file[TGA_IMAGE_TYPE_OFFSET] = TGA_TRUE_COLOUR;
-    PutU16(&file[TGA_WIDTH_OFFSET], width);
-    PutU16(&file[TGA_HEIGHT_OFFSET], height);
+    WriteU16(&file[TGA_WIDTH_OFFSET], width);
+    WriteU16(&file[TGA_HEIGHT_OFFSET], height);
     file[TGA_DEPTH_OFFSET] = TGA_WRITTEN_DEPTH;
     file[TGA_DESCRIPTOR_OFFSET] = TGA_WRITTEN_DESCRIPTOR;
     // The bottom row comes first.

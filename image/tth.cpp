@@ -1,5 +1,6 @@
 #include "image/tth.h"
 
+#include "image/little_endian.h"
 #include "image/vtf.h"
 #include "vfs/file_system.h"
 
@@ -27,7 +28,7 @@ int32_t LoadTth(const char* name, const uint8_t* bytes, uint32_t size)
     if (bytes == nullptr || size < TTH_SMALLEST_FILE)
         return 0;
     // A "tth" file may be a plain VTF file.
-    if (std::memcmp(bytes, "TTH", 4) != 0)
+    if (!IsFourCc(bytes, "TTH"))
         return LoadVtf(name, bytes, size);
     FileSystem* fileSystem = FileSystem::Instance();
     if (fileSystem == nullptr)

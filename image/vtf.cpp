@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,6 +35,8 @@ constexpr uint32_t TTH_LEVEL_COUNT_OFFSET = 6;
 constexpr uint32_t TTH_MISSING_LEVELS_OFFSET = 7;
 constexpr uint32_t TTH_ENTRIES_OFFSET = 12;
 constexpr uint32_t TTH_ENTRY_SIZE = 8;
+// The inflated and compressed sizes of the payload, right before the VTF header.
+constexpr uint32_t TTH_PAYLOAD_SIZES = 8;
 // Deflate never expands its input more than 1032 times, so a larger stated size is false.
 constexpr uint64_t TTZ_INFLATE_RATIO_LIMIT = 1032;
 
@@ -51,7 +52,7 @@ struct VtfFormat {
 };
 
 // The bytes of RGBA8888 and UVWQ8888 are kept in the file's order; no channel is swapped.
-constexpr std::array<VtfFormat, 8> VTF_FORMATS = {{
+constexpr VtfFormat VTF_FORMATS[] = {
     {0, PF_ARGB8888, 32, 1},   // RGBA8888
     {3, PF_RGB888, 24, 1},     // BGR888
     {12, PF_ARGB8888, 32, 1},  // BGRA8888
@@ -60,7 +61,7 @@ constexpr std::array<VtfFormat, 8> VTF_FORMATS = {{
     {22, PF_V8U8, 16, 1},      // UV88
     {23, PF_ARGB8888, 32, 1},  // UVWQ8888
     {24, PF_RGBA16F, 64, 1},   // RGBA16161616F
-}};
+};
 
 const VtfFormat* FindVtfFormat(uint32_t vtfFormat)
 {
@@ -73,17 +74,17 @@ const VtfFormat* FindVtfFormat(uint32_t vtfFormat)
 
 bool IsVtfHeader(const uint8_t* at)
 {
-    return std::memcmp(at, "VTF", 4) == 0 && ReadU32(at + VTF_MAJOR_OFFSET) == VTF_MAJOR_VERSION;
+    return IsFourCc(at, "VTF") && ReadU32(at + VTF_MAJOR_OFFSET) == VTF_MAJOR_VERSION;
 }
 
 bool IsTthContainer(const uint8_t* bytes)
 {
-    return std::memcmp(bytes, "TTH", 4) == 0 && ReadU16(bytes + TTH_VERSION_OFFSET) == TTH_VERSION;
+    return IsFourCc(bytes, "TTH") && ReadU16(bytes + TTH_VERSION_OFFSET) == TTH_VERSION;
 }
 
 uint32_t TthVtfOffset(const uint8_t* bytes)
 {
-    return TTH_ENTRIES_OFFSET + TTH_ENTRY_SIZE * bytes[TTH_LEVEL_COUNT_OFFSET] + 8;
+    return TTH_ENTRIES_OFFSET + TTH_ENTRY_SIZE * bytes[TTH_LEVEL_COUNT_OFFSET] + TTH_PAYLOAD_SIZES;
 }
 
 // Bytes of the mip levels stored before level 0 (smaller levels come first in the file).
@@ -113,9 +114,9 @@ void ShowUnsupportedFormat(uint32_t vtfFormat)
 std::unique_ptr<uint8_t[]> InflatePayload(const uint8_t* bytes, const VtfSummary& summary,
                                           std::span<const uint8_t> companion, uint64_t& inflatedSize)
 {
-    uint32_t countsOffset = summary.headerOffset - 8;
-    uint64_t statedSize = ReadU32(bytes + countsOffset);
-    uint64_t compressedSize = std::min<uint64_t>(ReadU32(bytes + countsOffset + 4), companion.size());
+    const uint8_t* sizes = bytes + summary.headerOffset - TTH_PAYLOAD_SIZES;
+    uint64_t statedSize = ReadU32(sizes);
+    uint64_t compressedSize = std::min<uint64_t>(ReadU32(sizes + 4), companion.size());
     if (statedSize > compressedSize * TTZ_INFLATE_RATIO_LIMIT)
         return nullptr;
     std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[statedSize]());

@@ -246,7 +246,8 @@ bool ReadMapFace(const BspLumps& lumps, const BspFormat& format, const uint8_t* 
     uint32_t textureInfo = ReadU16(record + format.faceTextureInfo);
     uint32_t surfaceEdges = RecordCount(lumps.surfaceEdges, BSP_SURFACE_EDGE_BYTES);
     if (edgeCount < 3 || 3 * (edgeCount - 2) > RenderMesh::MESH_COUNT_LIMIT || firstEdge < 0 ||
-        static_cast<uint32_t>(firstEdge) > surfaceEdges || edgeCount > surfaceEdges - static_cast<uint32_t>(firstEdge) ||
+        static_cast<uint32_t>(firstEdge) > surfaceEdges ||
+        edgeCount > surfaceEdges - static_cast<uint32_t>(firstEdge) ||
         textureInfo >= RecordCount(lumps.textureInfo, format.textureInfoBytes))
         return false;
     const uint8_t* info = Record(lumps.textureInfo, textureInfo, format.textureInfoBytes);
@@ -366,8 +367,9 @@ void WriteFace(const BspLumps& lumps, const MapFace& face, MeshWriter& writer, u
         Vector3 p = MapVertexPosition(lumps, face.firstEdge + k);
         writer.SetPosition(first + k, MapPosition(p.x, p.y, p.z));
         writer.SetNormal(first + k, normal);
-        writer.SetTexCoord(first + k, (p.x * vectors[0] + p.y * vectors[1] + p.z * vectors[2] + vectors[3]) / face.width,
-                           (p.x * vectors[4] + p.y * vectors[5] + p.z * vectors[6] + vectors[7]) / face.height);
+        float u = (p.x * vectors[0] + p.y * vectors[1] + p.z * vectors[2] + vectors[3]) / face.width;
+        float v = (p.x * vectors[4] + p.y * vectors[5] + p.z * vectors[6] + vectors[7]) / face.height;
+        writer.SetTexCoord(first + k, u, v);
     }
 }
 

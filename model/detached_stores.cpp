@@ -4,19 +4,6 @@
 
 namespace {
 
-// The vertex programs of the view, in its order of registration.
-struct DetachedVertexProgram {
-    const char* name;
-    uint32_t elementMask;
-};
-
-constexpr DetachedVertexProgram DETACHED_VERTEX_PROGRAMS[] = {
-    {"vs20_Untextured", 0x0006},
-    {"vs20_LitUntextured", 0x000E},
-    {"vs20_LitGeneric", 0x020A},
-    {"vs20_SkinnedLitGeneric", 0x023A},
-};
-
 bool InitDetachedStores(RendererStores& stores)
 {
     bool made = stores.instances.Init(SceneInstances::STATIC_CAPACITY, SceneInstances::DYNAMIC_CAPACITY);
@@ -24,7 +11,9 @@ bool InitDetachedStores(RendererStores& stores)
     made = stores.models.Init(ModelTable::MODEL_TABLE_CAPACITY) && made;
     made = stores.meshes.Init(MeshTable::MESH_TABLE_CAPACITY) && made;
     made = stores.skeletons.Init(SkeletonTable::SKELETON_CAPACITY, SkeletonTable::SKELETON_SCRATCH_CAPACITY) && made;
-    for (const DetachedVertexProgram& program : DETACHED_VERTEX_PROGRAMS) {
+    // The view's vertex programs in its order, so that shader and layout indices agree; nothing
+    // is drawn, so they upload no constants.
+    for (const VertexProgramInfo& program : VertexPrograms()) {
         uint8_t index = stores.shaders.RegisterVertexShader(program.name, ShaderProgramSource(program.name),
                                                             program.elementMask, nullptr);
         made = index != SHADER_NONE && made;

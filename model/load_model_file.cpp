@@ -1,5 +1,6 @@
 #include "model/load_model_file.h"
 
+#include "image/little_endian.h"
 #include "model/bsp_map.h"
 #include "model/md5_model.h"
 #include "model/mdl_model.h"
@@ -8,7 +9,6 @@
 #include "vfs/file_system.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <strings.h>
 
@@ -44,11 +44,7 @@ bool IsMdl(const uint8_t* bytes, uint32_t size)
 
 bool IsNod(const uint8_t* bytes, uint32_t size)
 {
-    if (size < NOD_SMALLEST_FILE)
-        return false;
-    uint32_t version = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                       static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    return version == NOD_VERSION;
+    return size >= NOD_SMALLEST_FILE && ReadU32(bytes) == NOD_VERSION;
 }
 
 bool IsMd5Mesh(const uint8_t* bytes, uint32_t size)

@@ -127,7 +127,8 @@ bool ReadStaticPropLump(const uint8_t* bytes, uint32_t size, StaticPropLump& lum
             continue;
         Vector3 origin = ReadSourceVector(record + STATIC_PROP_ORIGIN);
         Vector3 angles = ReadSourceVector(record + STATIC_PROP_ANGLES);
-        lump.props.push_back({model, MapPosition(origin.x, origin.y, origin.z), MapRotation(angles.x, angles.y, angles.z)});
+        lump.props.push_back(
+            {model, MapPosition(origin.x, origin.y, origin.z), MapRotation(angles.x, angles.y, angles.z)});
     }
     return true;
 }

@@ -298,9 +298,9 @@ int32_t BuildMd5Mesh(int32_t skeleton, std::span<const Md5Joint> joints, std::sp
         vertexTotal += mesh.vertices.size();
         indexTotal += 3 * mesh.triangles.size();
     }
-    MeshWriter writer(*stores, HAND_OVER_SKINNED_SHADER, static_cast<uint32_t>(std::min<uint64_t>(vertexTotal, UINT32_MAX)),
-                      static_cast<uint32_t>(std::min<uint64_t>(indexTotal, UINT32_MAX)),
-                      static_cast<uint32_t>(meshes.size()), HAND_OVER_SKINNED_ELEMENTS);
+    auto count = [](uint64_t total) { return static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX)); };
+    MeshWriter writer(*stores, HAND_OVER_SKINNED_SHADER, count(vertexTotal), count(indexTotal), count(meshes.size()),
+                      HAND_OVER_SKINNED_ELEMENTS);
     if (writer.MeshIndex() < 0)
         return model;
     if (!writer.Writable()) {

@@ -142,7 +142,8 @@ std::string NameKey(const char* name)
     return key;
 }
 
-// root '\' folder '\' name, or folder '\' name relative to the current folder without a root.
+// root '\' folder '\' name, or folder '\' name relative to the current folder without a root;
+// false when it does not fit a path buffer.
 bool FolderPath(char (&path)[PATH_CAPACITY], const std::string& root, const char* folder, const char* name)
 {
     bool whole = root.empty() ? FormatPath(path, "%s\\%s", folder, name)
@@ -175,16 +176,6 @@ int32_t FindTarga(const char* path, bool diskOnly)
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(path, &size);
     return bytes ? LoadTga(path, bytes.get(), size) : -1;
-}
-
-// MaterialTable has no flag setter; its records are not const.
-void SetTwoSided(MaterialTable& materials, int32_t material, bool twoSided)
-{
-    if (const Material* record = materials.Get(material)) {
-        auto* writable = const_cast<Material*>(record);
-        writable->flags = static_cast<uint8_t>(twoSided ? writable->flags | MAT_TWO_SIDED
-                                                        : writable->flags & ~MAT_TWO_SIDED);
-    }
 }
 
 // A material drawing the texture with linear filtering; the picture becomes a texture first.
@@ -398,11 +389,9 @@ std::vector<NodMaterial> CollectNodMaterials(const NodFile& file)
     for (NodMaterial& material : materials) {
         std::string root = FrontMountPath();
         char path[PATH_CAPACITY];
-        if (root.empty())
-            FormatPath(path, "%s%s", material.name, NOD_TEXTURE_EXTENSION);
-        else
-            FormatPath(path, "%s\\%s%s", root.c_str(), material.name, NOD_TEXTURE_EXTENSION);
-        material.material = FindNodMaterial(path);
+        bool whole = root.empty() ? FormatPath(path, "%s%s", material.name, NOD_TEXTURE_EXTENSION)
+                                  : FormatPath(path, "%s\\%s%s", root.c_str(), material.name, NOD_TEXTURE_EXTENSION);
+        material.material = whole ? FindNodMaterial(path) : 0;
     }
     return materials;
 }
@@ -419,7 +408,8 @@ int32_t FindNodMaterial(const char* path)
     std::string materialName(name);
     for (const char* folder : NOD_MATERIAL_FOLDERS) {
         char candidate[PATH_CAPACITY];
-        FolderPath(candidate, root, folder, materialName.c_str());
+        if (!FolderPath(candidate, root, folder, materialName.c_str()))
+            continue;
         ReplaceExtension(candidate, NOD_NAM_EXTENSION);
         if (platform::IsFile(candidate)) {
             int32_t material = LoadNamMaterial(candidate);
@@ -449,13 +439,14 @@ int32_t LoadNamMaterial(const char* path)
     std::string root = FrontMountPath();
     for (const char* folder : NOD_MATERIAL_FOLDERS) {
         char candidate[PATH_CAPACITY];
-        FolderPath(candidate, root, folder, settings.texture);
+        if (!FolderPath(candidate, root, folder, settings.texture))
+            continue;
         int32_t texture = FindTarga(candidate, true);
         if (texture == -1)
             continue;
         int32_t material =
             TexturedMaterial(*stores, settings.fullyLit ? NOD_FULL_BRIGHT_SHADER : NOD_LIT_SHADER, texture);
-        SetTwoSided(stores->materials, material, settings.twoSided);
+        stores->materials.SetFlag(material, MAT_TWO_SIDED, settings.twoSided);
         stores->materials.SetBlendMode(material, settings.blendMode);
         return material;
     }

@@ -8,7 +8,6 @@
 #include "model/model_stores.h"
 #include "vfs/file_system.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -81,13 +80,6 @@ const Row* FindRow(const Row (&rows)[N], std::string_view token)
 
 int32_t LoadVmtAtDepth(const char* firstRoot, const char* secondRoot, const char* name, uint32_t depth);
 
-// MaterialTable has no flag setter yet; its records are not const.
-void SetTwoSided(MaterialTable& materials, int32_t material)
-{
-    if (const Material* record = materials.Get(material))
-        const_cast<Material*>(record)->flags |= MAT_TWO_SIDED;
-}
-
 int32_t NewMaterial(RendererStores& stores)
 {
     return stores.materials.Append(stores.shaders.Find(VMT_PIXEL_SHADER, SHADER_PIXEL_BASE));
@@ -114,10 +106,10 @@ void ApplyKey(RendererStores& stores, VmtKeyEffect effect, TextReader& reader, c
         }
         break;
     case VMT_KEY_NO_CULL:
-        SetTwoSided(materials, material);
+        materials.SetFlag(material, MAT_TWO_SIDED);
         break;
     case VMT_KEY_TRANSLUCENT:
-        SetTwoSided(materials, material);
+        materials.SetFlag(material, MAT_TWO_SIDED);
         materials.SetBlendMode(material, BLEND_MODE_ALPHA_BLEND);
         break;
     case VMT_KEY_NONE:

@@ -1,7 +1,8 @@
+#include "model/x_writer.h"
+
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/x_text.h"
-#include "model/x_writer.h"
 #include "platform/real_file.h"
 #include "vfs/safe_path.h"
 

@@ -1,5 +1,6 @@
 #include "model/x_skeleton_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -7,6 +8,8 @@ namespace {
 
 constexpr uint32_t X_BIND_ANIMATION = 0;
 constexpr uint32_t X_FRAME_ANIMATION = 1;
+// Skeletons of eight or more animations export animation 7; smaller ones their last, so that a
+// model of a few animations keeps one.
 constexpr uint32_t X_EXPORTED_ANIMATION = 7;
 constexpr uint32_t X_SKIN_PAIRS = 4;
 constexpr uint32_t X_MAX_WEIGHTS_PER_VERTEX = 4;
@@ -174,9 +177,10 @@ void AddFrameHierarchy(XText& text, const SkeletonTable& skeletons, int32_t skel
 void AddAnimationSet(XText& text, const SkeletonTable& skeletons, int32_t skeleton)
 {
     const Skeleton* record = skeletons.Get(skeleton);
-    if (record == nullptr || record->animationCount <= X_EXPORTED_ANIMATION)
+    if (record == nullptr || record->animationCount <= X_FRAME_ANIMATION)
         return;
-    uint32_t animation = AnimationId(skeleton, X_EXPORTED_ANIMATION);
+    uint32_t exported = std::min<uint32_t>(X_EXPORTED_ANIMATION, record->animationCount - 1u);
+    uint32_t animation = AnimationId(skeleton, exported);
     uint32_t frames = skeletons.FrameCount(animation);
     if (frames == 0)
         return;

@@ -20,6 +20,6 @@ void AddSkinWeights(XText& text, const SkeletonTable& skeletons, int32_t skeleto
                     uint32_t depth);
 // Every root bone's frame, bone 0 first, with its children nested below it.
 void AddFrameHierarchy(XText& text, const SkeletonTable& skeletons, int32_t skeleton, uint32_t depth);
-// The keys of animation 7 for every bone; nothing for a skeleton of fewer than 8 animations or
-// an empty animation 7.
+// The keys of one animation for every bone: animation 7, or the last one of a skeleton with
+// fewer; nothing for a skeleton with only its bind pose or an empty animation.
 void AddAnimationSet(XText& text, const SkeletonTable& skeletons, int32_t skeleton);

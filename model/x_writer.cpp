@@ -1,11 +1,13 @@
 #include "model/x_writer.h"
 
+#include "foundation/bounded_string.h"
 #include "image/tga.h"
 #include "model/model_stores.h"
 #include "model/x_skeleton_text.h"
 #include "model/x_text.h"
 #include "platform/real_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -176,7 +178,7 @@ void AddMesh(XText& text, RendererStores& stores, const RenderMesh& mesh, uint32
 
 std::string TextureFolderOf(const std::string& path)
 {
-    size_t separator = path.substr(0, std::min<size_t>(path.size(), 260)).find_last_of("\\/");
+    size_t separator = path.substr(0, std::min(path.size(), PATH_CAPACITY)).find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 

@@ -110,7 +110,7 @@ void Shuffle(std::span<Vector3> points)
     }
 }
 
-}
+} // namespace
 
 Sphere EnclosingSphere(std::span<Vector3> points)
 {

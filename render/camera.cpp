@@ -7,7 +7,7 @@ namespace {
 // The 32-bit float nearest to pi / 8: half the vertical field of view.
 constexpr float CAMERA_HALF_FIELD_OF_VIEW = 0.3926991f;
 
-}
+} // namespace
 
 void Camera::SetViewFromEye(const Vector3& e)
 {

@@ -1,7 +1,6 @@
 #include "render/line_batcher.h"
 
 #include "render/shader_programs.h"
-#include "render/shader_registry.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,7 +21,7 @@ void PutLine(LineVertex*& at, const Vector3& a, uint32_t colourA, const Vector3&
     *at++ = {b, colourB};
 }
 
-}
+} // namespace
 
 LineBatcher::LineBatcher(gpu::Device& device, ShaderRegistry& shaders) : device(device), shaders(shaders)
 {

@@ -2,12 +2,11 @@
 
 #include "render/gpu/device.h"
 #include "render/matrix.h"
+#include "render/shader_registry.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
-
-class ShaderRegistry;
 
 // One end of a line in the layout of "vs20_Untextured": position and D3DCOLOR.
 struct LineVertex {
@@ -16,8 +15,8 @@ struct LineVertex {
 };
 
 struct LineBatch {
-    uint8_t vertexShader = 255;
-    uint8_t pixelShader = 255;
+    uint8_t vertexShader = SHADER_NONE;
+    uint8_t pixelShader = SHADER_NONE;
     std::unique_ptr<gpu::VertexBuffer> vertexBuffer;
     uint32_t capacity = 0; // lines
     uint32_t lineCount = 0;

@@ -19,6 +19,20 @@ uint32_t SamplerValue(gpu::SamplerState state, uint8_t code)
     return state == gpu::SAMP_ADDRESSU || state == gpu::SAMP_ADDRESSV ? AddressValue(code) : FilterValue(code);
 }
 
+// The sampler state each code of a stage sets, in the order they reach the device.
+struct StageSamplerCode {
+    gpu::SamplerState state;
+    uint8_t MaterialStage::*code;
+};
+
+constexpr StageSamplerCode MATERIAL_SAMPLER_CODES[] = {
+    {gpu::SAMP_MINFILTER, &MaterialStage::minFilter},
+    {gpu::SAMP_MAGFILTER, &MaterialStage::magFilter},
+    {gpu::SAMP_MIPFILTER, &MaterialStage::mipFilter},
+    {gpu::SAMP_ADDRESSU, &MaterialStage::addressU},
+    {gpu::SAMP_ADDRESSV, &MaterialStage::addressV},
+};
+
 } // namespace
 
 MaterialTable::MaterialTable(gpu::Device& gpuDevice, ShaderRegistry& registry, TextureCache& cache)
@@ -30,17 +44,18 @@ bool MaterialTable::Init()
 {
     records.clear();
     shaders.RegisterPixelShader("ps20_Tex0FullBright", ShaderProgramSource("ps20_Tex0FullBright"), nullptr);
-    uint8_t litGeneric = shaders.RegisterPixelShader("ps20_LitGeneric", ShaderProgramSource("ps20_LitGeneric"), nullptr);
+    uint8_t litGeneric = shaders.RegisterPixelShader("ps20_LitGeneric", ShaderProgramSource("ps20_LitGeneric"),
+                                                     nullptr);
     if (!textures.Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY))
         return false;
     if (litGeneric == SHADER_NONE || Append(litGeneric) != 0)
         return false;
     current = templateRecord;
-    device.SetRenderState(gpu::RS_CULLMODE, (current.flags & MAT_TWO_SIDED) != 0 ? gpu::CULL_NONE : gpu::CULL_CCW);
-    device.SetRenderState(gpu::RS_ALPHATESTENABLE, (current.flags & MAT_ALPHA_TEST) != 0 ? 1 : 0);
+    SetFlagRenderState(MAT_TWO_SIDED, (current.flags & MAT_TWO_SIDED) != 0);
+    SetFlagRenderState(MAT_ALPHA_TEST, (current.flags & MAT_ALPHA_TEST) != 0);
     device.SetRenderState(gpu::RS_ALPHAFUNC, gpu::CMP_GREATEREQUAL);
     device.SetRenderState(gpu::RS_ALPHAREF, current.alphaReference);
-    device.SetRenderState(gpu::RS_ALPHABLENDENABLE, (current.flags & MAT_ALPHA_BLEND) != 0 ? 1 : 0);
+    SetFlagRenderState(MAT_ALPHA_BLEND, (current.flags & MAT_ALPHA_BLEND) != 0);
     device.SetRenderState(gpu::RS_SRCBLEND, current.sourceBlend);
     device.SetRenderState(gpu::RS_DESTBLEND, current.destinationBlend);
     Image* checker = textures.Find(0);
@@ -48,11 +63,8 @@ bool MaterialTable::Init()
         const MaterialStage& codes = current.stages[stage];
         if (checker != nullptr)
             checker->Bind(stage);
-        device.SetSamplerState(stage, gpu::SAMP_MINFILTER, FilterValue(codes.minFilter));
-        device.SetSamplerState(stage, gpu::SAMP_MAGFILTER, FilterValue(codes.magFilter));
-        device.SetSamplerState(stage, gpu::SAMP_MIPFILTER, FilterValue(codes.mipFilter));
-        device.SetSamplerState(stage, gpu::SAMP_ADDRESSU, AddressValue(codes.addressU));
-        device.SetSamplerState(stage, gpu::SAMP_ADDRESSV, AddressValue(codes.addressV));
+        for (const StageSamplerCode& sampler : MATERIAL_SAMPLER_CODES)
+            device.SetSamplerState(stage, sampler.state, SamplerValue(sampler.state, codes.*sampler.code));
     }
     return true;
 }
@@ -158,11 +170,8 @@ void MaterialTable::SetStageAddressing(int32_t material, uint32_t stage, uint8_t
     codes->addressV = checker ? gpu::TADDRESS_WRAP : addressV;
 }
 
-void MaterialTable::SetFlagState(uint8_t flag, const Material& material)
+void MaterialTable::SetFlagRenderState(uint8_t flag, bool set)
 {
-    if (((material.flags ^ current.flags) & flag) == 0)
-        return;
-    bool set = (material.flags & flag) != 0;
     switch (flag) {
     case MAT_TWO_SIDED:
         device.SetRenderState(gpu::RS_CULLMODE, set ? gpu::CULL_NONE : gpu::CULL_CCW);
@@ -174,6 +183,13 @@ void MaterialTable::SetFlagState(uint8_t flag, const Material& material)
         device.SetRenderState(gpu::RS_ALPHABLENDENABLE, set ? 1 : 0);
         break;
     }
+}
+
+void MaterialTable::SetFlagState(uint8_t flag, const Material& material)
+{
+    if (((material.flags ^ current.flags) & flag) == 0)
+        return;
+    SetFlagRenderState(flag, (material.flags & flag) != 0);
     current.flags = static_cast<uint8_t>((current.flags & ~flag) | (material.flags & flag));
 }
 
@@ -217,11 +233,8 @@ void MaterialTable::Apply(int32_t material)
                 image->Bind(stage);
             set.texture = wanted.texture;
         }
-        SetSamplerCode(stage, gpu::SAMP_MINFILTER, wanted.minFilter, set.minFilter);
-        SetSamplerCode(stage, gpu::SAMP_MAGFILTER, wanted.magFilter, set.magFilter);
-        SetSamplerCode(stage, gpu::SAMP_MIPFILTER, wanted.mipFilter, set.mipFilter);
-        SetSamplerCode(stage, gpu::SAMP_ADDRESSU, wanted.addressU, set.addressU);
-        SetSamplerCode(stage, gpu::SAMP_ADDRESSV, wanted.addressV, set.addressV);
+        for (const StageSamplerCode& sampler : MATERIAL_SAMPLER_CODES)
+            SetSamplerCode(stage, sampler.state, wanted.*sampler.code, set.*sampler.code);
     }
 }
 

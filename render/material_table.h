@@ -26,11 +26,11 @@ enum : uint32_t {
 // 2 mirror, 3 clamp (others wrap). They equal Direct3D's values.
 struct MaterialStage {
     int32_t texture = 0; // texture handle: -1 none, 0 the checker texture
-    uint8_t mipFilter = 1;
-    uint8_t minFilter = 1;
-    uint8_t magFilter = 1;
-    uint8_t addressU = 1;
-    uint8_t addressV = 1;
+    uint8_t mipFilter = gpu::TEXF_POINT;
+    uint8_t minFilter = gpu::TEXF_POINT;
+    uint8_t magFilter = gpu::TEXF_POINT;
+    uint8_t addressU = gpu::TADDRESS_WRAP;
+    uint8_t addressV = gpu::TADDRESS_WRAP;
 };
 
 struct Material {
@@ -39,8 +39,8 @@ struct Material {
     uint8_t shader = SHADER_NONE; // pixel shader index
     uint8_t flags = 0;
     uint8_t alphaReference = 128;
-    uint8_t sourceBlend = 5;      // D3DBLEND_SRCALPHA
-    uint8_t destinationBlend = 6; // D3DBLEND_INVSRCALPHA
+    uint8_t sourceBlend = gpu::BLEND_SRCALPHA;
+    uint8_t destinationBlend = gpu::BLEND_INVSRCALPHA;
     MaterialStage stages[STAGE_COUNT];
 };
 
@@ -77,6 +77,7 @@ public:
 private:
     Material* Mutable(int32_t material);
     MaterialStage* MutableStage(int32_t material, uint32_t stage);
+    void SetFlagRenderState(uint8_t flag, bool set);
     void SetFlagState(uint8_t flag, const Material& material);
     void SetSamplerCode(uint32_t stage, gpu::SamplerState state, uint8_t code, uint8_t& currentCode);
 

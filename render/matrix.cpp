@@ -1,6 +1,24 @@
 #include "render/matrix.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A turn by angle in the plane of axes a and b: axis a moves towards axis b.
+Matrix43 PlaneRotation(int a, int b, float angle)
+{
+    float c = std::cos(angle);
+    float s = std::sin(angle);
+    Matrix43 r = Matrix43::Identity();
+    r.m[a][a] = c;
+    r.m[a][b] = s;
+    r.m[b][a] = -s;
+    r.m[b][b] = c;
+    return r;
+}
+
+} // namespace
 
 Vector3 operator+(const Vector3& a, const Vector3& b)
 {
@@ -51,6 +69,16 @@ Vector3 Normalize(const Vector3& v)
     return v * (1.0f / length);
 }
 
+Vector3 Minimum(const Vector3& a, const Vector3& b)
+{
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+
+Vector3 Maximum(const Vector3& a, const Vector3& b)
+{
+    return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+
 Matrix43 Matrix43::Identity()
 {
     Matrix43 r;
@@ -61,46 +89,30 @@ Matrix43 Matrix43::Identity()
 Matrix43 Matrix43::FromTranslation(const Vector3& t)
 {
     Matrix43 r = Identity();
-    r.m[3][0] = t.x;
-    r.m[3][1] = t.y;
-    r.m[3][2] = t.z;
+    r.SetTranslation(t);
     return r;
 }
 
 Matrix43 Matrix43::RotationX(float angle)
 {
-    float c = std::cos(angle);
-    float s = std::sin(angle);
-    Matrix43 r = Identity();
-    r.m[1][1] = c;
-    r.m[1][2] = s;
-    r.m[2][1] = -s;
-    r.m[2][2] = c;
-    return r;
+    return PlaneRotation(1, 2, angle);
 }
 
 Matrix43 Matrix43::RotationY(float angle)
 {
-    float c = std::cos(angle);
-    float s = std::sin(angle);
-    Matrix43 r = Identity();
-    r.m[0][0] = c;
-    r.m[0][2] = -s;
-    r.m[2][0] = s;
-    r.m[2][2] = c;
-    return r;
+    return PlaneRotation(2, 0, angle);
 }
 
 Matrix43 Matrix43::RotationZ(float angle)
 {
-    float c = std::cos(angle);
-    float s = std::sin(angle);
-    Matrix43 r = Identity();
-    r.m[0][0] = c;
-    r.m[0][1] = s;
-    r.m[1][0] = -s;
-    r.m[1][1] = c;
-    return r;
+    return PlaneRotation(0, 1, angle);
+}
+
+void Matrix43::SetTranslation(const Vector3& t)
+{
+    m[3][0] = t.x;
+    m[3][1] = t.y;
+    m[3][2] = t.z;
 }
 
 Matrix43 Matrix43::Multiply(const Matrix43& a, const Matrix43& b)

@@ -19,6 +19,9 @@ float LengthSquared(const Vector3& v);
 float Length(const Vector3& v);
 // The zero vector stays zero.
 Vector3 Normalize(const Vector3& v);
+// Component by component.
+Vector3 Minimum(const Vector3& a, const Vector3& b);
+Vector3 Maximum(const Vector3& a, const Vector3& b);
 
 // The first three columns of a 4x4 affine matrix.
 struct Matrix43 {
@@ -34,6 +37,7 @@ struct Matrix43 {
 
     Vector3 Row(int row) const { return {m[row][0], m[row][1], m[row][2]}; }
     Vector3 Translation() const { return Row(3); }
+    void SetTranslation(const Vector3& t);
 };
 
 struct Matrix44 {

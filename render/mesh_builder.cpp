@@ -27,7 +27,7 @@ void WriteFloats(uint8_t* vertex, const VertexLayout& layout, VertexElementBit b
         std::memcpy(vertex + layout.offsets[bit], values, count * sizeof(float));
 }
 
-}
+} // namespace
 
 bool BuildMesh(RenderMesh& mesh, uint8_t vertexShader, std::span<const MeshVertex> vertices,
                std::span<const uint16_t> indices, std::span<const MeshRange> ranges)

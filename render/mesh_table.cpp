@@ -100,9 +100,7 @@ bool RenderMesh::HasFloatPosition() const
 
 Vector3 RenderMesh::PositionOf(const uint8_t* vertex) const
 {
-    Vector3 p;
-    std::memcpy(&p, vertex + layout->offsets[ELEMENT_POSITION], sizeof(p));
-    return p;
+    return ReadFloat3(vertex + layout->offsets[ELEMENT_POSITION]);
 }
 
 void RenderMesh::ComputeBounds()
@@ -114,8 +112,8 @@ void RenderMesh::ComputeBounds()
     std::span<const uint8_t> bytes = VertexBytes();
     for (uint32_t v = 0; v < vertexCount; ++v) {
         Vector3 p = PositionOf(bytes.data() + static_cast<size_t>(v) * stride);
-        boxMinimum = {std::min(boxMinimum.x, p.x), std::min(boxMinimum.y, p.y), std::min(boxMinimum.z, p.z)};
-        boxMaximum = {std::max(boxMaximum.x, p.x), std::max(boxMaximum.y, p.y), std::max(boxMaximum.z, p.z)};
+        boxMinimum = Minimum(boxMinimum, p);
+        boxMaximum = Maximum(boxMaximum, p);
     }
 }
 
@@ -139,10 +137,7 @@ void RenderMesh::Transform(const Matrix43& m)
     boxMaximum = TransformPoint(boxMaximum, m);
     for (uint32_t v = 0; v < vertexCount; ++v) {
         uint8_t* at = vertices + static_cast<size_t>(v) * stride + layout->offsets[ELEMENT_POSITION];
-        Vector3 p;
-        std::memcpy(&p, at, sizeof(p));
-        p = TransformPoint(p, m);
-        std::memcpy(at, &p, sizeof(p));
+        WriteFloat3(at, TransformPoint(ReadFloat3(at), m));
     }
 }
 

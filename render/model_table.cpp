@@ -60,10 +60,8 @@ void Model::ComputeBounds()
             if (mesh == nullptr)
                 continue;
             mesh->ComputeBounds();
-            boxMinimum = {std::min(boxMinimum.x, mesh->boxMinimum.x), std::min(boxMinimum.y, mesh->boxMinimum.y),
-                          std::min(boxMinimum.z, mesh->boxMinimum.z)};
-            boxMaximum = {std::max(boxMaximum.x, mesh->boxMaximum.x), std::max(boxMaximum.y, mesh->boxMaximum.y),
-                          std::max(boxMaximum.z, mesh->boxMaximum.z)};
+            boxMinimum = Minimum(boxMinimum, mesh->boxMinimum);
+            boxMaximum = Maximum(boxMaximum, mesh->boxMaximum);
         }
     }
     const RenderMesh* first = rows[0].entryCount > 0 ? meshes->Get(rows[0].entries[0].meshIndex) : nullptr;

@@ -2,7 +2,6 @@
 
 #include "platform/message_sink.h"
 #include "render/shader_programs.h"
-#include "render/vertex_layout.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -21,7 +20,6 @@ constexpr uint32_t ATLAS_START_SIDE = 128;
 constexpr uint32_t ATLAS_DOTS_PER_INCH = 96;
 constexpr float ATLAS_SPACING_FACTOR = 0.3f;
 constexpr const char* ATLAS_FALLBACK_FAMILY = "sans-serif";
-constexpr uint32_t OVERLAY_ELEMENT_MASK = ElementMask(ELEMENT_SHORT_POSITION) | ElementMask(ELEMENT_SHORT_TEXCOORD0);
 
 // An open FreeType face, released with the library.
 class FontFace {
@@ -238,7 +236,7 @@ bool Render2d::Init(uint32_t quadCapacity, const char* face, uint32_t pointSize)
     bool built = BuildAtlas(face, pointSize);
     if (built) {
         shader = shaders.RegisterVertexShader("vs20_Orthographic", ShaderProgramSource("vs20_Orthographic"),
-                                              OVERLAY_ELEMENT_MASK, nullptr);
+                                              PROGRAM_MASK_ORTHOGRAPHIC, nullptr);
         vertexBuffer = gpu::VertexBuffer::Create(size_t{quadCapacity} * VERTEX_STRIDE * 4);
         built = shader != SHADER_NONE && vertexBuffer != nullptr;
     }

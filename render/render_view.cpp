@@ -45,6 +45,15 @@ uint32_t WriteRows(float* scratch, const Matrix44& matrix, uint32_t rows)
     return rows;
 }
 
+// c0..c3 the world-view-projection, c4..c6 the world, c7 the light direction.
+uint32_t WriteLitConstants(float* scratch, const RenderTransforms& transforms, const float (&light)[4])
+{
+    WriteRows(scratch, transforms.currentWorldViewProjection, 4);
+    WriteRows(scratch + 16, transforms.currentWorld, 3);
+    std::memcpy(scratch + 28, light, sizeof(light));
+    return 8;
+}
+
 uint32_t SteadyMilliseconds()
 {
     auto elapsed = std::chrono::steady_clock::now().time_since_epoch();
@@ -133,18 +142,10 @@ bool RenderView::CreateStores()
     modelsMade = stores.skeletons.Init(SkeletonTable::SKELETON_CAPACITY, SkeletonTable::SKELETON_SCRATCH_CAPACITY) &&
                  modelsMade;
     auto matrix = [this](float* scratch) { return WriteRows(scratch, currentWorldViewProjection, 4); };
-    auto lit = [this](float* scratch) {
-        WriteRows(scratch, currentWorldViewProjection, 4);
-        WriteRows(scratch + 16, currentWorld, 3);
-        std::memcpy(scratch + 28, RENDER_LIGHT_DIRECTION, sizeof(RENDER_LIGHT_DIRECTION));
-        return 8u;
-    };
+    auto lit = [this](float* scratch) { return WriteLitConstants(scratch, *this, RENDER_LIGHT_DIRECTION); };
     auto skinnedLit = [this](float* scratch) {
-        WriteRows(scratch, currentWorldViewProjection, 4);
-        WriteRows(scratch + 16, currentWorld, 3);
         const float light[4] = {std::sin(RENDER_SKINNED_LIGHT_ANGLE), 0.0f, -std::cos(RENDER_SKINNED_LIGHT_ANGLE), 0.0f};
-        std::memcpy(scratch + 28, light, sizeof(light));
-        return 8u;
+        return WriteLitConstants(scratch, *this, light);
     };
     const ConstantsCallback callbacks[] = {matrix, lit, skinnedLit};
     for (const VertexProgramInfo& program : VertexPrograms()) {
@@ -266,10 +267,11 @@ void RenderView::DrawPreview()
         h = h / w;
         w = 1.0f;
     }
-    quad.x0 = static_cast<int16_t>(std::trunc((1.0f - w) * 16383.5f));
-    quad.y0 = static_cast<int16_t>(std::trunc((1.0f - h) * 16383.5f));
-    quad.x1 = static_cast<int16_t>(quad.x0 + std::trunc(w * 32767.0f));
-    quad.y1 = static_cast<int16_t>(quad.y0 + std::trunc(h * 32767.0f));
+    const float unit = Render2d::UNIT;
+    quad.x0 = static_cast<int16_t>(std::trunc((1.0f - w) * (unit / 2.0f)));
+    quad.y0 = static_cast<int16_t>(std::trunc((1.0f - h) * (unit / 2.0f)));
+    quad.x1 = static_cast<int16_t>(quad.x0 + std::trunc(w * unit));
+    quad.y1 = static_cast<int16_t>(quad.y0 + std::trunc(h * unit));
     overlay.Draw();
 }
 

@@ -109,10 +109,10 @@ constexpr std::array<ShaderProgram, 8> SHADER_PROGRAMS = {{
 }};
 
 constexpr std::array<VertexProgramInfo, 4> VERTEX_PROGRAMS = {{
-    {"vs20_Untextured", 0x0006, CONSTANTS_MATRIX},
-    {"vs20_LitUntextured", 0x000E, CONSTANTS_LIT},
-    {"vs20_LitGeneric", 0x020A, CONSTANTS_LIT},
-    {"vs20_SkinnedLitGeneric", 0x023A, CONSTANTS_SKINNED_LIT},
+    {"vs20_Untextured", PROGRAM_MASK_UNTEXTURED, CONSTANTS_MATRIX},
+    {"vs20_LitUntextured", PROGRAM_MASK_LIT_UNTEXTURED, CONSTANTS_LIT},
+    {"vs20_LitGeneric", PROGRAM_MASK_LIT_GENERIC, CONSTANTS_LIT},
+    {"vs20_SkinnedLitGeneric", PROGRAM_MASK_SKINNED_LIT_GENERIC, CONSTANTS_SKINNED_LIT},
 }};
 
 } // namespace

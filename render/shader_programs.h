@@ -1,11 +1,22 @@
 #pragma once
 
+#include "render/vertex_layout.h"
+
 #include <cstdint>
 #include <span>
 
 // The GLSL 330 text of the renderer's eight programs by name ("vs20_LitGeneric" and so on);
 // null for a name that is not one of them. The device puts its prelude before the text.
 const char* ShaderProgramSource(const char* name);
+
+// The vertex elements each program reads.
+constexpr uint32_t PROGRAM_MASK_UNTEXTURED = ElementMask(ELEMENT_POSITION) | ElementMask(ELEMENT_COLOUR);
+constexpr uint32_t PROGRAM_MASK_LIT_UNTEXTURED = PROGRAM_MASK_UNTEXTURED | ElementMask(ELEMENT_NORMAL);
+constexpr uint32_t PROGRAM_MASK_LIT_GENERIC =
+    ElementMask(ELEMENT_POSITION) | ElementMask(ELEMENT_NORMAL) | ElementMask(ELEMENT_TEXCOORD0);
+constexpr uint32_t PROGRAM_MASK_SKINNED_LIT_GENERIC =
+    PROGRAM_MASK_LIT_GENERIC | ElementMask(ELEMENT_BLEND_INDICES) | ElementMask(ELEMENT_BLEND_WEIGHTS);
+constexpr uint32_t PROGRAM_MASK_ORTHOGRAPHIC = ElementMask(ELEMENT_SHORT_POSITION) | ElementMask(ELEMENT_SHORT_TEXCOORD0);
 
 // The constants a vertex program's callback uploads.
 enum VertexConstants : uint8_t {

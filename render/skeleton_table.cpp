@@ -37,19 +37,16 @@ Vector3 InBoneAxes(const Vector3& v, const Matrix43& m)
 // The inverse of an affine matrix; a singular one gives the identity.
 Matrix43 AffineInverse(const Matrix43& m)
 {
-    const float (&a)[4][3] = m.m;
-    float cofactor[3][3] = {
-        {a[1][1] * a[2][2] - a[1][2] * a[2][1], a[1][2] * a[2][0] - a[1][0] * a[2][2], a[1][0] * a[2][1] - a[1][1] * a[2][0]},
-        {a[0][2] * a[2][1] - a[0][1] * a[2][2], a[0][0] * a[2][2] - a[0][2] * a[2][0], a[0][1] * a[2][0] - a[0][0] * a[2][1]},
-        {a[0][1] * a[1][2] - a[0][2] * a[1][1], a[0][2] * a[1][0] - a[0][0] * a[1][2], a[0][0] * a[1][1] - a[0][1] * a[1][0]},
-    };
-    float determinant = a[0][0] * cofactor[0][0] + a[0][1] * cofactor[0][1] + a[0][2] * cofactor[0][2];
+    // Column c of the inverse of the 3x3 part is the cross product of the other two rows.
+    const Vector3 columns[3] = {Cross(m.Row(1), m.Row(2)), Cross(m.Row(2), m.Row(0)), Cross(m.Row(0), m.Row(1))};
+    float determinant = Dot(m.Row(0), columns[0]);
     if (determinant == 0.0f)
         return Matrix43::Identity();
     Matrix43 inverse;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            inverse.m[r][c] = cofactor[c][r] / determinant;
+    for (int c = 0; c < 3; ++c) {
+        inverse.m[0][c] = columns[c].x / determinant;
+        inverse.m[1][c] = columns[c].y / determinant;
+        inverse.m[2][c] = columns[c].z / determinant;
     }
     Vector3 back = TransformDirection(m.Translation(), inverse) * -1.0f;
     inverse.m[3][0] = back.x;

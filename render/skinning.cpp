@@ -9,22 +9,6 @@
 
 namespace {
 
-Vector3 ReadVector(const uint8_t* at)
-{
-    Vector3 v;
-    std::memcpy(&v.x, at, sizeof(float));
-    std::memcpy(&v.y, at + 4, sizeof(float));
-    std::memcpy(&v.z, at + 8, sizeof(float));
-    return v;
-}
-
-void WriteVector(uint8_t* at, const Vector3& v)
-{
-    std::memcpy(at, &v.x, sizeof(float));
-    std::memcpy(at + 4, &v.y, sizeof(float));
-    std::memcpy(at + 8, &v.z, sizeof(float));
-}
-
 // trunc(weight x 255), kept within a byte so that it cannot spill into its neighbours.
 uint32_t WeightByte(float weight)
 {
@@ -44,7 +28,7 @@ void SortHeaviestFirst(std::array<BoneInfluence, SKIN_PAIRS_PER_VERTEX>& kept, u
     }
 }
 
-}
+} // namespace
 
 PackedInfluences PackInfluences(std::span<const BoneInfluence> pairs)
 {
@@ -103,8 +87,8 @@ void SkinVertices(const VertexLayout& layout, const uint8_t* source, uint8_t* de
     for (uint32_t v = 0; v < vertexCount; ++v) {
         const uint8_t* in = source + v * stride;
         uint8_t* out = destination + v * stride;
-        Vector3 p = ReadVector(in + positionAt);
-        Vector3 n = hasNormal ? ReadVector(in + normalAt) : Vector3{};
+        Vector3 p = ReadFloat3(in + positionAt);
+        Vector3 n = hasNormal ? ReadFloat3(in + normalAt) : Vector3{};
         Vector3 skinnedPosition;
         Vector3 skinnedNormal;
         bool contributed = false;
@@ -118,8 +102,8 @@ void SkinVertices(const VertexLayout& layout, const uint8_t* source, uint8_t* de
             skinnedNormal += TransformDirection(n, bones[bone]) * w;
             contributed = true;
         }
-        WriteVector(out + positionAt, skinnedPosition);
+        WriteFloat3(out + positionAt, skinnedPosition);
         if (contributed && hasNormal)
-            WriteVector(out + normalAt, Normalize(skinnedNormal));
+            WriteFloat3(out + normalAt, Normalize(skinnedNormal));
     }
 }

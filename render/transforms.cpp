@@ -11,8 +11,6 @@ Matrix43 PlacementMatrix(const Vector3& position, const Vector3& angles)
 {
     Matrix43 turn = Matrix43::Multiply(Matrix43::Multiply(Matrix43::RotationX(angles.x), Matrix43::RotationZ(angles.z)),
                                        Matrix43::RotationY(angles.y));
-    turn.m[3][0] = position.x;
-    turn.m[3][1] = position.y;
-    turn.m[3][2] = position.z;
+    turn.SetTranslation(position);
     return turn;
 }

@@ -1,6 +1,7 @@
 #include "render/vertex_layout.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -49,4 +50,16 @@ std::vector<gpu::VertexElement> VertexLayout::Build(uint32_t mask)
     elementMask = mask;
     stride = static_cast<uint8_t>(offset);
     return elements;
+}
+
+Vector3 ReadFloat3(const uint8_t* at)
+{
+    Vector3 v;
+    std::memcpy(&v, at, sizeof(v));
+    return v;
+}
+
+void WriteFloat3(uint8_t* at, const Vector3& v)
+{
+    std::memcpy(at, &v, sizeof(v));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/gpu/device.h"
+#include "render/matrix.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,3 +40,7 @@ struct VertexLayout {
     // Fills stride and offsets from the mask; returns the declaration's elements.
     std::vector<gpu::VertexElement> Build(uint32_t mask);
 };
+
+// The three floats of an element at a vertex's bytes, which need not be aligned.
+Vector3 ReadFloat3(const uint8_t* at);
+void WriteFloat3(uint8_t* at, const Vector3& v);

@@ -70,6 +70,14 @@ uint32_t BlockCount(uint32_t side)
     return side < 4 ? 1 : (side + 3) / 4;
 }
 
+void SetCapability(GLenum capability, bool enabled)
+{
+    if (enabled)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
 } // namespace
 
 struct Device::Program {
@@ -117,16 +125,8 @@ Device::~Device()
         object->owner = nullptr;
     }
     objects.clear();
-    if (gl) {
-        for (auto& [key, program] : gl->programs) {
-            if (program.name != 0)
-                pendingDeletes.emplace_back(GL_KIND_PROGRAM, program.name);
-        }
-        DeletePending();
-        glDeleteSamplers(STAGE_COUNT, gl->samplers.data());
-        glDeleteVertexArrays(1, &gl->vertexArray);
-        glDeleteRenderbuffers(1, &gl->depthBuffer);
-    }
+    if (gl)
+        DeleteGlObjects();
     if (CurrentDevice() == this) {
         CurrentDevice() = nullptr;
         Image::SetBindHook(nullptr);
@@ -180,10 +180,7 @@ bool Device::Attach()
         backBuffer.reset();
         for (DeviceObject* object : objects)
             object->QueueDeletes();
-        DeletePending();
-        glDeleteSamplers(STAGE_COUNT, gl->samplers.data());
-        glDeleteVertexArrays(1, &gl->vertexArray);
-        glDeleteRenderbuffers(1, &gl->depthBuffer);
+        DeleteGlObjects();
         gl.reset();
         currentTarget = nullptr;
         return false;
@@ -243,9 +240,11 @@ void Device::Forget(DeviceObject* object)
     }
 }
 
-void Device::DeferDelete(GlKind kind, uint32_t name)
+void Device::DeferDelete(GlKind kind, uint32_t& name)
 {
-    pendingDeletes.emplace_back(kind, name);
+    if (name != 0)
+        pendingDeletes.emplace_back(kind, name);
+    name = 0;
 }
 
 void Device::DeletePending()
@@ -284,6 +283,16 @@ void Device::DeletePending()
     gl->layoutDirty = true;
 }
 
+void Device::DeleteGlObjects()
+{
+    for (auto& [key, program] : gl->programs)
+        DeferDelete(GL_KIND_PROGRAM, program.name);
+    DeletePending();
+    glDeleteSamplers(STAGE_COUNT, gl->samplers.data());
+    glDeleteVertexArrays(1, &gl->vertexArray);
+    glDeleteRenderbuffers(1, &gl->depthBuffer);
+}
+
 bool Device::CompileShader(Shader& shader)
 {
     if (shader.glName != 0)
@@ -312,24 +321,20 @@ std::unique_ptr<VertexDeclaration> Device::CreateVertexDeclaration(std::span<con
 
 std::unique_ptr<Shader> Device::CreateVertexShader(const char* source)
 {
-    if (source == nullptr)
-        return nullptr;
-    auto created = std::make_unique<Shader>();
-    created->kind = Shader::VERTEX;
-    created->source = source;
-    created->serial = nextShaderSerial++;
-    Track(created.get());
-    if (gl && !CompileShader(*created))
-        return nullptr;
-    return created;
+    return CreateShader(Shader::VERTEX, source);
 }
 
 std::unique_ptr<Shader> Device::CreatePixelShader(const char* source)
 {
+    return CreateShader(Shader::PIXEL, source);
+}
+
+std::unique_ptr<Shader> Device::CreateShader(Shader::Kind kind, const char* source)
+{
     if (source == nullptr)
         return nullptr;
     auto created = std::make_unique<Shader>();
-    created->kind = Shader::PIXEL;
+    created->kind = kind;
     created->source = source;
     created->serial = nextShaderSerial++;
     Track(created.get());
@@ -517,12 +522,8 @@ void Device::ApplyDirtyState()
     uint32_t dirty = gl->dirtyRenderStates;
     gl->dirtyRenderStates = 0;
     auto changed = [dirty](RenderState state) { return (dirty & (1u << state)) != 0; };
-    if (changed(RS_ZENABLE)) {
-        if (renderStates[RS_ZENABLE] != ZB_FALSE)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
-    }
+    if (changed(RS_ZENABLE))
+        SetCapability(GL_DEPTH_TEST, renderStates[RS_ZENABLE] != ZB_FALSE);
     if (changed(RS_FILLMODE))
         glPolygonMode(GL_FRONT_AND_BACK, PolygonMode(renderStates[RS_FILLMODE]));
     if (changed(RS_ZFUNC))
@@ -530,19 +531,13 @@ void Device::ApplyDirtyState()
     if (changed(RS_CULLMODE)) {
         // Direct3D names the winding that is culled as seen on the screen.
         uint32_t cull = renderStates[RS_CULLMODE];
-        if (cull == CULL_CW || cull == CULL_CCW) {
-            glEnable(GL_CULL_FACE);
+        bool culls = cull == CULL_CW || cull == CULL_CCW;
+        SetCapability(GL_CULL_FACE, culls);
+        if (culls)
             glFrontFace(cull == CULL_CW ? GL_CCW : GL_CW);
-        } else {
-            glDisable(GL_CULL_FACE);
-        }
     }
-    if (changed(RS_ALPHABLENDENABLE)) {
-        if (renderStates[RS_ALPHABLENDENABLE] != 0)
-            glEnable(GL_BLEND);
-        else
-            glDisable(GL_BLEND);
-    }
+    if (changed(RS_ALPHABLENDENABLE))
+        SetCapability(GL_BLEND, renderStates[RS_ALPHABLENDENABLE] != 0);
     if (changed(RS_SRCBLEND) || changed(RS_DESTBLEND))
         glBlendFunc(BlendFactor(renderStates[RS_SRCBLEND]), BlendFactor(renderStates[RS_DESTBLEND]));
     for (uint32_t stage = 0; stage < STAGE_COUNT; ++stage) {

@@ -376,8 +376,12 @@ private:
 
     void Track(DeviceObject* object);
     void Forget(DeviceObject* object);
-    void DeferDelete(GlKind kind, uint32_t name);
+    // Queues the name for deletion at the next scene or clear and clears it; 0 names nothing.
+    void DeferDelete(GlKind kind, uint32_t& name);
     void DeletePending();
+    // The programs, whatever is queued and the device's own objects; the context must be current.
+    void DeleteGlObjects();
+    std::unique_ptr<Shader> CreateShader(Shader::Kind kind, const char* source);
     bool CompileShader(Shader& shader);
     bool MakeTarget(RenderTarget& target, uint32_t targetWidth, uint32_t targetHeight);
     void ResetGlState();

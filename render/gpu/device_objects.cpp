@@ -27,9 +27,7 @@ bool Buffer::Allocate(size_t byteCount)
 
 void Buffer::QueueDeletes()
 {
-    if (glName != 0)
-        owner->DeferDelete(Device::GL_KIND_BUFFER, glName);
-    glName = 0;
+    owner->DeferDelete(Device::GL_KIND_BUFFER, glName);
     uploadedBytes = 0;
 }
 
@@ -71,9 +69,7 @@ Shader::~Shader()
 
 void Shader::QueueDeletes()
 {
-    if (glName != 0)
-        owner->DeferDelete(Device::GL_KIND_SHADER, glName);
-    glName = 0;
+    owner->DeferDelete(Device::GL_KIND_SHADER, glName);
 }
 
 Texture::~Texture()
@@ -83,9 +79,7 @@ Texture::~Texture()
 
 void Texture::QueueDeletes()
 {
-    if (glName != 0)
-        owner->DeferDelete(Device::GL_KIND_TEXTURE, glName);
-    glName = 0;
+    owner->DeferDelete(Device::GL_KIND_TEXTURE, glName);
 }
 
 RenderTarget::~RenderTarget()
@@ -95,12 +89,8 @@ RenderTarget::~RenderTarget()
 
 void RenderTarget::QueueDeletes()
 {
-    if (framebuffer != 0)
-        owner->DeferDelete(Device::GL_KIND_FRAMEBUFFER, framebuffer);
-    if (colour != 0)
-        owner->DeferDelete(Device::GL_KIND_RENDERBUFFER, colour);
-    framebuffer = 0;
-    colour = 0;
+    owner->DeferDelete(Device::GL_KIND_FRAMEBUFFER, framebuffer);
+    owner->DeferDelete(Device::GL_KIND_RENDERBUFFER, colour);
 }
 
 bool RenderTarget::LockRect(LockedLevel& locked)

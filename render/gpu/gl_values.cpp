@@ -1,11 +1,12 @@
 #include "render/gpu/gl_values.h"
 
 #include <array>
+#include <cstddef>
 
 namespace gpu {
 namespace {
 
-// Indexed by the Direct3D value minus 1.
+// The tables of Direct3D values are indexed by the value minus 1.
 constexpr std::array<GLenum, 8> GL_COMPARE_FUNCTIONS = {
     GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS,
 };
@@ -24,6 +25,10 @@ constexpr std::array<GLenum, 11> GL_BLEND_FACTORS = {
     GL_SRC_ALPHA_SATURATE,
 };
 
+constexpr std::array<GLenum, 3> GL_POLYGON_MODES = {GL_POINT, GL_LINE, GL_FILL};
+
+constexpr std::array<GLenum, 3> GL_ADDRESS_MODES = {GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE};
+
 constexpr std::array<AttributeFormat, 7> GL_ATTRIBUTE_FORMATS = {{
     {DECLTYPE_FLOAT2, 2, GL_FLOAT, GL_FALSE, 8},
     {DECLTYPE_FLOAT3, 3, GL_FLOAT, GL_FALSE, 12},
@@ -34,32 +39,28 @@ constexpr std::array<AttributeFormat, 7> GL_ATTRIBUTE_FORMATS = {{
     {DECLTYPE_SHORT4N, 4, GL_SHORT, GL_TRUE, 8},
 }};
 
+// The row of a Direct3D value; values outside the table give the fallback.
+template <size_t N>
+GLenum RowOf(const std::array<GLenum, N>& table, uint32_t value, GLenum fallback)
+{
+    return value >= 1 && value <= N ? table[value - 1] : fallback;
+}
+
 } // namespace
 
 GLenum CompareFunction(uint32_t compare)
 {
-    if (compare < 1 || compare > GL_COMPARE_FUNCTIONS.size())
-        return GL_ALWAYS;
-    return GL_COMPARE_FUNCTIONS[compare - 1];
+    return RowOf(GL_COMPARE_FUNCTIONS, compare, GL_ALWAYS);
 }
 
 GLenum BlendFactor(uint32_t blend)
 {
-    if (blend < 1 || blend > GL_BLEND_FACTORS.size())
-        return GL_ONE;
-    return GL_BLEND_FACTORS[blend - 1];
+    return RowOf(GL_BLEND_FACTORS, blend, GL_ONE);
 }
 
 GLenum PolygonMode(uint32_t fill)
 {
-    switch (fill) {
-    case FILL_POINT:
-        return GL_POINT;
-    case FILL_WIREFRAME:
-        return GL_LINE;
-    default:
-        return GL_FILL;
-    }
+    return RowOf(GL_POLYGON_MODES, fill, GL_FILL);
 }
 
 GLenum MinificationFilter(uint32_t minFilter, uint32_t mipFilter)
@@ -83,14 +84,7 @@ GLenum MagnificationFilter(uint32_t magFilter)
 
 GLenum AddressMode(uint32_t address)
 {
-    switch (address) {
-    case TADDRESS_MIRROR:
-        return GL_MIRRORED_REPEAT;
-    case TADDRESS_CLAMP:
-        return GL_CLAMP_TO_EDGE;
-    default:
-        return GL_REPEAT;
-    }
+    return RowOf(GL_ADDRESS_MODES, address, GL_REPEAT);
 }
 
 GLenum PrimitiveMode(PrimitiveType type)

@@ -144,9 +144,14 @@ TEST(Info, TellsWhatAFileIs)
         std::string lines;
     };
     const Case cases[] = {
-        {"wall.dds", 0, "description: DirectDraw Surface Image\ntype: DDS image\npixel format: PF_DXT1\nwidth: 8\nheight: 4\n"},
-        {"wall.vtf", 0, "description: Valve Texture\ntype: VTF image\npixel format: PF_ARGB8888\nwidth: 8\nheight: 8\nmip levels: 4\nframes: 2\n"},
-        {"brick.tth", 0, "description: Bloodlines Texture\ntype: TTH image\npixel format: PF_ARGB8888\nwidth: 4\nheight: 4\nmip levels: 2\nframes: 1\n"},
+        {"wall.dds", 0,
+         "description: DirectDraw Surface Image\ntype: DDS image\npixel format: PF_DXT1\nwidth: 8\nheight: 4\n"},
+        {"wall.vtf", 0,
+         "description: Valve Texture\ntype: VTF image\npixel format: PF_ARGB8888\nwidth: 8\nheight: 8\n"
+         "mip levels: 4\nframes: 2\n"},
+        {"brick.tth", 0,
+         "description: Bloodlines Texture\ntype: TTH image\npixel format: PF_ARGB8888\nwidth: 4\nheight: 4\n"
+         "mip levels: 2\nframes: 1\n"},
         {"broken.png", 1, "description: PNG Image\ntype: PNG image\nstate: the picture cannot be decoded\n"},
         {"notes.txt", 0, "description: Text Document\ntype: file\nsize: 4\n"},
         {"pack.zip", 0, "description: ZIP Archive\ntype: pack file\nformat: ZIP\n"},

@@ -4,32 +4,31 @@
 #include "tests/image/reader_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/bmp_writer.h"
+#include "tools/fixtures/byte_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::vector<uint8_t> Le16(std::initializer_list<uint16_t> values)
+std::vector<uint8_t> Le16(const std::vector<uint16_t>& values)
 {
-    std::vector<uint8_t> bytes;
-    for (uint16_t value : values) {
-        bytes.push_back(static_cast<uint8_t>(value));
-        bytes.push_back(static_cast<uint8_t>(value >> 8));
-    }
-    return bytes;
+    ByteWriter out;
+    for (uint16_t value : values)
+        out.U16(value);
+    return out.bytes;
 }
 
-std::vector<uint8_t> Le32(std::initializer_list<uint32_t> values)
+std::vector<uint8_t> Le32(const std::vector<uint32_t>& values)
 {
-    std::vector<uint8_t> bytes;
-    for (uint32_t value : values) {
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<uint8_t>(value >> shift));
-    }
-    return bytes;
+    ByteWriter out;
+    for (uint32_t value : values)
+        out.U32(value);
+    return out.bytes;
 }
 
 std::vector<uint32_t> Palette(uint32_t count)
@@ -138,12 +137,7 @@ TEST_F(BmpTest, SixteenBitPixelsBecome565)
         BmpFixture fixture = Bmp(4, -1, 16);
         fixture.compression = c.compression;
         fixture.masks = c.masks;
-        std::vector<uint8_t> row;
-        for (uint16_t pixel : c.stored) {
-            row.push_back(static_cast<uint8_t>(pixel));
-            row.push_back(static_cast<uint8_t>(pixel >> 8));
-        }
-        fixture.rows = {row};
+        fixture.rows = {Le16(c.stored)};
         Image* image = Load(fixture);
         ASSERT_NE(image, nullptr) << c.what;
         EXPECT_EQ(image->format, PF_RGB565) << c.what;

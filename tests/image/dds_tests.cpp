@@ -14,14 +14,6 @@ namespace {
 
 constexpr uint32_t DDS_PIXELS_OFFSET = 128;
 
-std::vector<uint8_t> Pattern(size_t count, uint8_t seed = 0)
-{
-    std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<uint8_t>(i * 7 + i / 251 + seed);
-    return bytes;
-}
-
 DdsFixture FourCcFixture(const char* fourCc, uint32_t width, uint32_t height, size_t pixelBytes)
 {
     DdsFixture fixture;

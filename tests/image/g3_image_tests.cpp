@@ -8,14 +8,6 @@
 
 namespace {
 
-std::vector<uint8_t> Pattern(size_t count, uint8_t seed)
-{
-    std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<uint8_t>(i * 13 + seed);
-    return bytes;
-}
-
 G3ImageFixture Fixture(const char* fourCc, uint32_t width, uint32_t height, size_t levelBytes)
 {
     G3ImageFixture fixture;

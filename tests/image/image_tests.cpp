@@ -2,6 +2,7 @@
 #include "image/dxt.h"
 #include "image/image.h"
 #include "tests/image/cache_test_support.h"
+#include "tools/fixtures/byte_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,11 @@ uint16_t Rgb565(uint32_t r5, uint32_t g6, uint32_t b5)
 
 std::vector<uint8_t> ColourBlock(uint16_t c0, uint16_t c1, std::array<uint8_t, 4> rows)
 {
-    return {static_cast<uint8_t>(c0), static_cast<uint8_t>(c0 >> 8), static_cast<uint8_t>(c1),
-            static_cast<uint8_t>(c1 >> 8), rows[0], rows[1], rows[2], rows[3]};
+    ByteWriter out;
+    out.U16(c0);
+    out.U16(c1);
+    out.Raw(rows.data(), rows.size());
+    return out.bytes;
 }
 
 } // namespace

@@ -67,11 +67,13 @@ bool MagickWrite(const RawPicture& picture, const std::string& options, const st
                Quoted(output));
 }
 
-bool MagickRead(const std::string& path, uint32_t width, uint32_t height, RawPicture& picture)
+bool MagickRead(const std::string& path, uint32_t width, uint32_t height, RawPicture& picture,
+                const std::string& options)
 {
     TempFolder folder;
     std::string raw = folder / "out.rgba";
-    if (!Run("convert " + Quoted(path) + " -depth 8 rgba:" + Quoted(raw)))
+    std::string applied = options.empty() ? "" : " " + options;
+    if (!Run("convert " + Quoted(path) + applied + " -depth 8 rgba:" + Quoted(raw)))
         return false;
     picture = {width, height, ReadBytes(raw)};
     return picture.rgba.size() == size_t{width} * height * 4;

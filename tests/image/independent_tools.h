@@ -21,8 +21,10 @@ RawPicture PatternPicture(uint32_t width, uint32_t height, bool withAlpha);
 // Writes the picture with ImageMagick's convert to output (its extension, or a "FORMAT:"
 // prefix, chooses the format), with extra options before the output name.
 bool MagickWrite(const RawPicture& picture, const std::string& options, const std::string& output);
-// The file as ImageMagick decodes it to 8-bit RGBA.
-bool MagickRead(const std::string& path, uint32_t width, uint32_t height, RawPicture& picture);
+// The file as ImageMagick decodes it to 8-bit RGBA, with extra options (such as -auto-orient)
+// applied after reading it.
+bool MagickRead(const std::string& path, uint32_t width, uint32_t height, RawPicture& picture,
+                const std::string& options = "");
 
 // Writes the picture with Pillow: mode is the Pillow mode the picture is converted to first
 // ("RGB", "RGBA", "L", "P"), arguments are extra keyword arguments of Image.save.

@@ -15,6 +15,16 @@
 
 using ImageLoader = int32_t (*)(const char* name, const uint8_t* bytes, uint32_t size);
 
+// Deterministic bytes that change from one to the next and do not repeat every 256 bytes, so a
+// level read from the wrong offset never matches by chance.
+inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed = 0)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 31 + i / 251);
+    return bytes;
+}
+
 // What a reader made of a file: its handle, its Image and the picture as RGBA bytes.
 struct LoadedPicture {
     int32_t handle = -1;
@@ -43,6 +53,31 @@ inline std::vector<uint8_t> LevelBytes(const Image& image)
 {
     std::span<const uint8_t> bytes = image.LevelBytes(0);
     return {bytes.begin(), bytes.end()};
+}
+
+// The first size stored bytes of a cached picture's level 0; empty when the handle has no
+// picture or its level holds fewer bytes.
+inline std::vector<uint8_t> Level0Bytes(TextureCache& cache, int32_t handle, size_t size)
+{
+    Image* image = cache.Find(handle);
+    if (image == nullptr || image->LevelBytes(0).size() < size)
+        return {};
+    std::span<const uint8_t> bytes = image->LevelBytes(0).first(size);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Decodes and releases the picture a damaged file gave, so that the sanitizer build sees every
+// byte its level claims; false when the file was refused (or gave the checker texture).
+inline bool DecodeAndRelease(TextureCache& cache, int32_t handle)
+{
+    Image* image = cache.Find(handle);
+    if (image == nullptr || handle < static_cast<int32_t>(cache.UnnamedCount()))
+        return false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    image->DecodeToArgb(0, width, height);
+    cache.Release(handle);
+    return true;
 }
 
 // Damaged copies of a good file either load or are refused with the slot released; none

@@ -3,6 +3,7 @@
 #include "platform/real_file.h"
 #include "tests/image/cache_test_support.h"
 #include "tests/image/independent_tools.h"
+#include "tests/image/reader_test_support.h"
 #include "tests/support/mutation.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/tga_writer.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,21 +56,13 @@ std::vector<uint32_t> FlipRows(const std::vector<uint32_t>& words, uint32_t widt
 
 // ImageMagick keeps a Targa's rows in stored order and records the origin as an orientation;
 // -auto-orient applies it, so the rows come out top first as the file means them.
-bool MagickReadOriented(const std::string& path, const std::string& raw, std::vector<uint32_t>& words)
+bool MagickReadOriented(const std::string& path, uint32_t width, uint32_t height, std::vector<uint32_t>& words)
 {
-    std::string command = "convert '" + path + "' -auto-orient -depth 8 rgba:'" + raw + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
+    RawPicture picture;
+    if (!MagickRead(path, width, height, picture, "-auto-orient"))
         return false;
-    words = WordsFromRgba(ReadBytes(raw));
+    words = WordsFromRgba(picture.rgba);
     return true;
-}
-
-std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
-{
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(seed + i * 71 + i / 7);
-    return bytes;
 }
 
 } // namespace
@@ -295,12 +287,12 @@ TEST_F(TgaTest, ImageMagickPicturesDecodeAsImageMagickDecodesThem)
         {"top-left-origin", "-orient TopLeft -compress None", true},
     };
     for (const Case& c : cases) {
-        std::string tga = folder / (std::string(c.what) + ".tga");
+        std::string tga = folder / "magick.tga";
         ASSERT_TRUE(MagickWrite(PatternPicture(13, 7, c.withAlpha), c.options, tga)) << c.what;
         std::vector<uint8_t> file = ReadBytes(tga);
         ASSERT_TRUE(IsTga(file.data(), static_cast<uint32_t>(file.size()))) << c.what;
         std::vector<uint32_t> expected;
-        ASSERT_TRUE(MagickReadOriented(tga, folder / "decoded.rgba", expected)) << c.what;
+        ASSERT_TRUE(MagickReadOriented(tga, 13, 7, expected)) << c.what;
         // Files that say their rows run top down still load bottom row first.
         if ((file[17] & 0x20) != 0)
             expected = FlipRows(expected, 13, 7);
@@ -318,7 +310,7 @@ TEST_F(TgaTest, PillowPicturesDecodeAsPillowDecodesThem)
     if (!HavePillow())
         GTEST_SKIP() << "Python with Pillow is not available";
     for (const char* mode : {"RGBA", "RGB", "L"}) {
-        std::string tga = folder / (std::string(mode) + ".tga");
+        std::string tga = folder / "pillow.tga";
         ASSERT_TRUE(PillowWrite(PatternPicture(9, 6, true), mode, "", tga)) << mode;
         RawPicture decoded;
         ASSERT_TRUE(PillowRead(tga, decoded)) << mode;
@@ -350,7 +342,7 @@ TEST_F(TgaTest, SavedFilesDecodeInImageMagickAndPillowAsTheyWereSaved)
     ASSERT_TRUE(SaveTga(&image, path.c_str(), 0));
     if (HaveImageMagick()) {
         std::vector<uint32_t> decoded;
-        ASSERT_TRUE(MagickReadOriented(path, folder / "magick.rgba", decoded));
+        ASSERT_TRUE(MagickReadOriented(path, 11, 5, decoded));
         EXPECT_EQ(decoded, words);
     }
     if (HavePillow()) {
@@ -371,14 +363,8 @@ TEST_F(TgaTest, MutatedFilesNeverReadOutside)
         tga.id = Pattern(3, 9);
         tga.pixels = Pattern(size_t{7} * 5 * depth / 8, depth);
         ForEachMutation(WriteTga(tga), 1500, depth, [&](const std::vector<uint8_t>& damaged) {
-            int32_t handle = Load(damaged, "mutant.tga");
-            if (Image* image = cache.Find(handle); image != nullptr && handle > 7) {
-                uint32_t width = 0;
-                uint32_t height = 0;
-                image->DecodeToArgb(0, width, height);
+            if (DecodeAndRelease(cache, Load(damaged, "mutant.tga")))
                 ++loaded;
-                cache.Release(handle);
-            }
         });
     }
     EXPECT_GT(loaded, 0u);

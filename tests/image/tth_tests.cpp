@@ -3,6 +3,7 @@
 #include "image/vtf.h"
 #include "platform/message_sink.h"
 #include "tests/image/cache_test_support.h"
+#include "tests/image/reader_test_support.h"
 #include "tests/support/mutation.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/deflate.h"
@@ -16,14 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
-{
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(seed + i * 13 + i / 241);
-    return bytes;
-}
 
 // A 256 x 256 DXT1 texture of 9 levels whose payload leaves out the 3 smallest: the payload
 // holds levels 5 down to 1 (10 912 bytes) before level 0.
@@ -65,14 +58,6 @@ protected:
     int32_t Load(const std::string& name, const std::vector<uint8_t>& tth)
     {
         return LoadTth(name.c_str(), tth.data(), static_cast<uint32_t>(tth.size()));
-    }
-
-    std::vector<uint8_t> Level0(int32_t handle, size_t size)
-    {
-        Image* image = cache.Find(handle);
-        if (image == nullptr || image->LevelBytes(0).size() < size)
-            return {};
-        return {image->LevelBytes(0).begin(), image->LevelBytes(0).begin() + static_cast<std::ptrdiff_t>(size)};
     }
 
     TempFolder folder;
@@ -118,7 +103,7 @@ TEST_F(TthTest, LoadsLevel0FromTheCompanionPayload)
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->format, PF_DXT1);
     EXPECT_EQ(image->width, 256u);
-    EXPECT_EQ(Level0(handle, wall.level0.size()), wall.level0);
+    EXPECT_EQ(Level0Bytes(cache, handle, wall.level0.size()), wall.level0);
     EXPECT_EQ(handle, cache.HashName(name.c_str()));
 }
 
@@ -131,7 +116,7 @@ TEST_F(TthTest, TheCompanionIsFoundInsideAPackFile)
     std::string pack = folder.Write("game/pack000.vpk", vpk.Bytes());
     int32_t handle = Load(pack + "/Materials/Wall.TTH", wall.files.tth);
     ASSERT_GT(handle, 7);
-    EXPECT_EQ(Level0(handle, wall.level0.size()), wall.level0);
+    EXPECT_EQ(Level0Bytes(cache, handle, wall.level0.size()), wall.level0);
 }
 
 TEST_F(TthTest, APlainVtfNamedTthNeedsNoCompanion)
@@ -141,7 +126,7 @@ TEST_F(TthTest, APlainVtfNamedTthNeedsNoCompanion)
     vtf.payload = level0;
     int32_t handle = Load(folder / "lonely.tth", WriteVtf(vtf));
     ASSERT_GT(handle, 7);
-    EXPECT_EQ(Level0(handle, 64), level0);
+    EXPECT_EQ(Level0Bytes(cache, handle, 64), level0);
 }
 
 TEST_F(TthTest, AMissingOrEmptyCompanionOrATinyFileGivesTheChecker)
@@ -203,7 +188,7 @@ TEST_F(TthTest, ACompressedSizeLargerThanTheCompanionReadsOnlyTheCompanion)
     folder.Write("generous/wall.ttz", wall.files.ttz);
     int32_t handle = Load(name, tth);
     ASSERT_GT(handle, 7);
-    EXPECT_EQ(Level0(handle, wall.level0.size()), wall.level0);
+    EXPECT_EQ(Level0Bytes(cache, handle, wall.level0.size()), wall.level0);
 }
 
 TEST_F(TthTest, ARefusedFormatShowsTheVtfMessage)
@@ -233,18 +218,15 @@ TEST_F(TthTest, MutatedHeadersAndCompanionsNeverReadOutside)
     folder.Write("mutant.ttz", files.ttz);
     ASSERT_GT(Load(name, files.tth), 7);
     uint32_t loaded = 0;
-    auto visit = [&](int32_t handle) {
-        if (Image* image = cache.Find(handle); image != nullptr && handle > 7) {
-            uint32_t width = 0;
-            uint32_t height = 0;
-            image->DecodeToArgb(0, width, height);
+    ForEachMutation(files.tth, 3000, 0x77, [&](const std::vector<uint8_t>& damaged) {
+        if (DecodeAndRelease(cache, Load(name, damaged)))
             ++loaded;
-            cache.Release(handle);
-        }
-    };
-    ForEachMutation(files.tth, 3000, 0x77, [&](const std::vector<uint8_t>& damaged) { visit(Load(name, damaged)); });
+    });
     ForEachMutation(files.ttz, 2000, 0x78, [&](const std::vector<uint8_t>& damaged) {
-        visit(LoadVtfWithCompanion(name.c_str(), files.tth.data(), static_cast<uint32_t>(files.tth.size()), damaged));
+        int32_t handle =
+            LoadVtfWithCompanion(name.c_str(), files.tth.data(), static_cast<uint32_t>(files.tth.size()), damaged);
+        if (DecodeAndRelease(cache, handle))
+            ++loaded;
     });
     EXPECT_GT(loaded, 0u);
 }

@@ -2,6 +2,7 @@
 #include "image/vtf.h"
 #include "platform/message_sink.h"
 #include "tests/image/cache_test_support.h"
+#include "tests/image/reader_test_support.h"
 #include "tests/support/mutation.h"
 #include "tools/fixtures/tth_writer.h"
 #include "tools/fixtures/vtf_writer.h"
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
-{
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(seed + i * 31 + i / 251);
-    return bytes;
-}
 
 // A payload of skipped bytes followed by level 0 and a tail.
 std::vector<uint8_t> PayloadWithLevel0At(size_t offset, const std::vector<uint8_t>& level0)
@@ -49,15 +42,6 @@ protected:
     int32_t Load(const char* name, const std::vector<uint8_t>& file)
     {
         return LoadVtf(name, file.data(), static_cast<uint32_t>(file.size()));
-    }
-
-    // The stored bytes of a loaded texture's level 0.
-    std::vector<uint8_t> Level0(int32_t handle, size_t size)
-    {
-        Image* image = cache.Find(handle);
-        if (image == nullptr || image->LevelBytes(0).size() < size)
-            return {};
-        return {image->LevelBytes(0).begin(), image->LevelBytes(0).begin() + static_cast<std::ptrdiff_t>(size)};
     }
 
     std::vector<std::string> messages;
@@ -139,7 +123,7 @@ TEST_F(VtfTest, Level0IsFoundAfterTheSmallerLevels)
         vtf.payload = PayloadWithLevel0At(c.offset, level0);
         int32_t handle = Load(c.what, WriteVtf(vtf));
         ASSERT_GT(handle, 7) << c.what;
-        EXPECT_EQ(Level0(handle, c.size), level0) << c.what;
+        EXPECT_EQ(Level0Bytes(cache, handle, c.size), level0) << c.what;
     }
 }
 
@@ -169,7 +153,7 @@ TEST_F(VtfTest, ThePixelSourceFollowsTheHeaderAndTheLowResolutionPicture)
         vtf.payload = level0;
         int32_t handle = Load("low.vtf", WriteVtf(vtf));
         ASSERT_GT(handle, 7) << c.headerSize << " " << c.skipped;
-        EXPECT_EQ(Level0(handle, 64), level0) << c.headerSize << " " << c.skipped;
+        EXPECT_EQ(Level0Bytes(cache, handle, 64), level0) << c.headerSize << " " << c.skipped;
         cache.Release(handle);
     }
 }
@@ -182,7 +166,7 @@ TEST_F(VtfTest, EveryMinorVersionReadsAlike)
         std::vector<uint8_t> level0 = Pattern(64, static_cast<uint8_t>(minor));
         vtf.payload = level0;
         int32_t handle = Load("minor.vtf", WriteVtf(vtf));
-        EXPECT_EQ(Level0(handle, 64), level0) << minor;
+        EXPECT_EQ(Level0Bytes(cache, handle, 64), level0) << minor;
         cache.Release(handle);
     }
 }
@@ -211,7 +195,7 @@ TEST_F(VtfTest, FormatsMapToPixelFormatsWithBytesUnchanged)
         ASSERT_NE(image, nullptr) << c.vtfFormat;
         EXPECT_EQ(image->format, c.format) << c.vtfFormat;
         EXPECT_EQ(image->width, 4u);
-        EXPECT_EQ(Level0(handle, c.size), level0) << c.vtfFormat << ": no channel is swapped";
+        EXPECT_EQ(Level0Bytes(cache, handle, c.size), level0) << c.vtfFormat << ": no channel is swapped";
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -291,7 +275,7 @@ TEST_F(VtfTest, PicturesBeyondTheDeviceLimitsStayInMemory)
     Image* image = cache.Find(handle);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->storage, STORAGE_MEMORY);
-    EXPECT_EQ(Level0(handle, level0.size()), level0);
+    EXPECT_EQ(Level0Bytes(cache, handle, level0.size()), level0);
 }
 
 TEST_F(VtfTest, MutatedFilesNeverReadOutside)
@@ -311,14 +295,8 @@ TEST_F(VtfTest, MutatedFilesNeverReadOutside)
     ASSERT_GT(Load("original.vtf", original), 7);
     uint32_t loaded = 0;
     ForEachMutation(original, 4000, 0x5EED, [&](const std::vector<uint8_t>& damaged) {
-        int32_t handle = Load("mutant.vtf", damaged);
-        if (Image* image = cache.Find(handle); image != nullptr && handle > 7) {
-            uint32_t width = 0;
-            uint32_t height = 0;
-            image->DecodeToArgb(0, width, height);
+        if (DecodeAndRelease(cache, Load("mutant.vtf", damaged)))
             ++loaded;
-            cache.Release(handle);
-        }
     });
     EXPECT_GT(loaded, 0u);
 }

@@ -420,8 +420,9 @@ BspLumps LumpsOfFile(const std::vector<uint8_t>& file, BspVersion version, std::
             uint32_t length = 0;
             std::memcpy(&offset, file.data() + record, 4);
             std::memcpy(&length, file.data() + record + 4, 4);
-            if (offset < file.size())
-                data.assign(file.begin() + offset, file.begin() + offset + std::min<size_t>(length, file.size() - offset));
+            size_t available = offset < file.size() ? std::min<size_t>(length, file.size() - offset) : 0;
+            if (available > 0)
+                data.assign(file.begin() + offset, file.begin() + offset + available);
         }
         store.push_back(std::move(data));
         return std::span<const uint8_t>(store.back());

@@ -33,7 +33,8 @@ TEST(EntityLump, PlacesTheModelsOfNpcAndPropEntities)
          "{\n\t\"ClassName\"\t\"NPC_Guard\"\n\t\"Model\" \"Models/Guard.MDL\"\n}\n",
          {{"models/guard.mdl", {}, {}}}},
         {"keys before the classname line do not count",
-         "{\n\"origin\" \"5 6 7\"\n\"model\" \"models/a.mdl\"\n\"classname\" \"prop_static\"\n\"model\" \"models/b.mdl\"\n}\n",
+         "{\n\"origin\" \"5 6 7\"\n\"model\" \"models/a.mdl\"\n\"classname\" \"prop_static\"\n"
+         "\"model\" \"models/b.mdl\"\n}\n",
          {{"models/b.mdl", {}, {}}}},
         {"an npc without a model", "{\n\"classname\" \"npc_rat\"\n\"origin\" \"1 1 1\"\n}\n", {}},
         {"another class", "{\n\"classname\" \"info_target\"\n\"model\" \"models/a.mdl\"\n}\n", {}},

@@ -95,7 +95,8 @@ TEST(StaticProps, DamagedLumpsGiveThePropsWhollyInside)
         {"static-prop lump shorter than its length", [](std::vector<uint8_t>& b) { b.resize(PROPS + 2); }, 0, 2},
     };
     for (const DamageCase& c : cases) {
-        std::vector<uint8_t> bytes = GameLump({"models/a.mdl", "models/b.mdl"}, {{{}, {}, 0}, {{}, {}, 1}, {{}, {}, 1}});
+        std::vector<uint8_t> bytes =
+            GameLump({"models/a.mdl", "models/b.mdl"}, {{{}, {}, 0}, {{}, {}, 1}, {{}, {}, 1}});
         c.edit(bytes);
         StaticPropLump lump;
         ReadStaticPropLump(bytes.data(), static_cast<uint32_t>(bytes.size()), lump);

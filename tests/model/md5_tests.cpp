@@ -1,3 +1,4 @@
+#include "model/display_fit.h"
 #include "model/md5_model.h"
 #include "render/skinning.h"
 #include "tests/model/skinned_test_support.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -124,7 +126,7 @@ protected:
         std::vector<std::string> names;
         const Skeleton* s = Stores().skeletons.Get(skeleton);
         for (uint32_t a = 0; s != nullptr && a < s->animationCount; ++a)
-            names.emplace_back(Stores().skeletons.AnimationName(skeleton << 16 | static_cast<int32_t>(a)).value_or("?"));
+            names.emplace_back(Stores().skeletons.AnimationName(skeleton << 16 | int32_t(a)).value_or("?"));
         return names;
     }
 
@@ -315,6 +317,39 @@ TEST_F(Md5Test, APoseMovesTheVerticesOfItsBones)
     EXPECT_GT(Length(posed[1].position - bind[1].position), 1.0f);
 }
 
+TEST_F(Md5Test, APoseStaysRightWhenTheModelIsFittedForDisplay)
+{
+    std::string model = WriteModel(ArmMesh());
+    const float s = std::sqrt(0.5f);
+    Md5AnimFixture anim;
+    anim.hierarchy = {{"origin", -1, 1 | 2 | 4, 3}, {"arm", 0, 8 | 16 | 32, 0}};
+    anim.baseframe = {{}, {{1, 0, 0}, {}}};
+    anim.frames = {{{{0, 0, s}, {0, 0, 5}}}};
+    folder.Write("models/arm/raise.md5anim", WriteMd5Anim(anim));
+    int32_t loaded = Load(model);
+    const RenderMesh* mesh = MeshOf(loaded);
+    ASSERT_NE(mesh, nullptr);
+    int32_t raise = AnimationNamed(Stores().models.Get(loaded)->skeleton, "raise");
+    std::vector<SkinnedVertex> bindBefore = ReadSkinnedVertices(*mesh);
+    std::vector<SkinnedVertex> posedBefore = Posed(*mesh, raise, 0);
+
+    // The fit scales and moves the mesh, the bind pose and the roots of every frame alike.
+    FitModelForDisplay(Stores(), loaded);
+    std::vector<SkinnedVertex> bind = ReadSkinnedVertices(*mesh);
+    const float scale = Length(bind[1].position - bind[0].position) /
+                        Length(bindBefore[1].position - bindBefore[0].position);
+    EXPECT_GT(scale, 10.0f);
+    const Vector3 shift = bind[0].position - bindBefore[0].position * scale;
+    std::vector<SkinnedVertex> still = Posed(*mesh, 0, 0);
+    std::vector<SkinnedVertex> posed = Posed(*mesh, raise, 0);
+    // Vertices of one bone; the shared one's blend bytes (127 + 127) lose 1/255 of any shift.
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(bind[i].weights[0], 255);
+        ExpectNear(still[i].position, bind[i].position, 1e-3f);
+        ExpectNear(posed[i].position, posedBefore[i].position * scale + shift, 1e-3f);
+    }
+}
+
 TEST_F(Md5Test, BlocksAndLinesBeyondTheirCountsArePassedOver)
 {
     Md5MeshFixture fixture = ArmMesh();
@@ -370,8 +405,7 @@ TEST_F(Md5Test, FilesThatCannotBeBuiltGiveMinusOne)
             << c.what;
     }
     std::string good = "MD5Version 10\nnumJoints 1\nnumMeshes 1\n" + joints + mesh + padding;
-    EXPECT_GE(LoadMd5Mesh("x.md5mesh", reinterpret_cast<const uint8_t*>(good.data()), static_cast<uint32_t>(good.size())),
-              0);
+    EXPECT_GE(LoadMd5Mesh("x.md5mesh", reinterpret_cast<const uint8_t*>(good.data()), uint32_t(good.size())), 0);
 }
 
 TEST_F(Md5Test, IndicesOutsideTheirTablesAreClampedOrLeftOut)

@@ -1,5 +1,4 @@
 #include "image/texture_cache.h"
-#include "model/hand_over.h"
 #include "model/nod_model.h"
 #include "tests/model/skinned_test_support.h"
 #include "tests/support/mutation.h"
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -162,7 +162,9 @@ std::map<uint32_t, uint32_t> BlockNumbers(const MeshCopy& mesh)
     return numbers;
 }
 
-void ExpectSameMesh(const MeshCopy& original, const MeshCopy& loaded, const std::string& what)
+// Influences are written only for a model with a skeleton, so only then do they come back.
+void ExpectSameMesh(const MeshCopy& original, const MeshCopy& loaded, const std::string& what,
+                    bool influencesWritten = true)
 {
     ASSERT_EQ(loaded.vertices.size(), original.vertices.size()) << what;
     std::map<uint32_t, uint32_t> blocks = BlockNumbers(original);
@@ -180,7 +182,7 @@ void ExpectSameMesh(const MeshCopy& original, const MeshCopy& loaded, const std:
             EXPECT_NEAR(b.u, a.u, 2e-5f * std::max(1.0f, std::fabs(a.u))) << where;
             EXPECT_NEAR(b.v, a.v, 2e-5f * std::max(1.0f, std::fabs(a.v))) << where;
         }
-        if (original.skinned) {
+        if (original.skinned && influencesWritten) {
             EXPECT_EQ(InfluencesOf(b, identity), InfluencesOf(a, blocks)) << where << " influences";
         }
     }
@@ -336,7 +338,7 @@ protected:
         loaded = CopyModel(Stores(), reloaded);
         ASSERT_EQ(loaded.size(), MeshesReadBack(written, hasSkeleton)) << outputName;
         for (size_t i = 0; i < loaded.size(); ++i)
-            ExpectSameMesh(written[i], loaded[i], outputName + " mesh " + std::to_string(i));
+            ExpectSameMesh(written[i], loaded[i], outputName + " mesh " + std::to_string(i), hasSkeleton);
     }
 
     TempFolder folder;

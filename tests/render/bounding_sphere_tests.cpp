@@ -102,7 +102,7 @@ void ExpectSphere(const Sphere& s, Vector3 centre, float radius, float tolerance
     EXPECT_NEAR(s.radius, radius, tolerance);
 }
 
-}
+} // namespace
 
 TEST(BoundingSphere, SmallPointSetsGiveTheirSupportSpheres)
 {

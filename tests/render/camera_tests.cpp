@@ -25,7 +25,7 @@ Matrix44 TranslationMatrix(float x, float y, float z)
     return m;
 }
 
-}
+} // namespace
 
 TEST(Camera, ViewFromAnEyeOnTheNegativeZSideIsATranslation)
 {

@@ -37,6 +37,11 @@ std::vector<uint32_t> ReadPixels(gpu::RenderTarget& target)
     return pixels;
 }
 
+uint32_t PixelAt(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y, uint32_t width)
+{
+    return pixels.at(size_t{y} * width + x);
+}
+
 ::testing::AssertionResult ColourNear(uint32_t actual, uint32_t expected, int tolerance)
 {
     for (int shift = 0; shift < 24; shift += 8) {

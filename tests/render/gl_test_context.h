@@ -21,5 +21,9 @@ protected:
 // The pixels of a target as A8R8G8B8 words, top row first.
 std::vector<uint32_t> ReadPixels(gpu::RenderTarget& target);
 
+// The pixel at (x, y) of pixels read from a target of the given width.
+uint32_t PixelAt(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y,
+                 uint32_t width = gpu::Device::BACK_BUFFER_SIDE);
+
 // Compares red, green and blue within the tolerance of rounding.
 ::testing::AssertionResult ColourNear(uint32_t actual, uint32_t expected, int tolerance = 2);

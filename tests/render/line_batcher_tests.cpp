@@ -24,7 +24,7 @@ Edge EdgeOf(const LineVertex* line)
             line[1].position.x, line[1].position.y, line[1].position.z};
 }
 
-}
+} // namespace
 
 TEST(LineBatcher, AddsGoToTheChosenBatchAndBeginEmptiesBoth)
 {

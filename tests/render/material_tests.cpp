@@ -1,65 +1,11 @@
-#include "gl_test_context.h"
+#include "scene_stores.h"
 
-#include "image/texture_cache.h"
-#include "render/material_table.h"
-#include "render/render2d.h"
 #include "render/render_view.h"
-#include "render/shader_programs.h"
-#include "render/shader_registry.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The registry, the textures and the materials on a device that may or may not draw.
-struct MaterialStores {
-    gpu::Device device;
-    ShaderRegistry shaders {device};
-    TextureCache textures;
-    MaterialTable materials {device, shaders, textures};
-    Render2d overlay {device, shaders, materials, textures};
-
-    explicit MaterialStores(bool attach = false)
-    {
-        if (attach) {
-            EXPECT_TRUE(device.Attach());
-        }
-        EXPECT_TRUE(materials.Init());
-    }
-
-    ~MaterialStores()
-    {
-        overlay.Shutdown();
-        materials.Shutdown();
-        shaders.Shutdown();
-    }
-
-    // A named texture of one colour, its handle.
-    int32_t SolidTexture(const char* name, uint32_t argb, uint32_t side = 4)
-    {
-        int32_t handle = -1;
-        Image* image = textures.Acquire(name, handle);
-        EXPECT_NE(image, nullptr);
-        LockedLevel locked;
-        EXPECT_TRUE(image->Create(PF_ARGB8888, side, side));
-        EXPECT_TRUE(image->Lock(0, locked));
-        for (uint32_t i = 0; i < side * side; ++i)
-            std::memcpy(locked.bits + i * 4, &argb, 4);
-        image->Unlock(0);
-        return handle;
-    }
-};
-
-uint8_t FullBright(const MaterialStores& stores)
-{
-    return stores.shaders.Find("ps20_Tex0FullBright", SHADER_PIXEL_BASE);
-}
-
-} // namespace
 
 TEST(ShaderRegistry, RendererStartRegistersEveryProgramAtItsFixedIndex)
 {
@@ -242,8 +188,8 @@ TEST(MaterialTable, InitAppendsTheDefaultMaterialAndSetsTheDeviceToTheTemplate)
         EXPECT_EQ(device.GetSamplerState(stage, gpu::SAMP_MIPFILTER), gpu::TEXF_POINT);
         EXPECT_EQ(device.GetSamplerState(stage, gpu::SAMP_ADDRESSV), gpu::TADDRESS_WRAP);
     }
-    EXPECT_EQ(materials.Append(FullBright(stores)), 1);
-    EXPECT_EQ(materials.Get(1)->shader, FullBright(stores));
+    EXPECT_EQ(materials.Append(stores.FullBright()), 1);
+    EXPECT_EQ(materials.Get(1)->shader, stores.FullBright());
     EXPECT_EQ(materials.Get(2), nullptr);
     EXPECT_EQ(materials.Get(-1), nullptr);
 }
@@ -269,7 +215,7 @@ TEST(MaterialTable, BlendModesSetTheirFlagsAndFactors)
     };
     MaterialStores stores;
     for (const Case& c : cases) {
-        int32_t material = stores.materials.Append(FullBright(stores));
+        int32_t material = stores.materials.Append(stores.FullBright());
         for (uint32_t mode : c.modes)
             stores.materials.SetBlendMode(material, mode);
         const Material* record = stores.materials.Get(material);
@@ -278,7 +224,7 @@ TEST(MaterialTable, BlendModesSetTheirFlagsAndFactors)
         EXPECT_EQ(record->destinationBlend, c.destination) << "last mode " << c.modes.back();
     }
     // The two-sided flag is not a blend mode's business, nor the blend flags a flag setter's.
-    int32_t twoSided = stores.materials.Append(FullBright(stores));
+    int32_t twoSided = stores.materials.Append(stores.FullBright());
     stores.materials.SetFlag(twoSided, MAT_TWO_SIDED);
     stores.materials.SetBlendMode(twoSided, 2);
     EXPECT_EQ(stores.materials.Get(twoSided)->flags, MAT_TWO_SIDED | MAT_ALPHA_BLEND);
@@ -306,7 +252,7 @@ TEST(MaterialTable, TheCheckerTextureAlwaysFiltersPointAndWraps)
     };
     MaterialStores stores;
     for (const Case& c : cases) {
-        int32_t material = stores.materials.Append(FullBright(stores));
+        int32_t material = stores.materials.Append(stores.FullBright());
         stores.materials.SetStageTexture(material, 2, c.texture);
         stores.materials.SetStageFilters(material, 2, c.min, c.mag, c.mip);
         stores.materials.SetStageAddressing(material, 2, c.u, c.v);
@@ -328,8 +274,8 @@ TEST(MaterialTable, ApplyCallsTheDeviceOnlyForWhatDiffers)
     MaterialStores stores;
     MaterialTable& materials = stores.materials;
     gpu::Device& device = stores.device;
-    int32_t texture = stores.SolidTexture("materials/stone.tth", 0xFF808080);
-    int32_t base = materials.Append(FullBright(stores));
+    int32_t texture = SolidTexture(stores.textures, "materials/stone.tth", 0xFF808080);
+    int32_t base = materials.Append(stores.FullBright());
     materials.Apply(base);
 
     struct Case {
@@ -368,7 +314,7 @@ TEST(MaterialTable, ApplyCallsTheDeviceOnlyForWhatDiffers)
          }, 0, 0, 0, gpu::RS_CULLMODE, gpu::CULL_CCW},
     };
     for (const Case& c : cases) {
-        int32_t material = materials.Append(FullBright(stores));
+        int32_t material = materials.Append(stores.FullBright());
         c.edit(materials, material, texture);
         device.ResetCounts();
         materials.Apply(material);
@@ -408,14 +354,14 @@ TEST(MaterialTable, MissingTexturesLeaveTheStageAndBadIndicesAreIgnored)
     MaterialStores stores;
     MaterialTable& materials = stores.materials;
     gpu::Device& device = stores.device;
-    int32_t stone = stores.SolidTexture("stone", 0xFF808080);
-    int32_t material = materials.Append(FullBright(stores));
+    int32_t stone = SolidTexture(stores.textures, "stone", 0xFF808080);
+    int32_t material = materials.Append(stores.FullBright());
     materials.SetStageTexture(material, 0, stone);
     materials.Apply(material);
     EXPECT_EQ(device.GetTexture(0), stores.textures.Find(stone));
 
     // Released: the stage keeps what it has until another handle comes.
-    int32_t gone = stores.SolidTexture("gone", 0xFF00FF00);
+    int32_t gone = SolidTexture(stores.textures, "gone", 0xFF00FF00);
     materials.SetStageTexture(material, 0, gone);
     stores.textures.Release(gone);
     materials.Apply(material);
@@ -456,13 +402,8 @@ DrawnQuad DrawMaterialQuad(MaterialStores& stores, int32_t material, bool mirror
         stores.overlay.AddQuad(material, 0.75f, 0.25f, 0.25f, 0.75f);
     else
         stores.overlay.AddQuad(material, 0.25f, 0.25f, 0.75f, 0.75f);
-    gpu::Device& device = stores.device;
-    device.Clear(gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, CLEAR_BLUE, 1.0f, 0);
-    device.BeginScene();
-    stores.overlay.Draw();
-    device.EndScene();
-    std::vector<uint32_t> pixels = ReadPixels(*device.BackBuffer());
-    return {pixels.at(512 * 1024 + 512), pixels.at(100 * 1024 + 100)};
+    std::vector<uint32_t> pixels = stores.DrawOverlay(CLEAR_BLUE);
+    return {PixelAt(pixels, 512, 512), PixelAt(pixels, 100, 100)};
 }
 
 } // namespace
@@ -477,8 +418,8 @@ TEST_F(MaterialDrawing, CulledMaterialsHideMirroredQuadsAndTwoSidedOnesShowThem)
     const Case cases[] = {{false, false, true}, {false, true, false}, {true, true, true}, {true, false, true}};
     for (const Case& c : cases) {
         MaterialStores stores(true);
-        int32_t material = stores.materials.Append(FullBright(stores));
-        stores.materials.SetStageTexture(material, 0, stores.SolidTexture("white", 0xFFFFFFFF));
+        int32_t material = stores.materials.Append(stores.FullBright());
+        stores.materials.SetStageTexture(material, 0, SolidTexture(stores.textures, "white", 0xFFFFFFFF));
         stores.materials.SetFlag(material, MAT_TWO_SIDED, c.twoSided);
         DrawnQuad quad = DrawMaterialQuad(stores, material, c.mirrored);
         EXPECT_TRUE(ColourNear(quad.inside, c.drawn ? 0xFFFFFFFF : CLEAR_BLUE))
@@ -505,8 +446,8 @@ TEST_F(MaterialDrawing, AlphaTestAndBlendingCombineAsTheBlendModeSays)
     };
     for (const Case& c : cases) {
         MaterialStores stores(true);
-        int32_t material = stores.materials.Append(FullBright(stores));
-        stores.materials.SetStageTexture(material, 0, stores.SolidTexture("texel", c.texel));
+        int32_t material = stores.materials.Append(stores.FullBright());
+        stores.materials.SetStageTexture(material, 0, SolidTexture(stores.textures, "texel", c.texel));
         stores.materials.SetBlendMode(material, c.mode);
         DrawnQuad quad = DrawMaterialQuad(stores, material);
         EXPECT_TRUE(ColourNear(quad.inside, c.expected)) << c.name;
@@ -520,15 +461,10 @@ TEST_F(MaterialDrawing, StageSamplerCodesReachTheDevice)
     // halves apart, linear filtering blends them in the middle.
     for (uint8_t filter : {uint8_t{1}, uint8_t{2}}) {
         MaterialStores stores(true);
-        int32_t handle = -1;
-        Image* image = stores.textures.Acquire("halves", handle);
-        ASSERT_TRUE(image->Create(PF_ARGB8888, 2, 1));
-        LockedLevel locked;
-        ASSERT_TRUE(image->Lock(0, locked));
         const uint32_t texels[2] = {0xFF000000, 0xFFFFFFFF};
-        std::memcpy(locked.bits, texels, sizeof(texels));
-        image->Unlock(0);
-        int32_t material = stores.materials.Append(FullBright(stores));
+        int32_t handle = FilledTexture(stores.textures, "halves", 2, 1, texels);
+        ASSERT_NE(handle, -1);
+        int32_t material = stores.materials.Append(stores.FullBright());
         stores.materials.SetStageTexture(material, 0, handle);
         stores.materials.SetStageFilters(material, 0, filter, filter, 0);
         stores.materials.SetStageAddressing(material, 0, 3, 3);

@@ -45,7 +45,7 @@ std::vector<MeshVertex> Triangle(const Vector3& a, const Vector3& b, const Vecto
     return v;
 }
 
-}
+} // namespace
 
 TEST(MeshTable, AllocatesUpToItsCapacityAndReusesTheLowestFreedSlot)
 {

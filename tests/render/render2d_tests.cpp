@@ -1,41 +1,13 @@
-#include "gl_test_context.h"
+#include "scene_stores.h"
 
-#include "image/texture_cache.h"
 #include "platform/message_sink.h"
-#include "render/material_table.h"
-#include "render/render2d.h"
-#include "render/shader_registry.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct OverlayStores {
-    gpu::Device device;
-    ShaderRegistry shaders {device};
-    TextureCache textures;
-    MaterialTable materials {device, shaders, textures};
-    Render2d overlay {device, shaders, materials, textures};
-
-    explicit OverlayStores(bool attach)
-    {
-        if (attach) {
-            EXPECT_TRUE(device.Attach());
-        }
-        EXPECT_TRUE(materials.Init());
-    }
-
-    ~OverlayStores()
-    {
-        overlay.Shutdown();
-        materials.Shutdown();
-        shaders.Shutdown();
-    }
-};
 
 uint16_t TexelAt(const Image& image, uint32_t x, uint32_t y)
 {
@@ -63,7 +35,7 @@ TEST(Render2d, QuadsTakeTheirCornersInSixteenBitUnits)
         {0.1f, 0.9f, 0.3f, 0.7f, 3276, 29490, 9830, 22936},
         {-2.0f, 0.0f, 2.0f, 1.0f, -32768, 0, 32767, 32767},
     };
-    OverlayStores stores(false);
+    MaterialStores stores;
     ASSERT_TRUE(stores.overlay.Init(16, "Verdana", 32));
     EXPECT_EQ(stores.overlay.shader, stores.shaders.Find("vs20_Orthographic", SHADER_VERTEX_BASE));
     EXPECT_EQ(stores.overlay.capacity, 16u);
@@ -91,7 +63,7 @@ TEST(Render2d, QuadsTakeTheirCornersInSixteenBitUnits)
 
 TEST(Render2d, GlyphAtlasIsASquareTextureOfCoverageInTheAlpha)
 {
-    OverlayStores stores(false);
+    MaterialStores stores;
     Render2d& overlay = stores.overlay;
     ASSERT_TRUE(overlay.Init(16, "Verdana", 32));
     // The atlas takes the first free unnamed slot after the checker texture.
@@ -143,13 +115,13 @@ TEST(Render2d, GlyphAtlasIsASquareTextureOfCoverageInTheAlpha)
 
 TEST(Render2d, SmallerFontsGiveSmallerAtlasesAndFaceNamesFallBack)
 {
-    OverlayStores small(false);
+    MaterialStores small;
     ASSERT_TRUE(small.overlay.Init(1, "Verdana", 6));
     EXPECT_EQ(small.overlay.atlasWidth, 128u);
-    OverlayStores large(false);
+    MaterialStores large;
     ASSERT_TRUE(large.overlay.Init(1, "Verdana", 64));
     EXPECT_GE(large.overlay.atlasWidth, 512u);
-    OverlayStores missing(false);
+    MaterialStores missing;
     ASSERT_TRUE(missing.overlay.Init(1, "No Such Face Anywhere", 32));
     EXPECT_GE(missing.overlay.atlasWidth, 256u);
 }
@@ -160,7 +132,7 @@ TEST(Render2d, FailuresShowTheirMessage)
     platform::SetMessageSink([&messages](const char* caption, const char* text) {
         messages.push_back(std::string(caption) + ": " + text);
     });
-    OverlayStores stores(false);
+    MaterialStores stores;
     EXPECT_FALSE(stores.overlay.Init(0, "Verdana", 32));
     EXPECT_FALSE(stores.overlay.Init(16, "Verdana", 0));
     EXPECT_FALSE(stores.overlay.Init(16, nullptr, 32));
@@ -177,28 +149,18 @@ class Render2dDrawing : public GlTest {};
 
 TEST_F(Render2dDrawing, QuadsCoverTheirPartOfTheViewWithTheFirstQuadsMaterial)
 {
-    OverlayStores stores(true);
-    int32_t handle = -1;
-    Image* image = stores.textures.Acquire("overlay/red", handle);
-    ASSERT_TRUE(image->Create(PF_ARGB8888, 2, 2));
-    LockedLevel locked;
-    ASSERT_TRUE(image->Lock(0, locked));
+    MaterialStores stores(true);
     const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-    std::memcpy(locked.bits, texels, sizeof(texels));
-    image->Unlock(0);
-    int32_t material = stores.materials.Append(stores.shaders.Find("ps20_Tex0FullBright", SHADER_PIXEL_BASE));
+    int32_t handle = FilledTexture(stores.textures, "overlay/red", 2, 2, texels);
+    ASSERT_NE(handle, -1);
+    int32_t material = stores.materials.Append(stores.FullBright());
     stores.materials.SetStageTexture(material, 0, handle);
     ASSERT_TRUE(stores.overlay.Init(4, "Verdana", 12));
     stores.overlay.AddQuad(material, 0.0f, 0.0f, 0.5f, 0.5f);
     stores.overlay.AddQuad(-1, 0.5f, 0.5f, 1.0f, 1.0f);
 
-    gpu::Device& device = stores.device;
-    device.Clear(gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    device.BeginScene();
-    stores.overlay.Draw();
-    device.EndScene();
-    std::vector<uint32_t> pixels = ReadPixels(*device.BackBuffer());
-    auto at = [&pixels](int x, int y) { return pixels.at(size_t(y) * 1024 + size_t(x)); };
+    std::vector<uint32_t> pixels = stores.DrawOverlay(0xFF000000);
+    auto at = [&pixels](uint32_t x, uint32_t y) { return PixelAt(pixels, x, y); };
     // The texture's rows run top to bottom, as the view's do.
     EXPECT_TRUE(ColourNear(at(100, 100), 0xFFFF0000));
     EXPECT_TRUE(ColourNear(at(400, 100), 0xFF00FF00));
@@ -209,5 +171,5 @@ TEST_F(Render2dDrawing, QuadsCoverTheirPartOfTheViewWithTheFirstQuadsMaterial)
     EXPECT_TRUE(ColourNear(at(900, 900), 0xFFFFFFFF));
     EXPECT_TRUE(ColourNear(at(700, 300), 0xFF000000));
     EXPECT_TRUE(ColourNear(at(300, 700), 0xFF000000));
-    EXPECT_EQ(device.Counts().draws, 2u);
+    EXPECT_EQ(stores.device.Counts().draws, 2u);
 }

@@ -38,7 +38,7 @@ void ExpectVectorNear(const Vector3& actual, const Vector3& expected, float tole
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-}
+} // namespace
 
 TEST(Skinning, InfluencesKeepTheFourHeaviestAndPassOnDroppedWeight)
 {

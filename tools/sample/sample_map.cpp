@@ -161,14 +161,14 @@ void AddSampleModel(std::vector<VpkMember>& members, const SampleModel& model)
                                           {model.size[0] / 2, model.size[1] / 2, model.size[2]});
     fixture.meshes = {MdlFixtureTriangles(model.texture, 0, 24, BoxFixtureTriangles(0, 6))};
     MdlFixtureFiles files = WriteMdl(fixture);
-    std::string base = path.substr(0, path.rfind('.'));
-    std::string material = std::string("materials/") + path.substr(0, path.find_last_of('/') + 1) + model.texture;
+    // The texture folder names the model's own folder, where its VMT and texture lie.
+    std::string textureName = path.substr(0, path.find_last_of('/') + 1) + model.texture;
+    std::string material = "materials/" + textureName;
     SampleColour dark = {static_cast<uint8_t>(model.colour.blue / 2), static_cast<uint8_t>(model.colour.green / 2),
                          static_cast<uint8_t>(model.colour.red / 2)};
     TthFiles texture = TiledTexture(model.colour, dark);
-    std::string textureName = std::string(path.substr(0, path.find_last_of('/') + 1)) + model.texture;
     members.push_back({path, files.mdl});
-    members.push_back({base + ".dx80.vtx", files.vtx});
+    members.push_back({path.substr(0, path.rfind('.')) + ".dx80.vtx", files.vtx});
     members.push_back({material + ".vmt", Vmt("VertexLitGeneric", textureName)});
     members.push_back({material + ".tth", texture.tth});
     members.push_back({material + ".ttz", texture.ttz});

@@ -1,4 +1,5 @@
 #include "platform/real_file.h"
+#include "tools/fixtures/byte_writer.h"
 #include "tools/fixtures/tga_writer.h"
 #include "tools/fixtures/tth_writer.h"
 #include "tools/fixtures/vpk_writer.h"
@@ -6,6 +7,7 @@
 #include "tools/fixtures/zip_writer.h"
 #include "tools/sample/sample_parts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -16,56 +18,53 @@ namespace {
 constexpr char SAMPLE_TEXTURE_VPK[] = "texture_packs/textures.vpk";
 constexpr char SAMPLE_TEXTURE_ZIP[] = "texture_packs/textures.zip";
 
-struct Rgba {
+struct Colour {
     uint8_t r;
     uint8_t g;
     uint8_t b;
     uint8_t a;
 };
 
-bool WriteTextureFile(const std::string& path, const std::vector<uint8_t>& bytes)
+bool WriteSampleFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     return platform::CreateFolderTree(path.substr(0, path.find_last_of('/'))) &&
            platform::WriteRealFile(path, bytes.data(), bytes.size());
 }
 
-uint16_t To565(Rgba colour)
+uint16_t To565(Colour colour)
 {
     return static_cast<uint16_t>((colour.r >> 3) << 11 | (colour.g >> 2) << 5 | colour.b >> 3);
 }
 
 // A brick wall: each 4 x 4 block is mortar or brick, shaded across the block's rows.
-Rgba BrickColour(uint32_t blockX, uint32_t blockY, uint32_t side)
+Colour BrickColour(uint32_t blockX, uint32_t blockY, uint32_t side)
 {
     bool mortar = blockY % 2 == 1 || (blockX + (blockY / 2) % 2 * 2) % 4 == 0;
     uint8_t shade = static_cast<uint8_t>(40 + 120 * blockY / std::max(side / 4, 1u));
-    return mortar ? Rgba{200, 200, 190, 255} : Rgba{static_cast<uint8_t>(140 + shade / 2), 60, 40, 255};
+    return mortar ? Colour{200, 200, 190, 255} : Colour{static_cast<uint8_t>(140 + shade / 2), 60, 40, 255};
 }
 
 // DXT blocks with two end points of the colour and a darker one, indices running down the rows.
 std::vector<uint8_t> DxtLevel(uint32_t width, uint32_t height, bool withAlpha)
 {
-    std::vector<uint8_t> bytes;
+    ByteWriter out;
     for (uint32_t by = 0; by < std::max(height / 4, 1u); ++by) {
         for (uint32_t bx = 0; bx < std::max(width / 4, 1u); ++bx) {
-            Rgba light = BrickColour(bx, by, width);
-            Rgba dark = {static_cast<uint8_t>(light.r / 2), static_cast<uint8_t>(light.g / 2),
-                         static_cast<uint8_t>(light.b / 2), 255};
-            if (withAlpha) {
-                uint8_t alphaBlock[8] = {255, static_cast<uint8_t>(64 + 16 * (bx % 8)), 0x24, 0x49, 0x92, 0x24, 0x49,
-                                         0x92};
-                bytes.insert(bytes.end(), alphaBlock, alphaBlock + 8);
-            }
+            Colour light = BrickColour(bx, by, width);
+            Colour dark = {static_cast<uint8_t>(light.r / 2), static_cast<uint8_t>(light.g / 2),
+                           static_cast<uint8_t>(light.b / 2), 255};
+            if (withAlpha)
+                out.Append({255, static_cast<uint8_t>(64 + 16 * (bx % 8)), 0x24, 0x49, 0x92, 0x24, 0x49, 0x92});
             uint16_t c0 = To565(light);
             uint16_t c1 = To565(dark);
             if (c0 <= c1)
                 c1 = static_cast<uint16_t>(c0 == 0 ? 0 : c0 - 1);
-            uint8_t block[8] = {static_cast<uint8_t>(c0), static_cast<uint8_t>(c0 >> 8), static_cast<uint8_t>(c1),
-                                static_cast<uint8_t>(c1 >> 8), 0x00, 0x08, 0xAA, 0xFF};
-            bytes.insert(bytes.end(), block, block + 8);
+            out.U16(c0);
+            out.U16(c1);
+            out.Append({0x00, 0x08, 0xAA, 0xFF});
         }
     }
-    return bytes;
+    return out.bytes;
 }
 
 // Every level of a DXT texture, smallest first, as VTF and TTZ payloads keep them.
@@ -86,11 +85,15 @@ std::vector<uint8_t> Gradient(uint32_t width, uint32_t height, const std::string
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             double angle = std::atan2(static_cast<double>(y) - height / 2.0, static_cast<double>(x) - width / 2.0);
-            Rgba pixel = {static_cast<uint8_t>(255 * x / width), static_cast<uint8_t>(255 * y / height),
-                          static_cast<uint8_t>(128 + 127 * std::sin(angle * 3)),
-                          static_cast<uint8_t>(255 - 200 * ((x / 4 + y / 4) % 2))};
-            for (char channel : order)
-                bytes.push_back(channel == 'r' ? pixel.r : channel == 'g' ? pixel.g : channel == 'b' ? pixel.b : pixel.a);
+            Colour pixel = {static_cast<uint8_t>(255 * x / width), static_cast<uint8_t>(255 * y / height),
+                            static_cast<uint8_t>(128 + 127 * std::sin(angle * 3)),
+                            static_cast<uint8_t>(255 - 200 * ((x / 4 + y / 4) % 2))};
+            for (char channel : order) {
+                bytes.push_back(channel == 'r'   ? pixel.r
+                                : channel == 'g' ? pixel.g
+                                : channel == 'b' ? pixel.b
+                                                 : pixel.a);
+            }
         }
     }
     return bytes;
@@ -150,18 +153,16 @@ std::vector<uint8_t> BumpPixels(uint32_t side)
 // Half floats from 0 to 2: the bright half of the sky clamps to white.
 std::vector<uint8_t> SkyPixels(uint32_t side)
 {
-    std::vector<uint8_t> bytes;
+    ByteWriter out;
     for (uint32_t y = 0; y < side; ++y) {
         for (uint32_t x = 0; x < side; ++x) {
-            uint16_t halves[4] = {static_cast<uint16_t>(0x3000 + x * 0x100), static_cast<uint16_t>(0x3400 + y * 0x80),
-                                  0x3C00, 0x3C00};
-            for (uint16_t half : halves) {
-                bytes.push_back(static_cast<uint8_t>(half));
-                bytes.push_back(static_cast<uint8_t>(half >> 8));
-            }
+            out.U16(static_cast<uint16_t>(0x3000 + x * 0x100));
+            out.U16(static_cast<uint16_t>(0x3400 + y * 0x80));
+            out.U16(0x3C00);
+            out.U16(0x3C00);
         }
     }
-    return bytes;
+    return out.bytes;
 }
 
 // A 64 x 64 DXT5 texture of 7 levels; the payload leaves out the 2 smallest.
@@ -190,11 +191,10 @@ std::vector<uint8_t> Targa(uint8_t imageType, uint8_t depth, uint16_t side)
     } else if (depth == 24) {
         tga.pixels = Gradient(side, side, "bgr");
     } else if (depth == 16) {
-        for (uint32_t i = 0; i < uint32_t{side} * side; ++i) {
-            uint16_t pixel = static_cast<uint16_t>(0x8000 | (i % side) << 10 | (i / side) << 5 | 16);
-            tga.pixels.push_back(static_cast<uint8_t>(pixel));
-            tga.pixels.push_back(static_cast<uint8_t>(pixel >> 8));
-        }
+        ByteWriter pixels;
+        for (uint32_t i = 0; i < uint32_t{side} * side; ++i)
+            pixels.U16(static_cast<uint16_t>(0x8000 | (i % side) << 10 | (i / side) << 5 | 16));
+        tga.pixels = pixels.bytes;
     } else {
         tga.pixels = Gradient(side, side, "g");
     }
@@ -236,8 +236,8 @@ bool WriteTexturePacks(const std::string& gameFolder)
     ZipWriter zip;
     zip.AddFile("materials/zipped/glass.vtf", PlainVtf(VTF_FIXTURE_BGRA8888, 32, Gradient(32, 32, "bgra")));
     zip.AddFile("materials/zipped/label.tga", Targa(2, 24, 16), ZipMethod::Stored);
-    return WriteTextureFile(gameFolder + SAMPLE_TEXTURE_VPK, vpk.Bytes()) &&
-           WriteTextureFile(gameFolder + SAMPLE_TEXTURE_ZIP, zip.Bytes());
+    return WriteSampleFile(gameFolder + SAMPLE_TEXTURE_VPK, vpk.Bytes()) &&
+           WriteSampleFile(gameFolder + SAMPLE_TEXTURE_ZIP, zip.Bytes());
 }
 
 } // namespace
@@ -245,7 +245,7 @@ bool WriteTexturePacks(const std::string& gameFolder)
 bool WriteSampleTexturesA(const std::string& gameFolder)
 {
     for (const SampleTexture& texture : LooseTextures()) {
-        if (!WriteTextureFile(gameFolder + texture.path, texture.bytes))
+        if (!WriteSampleFile(gameFolder + texture.path, texture.bytes))
             return false;
     }
     return WriteTexturePacks(gameFolder);

@@ -1,5 +1,6 @@
 #include "platform/real_file.h"
 #include "tools/fixtures/bmp_writer.h"
+#include "tools/fixtures/byte_writer.h"
 #include "tools/fixtures/dds_writer.h"
 #include "tools/fixtures/g3_image_writer.h"
 #include "tools/fixtures/jpeg_writer.h"
@@ -23,7 +24,7 @@ struct Colour {
     uint8_t a;
 };
 
-bool WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes)
+bool WriteSampleFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     return platform::CreateFolderTree(path.substr(0, path.find_last_of('/'))) &&
            platform::WriteRealFile(path, bytes.data(), bytes.size());
@@ -56,31 +57,25 @@ uint16_t To555(Colour colour)
     return static_cast<uint16_t>(0x8000 | (colour.r >> 3) << 10 | (colour.g >> 3) << 5 | colour.b >> 3);
 }
 
-void PutU16(std::vector<uint8_t>& bytes, uint16_t value)
-{
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
 // The picture's stored bytes, row by row, in one of the layouts below.
 enum class Layout { Bgr, Bgra, Rgb, Rgba, Grey, Rgb555, Rgb565 };
 
 std::vector<uint8_t> Row(uint32_t y, uint32_t side, Layout layout)
 {
-    std::vector<uint8_t> row;
+    ByteWriter row;
     for (uint32_t x = 0; x < side; ++x) {
         Colour c = Landscape(x, y, side);
         switch (layout) {
-        case Layout::Bgr: row.insert(row.end(), {c.b, c.g, c.r}); break;
-        case Layout::Bgra: row.insert(row.end(), {c.b, c.g, c.r, c.a}); break;
-        case Layout::Rgb: row.insert(row.end(), {c.r, c.g, c.b}); break;
-        case Layout::Rgba: row.insert(row.end(), {c.r, c.g, c.b, c.a}); break;
-        case Layout::Grey: row.push_back(static_cast<uint8_t>((c.r * 3 + c.g * 6 + c.b) / 10)); break;
-        case Layout::Rgb555: PutU16(row, To555(c)); break;
-        case Layout::Rgb565: PutU16(row, To565(c)); break;
+        case Layout::Bgr: row.Append({c.b, c.g, c.r}); break;
+        case Layout::Bgra: row.Append({c.b, c.g, c.r, c.a}); break;
+        case Layout::Rgb: row.Append({c.r, c.g, c.b}); break;
+        case Layout::Rgba: row.Append({c.r, c.g, c.b, c.a}); break;
+        case Layout::Grey: row.U8(static_cast<uint8_t>((c.r * 3 + c.g * 6 + c.b) / 10)); break;
+        case Layout::Rgb555: row.U16(To555(c)); break;
+        case Layout::Rgb565: row.U16(To565(c)); break;
         }
     }
-    return row;
+    return row.bytes;
 }
 
 std::vector<std::vector<uint8_t>> Rows(uint32_t side, Layout layout, bool bottomUp = false)
@@ -100,20 +95,21 @@ std::vector<uint8_t> Joined(const std::vector<std::vector<uint8_t>>& rows)
 }
 
 // The 3-bit DXT5 alpha indices of a block, eight interpolated steps from a0 (left) to a1 (right).
-void PutAlphaBlock(std::vector<uint8_t>& bytes, uint8_t a0, uint8_t a1)
+void PutAlphaBlock(ByteWriter& out, uint8_t a0, uint8_t a1)
 {
-    bytes.insert(bytes.end(), {a0, a1});
+    out.U8(a0);
+    out.U8(a1);
     uint64_t indices = 0;
     constexpr uint32_t ROW_INDICES[4] = {0, 2, 3, 1};
     for (uint32_t pixel = 0; pixel < 16; ++pixel)
         indices |= uint64_t{ROW_INDICES[pixel % 4]} << (3 * pixel);
     for (uint32_t i = 0; i < 6; ++i)
-        bytes.push_back(static_cast<uint8_t>(indices >> (8 * i)));
+        out.U8(static_cast<uint8_t>(indices >> (8 * i)));
 }
 
 // A four-colour block shading down its rows from the top colour to the bottom one (the larger
 // end point comes first, so the rows run the other way when the bottom colour is larger).
-void PutColourBlock(std::vector<uint8_t>& bytes, Colour top, Colour bottom)
+void PutColourBlock(ByteWriter& out, Colour top, Colour bottom)
 {
     uint16_t c0 = To565(top);
     uint16_t c1 = To565(bottom);
@@ -122,34 +118,34 @@ void PutColourBlock(std::vector<uint8_t>& bytes, Colour top, Colour bottom)
         std::swap(c0, c1);
     if (c0 == c1)
         c1 = static_cast<uint16_t>(c0 == 0 ? 0 : c0 - 1);
-    PutU16(bytes, c0);
-    PutU16(bytes, c1);
+    out.U16(c0);
+    out.U16(c1);
     if (swapped)
-        bytes.insert(bytes.end(), {0x55, 0xFF, 0xAA, 0x00});
+        out.Append({0x55, 0xFF, 0xAA, 0x00});
     else
-        bytes.insert(bytes.end(), {0x00, 0xAA, 0xFF, 0x55});
+        out.Append({0x00, 0xAA, 0xFF, 0x55});
 }
 
 enum class Blocks { Dxt1, Dxt5, Ati2 };
 
 std::vector<uint8_t> BlockLevel(uint32_t side, Blocks kind)
 {
-    std::vector<uint8_t> bytes;
+    ByteWriter out;
     for (uint32_t by = 0; by < side / 4; ++by) {
         for (uint32_t bx = 0; bx < side / 4; ++bx) {
             Colour first = Landscape(bx * 4 + 1, by * 4, side);
             Colour second = Landscape(bx * 4 + 2, by * 4 + 3, side);
             if (kind == Blocks::Ati2) {
-                PutAlphaBlock(bytes, first.r, second.r);
-                PutAlphaBlock(bytes, first.g, second.g);
+                PutAlphaBlock(out, first.r, second.r);
+                PutAlphaBlock(out, first.g, second.g);
                 continue;
             }
             if (kind == Blocks::Dxt5)
-                PutAlphaBlock(bytes, first.a, second.a);
-            PutColourBlock(bytes, first, second);
+                PutAlphaBlock(out, first.a, second.a);
+            PutColourBlock(out, first, second);
         }
     }
-    return bytes;
+    return out.bytes;
 }
 
 bool WriteDdsSamples(const std::string& folder)
@@ -170,16 +166,16 @@ bool WriteDdsSamples(const std::string& folder)
         fixture.height = SAMPLE_SIDE;
         fixture.fourCc = sample.fourCc;
         fixture.pixels = BlockLevel(SAMPLE_SIDE, sample.blocks);
-        if (!WriteImageFile(folder + sample.name, WriteDds(fixture)))
+        if (!WriteSampleFile(folder + sample.name, WriteDds(fixture)))
             return false;
     }
-    return WriteImageFile(folder + "landscape_l8.dds",
+    return WriteSampleFile(folder + "landscape_l8.dds",
                           WriteDds(UncompressedDdsFixture(SAMPLE_SIDE, SAMPLE_SIDE, 8,
                                                           Joined(Rows(SAMPLE_SIDE, Layout::Grey))))) &&
-           WriteImageFile(folder + "landscape_rgb24.dds",
+           WriteSampleFile(folder + "landscape_rgb24.dds",
                           WriteDds(UncompressedDdsFixture(SAMPLE_SIDE, SAMPLE_SIDE, 24,
                                                           Joined(Rows(SAMPLE_SIDE, Layout::Bgr))))) &&
-           WriteImageFile(folder + "landscape_argb32.dds",
+           WriteSampleFile(folder + "landscape_argb32.dds",
                           WriteDds(UncompressedDdsFixture(SAMPLE_SIDE, SAMPLE_SIDE, 32,
                                                           Joined(Rows(SAMPLE_SIDE, Layout::Bgra)))));
 }
@@ -238,13 +234,13 @@ bool WriteBmpSamples(const std::string& folder)
     masked32.compression = 3;
     masked32.headerSize = 124;
     masked32.masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
-    return WriteImageFile(folder + "landscape_palette4.bmp", WriteBmp(PaletteBmp(4))) &&
-           WriteImageFile(folder + "landscape_palette8.bmp", WriteBmp(PaletteBmp(8))) &&
-           WriteImageFile(folder + "landscape_rgb555.bmp", WriteBmp(TrueColourBmp(16, Layout::Rgb555, true))) &&
-           WriteImageFile(folder + "landscape_rgb565.bmp", WriteBmp(masked565)) &&
-           WriteImageFile(folder + "landscape_rgb24.bmp", WriteBmp(TrueColourBmp(24, Layout::Bgr, true))) &&
-           WriteImageFile(folder + "landscape_top_down32.bmp", WriteBmp(TrueColourBmp(32, Layout::Bgra, false))) &&
-           WriteImageFile(folder + "landscape_masks32.bmp", WriteBmp(masked32));
+    return WriteSampleFile(folder + "landscape_palette4.bmp", WriteBmp(PaletteBmp(4))) &&
+           WriteSampleFile(folder + "landscape_palette8.bmp", WriteBmp(PaletteBmp(8))) &&
+           WriteSampleFile(folder + "landscape_rgb555.bmp", WriteBmp(TrueColourBmp(16, Layout::Rgb555, true))) &&
+           WriteSampleFile(folder + "landscape_rgb565.bmp", WriteBmp(masked565)) &&
+           WriteSampleFile(folder + "landscape_rgb24.bmp", WriteBmp(TrueColourBmp(24, Layout::Bgr, true))) &&
+           WriteSampleFile(folder + "landscape_top_down32.bmp", WriteBmp(TrueColourBmp(32, Layout::Bgra, false))) &&
+           WriteSampleFile(folder + "landscape_masks32.bmp", WriteBmp(masked32));
 }
 
 bool WritePngSamples(const std::string& folder)
@@ -271,7 +267,7 @@ bool WritePngSamples(const std::string& folder)
             for (uint32_t i = 0; i < 256; ++i)
                 fixture.palette.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 128});
         }
-        if (!WriteImageFile(folder + sample.name, WritePng(fixture)))
+        if (!WriteSampleFile(folder + sample.name, WritePng(fixture)))
             return false;
     }
     return true;
@@ -294,7 +290,7 @@ bool WriteJpegSamples(const std::string& folder)
             }
         }
         const char* name = components == 3 ? "landscape_rgb.jpg" : "landscape_cmyk.jpg";
-        if (!WriteImageFile(folder + name, WriteJpeg(fixture)))
+        if (!WriteSampleFile(folder + name, WriteJpeg(fixture)))
             return false;
     }
     return true;
@@ -314,7 +310,7 @@ bool WriteG3Samples(const std::string& folder)
         }
         fixture.largestLevel = BlockLevel(SAMPLE_SIDE, kind);
         const char* name = kind == Blocks::Dxt1 ? "landscape_dxt1.ximg" : "landscape_dxt5.ximg";
-        if (!WriteImageFile(folder + name, WriteG3Image(fixture)))
+        if (!WriteSampleFile(folder + name, WriteG3Image(fixture)))
             return false;
     }
     return true;
