@@ -21,7 +21,11 @@ constexpr uint32_t BENCH_SCENE_MESHES = 10;
 constexpr uint32_t BENCH_SCENE_MATERIALS = 12;
 constexpr uint32_t BENCH_SCENE_INSTANCES = 500;
 constexpr uint32_t BENCH_APPLY_SUBSETS = 10000;
-constexpr uint8_t BENCH_SHADER_LIT_GENERIC = 66;
+
+uint8_t BenchLitGeneric(RendererStores& stores)
+{
+    return stores.shaders.Find("vs20_LitGeneric", SHADER_VERTEX_BASE);
+}
 
 int32_t BenchTexture(RendererStores& stores, uint32_t seed)
 {
@@ -92,7 +96,7 @@ int32_t BenchGridMesh(RendererStores& stores, const std::vector<int32_t>& materi
         ranges.push_back({materials[(meshNumber * subsets + s) % materials.size()], first * 3, last - first});
     }
     int32_t meshIndex = stores.meshes.Allocate();
-    BuildMesh(*stores.meshes.Get(meshIndex), BENCH_SHADER_LIT_GENERIC, vertices, indices, ranges);
+    BuildMesh(*stores.meshes.Get(meshIndex), BenchLitGeneric(stores), vertices, indices, ranges);
     return meshIndex;
 }
 
@@ -137,10 +141,11 @@ void BM_FrameOfALargeScene(benchmark::State& state)
     std::vector<uint16_t> cubeIndices = CubeIndices();
     const MeshRange cubeRange = {materials[0], 0, 12};
     int32_t cubeMesh = stores.meshes.Allocate();
-    BuildMesh(*stores.meshes.Get(cubeMesh), BENCH_SHADER_LIT_GENERIC, cube, cubeIndices, std::span(&cubeRange, 1));
+    BuildMesh(*stores.meshes.Get(cubeMesh), BenchLitGeneric(stores), cube, cubeIndices, std::span(&cubeRange, 1));
     int32_t prop = BenchModel(stores, "prop", {cubeMesh});
     for (uint32_t i = 0; i < BENCH_SCENE_INSTANCES; ++i) {
-        Vector3 position = {static_cast<float>(i % 25) * 2.4f - 30.0f, static_cast<float>(i / 25) * 3.0f - 30.0f, -2.0f};
+        Vector3 position = {static_cast<float>(i % 25) * 2.4f - 30.0f, static_cast<float>(i / 25) * 3.0f - 30.0f,
+                            -2.0f};
         stores.instances.AddStatic(prop, position, {0.1f * static_cast<float>(i), 0.0f, 0.0f});
     }
     view->SetProjection(1024, 1024, 1.0f, 750.0f);

@@ -1,3 +1,4 @@
+#include "render/shader_programs.h"
 #include "render/skinning.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +11,6 @@ namespace {
 
 constexpr uint32_t BENCH_VERTEX_COUNT = 20000;
 constexpr uint32_t BENCH_BONE_COUNT = 64;
-constexpr uint32_t BENCH_SKINNED_MASK = 0x023A;
 
 struct SkinnedScene {
     VertexLayout layout;
@@ -20,15 +20,13 @@ struct SkinnedScene {
 
     SkinnedScene()
     {
-        layout.Build(BENCH_SKINNED_MASK);
+        layout.Build(PROGRAM_MASK_SKINNED_LIT_GENERIC);
         source.resize(static_cast<size_t>(layout.stride) * BENCH_VERTEX_COUNT);
         destination.resize(source.size());
         for (uint32_t v = 0; v < BENCH_VERTEX_COUNT; ++v) {
             uint8_t* at = source.data() + static_cast<size_t>(v) * layout.stride;
-            const float position[3] = {std::sin(v * 0.1f), v * 0.001f, std::cos(v * 0.1f)};
-            const float normal[3] = {0.0f, 1.0f, 0.0f};
-            std::memcpy(at + layout.offsets[ELEMENT_POSITION], position, sizeof(position));
-            std::memcpy(at + layout.offsets[ELEMENT_NORMAL], normal, sizeof(normal));
+            WriteFloat3(at + layout.offsets[ELEMENT_POSITION], {std::sin(v * 0.1f), v * 0.001f, std::cos(v * 0.1f)});
+            WriteFloat3(at + layout.offsets[ELEMENT_NORMAL], {0.0f, 1.0f, 0.0f});
             // Two to four bones per vertex, as in character models.
             const BoneInfluence pairs[4] = {{v % BENCH_BONE_COUNT, 0.5f},
                                             {(v + 1) % BENCH_BONE_COUNT, 0.3f},

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-// What DetectModelKind finds a file to be; the values are the design's.
+// What DetectModelKind finds a file to be; the values are fixed, other code stores them.
 enum ModelKind : int32_t {
     MODEL_KIND_UNKNOWN = 0,
     MODEL_KIND_X_TEXT = 2,

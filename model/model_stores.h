@@ -3,7 +3,7 @@
 #include "render/render_view.h"
 
 // The renderer stores that the loaders fill and the .x writer reads: the view's, or those of
-// a conversion without a GL context. The loaders keep the design's (name, bytes, size)
+// a conversion without a GL context. Every loader takes just (name, bytes, size)
 // arguments, so their owner makes the stores current around each load or export.
 RendererStores* CurrentModelStores();
 

@@ -35,8 +35,8 @@ constexpr StageSamplerCode MATERIAL_SAMPLER_CODES[] = {
 
 } // namespace
 
-MaterialTable::MaterialTable(gpu::Device& gpuDevice, ShaderRegistry& registry, TextureCache& cache)
-    : device(gpuDevice), shaders(registry), textures(cache)
+MaterialTable::MaterialTable(gpu::Device& device, ShaderRegistry& shaders, TextureCache& textures)
+    : device(device), shaders(shaders), textures(textures)
 {
 }
 

@@ -171,8 +171,8 @@ int16_t OverlayUnits(float value)
 
 } // namespace
 
-Render2d::Render2d(gpu::Device& gpuDevice, ShaderRegistry& registry, MaterialTable& materialTable, TextureCache& cache)
-    : device(gpuDevice), shaders(registry), materials(materialTable), textures(cache)
+Render2d::Render2d(gpu::Device& device, ShaderRegistry& shaders, MaterialTable& materials, TextureCache& textures)
+    : device(device), shaders(shaders), materials(materials), textures(textures)
 {
 }
 

@@ -144,7 +144,8 @@ bool RenderView::CreateStores()
     auto matrix = [this](float* scratch) { return WriteRows(scratch, currentWorldViewProjection, 4); };
     auto lit = [this](float* scratch) { return WriteLitConstants(scratch, *this, RENDER_LIGHT_DIRECTION); };
     auto skinnedLit = [this](float* scratch) {
-        const float light[4] = {std::sin(RENDER_SKINNED_LIGHT_ANGLE), 0.0f, -std::cos(RENDER_SKINNED_LIGHT_ANGLE), 0.0f};
+        const float light[4] = {std::sin(RENDER_SKINNED_LIGHT_ANGLE), 0.0f, -std::cos(RENDER_SKINNED_LIGHT_ANGLE),
+                                0.0f};
         return WriteLitConstants(scratch, *this, light);
     };
     const ConstantsCallback callbacks[] = {matrix, lit, skinnedLit};
@@ -279,8 +280,8 @@ void RenderView::DrawInstances(std::span<const SceneInstance> list, float axesSi
 {
     for (const SceneInstance& instance : list) {
         if (instance.modelIndex != -1) {
-            Matrix44 world = Matrix44::Multiply(Matrix44::Multiply(Matrix44::FromAffine(instance.matrix), modelRotation),
-                                                viewMatrix);
+            Matrix44 placed = Matrix44::Multiply(Matrix44::FromAffine(instance.matrix), modelRotation);
+            Matrix44 world = Matrix44::Multiply(placed, viewMatrix);
             SetTransforms(world, Matrix44::Identity(), projection);
             renderer->models.Draw(instance.modelIndex, {}, 0);
             renderer->models.Draw(instance.modelIndex, {}, 1);

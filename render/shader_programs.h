@@ -16,7 +16,8 @@ constexpr uint32_t PROGRAM_MASK_LIT_GENERIC =
     ElementMask(ELEMENT_POSITION) | ElementMask(ELEMENT_NORMAL) | ElementMask(ELEMENT_TEXCOORD0);
 constexpr uint32_t PROGRAM_MASK_SKINNED_LIT_GENERIC =
     PROGRAM_MASK_LIT_GENERIC | ElementMask(ELEMENT_BLEND_INDICES) | ElementMask(ELEMENT_BLEND_WEIGHTS);
-constexpr uint32_t PROGRAM_MASK_ORTHOGRAPHIC = ElementMask(ELEMENT_SHORT_POSITION) | ElementMask(ELEMENT_SHORT_TEXCOORD0);
+constexpr uint32_t PROGRAM_MASK_ORTHOGRAPHIC =
+    ElementMask(ELEMENT_SHORT_POSITION) | ElementMask(ELEMENT_SHORT_TEXCOORD0);
 
 // The constants a vertex program's callback uploads.
 enum VertexConstants : uint8_t {

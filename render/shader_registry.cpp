@@ -4,7 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
-ShaderRegistry::ShaderRegistry(gpu::Device& gpuDevice) : device(gpuDevice)
+ShaderRegistry::ShaderRegistry(gpu::Device& device) : device(device)
 {
 }
 

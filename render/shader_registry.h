@@ -28,14 +28,14 @@ public:
 
     explicit ShaderRegistry(gpu::Device& device);
 
-    // The index of a shader of the kind (SHADER_VERTEX_BASE or SHADER_PIXEL_BASE), or 255.
+    // The index of a shader of the kind (SHADER_VERTEX_BASE or SHADER_PIXEL_BASE), or SHADER_NONE.
     uint8_t Find(const char* name, uint8_t kindBase) const;
     // source: the program's GLSL 330 text (see render/shader_programs.h).
     uint8_t RegisterVertexShader(const char* name, const char* source, uint32_t elementMask,
                                  ConstantsCallback callback);
     uint8_t RegisterPixelShader(const char* name, const char* source, ConstantsCallback callback);
     uint8_t FindOrCreateLayout(uint32_t elementMask);
-    // The layout of a vertex shader; null for 255 and for indices without an entry.
+    // The layout of a vertex shader; null for SHADER_NONE and for indices without an entry.
     const VertexLayout* LayoutOf(uint8_t vertexShader) const;
     void Bind(uint8_t shader);
     void Shutdown();

@@ -570,8 +570,9 @@ Result Device::Clear(uint32_t flags, uint32_t colour, float z, uint32_t)
         ResetGlState();
     GLbitfield mask = 0;
     if ((flags & CLEAR_TARGET) != 0) {
-        glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                     static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 24) / 255.0f);
+        glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
+                     static_cast<float>((colour >> 8) & 0xFF) / 255.0f, static_cast<float>(colour & 0xFF) / 255.0f,
+                     static_cast<float>(colour >> 24) / 255.0f);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if ((flags & CLEAR_ZBUFFER) != 0) {
@@ -651,7 +652,8 @@ bool Device::UploadBuffer(Buffer& buffer, uint32_t target, size_t neededBytes)
     neededBytes = std::min(neededBytes, buffer.size);
     if (neededBytes > buffer.uploadedBytes) {
         glBufferSubData(target, static_cast<GLintptr>(buffer.uploadedBytes),
-                        static_cast<GLsizeiptr>(neededBytes - buffer.uploadedBytes), buffer.bytes.get() + buffer.uploadedBytes);
+                        static_cast<GLsizeiptr>(neededBytes - buffer.uploadedBytes),
+                        buffer.bytes.get() + buffer.uploadedBytes);
         buffer.uploadedBytes = neededBytes;
     }
     return buffer.glName != 0;
@@ -698,8 +700,8 @@ bool Device::UploadTexture(Texture& texture, uint32_t stage)
         std::unique_ptr<uint8_t[]> decoded = image.DecodeToArgb(0, decodedWidth, decodedHeight);
         if (!decoded)
             return false;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(decodedWidth), static_cast<GLsizei>(decodedHeight),
-                     0, GL_BGRA, GL_UNSIGNED_BYTE, decoded.get());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(decodedWidth),
+                     static_cast<GLsizei>(decodedHeight), 0, GL_BGRA, GL_UNSIGNED_BYTE, decoded.get());
         return true;
     }
     uint32_t pitch = image.LevelPitch(0);
@@ -764,7 +766,8 @@ bool Device::IndicesFit(IndexBuffer& buffer, int32_t baseVertex)
         buffer.largestIndex = largest;
         buffer.rangeRevision = buffer.revision;
     }
-    const int64_t vertexCount = static_cast<int64_t>((stream->size - std::min<size_t>(streamOffset, stream->size)) / streamStride);
+    const size_t streamBytes = stream->size - std::min<size_t>(streamOffset, stream->size);
+    const int64_t vertexCount = static_cast<int64_t>(streamBytes / streamStride);
     return int64_t{buffer.smallestIndex} + baseVertex >= 0 && int64_t{buffer.largestIndex} + baseVertex < vertexCount;
 }
 

@@ -376,7 +376,8 @@ private:
 
     void Track(DeviceObject* object);
     void Forget(DeviceObject* object);
-    // Queues the name for deletion at the next scene or clear and clears it; 0 names nothing.
+    // Queues a GL name for deletion at the next scene or clear and sets it to 0; a name of 0
+    // has nothing to delete.
     void DeferDelete(GlKind kind, uint32_t& name);
     void DeletePending();
     // The programs, whatever is queued and the device's own objects; the context must be current.

@@ -36,7 +36,8 @@ bool HeadlessContext::Create()
         Destroy();
         return false;
     }
-    EGLContext eglContext = eglCreateContext(eglDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, HEADLESS_CONTEXT_ATTRIBUTES);
+    EGLContext eglContext =
+        eglCreateContext(eglDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, HEADLESS_CONTEXT_ATTRIBUTES);
     if (eglContext == EGL_NO_CONTEXT) {
         Destroy();
         return false;

@@ -1,3 +1,5 @@
+#include "vector_expectations.h"
+
 #include "render/bounding_sphere.h"
 
 #include <gtest/gtest.h>
@@ -96,9 +98,7 @@ ReferenceSphere BruteForceSphere(const std::vector<Vector3>& points)
 
 void ExpectSphere(const Sphere& s, Vector3 centre, float radius, float tolerance = 1e-5f)
 {
-    EXPECT_NEAR(s.centre.x, centre.x, tolerance);
-    EXPECT_NEAR(s.centre.y, centre.y, tolerance);
-    EXPECT_NEAR(s.centre.z, centre.z, tolerance);
+    ExpectVectorNear(s.centre, centre, tolerance);
     EXPECT_NEAR(s.radius, radius, tolerance);
 }
 

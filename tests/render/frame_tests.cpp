@@ -1,13 +1,11 @@
-#include "gl_test_context.h"
+#include "scene_stores.h"
 
 #include "platform/message_sink.h"
-#include "render/mesh_builder.h"
 #include "render/render_view.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,8 +13,6 @@ namespace {
 
 constexpr uint32_t SIDE = gpu::Device::BACK_BUFFER_SIDE;
 constexpr uint32_t CLEAR_COLOUR = 0xFF203040;
-constexpr uint8_t SHADER_LIT_GENERIC = 66;
-constexpr uint8_t SHADER_SKINNED = 67;
 
 // Collects the messages shown to the user, and gives the old sink back at the end.
 struct MessageCapture {
@@ -56,26 +52,11 @@ protected:
         return ReadPixels(*Stores().device.BackBuffer());
     }
 
-    int32_t SolidTexture(const char* name, uint32_t argb, uint32_t width, uint32_t height)
-    {
-        int32_t handle = -1;
-        Image* image = Stores().textures.Acquire(name, handle);
-        LockedLevel locked;
-        EXPECT_TRUE(image->Create(PF_ARGB8888, width, height));
-        EXPECT_TRUE(image->Lock(0, locked));
-        for (uint32_t y = 0; y < height; ++y) {
-            for (uint32_t x = 0; x < width; ++x)
-                std::memcpy(locked.bits + y * locked.pitch + x * 4, &argb, 4);
-        }
-        image->Unlock(0);
-        return handle;
-    }
-
     // A lit material with a white texture.
     int32_t WhiteMaterial()
     {
         int32_t material = Stores().materials.Append(Stores().shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE));
-        Stores().materials.SetStageTexture(material, 0, SolidTexture("white", 0xFFFFFFFF, 4, 4));
+        Stores().materials.SetStageTexture(material, 0, SolidTexture(Stores().textures, "white", 0xFFFFFFFF));
         return material;
     }
 
@@ -89,8 +70,9 @@ protected:
         }
         std::vector<uint16_t> indices = CubeIndices();
         const MeshRange range = {WhiteMaterial(), 0, 12};
+        const char* program = skeleton == -1 ? "vs20_LitGeneric" : "vs20_SkinnedLitGeneric";
         int32_t meshIndex = Stores().meshes.Allocate();
-        EXPECT_TRUE(BuildMesh(*Stores().meshes.Get(meshIndex), skeleton == -1 ? SHADER_LIT_GENERIC : SHADER_SKINNED,
+        EXPECT_TRUE(BuildMesh(*Stores().meshes.Get(meshIndex), Stores().shaders.Find(program, SHADER_VERTEX_BASE),
                               vertices, indices, std::span(&range, 1)));
         ModelTable& models = Stores().models;
         int32_t model = models.Claim();
@@ -113,11 +95,6 @@ protected:
 
     RenderView view;
 };
-
-uint32_t PixelAt(const std::vector<uint32_t>& pixels, int x, int y)
-{
-    return pixels.at(static_cast<size_t>(y) * SIDE + static_cast<size_t>(x));
-}
 
 // Whether a pixel of exactly that colour lies within the radius around (x, y).
 bool ColourAround(const std::vector<uint32_t>& pixels, std::pair<int, int> at, uint32_t colour, int radius = 3)
@@ -152,8 +129,8 @@ TEST_F(FrameTest, FlatPreviewIsFittedToTheViewAndCentred)
     Stores().overlay.AddQuad(material, 0, 0, 1, 1);
     for (const Case& c : cases) {
         std::string name = "preview" + std::to_string(c.textureWidth) + "x" + std::to_string(c.textureHeight);
-        Stores().materials.SetStageTexture(material, 0, SolidTexture(name.c_str(), 0xFFC00000, c.textureWidth,
-                                                                     c.textureHeight));
+        Stores().materials.SetStageTexture(material, 0, SolidTexture(Stores().textures, name.c_str(), 0xFFC00000,
+                                                                     c.textureWidth, c.textureHeight));
         view.SetProjection(c.viewWidth, c.viewHeight, 1.0f, 750.0f);
         std::vector<uint32_t> pixels = Frame();
         const OverlayQuad& quad = Stores().overlay.quads[0];
@@ -394,7 +371,7 @@ TEST_F(FrameTest, FrameCounterAndRateFollowTheDrawnFrames)
 TEST_F(FrameTest, DeviceMessagesRepeatUntilAContextReturnsAndRecoveryStartsAfresh)
 {
     int32_t material = Stores().materials.Append(0);
-    SolidTexture("scene/texture.tth", 0xFF00FF00, 8, 8);
+    SolidTexture(Stores().textures, "scene/texture.tth", 0xFF00FF00, 8, 8);
     view.currentModel = AddCubeModel({0, 0, 0}, 1.0f);
     Stores().overlay.AddQuad(material, 0, 0, 1, 1);
     view.RecoverDevice();
@@ -437,7 +414,7 @@ TEST_F(FrameTest, FramesDrawIntoAChosenRenderTarget)
     device.SetRenderTarget(previous);
     std::vector<uint32_t> pixels = ReadPixels(*target);
     ASSERT_EQ(pixels.size(), 256u * 256u);
-    EXPECT_TRUE(ColourNear(pixels[5 * 256 + 5], 0x00CECECE));
+    EXPECT_TRUE(ColourNear(PixelAt(pixels, 5, 5, 256), 0x00CECECE));
     std::pair<int, int> front = ScreenOf({0, 0, -10});
-    EXPECT_TRUE(ColourNear(pixels[(front.second / 4) * 256 + front.first / 4], 0xFFFFFFFF));
+    EXPECT_TRUE(ColourNear(PixelAt(pixels, front.first / 4, front.second / 4, 256), 0xFFFFFFFF));
 }

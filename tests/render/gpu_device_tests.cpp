@@ -35,11 +35,6 @@ const gpu::VertexElement OVERLAY_ELEMENTS[] = {
 
 const float IDENTITY_ROWS[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-uint32_t PixelAt(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y, uint32_t side = SIDE)
-{
-    return pixels.at(size_t{y} * side + x);
-}
-
 template <typename T>
 std::unique_ptr<gpu::VertexBuffer> BufferOf(const std::vector<T>& items)
 {
@@ -181,8 +176,10 @@ TEST(GpuDevice, DeclarationsRefuseRepeatedUsagesAndUnknownTypes)
     const Case cases[] = {
         {{}, true},
         {{COLOUR_ELEMENTS[0], COLOUR_ELEMENTS[1]}, true},
-        {{{0, gpu::DECLTYPE_SHORT4N, gpu::DECLUSAGE_POSITION}, {8, gpu::DECLTYPE_FLOAT3, gpu::DECLUSAGE_POSITION}}, false},
-        {{{0, gpu::DECLTYPE_SHORT2N, gpu::DECLUSAGE_TEXCOORD}, {4, gpu::DECLTYPE_FLOAT2, gpu::DECLUSAGE_TEXCOORD}}, false},
+        {{{0, gpu::DECLTYPE_SHORT4N, gpu::DECLUSAGE_POSITION}, {8, gpu::DECLTYPE_FLOAT3, gpu::DECLUSAGE_POSITION}},
+         false},
+        {{{0, gpu::DECLTYPE_SHORT2N, gpu::DECLUSAGE_TEXCOORD}, {4, gpu::DECLTYPE_FLOAT2, gpu::DECLUSAGE_TEXCOORD}},
+         false},
         {{{0, static_cast<gpu::DeclType>(3), gpu::DECLUSAGE_POSITION}}, false},
     };
     gpu::Device device;

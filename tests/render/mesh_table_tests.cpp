@@ -1,4 +1,5 @@
 #include "scene_stores.h"
+#include "vector_expectations.h"
 
 #include "render/scene_instances.h"
 #include "render/transforms.h"
@@ -7,33 +8,24 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <string>
 
 namespace {
 
+Vector3 ElementAt(const RenderMesh& mesh, uint32_t vertex, VertexElementBit element)
+{
+    return ReadFloat3(mesh.VertexBytes().data() + vertex * mesh.stride + mesh.Layout()->offsets[element]);
+}
+
 Vector3 PositionAt(const RenderMesh& mesh, uint32_t vertex)
 {
-    Vector3 p;
-    std::memcpy(&p, mesh.VertexBytes().data() + vertex * mesh.stride + mesh.Layout()->offsets[ELEMENT_POSITION],
-                sizeof(p));
-    return p;
+    return ElementAt(mesh, vertex, ELEMENT_POSITION);
 }
 
 Vector3 NormalAt(const RenderMesh& mesh, uint32_t vertex)
 {
-    Vector3 n;
-    std::memcpy(&n, mesh.VertexBytes().data() + vertex * mesh.stride + mesh.Layout()->offsets[ELEMENT_NORMAL],
-                sizeof(n));
-    return n;
-}
-
-void ExpectVectorNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    return ElementAt(mesh, vertex, ELEMENT_NORMAL);
 }
 
 std::vector<MeshVertex> Triangle(const Vector3& a, const Vector3& b, const Vector3& c)

@@ -160,16 +160,15 @@ TEST_F(Render2dDrawing, QuadsCoverTheirPartOfTheViewWithTheFirstQuadsMaterial)
     stores.overlay.AddQuad(-1, 0.5f, 0.5f, 1.0f, 1.0f);
 
     std::vector<uint32_t> pixels = stores.DrawOverlay(0xFF000000);
-    auto at = [&pixels](uint32_t x, uint32_t y) { return PixelAt(pixels, x, y); };
     // The texture's rows run top to bottom, as the view's do.
-    EXPECT_TRUE(ColourNear(at(100, 100), 0xFFFF0000));
-    EXPECT_TRUE(ColourNear(at(400, 100), 0xFF00FF00));
-    EXPECT_TRUE(ColourNear(at(100, 400), 0xFF0000FF));
-    EXPECT_TRUE(ColourNear(at(400, 400), 0xFFFFFFFF));
+    EXPECT_TRUE(ColourNear(PixelAt(pixels, 100, 100), 0xFFFF0000));
+    EXPECT_TRUE(ColourNear(PixelAt(pixels, 400, 100), 0xFF00FF00));
+    EXPECT_TRUE(ColourNear(PixelAt(pixels, 100, 400), 0xFF0000FF));
+    EXPECT_TRUE(ColourNear(PixelAt(pixels, 400, 400), 0xFFFFFFFF));
     // The second quad shares the first quad's material; nothing joins the two.
-    EXPECT_TRUE(ColourNear(at(600, 600), 0xFFFF0000));
-    EXPECT_TRUE(ColourNear(at(900, 900), 0xFFFFFFFF));
-    EXPECT_TRUE(ColourNear(at(700, 300), 0xFF000000));
-    EXPECT_TRUE(ColourNear(at(300, 700), 0xFF000000));
+    EXPECT_TRUE(ColourNear(PixelAt(pixels, 600, 600), 0xFFFF0000));
+    EXPECT_TRUE(ColourNear(PixelAt(pixels, 900, 900), 0xFFFFFFFF));
+    EXPECT_TRUE(ColourNear(PixelAt(pixels, 700, 300), 0xFF000000));
+    EXPECT_TRUE(ColourNear(PixelAt(pixels, 300, 700), 0xFF000000));
     EXPECT_EQ(stores.device.Counts().draws, 2u);
 }

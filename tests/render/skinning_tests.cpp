@@ -1,4 +1,5 @@
 #include "scene_stores.h"
+#include "vector_expectations.h"
 
 #include "render/skinning.h"
 
@@ -27,15 +28,8 @@ static_assert(sizeof(SkinnedVertex) == 40);
 VertexLayout SkinnedLayout()
 {
     VertexLayout layout;
-    layout.Build(SceneStores::MASK_SKINNED);
+    layout.Build(PROGRAM_MASK_SKINNED_LIT_GENERIC);
     return layout;
-}
-
-void ExpectVectorNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 } // namespace
