@@ -19,7 +19,9 @@ const std::vector<Command>& Commands()
          "write the images of files, folders and pack files into DIR as Targa files, and the models and maps as "
          "DirectX .x files",
          RunConvert},
-        {"info", "info PATH", "tell what a file is: an image's type, pixel format and size", RunInfo},
+        {"info", "info PATH",
+         "tell what a file is: an image's format and size, a model's meshes, materials and animations, a map's contents",
+         RunInfo},
         {"render", "render PATH -o FILE.png [--size N] [--yaw DEGREES] [--animation NAME] [--frame K]",
          "draw a texture, model or map as the preview does and write the picture as a PNG file", RunRender},
     };

@@ -127,7 +127,7 @@ TEST_P(BspVersionTest, FacesBecomeFansWithSwappedAxesAndScaledTextureCoordinates
     std::span<const uint16_t> indices = mesh.Indices();
     EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.end()),
               (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6}));
-    std::vector<MapVertexValues> vertices = ReadMeshVertices(mesh);
+    std::vector<LoadedVertex> vertices = LoadedVertices(mesh);
     for (size_t i = 0; i < 4; ++i) {
         const auto& corner = quad.corners[i];
         ExpectVector(vertices[i].position, {corner[0], corner[2], corner[1]});
@@ -187,7 +187,7 @@ TEST_F(MapTest, OneSubsetPerUsedMaterialInMaterialOrder)
     EXPECT_EQ(subsets[1].firstIndex, 12u);
     EXPECT_EQ(subsets[1].triangleCount, 1u);
     // The faces of material b come first, in lump order: the second quad starts at x = 16.
-    EXPECT_FLOAT_EQ(ReadMeshVertices(*meshes[0])[4].position.x, 16.0f);
+    EXPECT_FLOAT_EQ(LoadedVertices(*meshes[0])[4].position.x, 16.0f);
 }
 
 class MapMaterialTest : public MapTest {
@@ -658,7 +658,7 @@ TEST_F(SampleMapTest, SceneExportParsesBackIntoTheSameMeshesAndMaterials)
     std::vector<const RenderMesh*> meshes = MeshesOf(0);
     ASSERT_EQ(parsed.size(), meshes.size());
     const RenderMesh& mesh = *meshes[0];
-    std::vector<MapVertexValues> vertices = ReadMeshVertices(mesh);
+    std::vector<LoadedVertex> vertices = LoadedVertices(mesh);
     ASSERT_EQ(parsed[0].positions.size(), vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i)
         ExpectVector(parsed[0].positions[i], vertices[i].position, 1e-4f);

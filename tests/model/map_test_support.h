@@ -3,6 +3,7 @@
 #include "model/bsp_map.h"
 #include "model/detached_stores.h"
 #include "render/mesh_table.h"
+#include "tests/model/model_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/bsp_map_writer.h"
 #include "tools/fixtures/mdl_writer.h"
@@ -48,31 +49,6 @@ inline void AddBoxModel(VpkWriter& vpk, const std::string& name, float side)
     MdlFixtureFiles files = WriteMdl(fixture);
     vpk.Add(name, files.mdl);
     vpk.Add(name.substr(0, name.rfind('.')) + ".dx80.vtx", files.vtx);
-}
-
-// The elements of one vertex of a lit generic mesh.
-struct MapVertexValues {
-    Vector3 position;
-    Vector3 normal;
-    float u = 0.0f;
-    float v = 0.0f;
-};
-
-inline std::vector<MapVertexValues> ReadMeshVertices(const RenderMesh& mesh)
-{
-    std::vector<MapVertexValues> vertices;
-    const VertexLayout& layout = *mesh.Layout();
-    std::span<const uint8_t> bytes = mesh.VertexBytes();
-    for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
-        const uint8_t* at = bytes.data() + static_cast<size_t>(i) * mesh.stride;
-        MapVertexValues values;
-        std::memcpy(&values.position, at + layout.offsets[ELEMENT_POSITION], 12);
-        std::memcpy(&values.normal, at + layout.offsets[ELEMENT_NORMAL], 12);
-        std::memcpy(&values.u, at + layout.offsets[ELEMENT_TEXCOORD0], 4);
-        std::memcpy(&values.v, at + layout.offsets[ELEMENT_TEXCOORD0] + 4, 4);
-        vertices.push_back(values);
-    }
-    return vertices;
 }
 
 inline void ExpectVector(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f)

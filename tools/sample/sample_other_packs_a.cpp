@@ -52,12 +52,6 @@ std::vector<uint8_t> SkyTexture()
     return WriteTga(tga);
 }
 
-bool WriteSampleFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    return platform::CreateFolderTree(path.substr(0, path.find_last_of('/'))) &&
-           platform::WriteRealFile(path, bytes.data(), bytes.size());
-}
-
 bool WriteSampleKeySet(const std::string& gameFolder)
 {
     std::vector<KeyBifFile> bifs = {

@@ -25,12 +25,6 @@ std::vector<uint8_t> Pattern(size_t size)
     return bytes;
 }
 
-bool WriteSampleFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    return platform::CreateFolderTree(path.substr(0, path.find_last_of('/'))) &&
-           platform::WriteRealFile(path, bytes.data(), bytes.size());
-}
-
 // Blocks lie out of order and the larger member spans several block entries, as in
 // cache files that Steam has updated many times.
 bool WriteSampleGcf(const std::string& gameFolder)

@@ -32,13 +32,6 @@ bool ReadSampleFile(const std::string& path, std::vector<uint8_t>& bytes)
     return file.ReadExact(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-bool WriteSampleFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    size_t separator = path.find_last_of('/');
-    return platform::CreateFolderTree(path.substr(0, separator)) &&
-           platform::WriteRealFile(path, bytes.data(), bytes.size());
-}
-
 // Reads a pack file written by a fixture writer, lets edit change it, and writes it again
 // when the edit succeeds.
 template <typename Writer, typename Edit>

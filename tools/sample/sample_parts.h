@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// Writes a file of the sample folder, creating its folders.
+bool WriteSampleFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Each part writes its files below the game folder (which exists, ending with '/') and
 // returns false when a file cannot be written.

@@ -168,12 +168,6 @@ std::vector<uint8_t> SentryAnimation(const std::vector<TurnedJoint>& turns)
     return WriteMd5Anim(fixture);
 }
 
-bool WriteSampleFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    return platform::CreateFolderTree(path.substr(0, path.find_last_of('/'))) &&
-           platform::WriteRealFile(path, bytes.data(), bytes.size());
-}
-
 bool WriteDoom3Character(const std::string& gameFolder)
 {
     std::string folder = SAMPLE_MD5_FOLDER;

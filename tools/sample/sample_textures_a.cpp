@@ -25,12 +25,6 @@ struct Colour {
     uint8_t a;
 };
 
-bool WriteSampleFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    return platform::CreateFolderTree(path.substr(0, path.find_last_of('/'))) &&
-           platform::WriteRealFile(path, bytes.data(), bytes.size());
-}
-
 uint16_t To565(Colour colour)
 {
     return static_cast<uint16_t>((colour.r >> 3) << 11 | (colour.g >> 2) << 5 | colour.b >> 3);

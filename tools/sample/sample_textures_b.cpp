@@ -24,12 +24,6 @@ struct Colour {
     uint8_t a;
 };
 
-bool WriteSampleFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    return platform::CreateFolderTree(path.substr(0, path.find_last_of('/'))) &&
-           platform::WriteRealFile(path, bytes.data(), bytes.size());
-}
-
 // A sunset over hills: a sky gradient, a sun disc, and alpha fading towards the right.
 Colour Landscape(uint32_t x, uint32_t y, uint32_t side)
 {
