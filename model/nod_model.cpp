@@ -309,11 +309,6 @@ bool NodFile::BoneParent(uint32_t bone, uint8_t& parent) const
     return true;
 }
 
-std::span<const char* const> NodMaterialFolders()
-{
-    return NOD_MATERIAL_FOLDERS;
-}
-
 bool ReadNodFile(const uint8_t* bytes, uint32_t size, NodFile& file)
 {
     file = NodFile{};

@@ -41,9 +41,6 @@ struct NodMaterial {
     uint32_t groupCount = 0;
 };
 
-// The Redemption folders searched for materials, in order, below the front mount path.
-std::span<const char* const> NodMaterialFolders();
-
 // False for fewer than 8 bytes or a version other than 7.
 bool ReadNodFile(const uint8_t* bytes, uint32_t size, NodFile& file);
 

@@ -106,15 +106,6 @@ bool AddToSampleVpk(const std::string& gameFolder, const std::string& vpkFile, c
     });
 }
 
-bool AddToSampleZip(const std::string& gameFolder, const std::string& zipFile, const std::vector<ZipMember>& members)
-{
-    return EditSampleFile<ZipWriter>(gameFolder + zipFile, [&](ZipWriter& zip) {
-        for (const ZipMember& member : members)
-            zip.AddFile(member.name, member.data, member.method, member.comment);
-        return true;
-    });
-}
-
 bool AddToSampleMapPackFile(const std::string& gameFolder, const std::string& mapFile,
                             const std::vector<ZipMember>& members)
 {

@@ -17,7 +17,6 @@ constexpr char SAMPLE_ZIP_FILE[] = "data.zip";
 // Each reads a pack file below the game folder, adds to it and writes it again; false
 // when the file is missing or cannot be written.
 bool AddToSampleVpk(const std::string& gameFolder, const std::string& vpkFile, const std::vector<VpkMember>& members);
-bool AddToSampleZip(const std::string& gameFolder, const std::string& zipFile, const std::vector<ZipMember>& members);
 // Adds members to the PackFile.zip lump of a map.
 bool AddToSampleMapPackFile(const std::string& gameFolder, const std::string& mapFile,
                             const std::vector<ZipMember>& members);
