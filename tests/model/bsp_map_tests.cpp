@@ -699,9 +699,8 @@ std::vector<uint32_t> ReadPicture(const std::string& path, uint32_t& width, uint
 TEST_F(SampleMapTest, RenderShowsTheTexturedRoomAndItsProps)
 {
     std::string picture = folder / "room.png";
-    // The GL drivers keep a few allocations until the process ends.
-    std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(VAULTPEEK_CLI) + " render " + MapPath() +
-                          " -o " + picture + " --size 128 >/dev/null 2>&1";
+    std::string command =
+        std::string(VAULTPEEK_CLI) + " render " + MapPath() + " -o " + picture + " --size 128 >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     uint32_t width = 0;
     uint32_t height = 0;
