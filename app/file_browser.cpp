@@ -8,6 +8,7 @@
 #include "config/file_type_table.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
+#include "vfs/folder_listing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,37 +55,12 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-struct ListedItem {
-    std::string name;
-    bool isFolder;
-    uint32_t size;
-};
-
 struct ListRow {
     std::string name;
     std::string size;
     std::string type;
     int image;
 };
-
-// The whole listing is taken before anything else reaches the file system, since reads
-// may mount other pack files while a listing inside a pack file is open.
-std::vector<ListedItem> TakeListing(FileSystem& fileSystem, const std::string& folder)
-{
-    std::vector<ListedItem> items;
-    if (folder.empty())
-        return items;
-    std::string pattern = folder + (platform::IsSeparator(folder.back()) ? "*" : "/*");
-    FindData data;
-    int32_t handle = fileSystem.FindFirst(pattern, data);
-    if (handle < 0)
-        return items;
-    do {
-        items.push_back({data.name, data.isFolder != 0, data.size});
-    } while (fileSystem.FindNext(handle, data));
-    fileSystem.FindClose(handle, data);
-    return items;
-}
 
 std::string JoinPath(const std::string& folder, const std::string& name)
 {

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "vfs/file_system.h"
+#include "vfs/folder_listing.h"
 #include "vfs/path_kind.h"
 
 #include <iomanip>
@@ -12,28 +13,6 @@ struct ListOptions {
     bool recursive = false;
 };
 
-struct Item {
-    std::string name;
-    bool isFolder;
-    uint32_t size;
-};
-
-// The whole listing is taken before anything else touches the file system, since reads
-// may mount other pack files while a listing inside a pack file is open.
-std::vector<Item> TakeListing(FileSystem& fileSystem, const std::string& folder)
-{
-    std::vector<Item> items;
-    FindData data;
-    int32_t handle = fileSystem.FindFirst(folder + "/*", data);
-    if (handle < 0)
-        return items;
-    do {
-        items.push_back({data.name, data.isFolder != 0, data.size});
-    } while (fileSystem.FindNext(handle, data));
-    fileSystem.FindClose(handle, data);
-    return items;
-}
-
 void PrintItem(CommandContext& context, const ListOptions& options, const std::string& shown, bool isFolder,
                uint32_t size)
 {
@@ -45,7 +24,7 @@ void PrintItem(CommandContext& context, const ListOptions& options, const std::s
 void ListFolder(CommandContext& context, const ListOptions& options, const std::string& folder,
                 const std::string& shownPrefix, bool inRealFolder)
 {
-    for (const Item& item : TakeListing(context.fileSystem, folder)) {
+    for (const ListedItem& item : TakeListing(context.fileSystem, folder)) {
         std::string path = folder + "/" + item.name;
         std::string shown = shownPrefix + item.name;
         // Pack files in real folders are entered when recursing; inside pack files a

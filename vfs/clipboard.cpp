@@ -3,6 +3,7 @@
 #include "platform/real_file.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
+#include "vfs/folder_listing.h"
 #include "vfs/safe_path.h"
 
 #include <deque>
@@ -60,18 +61,12 @@ void Clipboard::CopyFolderTree(const std::string& folder)
     while (!work.empty()) {
         std::string relative = std::move(work.front());
         work.pop_front();
-        std::string pattern = relative.empty() ? folder + "\\*" : folder + "\\" + relative + "\\*";
-        FindData data;
-        int32_t handle = fileSystem.FindFirst(pattern, data);
-        if (handle < 0)
-            continue;
-        do {
-            if (data.isFolder)
-                work.push_back(relative.empty() ? data.name : relative + "\\" + data.name);
+        for (const ListedItem& item : TakeListing(fileSystem, relative.empty() ? folder : folder + "\\" + relative)) {
+            if (item.isFolder)
+                work.push_back(relative.empty() ? item.name : relative + "\\" + item.name);
             else
-                AddFile(data.name, relative);
-        } while (fileSystem.FindNext(handle, data));
-        fileSystem.FindClose(handle, data);
+                AddFile(item.name, relative);
+        }
     }
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class FileSystem;
+
+struct ListedItem {
+    std::string name;
+    bool isFolder;
+    uint32_t size;
+};
+
+// Every item of a real folder or a folder inside pack files, taken whole before anything
+// else reaches the file system, since reads may mount other pack files while a listing
+// inside a pack file is open. Empty for a folder that lists nothing.
+std::vector<ListedItem> TakeListing(FileSystem& fileSystem, const std::string& folder);
