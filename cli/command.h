@@ -5,6 +5,7 @@
 #include <vector>
 
 class FileSystem;
+struct PasteResult;
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
@@ -26,7 +27,13 @@ struct Command {
 
 // Every command, in the order --help lists them.
 const std::vector<Command>& Commands();
+// The command of that name; every caller names one that exists.
+const Command& CommandNamed(const char* name);
 
 // "vaultpeek-cli: no such file or folder: PATH" on standard error.
 void ReportMissing(CommandContext& context, const std::string& path);
 void ReportUsage(CommandContext& context, const Command& command);
+// Adds one paste's counts to the totals and says which names were written inside the
+// output folder instead of leaving it.
+void AddPasteResult(CommandContext& context, const std::string& outputFolder, const PasteResult& result,
+                    PasteResult& total);

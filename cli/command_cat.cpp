@@ -7,7 +7,7 @@
 int RunCat(CommandContext& context, const std::vector<std::string>& arguments)
 {
     if (arguments.size() != 1) {
-        ReportUsage(context, Commands()[1]);
+        ReportUsage(context, CommandNamed("cat"));
         return EXIT_USAGE;
     }
     const std::string& path = arguments[0];

@@ -49,13 +49,6 @@ const ConvertTarget CONVERT_TARGETS[] = {
     {"x", MODEL_CONVERSION, PrepareModelStores},
 };
 
-const Command& ConvertCommand()
-{
-    const std::vector<Command>& commands = Commands();
-    return *std::find_if(commands.begin(), commands.end(),
-                         [](const Command& command) { return std::string_view(command.name) == "convert"; });
-}
-
 std::string TargetNames()
 {
     std::string names;
@@ -75,31 +68,6 @@ bool ChooseTargets(const OutputArguments& parsed, std::vector<const ConvertTarge
     return !chosen.empty();
 }
 
-void SplitPath(const std::string& path, std::string& folder, std::string& name)
-{
-    size_t separator = path.find_last_of("\\/");
-    folder = separator == std::string::npos ? "." : path.substr(0, separator);
-    name = separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-// Fills the clipboard with the path's file, or every file below its folder or pack file;
-// what the path names.
-PathKind CollectNames(CommandContext& context, const std::string& given, Clipboard& clipboard)
-{
-    std::string path = TrimTrailingSeparators(given);
-    PathKind kind = ClassifyPath(context.fileSystem, path, false);
-    if (kind == PathKind::Missing)
-        return kind;
-    if (IsListable(kind)) {
-        clipboard.CopyFolderTree(path);
-    } else {
-        std::string folder, name;
-        SplitPath(path, folder, name);
-        clipboard.CopyFile(folder, name);
-    }
-    return kind;
-}
-
 // Pastes the clipboard once for each target, adding to the totals; whether any target
 // accepted a name.
 bool PasteEveryTarget(CommandContext& context, const Clipboard& clipboard,
@@ -111,11 +79,7 @@ bool PasteEveryTarget(CommandContext& context, const Clipboard& clipboard,
         const PasteConversion& conversion = target->conversion;
         accepted = accepted ||
                    std::any_of(clipboard.clipboard.begin(), clipboard.clipboard.end(), conversion.accepts);
-        PasteResult result = PasteConverted(clipboard, outputFolder, conversion, &progress);
-        total.copied += result.copied;
-        total.failed += result.failed;
-        for (const std::string& name : result.madeSafe)
-            context.err << "vaultpeek-cli: " << name << " would leave " << outputFolder << "; written inside it\n";
+        AddPasteResult(context, outputFolder, PasteConverted(clipboard, outputFolder, conversion, &progress), total);
     }
     return accepted;
 }
@@ -124,7 +88,7 @@ bool PasteEveryTarget(CommandContext& context, const Clipboard& clipboard,
 
 int RunConvert(CommandContext& context, const std::vector<std::string>& arguments)
 {
-    const Command& command = ConvertCommand();
+    const Command& command = CommandNamed("convert");
     OutputArguments parsed;
     if (!ParseOutputArguments(context, command, arguments, {CONVERT_TARGET_OPTION}, parsed))
         return EXIT_USAGE;
@@ -151,7 +115,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
     PasteResult total;
     bool missing = false;
     for (const std::string& given : parsed.paths) {
-        PathKind kind = CollectNames(context, given, clipboard);
+        PathKind kind = clipboard.CopyPath(given);
         if (kind == PathKind::Missing) {
             ReportMissing(context, given);
             missing = true;

@@ -8,26 +8,10 @@
 
 #include <ostream>
 
-namespace {
-
-std::string FolderPart(const std::string& path)
-{
-    size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? "." : path.substr(0, separator);
-}
-
-std::string NamePart(const std::string& path)
-{
-    size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-} // namespace
-
 int RunExtract(CommandContext& context, const std::vector<std::string>& arguments)
 {
     OutputArguments parsed;
-    if (!ParseOutputArguments(context, Commands()[2], arguments, {}, parsed))
+    if (!ParseOutputArguments(context, CommandNamed("extract"), arguments, {}, parsed))
         return EXIT_USAGE;
     if (!platform::CreateFolderTree(parsed.outputFolder)) {
         context.err << "vaultpeek-cli: cannot create the folder " << parsed.outputFolder << "\n";
@@ -38,23 +22,12 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
     PasteResult total;
     bool missing = false;
     for (const std::string& given : parsed.paths) {
-        std::string path = TrimTrailingSeparators(given);
-        PathKind kind = ClassifyPath(context.fileSystem, path, false);
-        if (kind == PathKind::Missing) {
+        if (clipboard.CopyPath(given) == PathKind::Missing) {
             ReportMissing(context, given);
             missing = true;
             continue;
         }
-        if (IsListable(kind))
-            clipboard.CopyFolderTree(path);
-        else
-            clipboard.CopyFile(FolderPart(path), NamePart(path));
-        PasteResult result = clipboard.Paste(parsed.outputFolder, &progress);
-        total.copied += result.copied;
-        total.failed += result.failed;
-        for (const std::string& name : result.madeSafe)
-            context.err << "vaultpeek-cli: " << name << " would leave " << parsed.outputFolder
-                        << "; written inside it\n";
+        AddPasteResult(context, parsed.outputFolder, clipboard.Paste(parsed.outputFolder, &progress), total);
     }
     context.out << total.copied << " files copied, " << total.failed << " failed\n";
     if (missing)

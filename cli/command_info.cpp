@@ -143,19 +143,12 @@ void PrintTypeDescription(CommandContext& context, const std::string& path, Path
         context.out << "description: " << type->registrations[registration].description << "\n";
 }
 
-const Command& InfoCommand()
-{
-    const std::vector<Command>& commands = Commands();
-    return *std::find_if(commands.begin(), commands.end(),
-                         [](const Command& command) { return std::string_view(command.name) == "info"; });
-}
-
 } // namespace
 
 int RunInfo(CommandContext& context, const std::vector<std::string>& arguments)
 {
     if (arguments.size() != 1 || (arguments[0].size() > 1 && arguments[0][0] == '-')) {
-        ReportUsage(context, InfoCommand());
+        ReportUsage(context, CommandNamed("info"));
         return EXIT_USAGE;
     }
     std::string path = TrimTrailingSeparators(arguments[0]);

@@ -51,7 +51,7 @@ int RunLs(CommandContext& context, const std::vector<std::string>& arguments)
                 } else if (flag == 'R') {
                     options.recursive = true;
                 } else {
-                    ReportUsage(context, Commands()[0]);
+                    ReportUsage(context, CommandNamed("ls"));
                     return EXIT_USAGE;
                 }
             }
@@ -60,7 +60,7 @@ int RunLs(CommandContext& context, const std::vector<std::string>& arguments)
         }
     }
     if (paths.size() != 1) {
-        ReportUsage(context, Commands()[0]);
+        ReportUsage(context, CommandNamed("ls"));
         return EXIT_USAGE;
     }
     std::string path = TrimTrailingSeparators(paths[0]);

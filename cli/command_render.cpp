@@ -46,13 +46,6 @@ struct RenderRequest {
     uint32_t frame = 0;
 };
 
-const Command& RenderCommand()
-{
-    const std::vector<Command>& commands = Commands();
-    return *std::find_if(commands.begin(), commands.end(),
-                         [](const Command& command) { return std::string_view(command.name) == "render"; });
-}
-
 template <typename Number>
 bool ParseNumber(const std::string& text, Number& value)
 {
@@ -64,7 +57,7 @@ bool ParseNumber(const std::string& text, Number& value)
 bool ParseRequest(CommandContext& context, const std::vector<std::string>& arguments, RenderRequest& request)
 {
     OutputArguments parsed;
-    if (!ParseOutputArguments(context, RenderCommand(), arguments,
+    if (!ParseOutputArguments(context, CommandNamed("render"), arguments,
                               {RENDER_SIZE_OPTION, RENDER_YAW_OPTION, RENDER_ANIMATION_OPTION, RENDER_FRAME_OPTION},
                               parsed))
         return false;
@@ -84,7 +77,7 @@ bool ParseRequest(CommandContext& context, const std::vector<std::string>& argum
     if (auto animation = parsed.options.find(RENDER_ANIMATION_OPTION); animation != parsed.options.end())
         request.animation = animation->second;
     if (!fits)
-        ReportUsage(context, RenderCommand());
+        ReportUsage(context, CommandNamed("render"));
     return fits;
 }
 

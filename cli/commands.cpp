@@ -1,6 +1,10 @@
 #include "cli/command.h"
 
+#include "vfs/clipboard.h"
+
+#include <algorithm>
 #include <ostream>
+#include <string_view>
 
 int RunLs(CommandContext& context, const std::vector<std::string>& arguments);
 int RunCat(CommandContext& context, const std::vector<std::string>& arguments);
@@ -28,6 +32,13 @@ const std::vector<Command>& Commands()
     return commands;
 }
 
+const Command& CommandNamed(const char* name)
+{
+    const std::vector<Command>& commands = Commands();
+    return *std::find_if(commands.begin(), commands.end(),
+                         [name](const Command& command) { return std::string_view(command.name) == name; });
+}
+
 void ReportMissing(CommandContext& context, const std::string& path)
 {
     context.err << "vaultpeek-cli: no such file or folder: " << path << "\n";
@@ -36,4 +47,13 @@ void ReportMissing(CommandContext& context, const std::string& path)
 void ReportUsage(CommandContext& context, const Command& command)
 {
     context.err << "usage: vaultpeek-cli " << command.usage << "\n";
+}
+
+void AddPasteResult(CommandContext& context, const std::string& outputFolder, const PasteResult& result,
+                    PasteResult& total)
+{
+    total.copied += result.copied;
+    total.failed += result.failed;
+    for (const std::string& name : result.madeSafe)
+        context.err << "vaultpeek-cli: " << name << " would leave " << outputFolder << "; written inside it\n";
 }

@@ -70,6 +70,22 @@ void Clipboard::CopyFolderTree(const std::string& folder)
     }
 }
 
+PathKind Clipboard::CopyPath(const std::string& given)
+{
+    std::string path = TrimTrailingSeparators(given);
+    PathKind kind = ClassifyPath(fileSystem, path, false);
+    if (kind == PathKind::Missing)
+        return kind;
+    if (IsListable(kind)) {
+        CopyFolderTree(path);
+    } else {
+        size_t separator = path.find_last_of("\\/");
+        CopyFile(separator == std::string::npos ? "." : path.substr(0, separator),
+                 separator == std::string::npos ? path : path.substr(separator + 1));
+    }
+    return kind;
+}
+
 PasteResult Clipboard::Paste(const std::string& target, CopyProgress* progress)
 {
     PasteResult result;

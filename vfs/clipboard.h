@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vfs/path_kind.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,6 +40,9 @@ public:
     // Every file below a folder, breadth first; a pack file in a real folder below it is
     // one file, a pack file named as the folder itself is walked.
     void CopyFolderTree(const std::string& folder);
+    // The path's file, or every file below its folder or pack file; what the path names
+    // (nothing is copied for a missing path).
+    PathKind CopyPath(const std::string& path);
     // Writes every name below the target folder, recreating folders; never outside it.
     PasteResult Paste(const std::string& target, CopyProgress* progress);
 
