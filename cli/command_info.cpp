@@ -9,7 +9,6 @@
 #include "vfs/file_system.h"
 #include "vfs/path_kind.h"
 
-#include <algorithm>
 #include <ostream>
 
 namespace {

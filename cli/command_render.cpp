@@ -11,7 +11,6 @@
 #include "render/render_view.h"
 #include "vfs/path_kind.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
