@@ -197,9 +197,9 @@ protected:
     // their textures from the game's VPK.
     std::string WriteGame()
     {
-        TthFiles red = SolidTth(0, 0, 255);
-        TthFiles green = SolidTth(0, 255, 0);
-        TthFiles blue = SolidTth(255, 0, 0);
+        TthFiles red = OneColourTth(0, 0, 255);
+        TthFiles green = OneColourTth(0, 255, 0);
+        TthFiles blue = OneColourTth(255, 0, 0);
         VpkWriter vpk;
         vpk.Add("materials/walls/a.vmt", SurfaceVmt("walls/vpk_a"));
         vpk.Add("materials/walls/vpk_a.tth", green.tth);

@@ -19,18 +19,6 @@
 #include <string>
 #include <vector>
 
-// A 4 x 4 texture of one colour (bytes blue, green, red, alpha).
-inline TthFiles SolidTth(uint8_t blue, uint8_t green, uint8_t red)
-{
-    TthFixture fixture;
-    fixture.vtf.width = 4;
-    fixture.vtf.height = 4;
-    fixture.vtf.format = VTF_FIXTURE_BGRA8888;
-    for (int i = 0; i < 16; ++i)
-        fixture.payload.insert(fixture.payload.end(), {blue, green, red, 255});
-    return WriteTth(fixture);
-}
-
 // A VMT of a map surface showing one texture.
 inline std::vector<uint8_t> SurfaceVmt(const std::string& texture)
 {
