@@ -36,7 +36,7 @@ public:
         tth.payload.assign(32 * 32 * 4, 0x80);
         TthFiles texture = WriteTth(tth);
         VpkWriter vpk;
-        AddModel(vpk, "models/sample/crate", Crate());
+        AddModel(vpk, "models/sample/crate", CrateFixture());
         AddModel(vpk, "models/sample/boxes", Boxes());
         for (const char* name : {"crate_wood", "crate_metal"}) {
             std::string base = std::string("materials/models/sample/") + name;
@@ -60,20 +60,6 @@ public:
     DetachedStores stores;
 
 private:
-    static MdlFixture Crate()
-    {
-        MdlFixture crate;
-        crate.name = "sample\\crate.mdl";
-        crate.textureFolders = {"models\\sample\\"};
-        crate.vertices = BoxFixtureVertices({-12.0f, -12.0f, 0.0f}, {12.0f, 12.0f, 40.0f});
-        crate.meshes = {
-            MdlFixtureTriangles("crate_wood", 0, 8, BoxFixtureTriangles(0, 2)),
-            MdlFixtureTriangles("crate_metal", 8, 4, BoxFixtureTriangles(2, 1)),
-            MdlFixtureTriangles("crate_wood", 12, 12, BoxFixtureTriangles(3, 3)),
-        };
-        return crate;
-    }
-
     static MdlFixture Boxes()
     {
         MdlFixture boxes;

@@ -47,27 +47,11 @@ std::vector<uint8_t> SampleVmt(const std::string& texture)
     return WriteVmt({"VertexLitGeneric", {{"$basetexture", texture}, {"$surfaceprop", "wood"}}, {}});
 }
 
-// A crate 24 units wide and 40 high: wooden sides, top and bottom, and one blue metal side
-// (file axes: the -y side, which faces the preview camera).
-MdlFixtureFiles SampleCrate()
-{
-    MdlFixture crate;
-    crate.name = "sample\\crate.mdl";
-    crate.textureFolders = {"models\\sample\\"};
-    crate.vertices = BoxFixtureVertices({-12.0f, -12.0f, 0.0f}, {12.0f, 12.0f, 40.0f});
-    crate.meshes = {
-        MdlFixtureTriangles("crate_wood", 0, 8, BoxFixtureTriangles(0, 2)),
-        MdlFixtureTriangles("crate_metal", 8, 4, BoxFixtureTriangles(2, 1)),
-        MdlFixtureTriangles("crate_wood", 12, 12, BoxFixtureTriangles(3, 3)),
-    };
-    return WriteMdl(crate);
-}
-
 } // namespace
 
 bool WriteSampleModels(const std::string& gameFolder)
 {
-    MdlFixtureFiles crate = SampleCrate();
+    MdlFixtureFiles crate = WriteMdl(CrateFixture());
     TthFiles wood = SampleTexture({40, 110, 200});
     TthFiles metal = SampleTexture({210, 100, 40});
     return AddToSampleVpk(gameFolder, SAMPLE_MODEL_VPK,
