@@ -333,7 +333,7 @@ TEST_F(PngTest, DamagedFilesAreRefusedOrReadWithinTheirBytes)
     ExpectMutationsAreSafe(cache, LoadPng, WritePng(Fixture(4, 4, 8, PNG_FIXTURE_RGBA, rows)), 3000, 5);
 }
 
-TEST_F(JpegTest, ColourJpegsBecomeXrgbWithAFourthByteOfZero)
+TEST_F(JpegTest, ColourJpegsBecomeOpaqueXrgb)
 {
     JpegFixture fixture;
     fixture.width = 16;
@@ -346,8 +346,8 @@ TEST_F(JpegTest, ColourJpegsBecomeXrgbWithAFourthByteOfZero)
     for (uint32_t y = 0; y < 8; ++y) {
         for (uint32_t x = 0; x < 16; ++x) {
             const uint8_t* pixel = &loaded.decoded.rgba[(y * 16 + x) * 4];
-            std::vector<uint8_t> expected = x < 8 ? std::vector<uint8_t>{200, 100, 50, 0}
-                                                  : std::vector<uint8_t>{0, 255, 128, 0};
+            std::vector<uint8_t> expected = x < 8 ? std::vector<uint8_t>{200, 100, 50, 255}
+                                                  : std::vector<uint8_t>{0, 255, 128, 255};
             ASSERT_EQ(std::vector<uint8_t>(pixel, pixel + 4), expected) << x << ", " << y;
         }
     }
@@ -365,16 +365,32 @@ TEST_F(JpegTest, FourComponentsAreScaledByTheFourth)
         const uint8_t* at = &loaded.decoded.rgba[x * 4];
         return std::vector<uint8_t>(at, at + 4);
     };
-    EXPECT_EQ(pixel(0), (std::vector<uint8_t>{10, 20, 30, 0})) << "k = 255 keeps the components";
-    EXPECT_EQ(pixel(8), (std::vector<uint8_t>{0, 0, 0, 0})) << "k = 0 is black";
-    EXPECT_EQ(pixel(16), (std::vector<uint8_t>{100, 50, 25, 0})) << "c x k / 255, truncated";
+    EXPECT_EQ(pixel(0), (std::vector<uint8_t>{10, 20, 30, 255})) << "k = 255 keeps the components";
+    EXPECT_EQ(pixel(8), (std::vector<uint8_t>{0, 0, 0, 255})) << "k = 0 is black";
+    EXPECT_EQ(pixel(16), (std::vector<uint8_t>{100, 50, 25, 255})) << "c x k / 255, truncated";
 }
 
-TEST_F(JpegTest, GreyTruncatedAndOversizedFilesAreRefused)
+TEST_F(JpegTest, GreyJpegsBecomeOpaqueGrey)
 {
     JpegFixture grey;
     grey.components = 1;
     grey.adobeMarker = false;
+    grey.width = 16;
+    grey.blockSamples = {30, 220};
+    LoadedPicture loaded = LoadPicture(cache, LoadJpeg, "grey.jpg", WriteJpeg(grey));
+    ASSERT_NE(loaded.image, nullptr);
+    EXPECT_EQ(loaded.image->format, PF_XRGB8888);
+    ASSERT_EQ(loaded.decoded.rgba.size(), 16u * 8 * 4);
+    for (uint32_t i = 0; i < 16 * 8; ++i) {
+        uint8_t value = i % 16 < 8 ? 30 : 220;
+        ASSERT_EQ(std::vector<uint8_t>(&loaded.decoded.rgba[i * 4], &loaded.decoded.rgba[i * 4 + 4]),
+                  (std::vector<uint8_t>{value, value, value, 255}))
+            << "pixel " << i;
+    }
+}
+
+TEST_F(JpegTest, TruncatedAndOversizedFilesAreRefused)
+{
     JpegFixture large;
     large.width = 64;
     large.height = 64;
@@ -395,7 +411,6 @@ TEST_F(JpegTest, GreyTruncatedAndOversizedFilesAreRefused)
         std::vector<uint8_t> file;
     };
     const Case cases[] = {
-        {"greyscale", WriteJpeg(grey)},
         {"no end marker", withoutEnd},
         {"cut inside the scan", cutInScan},
         {"cut inside the header", cutInHeader},
@@ -415,15 +430,14 @@ TEST_F(JpegTest, PicturesWrittenByImageMagickDecodeAsItDecodesThem)
     if (!HaveImageMagick())
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     TempFolder folder;
-    for (const char* options : {"-quality 92", "-quality 75 -sampling-factor 2x2", "-quality 85 -interlace JPEG"}) {
+    for (const char* options : {"-quality 92", "-quality 75 -sampling-factor 2x2", "-quality 85 -interlace JPEG",
+                                "-colorspace Gray -quality 90"}) {
         SCOPED_TRACE(options);
         RawPicture picture = PatternPicture(21, 14, false);
         std::string path = folder / "magick.jpg";
         ASSERT_TRUE(MagickWrite(picture, options, path));
         RawPicture expected;
         ASSERT_TRUE(MagickRead(path, picture.width, picture.height, expected));
-        for (size_t i = 3; i < expected.rgba.size(); i += 4)
-            expected.rgba[i] = 0;
         LoadedPicture loaded = LoadPicture(cache, LoadJpeg, "magick.jpg", ReadBytes(path));
         ASSERT_NE(loaded.image, nullptr);
         ExpectClose(loaded.decoded.rgba, expected.rgba, 2);
@@ -492,7 +506,7 @@ TEST_F(JpegTest, CmykPicturesFollowTheirDecodedComponents)
     for (size_t i = 0; i < raw.size(); i += 4) {
         for (size_t c = 0; c < 3; ++c)
             expected.push_back(static_cast<uint8_t>(raw[i + c] * raw[i + 3] / 255));
-        expected.push_back(0);
+        expected.push_back(255);
     }
     LoadedPicture loaded = LoadPicture(cache, LoadJpeg, "cmyk.jpg", file);
     ASSERT_NE(loaded.image, nullptr);
@@ -504,16 +518,18 @@ TEST_F(JpegTest, PicturesWrittenByPillowDecodeAsPillowDecodesThem)
     if (!HavePillow())
         GTEST_SKIP() << "Python's Pillow is not installed";
     TempFolder folder;
-    RawPicture picture = PatternPicture(19, 11, false);
-    std::string path = folder / "pillow.jpg";
-    ASSERT_TRUE(PillowWrite(picture, "RGB", "quality=90", path));
-    RawPicture expected;
-    ASSERT_TRUE(PillowRead(path, expected));
-    for (size_t i = 3; i < expected.rgba.size(); i += 4)
-        expected.rgba[i] = 0;
-    LoadedPicture loaded = LoadPicture(cache, LoadJpeg, "pillow.jpg", ReadBytes(path));
-    ASSERT_NE(loaded.image, nullptr);
-    ExpectClose(loaded.decoded.rgba, expected.rgba, 2);
+    for (const char* mode : {"RGB", "L"}) {
+        SCOPED_TRACE(mode);
+        RawPicture picture = PatternPicture(19, 11, false);
+        std::string path = folder / "pillow.jpg";
+        ASSERT_TRUE(PillowWrite(picture, mode, "quality=90", path));
+        RawPicture expected;
+        ASSERT_TRUE(PillowRead(path, expected));
+        LoadedPicture loaded = LoadPicture(cache, LoadJpeg, "pillow.jpg", ReadBytes(path));
+        ASSERT_NE(loaded.image, nullptr);
+        ExpectClose(loaded.decoded.rgba, expected.rgba, 2);
+        cache.Release(loaded.handle);
+    }
 }
 
 TEST_F(JpegTest, DamagedFilesAreRefusedOrReadWithinTheirBytes)
