@@ -1,5 +1,6 @@
 #include "image/jpeg.h"
 
+#include "image/picture_budget.h"
 #include "image/texture_fill.h"
 
 // jpeglib.h needs FILE declared before it.
@@ -165,8 +166,10 @@ int32_t LoadJpeg(const char* name, const uint8_t* bytes, uint32_t size)
         return -1;
     const jpeg_decompress_struct& info = decoder.info;
     uint64_t pixels = uint64_t{info.output_width} * info.output_height;
+    // Progressive files take buffers for the whole picture as decompression starts.
     if ((info.out_color_components != 3 && info.out_color_components != 4) ||
-        pixels > uint64_t{size} * JPEG_PIXELS_PER_FILE_BYTE || !StartDecompress(decoder))
+        pixels > uint64_t{size} * JPEG_PIXELS_PER_FILE_BYTE ||
+        !PictureFitsBudget(name, info.output_width, info.output_height) || !StartDecompress(decoder))
         return -1;
     TextureFill fill(name);
     if (!fill.Acquired())
