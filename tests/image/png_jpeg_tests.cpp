@@ -217,8 +217,10 @@ void ApplySixteenBitTransparency(const LibpngFixture& fixture, RawPicture& expec
     for (uint32_t y = 0; y < fixture.height; ++y) {
         for (uint32_t x = 0; x < fixture.width; ++x) {
             bool transparent = true;
-            for (uint32_t i = 0; i < samples; ++i)
-                transparent = transparent && Sample(fixture.rows[y], x * samples + i, 16) == (*fixture.transparentColour)[i];
+            for (uint32_t i = 0; i < samples; ++i) {
+                uint16_t sample = Sample(fixture.rows[y], x * samples + i, 16);
+                transparent = transparent && sample == (*fixture.transparentColour)[i];
+            }
             if (transparent)
                 expected.rgba[(size_t{y} * fixture.width + x) * 4 + 3] = 0;
         }

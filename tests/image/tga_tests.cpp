@@ -47,6 +47,19 @@ std::vector<uint32_t> WordsFromRgba(const std::vector<uint8_t>& rgba)
     return words;
 }
 
+// A Targa whose first stored row is the top one; pixels are the bytes after the header and ID.
+TgaFixture TopDownTga(uint8_t imageType, uint8_t depth, uint16_t width, uint16_t height, std::vector<uint8_t> pixels)
+{
+    TgaFixture fixture;
+    fixture.imageType = imageType;
+    fixture.depth = depth;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.descriptor = 0x20;
+    fixture.pixels = std::move(pixels);
+    return fixture;
+}
+
 // ImageMagick keeps a Targa's rows in stored order and records the origin as an orientation;
 // -auto-orient applies it, so the rows come out top first as the file means them.
 bool MagickReadOriented(const std::string& path, uint32_t width, uint32_t height, std::vector<uint32_t>& words)
@@ -245,14 +258,8 @@ TEST_F(TgaTest, RefusedFiles)
 
 TEST_F(TgaTest, RunLengthPacketsRunAcrossRowsAndStopAtThePicturesEnd)
 {
-    TgaFixture tga;
-    tga.imageType = 11;
-    tga.depth = 8;
-    tga.width = 3;
-    tga.height = 2;
-    tga.descriptor = 0x20;
     // A repeat of four, then a literal packet of five of which only two fit the picture.
-    tga.pixels = {0x83, 7, 0x04, 1, 2, 3, 4, 5};
+    TgaFixture tga = TopDownTga(11, 8, 3, 2, {0x83, 7, 0x04, 1, 2, 3, 4, 5});
     uint32_t width = 0;
     uint32_t height = 0;
     int32_t handle = Load(WriteTga(tga));
@@ -263,14 +270,9 @@ TEST_F(TgaTest, RunLengthPacketsRunAcrossRowsAndStopAtThePicturesEnd)
 
 TEST_F(TgaTest, ColourMapsNameTheirFirstEntryAndLeaveOtherIndicesTransparent)
 {
-    TgaFixture tga;
-    tga.imageType = 1;
-    tga.depth = 8;
-    tga.width = 4;
-    tga.descriptor = 0x20;
-    tga.colourMapLength = 2;
     // Two 24-bit entries (B, G, R) stored for the indices 0 and 1, then the indices.
-    tga.pixels = {10, 20, 30, 40, 50, 60, 1, 0, 2, 255};
+    TgaFixture tga = TopDownTga(1, 8, 4, 1, {10, 20, 30, 40, 50, 60, 1, 0, 2, 255});
+    tga.colourMapLength = 2;
     uint32_t width = 0;
     uint32_t height = 0;
     int32_t handle = Load(WriteTga(tga));
@@ -306,7 +308,8 @@ RawPicture RunsPicture(uint32_t width, uint32_t height)
 RawPicture Kept(const RawPicture& picture, const TgaEncoding& encoding)
 {
     uint8_t base = encoding.imageType & 7;
-    bool alpha = base == 1 ? encoding.colourMapDepth == 32 : encoding.depth == 32 || (base == 3 && encoding.depth == 16);
+    bool alpha =
+        base == 1 ? encoding.colourMapDepth == 32 : encoding.depth == 32 || (base == 3 && encoding.depth == 16);
     RawPicture kept = picture;
     for (size_t i = 0; i < kept.rgba.size(); i += 4) {
         if (base == 3)
@@ -526,7 +529,9 @@ TEST_F(TgaTest, MutatedFilesNeverReadOutside)
         });
     }
     RawPicture picture = RunsPicture(9, 6);
-    const TgaEncoding encodings[] = {{10, 32, true, true}, {11, 16}, {9, 8, false, true, 32, 3}, {1, 8, true, false, 16}};
+    const TgaEncoding encodings[] = {
+        {10, 32, true, true}, {11, 16}, {9, 8, false, true, 32, 3}, {1, 8, true, false, 16},
+    };
     for (const TgaEncoding& encoding : encodings) {
         ForEachMutation(EncodeTga(encoding, 9, 6, picture.rgba), 1500, encoding.imageType,
                         [&](const std::vector<uint8_t>& damaged) {
