@@ -9,6 +9,8 @@
 #include "tests/support/mutation.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/dds_writer.h"
+#include "tools/fixtures/jpeg_writer.h"
+#include "tools/fixtures/png_writer.h"
 #include "tools/fixtures/tga_writer.h"
 #include "tools/fixtures/x_writer_fixture.h"
 #include "vfs/file_system.h"
@@ -509,32 +511,53 @@ TEST_F(XReaderTest, FramesDeeperThanTheStackOrBelowTheRootStayInside)
     ExpectNear(VertexOf(*MeshOf(model, 0), 0).position, {0, 0, 0}, "a frame below the root keeps no matrix");
 }
 
-TEST_F(XReaderTest, TexturesAreTargaFilesBesideTheModel)
+TEST_F(XReaderTest, TexturesArePicturesBesideTheModel)
 {
     TgaFixture targa;
     targa.width = 2;
     targa.height = 2;
     targa.pixels.assign(16, 0x7F);
     folder.Write("brick.tga", WriteTga(targa));
+    folder.Write("wood.bmp", WriteTga(targa));
     folder.Write("sign.dds", WriteDds(UncompressedDdsFixture(2, 2, 32, std::vector<uint8_t>(16, 0x40))));
+    JpegFixture jpeg;
+    jpeg.width = 16;
+    folder.Write("earth.jpg", WriteJpeg(jpeg));
+    PngFixture png;
+    png.width = 3;
+    png.rows = {{10, 20, 30, 40, 50, 60, 70, 80, 90}};
+    folder.Write("skin.png", WritePng(png));
+    folder.Write("notes.txt", Bytes("no picture"));
     XFixtureMesh mesh = TexturedTriangle("");
     mesh.positions.push_back({1, 1, 0});
-    mesh.faces = {{0, 1, 2}, {1, 3, 2}, {0, 1, 2}, {1, 3, 2}, {0, 2, 1}};
-    mesh.materials = {"Brick.TGA", "sign.dds", "missing.tga", "", "brick.tga"};
-    mesh.faceMaterials = {0, 1, 2, 3, 4};
+    mesh.materials = {"Brick.TGA", "sign.dds", "missing.tga", "", "brick.tga",
+                      "earth.jpg", "skin.png", "wood.bmp", "notes.txt"};
+    mesh.faces.clear();
+    mesh.faceMaterials.clear();
+    for (int64_t m = 0; m < static_cast<int64_t>(mesh.materials.size()); ++m) {
+        mesh.faces.push_back(m % 2 == 0 ? std::vector<int64_t>{0, 1, 2} : std::vector<int64_t>{1, 3, 2});
+        mesh.faceMaterials.push_back(m);
+    }
     int32_t model = Load(XFileBytes(XMeshText(mesh)));
     RenderMesh* built = MeshOf(model, 0);
     ASSERT_NE(built, nullptr);
-    ASSERT_EQ(built->Subsets().size(), 5u);
+    ASSERT_EQ(built->Subsets().size(), mesh.materials.size());
     std::vector<int32_t> handles;
     for (const Subset& subset : built->Subsets())
         handles.push_back(Stores().materials.StageTexture(subset.material, 0));
-    int32_t brick = TextureCache::Instance()->HashName((folder / "brick.tga").c_str());
-    EXPECT_EQ(handles, (std::vector<int32_t>{brick, -1, 0, 0, brick}))
-        << "lower-cased name; a .dds is read as a Targa file; a missing file is the checker texture";
-    Image* image = TextureCache::Instance()->Find(brick);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->width, 2u);
+    auto handleOf = [this](const char* file) { return TextureCache::Instance()->HashName((folder / file).c_str()); };
+    int32_t brick = handleOf("brick.tga");
+    EXPECT_EQ(handles, (std::vector<int32_t>{brick, handleOf("sign.dds"), 0, 0, brick, handleOf("earth.jpg"),
+                                             handleOf("skin.png"), handleOf("wood.bmp"), -1}))
+        << "lower-cased name; a picture is read by the reader of its extension, anything else as a Targa file; "
+           "a missing file is the checker texture, a file that is no picture no texture";
+    const std::pair<const char*, uint32_t> widths[] = {
+        {"brick.tga", 2}, {"sign.dds", 2}, {"earth.jpg", 16}, {"skin.png", 3}, {"wood.bmp", 2}};
+    for (const auto& [file, width] : widths) {
+        Image* image = TextureCache::Instance()->Find(handleOf(file));
+        ASSERT_NE(image, nullptr) << file;
+        EXPECT_EQ(image->width, width) << file;
+    }
     for (const Subset& subset : built->Subsets())
         EXPECT_EQ(Stores().materials.Get(subset.material)->shader,
                   Stores().shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE));
