@@ -663,6 +663,9 @@ void XFileReader::ReadReference()
         return;
     auto named = namedMaterials.find(text.Token(0));
     mesh.listMaterials.push_back(named != namedMaterials.end() ? named->second : 0);
+    // Like a Material, the entry passes over the line after it: the list's closing brace.
+    Advance(1);
+    KeepNextBlock();
 }
 
 // A picture that its extension names is read by that format's reader, anything else as a

@@ -563,6 +563,81 @@ TEST_F(XReaderTest, TexturesArePicturesBesideTheModel)
                   Stores().shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE));
 }
 
+TEST_F(XReaderTest, LayoutsOfOtherExportersDrawTheirMaterials)
+{
+    TgaFixture targa;
+    targa.pixels.assign(4, 0x7F);
+    folder.Write("brick.tga", WriteTga(targa));
+    PngFixture png;
+    png.rows = {{200, 100, 50}};
+    folder.Write("paint.png", WritePng(png));
+    auto exporterTriangle = [] {
+        XFixtureMesh mesh = TexturedTriangle("");
+        mesh.layout = XFixtureLayout::Exporter;
+        mesh.materials.clear();
+        mesh.faceMaterials.clear();
+        mesh.faces = {{0, 1, 2}, {0, 2, 1}};
+        return mesh;
+    };
+    struct Case {
+        const char* what;
+        std::string before; // top-level text before the frame of the mesh
+        XFixtureMesh mesh;
+        std::vector<std::string> textures; // a subset's texture file, "" for the default material
+    };
+    std::vector<Case> cases;
+    cases.push_back({"no material list: the default material", "", exporterTriangle(), {""}});
+    XFixtureMesh listed = exporterTriangle();
+    listed.materials = {"brick.tga"};
+    listed.faceMaterials = {0, 0};
+    cases.push_back({"a Material right after the face list", "", listed, {"brick.tga"}});
+    XFixtureMesh coloured = listed;
+    coloured.vertexColours = true;
+    coloured.declData = true;
+    coloured.duplicationIndices = true;
+    cases.push_back({"vertex colours, DeclData and duplication indices", "", coloured, {"brick.tga"}});
+    XFixtureMesh writerColoured = coloured;
+    writerColoured.layout = XFixtureLayout::Writer;
+    cases.push_back({"the same blocks in the writer's layout", "", writerColoured, {"brick.tga"}});
+    XFixtureMesh referring = exporterTriangle();
+    referring.materialReferences = {"Paint"};
+    referring.faceMaterials = {0, 0};
+    cases.push_back({"a named material", XNamedMaterialText("Paint", "paint.png"), referring, {"paint.png"}});
+    XFixtureMesh mixed = listed;
+    mixed.materialReferences = {"paint", "Unknown"};
+    mixed.faceMaterials = {1, 2};
+    cases.push_back({"own materials, then references, one to nothing",
+                     XNamedMaterialText("PAINT", "paint.png") + XNamedMaterialText("plain", ""), mixed,
+                     {"brick.tga", "paint.png", ""}});
+    cases.push_back({"unknown blocks at the top level",
+                     "AnimTicksPerSecond {\r\n 24;\r\n}\r\nKeyValuePair {\r\n \"Date\";\r\n \"today\";\r\n}\r\n", listed,
+                     {"brick.tga"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A mesh after the one tested shows that the frame still holds.
+        XFixtureMesh after = exporterTriangle();
+        std::string body = c.before + XFrameText("outer", Translation(10, 0, 0), XMeshText(c.mesh) + XMeshText(after));
+        int32_t model = Load(XFileBytes(body));
+        ASSERT_EQ(MeshCount(model), 2u);
+        RenderMesh* built = MeshOf(model, 0);
+        std::vector<std::string> textures;
+        uint32_t triangles = 0;
+        for (const Subset& subset : built->Subsets()) {
+            triangles += subset.triangleCount;
+            int32_t handle = Stores().materials.StageTexture(subset.material, 0);
+            Image* image = handle > 0 ? TextureCache::Instance()->Find(handle) : nullptr;
+            std::string name = image != nullptr ? image->name : "";
+            textures.push_back(subset.material == 0 ? "" : name.substr(name.find_last_of("/\\") + 1));
+        }
+        EXPECT_EQ(textures, c.textures);
+        EXPECT_EQ(triangles, 2u);
+        ExpectNear(VertexOf(*built, 2).position, {11, 0, 0}, "the mesh tested");
+        ExpectNear(VertexOf(*MeshOf(model, 1), 2).position, {11, 0, 0}, "the mesh after it");
+        EXPECT_EQ(MeshOf(model, 1)->Subsets().size(), 1u);
+        ClearModelTables(Stores());
+    }
+}
+
 TEST_F(XReaderTest, SkinWeightsBecomeBlendBytes)
 {
     XFixtureMesh mesh = TexturedTriangle("");
