@@ -1,4 +1,3 @@
-#include "image/png.h"
 #include "image/texture_cache.h"
 #include "model/bsp_map.h"
 #include "model/load_model_file.h"
@@ -681,32 +680,10 @@ TEST_F(SampleMapTest, SceneExportParsesBackIntoTheSameMeshesAndMaterials)
         EXPECT_FALSE(ParseXMeshes(ReadText(out + "/" + model)).empty()) << model;
 }
 
-// The picture of a PNG file as A8R8G8B8 words.
-std::vector<uint32_t> ReadPicture(const std::string& path, uint32_t& width, uint32_t& height)
-{
-    std::vector<uint8_t> bytes = ReadBytes(path);
-    int32_t handle = LoadPng(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
-    Image* image = TextureCache::Instance()->Find(handle);
-    if (image == nullptr)
-        return {};
-    std::unique_ptr<uint8_t[]> argb = image->DecodeToArgb(0, width, height);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    std::memcpy(pixels.data(), argb.get(), pixels.size() * 4);
-    TextureCache::Instance()->Release(handle);
-    return pixels;
-}
-
 TEST_F(SampleMapTest, RenderShowsTheTexturedRoomAndItsProps)
 {
-    std::string picture = folder / "room.png";
-    std::string command =
-        std::string(VAULTPEEK_CLI) + " render " + MapPath() + " -o " + picture + " --size 128 >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint32_t> pixels = ReadPicture(picture, width, height);
-    ASSERT_EQ(width, 128u);
-    ASSERT_EQ(height, 128u);
+    std::vector<uint32_t> pixels = RenderWithCli(MapPath(), folder / "room.png", 128);
+    ASSERT_EQ(pixels.size(), 128u * 128u);
     // Background, and the hues of the sample's surfaces: the brown floor, the red brick walls
     // and crates, the blue plaster walls and guard, the green barrels.
     size_t background = 0;
@@ -718,7 +695,7 @@ TEST_F(SampleMapTest, RenderShowsTheTexturedRoomAndItsProps)
         int r = pixel >> 16 & 0xFF;
         int g = pixel >> 8 & 0xFF;
         int b = pixel & 0xFF;
-        if (std::abs(r - 0xCE) <= 2 && std::abs(g - 0xCE) <= 2 && std::abs(b - 0xCE) <= 2)
+        if (IsRenderBackground(pixel))
             ++background;
         else if (r > g + 10 && g > b + 10)
             ++brown;

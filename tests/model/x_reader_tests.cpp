@@ -3,9 +3,12 @@
 #include "model/hand_over.h"
 #include "model/load_model_file.h"
 #include "model/x_reader.h"
+#include "model/model_summary.h"
 #include "model/x_writer.h"
+#include "platform/message_sink.h"
 #include "platform/real_file.h"
 #include "render/mesh_builder.h"
+#include "tests/model/model_test_support.h"
 #include "tests/support/mutation.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/dds_writer.h"
@@ -636,6 +639,83 @@ TEST_F(XReaderTest, LayoutsOfOtherExportersDrawTheirMaterials)
         EXPECT_EQ(MeshOf(model, 1)->Subsets().size(), 1u);
         ClearModelTables(Stores());
     }
+}
+
+// The .x files of Debian's assimp-testmodels, which scripts/packages.sh installs.
+constexpr char ASSIMP_X_FOLDER[] = "/usr/share/assimp/models/X/";
+
+TEST_F(XReaderTest, TextFilesOfOtherExportersDrawWithTheirMaterials)
+{
+    ASSERT_TRUE(platform::IsFolder(ASSIMP_X_FOLDER)) << "assimp-testmodels is not installed (scripts/packages.sh)";
+    struct Case {
+        const char* file;
+        size_t materials;     // materials the subsets use
+        bool defaultMaterial; // the file has no material list
+        const char* texture;  // the texture file of the first material, or null
+    };
+    const Case cases[] = {
+        {"test.x", 1, false, "test.png"}, // the Material follows the face list; its texture is a PNG
+        {"test_cube_text.x", 1, false, nullptr}, // the list names a top-level Material
+        {"anim_test.x", 1, false, nullptr},      // an empty texture name
+        {"kwxport_test_cubewithvcolors.x", 3, false, nullptr}, // vertex colours and DeclData first
+        {"BCN_Epileptic.X", 1, true, nullptr},
+        {"Testwuson.X", 1, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = std::string(ASSIMP_X_FOLDER) + c.file;
+        ClearModelTables(Stores());
+        int32_t model = LoadModelFile(path.c_str());
+        ASSERT_GE(model, 0);
+        // The frames after a skin pass over the later meshes, so one mesh is built of each.
+        EXPECT_EQ(MeshCount(model), 1u);
+        ModelSummary summary = SummarizeModel(Stores(), model);
+        EXPECT_GT(summary.triangles, 0u);
+        ASSERT_EQ(summary.materials.size(), c.materials);
+        EXPECT_EQ(summary.materials[0].material == 0, c.defaultMaterial);
+        if (c.texture != nullptr) {
+            EXPECT_TRUE(summary.materials[0].textureName.ends_with(c.texture)) << summary.materials[0].textureName;
+            EXPECT_NE(TextureCache::Instance()->Find(summary.materials[0].texture), nullptr);
+        }
+        std::vector<uint32_t> pixels = RenderWithCli(path, folder / (std::string(c.file) + ".png"), 64);
+        ASSERT_EQ(pixels.size(), 64u * 64u);
+        size_t drawn = pixels.size() - std::count_if(pixels.begin(), pixels.end(), IsRenderBackground);
+        EXPECT_GT(drawn, pixels.size() / 50) << "the geometry is not visible";
+    }
+}
+
+TEST_F(XReaderTest, BinaryAndCompressedFilesAreRefusedWithAMessageSayingSo)
+{
+    ASSERT_TRUE(platform::IsFolder(ASSIMP_X_FOLDER)) << "assimp-testmodels is not installed (scripts/packages.sh)";
+    std::vector<std::string> messages;
+    platform::SetMessageSink([&messages](const char*, const char* text) { messages.push_back(text); });
+    const std::string tail(32, '\x01');
+    struct Case {
+        std::string path;
+        const char* says; // null: no message
+    };
+    const Case cases[] = {
+        {folder.Write("bin.x", Bytes("xof 0303bin 0032" + tail)), "is a binary DirectX file"},
+        {folder.Write("tzip.x", Bytes("xof 0303tzip0032" + tail)), "is a compressed DirectX file"},
+        {folder.Write("bzip.x", Bytes("XOF 0302BZIP0064" + tail)), "is a compressed binary DirectX file"},
+        {folder.Write("odd.x", Bytes("xof 0303abcd0032" + tail)), nullptr},
+        {folder.Write("short.x", Bytes("xof 0303bin")), nullptr},
+        {std::string(ASSIMP_X_FOLDER) + "test_cube_binary.x", "is a binary DirectX file"},
+        {std::string(ASSIMP_X_FOLDER) + "fromtruespace_bin32.x", "is a binary DirectX file"},
+        {std::string(ASSIMP_X_FOLDER) + "test_cube_compressed.x", "is a compressed binary DirectX file"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        EXPECT_EQ(LoadModelFile(c.path.c_str()), -1) << c.path;
+        if (c.says == nullptr) {
+            EXPECT_TRUE(messages.empty()) << c.path;
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u) << c.path;
+        EXPECT_NE(messages[0].find(c.path + " " + c.says), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("only .x text files are read"), std::string::npos) << messages[0];
+    }
+    platform::SetMessageSink(nullptr);
 }
 
 TEST_F(XReaderTest, SkinWeightsBecomeBlendBytes)
