@@ -211,8 +211,15 @@ protected:
         folder.Write("game/pack001.vpk", vpk.Bytes());
         ZipWriter pak;
         pak.AddFile("materials/walls/a.vmt", SurfaceVmt("walls/pak_a"));
+        return WriteMapWithPak({"walls/a", "walls/b", "walls/none"}, pak);
+    }
+
+    // game/Maps/room.bsp with a quad for each material and the pak lump.
+    std::string WriteMapWithPak(const std::vector<std::string>& materials, ZipWriter& pak)
+    {
         BspMapContent content;
-        content.faces = {Quad(0, 0, 0, 8, "walls/a"), Quad(0, 0, 8, 8, "walls/b"), Quad(0, 0, 16, 8, "walls/none")};
+        for (size_t i = 0; i < materials.size(); ++i)
+            content.faces.push_back(Quad(0, 0, 8.0f * static_cast<float>(i), 8, materials[i]));
         BspWriter writer;
         writer.SetVersion(content.version);
         for (const auto& [index, data] : BspMapLumps(content))
@@ -244,6 +251,44 @@ TEST_F(MapMaterialTest, MaterialsComeFromThePakLumpBeforeTheGameVpk)
     std::string map = folder / "game/Maps/room.bsp";
     EXPECT_EQ(std::string(CurrentMapRoots().mapPakRoot), map + "\\packfile.zip");
     EXPECT_EQ(std::string(CurrentMapRoots().gameVpkRoot), folder / "game\\pack001.vpk");
+}
+
+TEST_F(MapMaterialTest, TexturesOfThePaksMaterialsComeFromThePakBeforeTheGameVpk)
+{
+    TthFiles red = OneColourTth(0, 0, 255);
+    TthFiles green = OneColourTth(0, 255, 0);
+    VpkWriter vpk;
+    vpk.Add("materials/walls/vpk.vmt", SurfaceVmt("walls/both"));
+    for (const char* texture : {"materials/walls/both", "materials/walls/vpk_only"}) {
+        vpk.Add(std::string(texture) + ".tth", green.tth);
+        vpk.Add(std::string(texture) + ".ttz", green.ttz);
+    }
+    folder.Write("game/pack001.vpk", vpk.Bytes());
+    // Stored: the driver takes a deflated member whose size does not shrink for a stored one.
+    ZipWriter pak;
+    pak.AddFile("materials/walls/own.vmt", SurfaceVmt("walls/pak_only"), ZipMethod::Stored);
+    pak.AddFile("materials/walls/shadowing.vmt", SurfaceVmt("walls/both"), ZipMethod::Stored);
+    pak.AddFile("materials/walls/borrowing.vmt", SurfaceVmt("walls/vpk_only"), ZipMethod::Stored);
+    pak.AddFile("materials/walls/lost.vmt", SurfaceVmt("walls/nowhere"), ZipMethod::Stored);
+    for (const char* texture : {"materials/walls/pak_only", "materials/walls/both"}) {
+        pak.AddFile(std::string(texture) + ".tth", red.tth);
+        pak.AddFile(std::string(texture) + ".ttz", red.ttz);
+    }
+    std::string blm = WriteMapWithPak({"walls/own", "walls/shadowing", "walls/borrowing", "walls/vpk", "walls/lost"}, pak);
+    std::vector<const RenderMesh*> meshes = MeshesOf(LoadMap(blm));
+    ASSERT_EQ(meshes.size(), 1u);
+    std::span<const Subset> subsets = meshes[0]->Subsets();
+    ASSERT_EQ(subsets.size(), 5u);
+    std::string pakRoot = std::string(CurrentMapRoots().mapPakRoot) + "\\materials\\walls\\";
+    std::string vpkRoot = std::string(CurrentMapRoots().gameVpkRoot) + "\\materials\\walls\\";
+    std::replace(pakRoot.begin(), pakRoot.end(), '/', '\\');
+    std::replace(vpkRoot.begin(), vpkRoot.end(), '/', '\\');
+    const std::string expected[] = {pakRoot + "pak_only.tth", pakRoot + "both.tth", vpkRoot + "vpk_only.tth",
+                                    vpkRoot + "both.tth", ""};
+    for (size_t s = 0; s < subsets.size(); ++s)
+        EXPECT_EQ(TextureName(subsets[s]), expected[s]) << s;
+    EXPECT_NE(subsets[4].material, 0) << "a texture found nowhere gives the checker texture, not the default material";
+    EXPECT_EQ(Stores().materials.StageTexture(subsets[4].material, 0), 0);
 }
 
 TEST_F(MapMaterialTest, MapOutsideAMapsFolderKeepsThePreviousRootsAndDefaultMaterials)
