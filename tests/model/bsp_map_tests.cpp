@@ -725,6 +725,48 @@ TEST_F(SampleMapTest, SceneExportParsesBackIntoTheSameMeshesAndMaterials)
         EXPECT_FALSE(ParseXMeshes(ReadText(out + "/" + model)).empty()) << model;
 }
 
+TEST_F(MapTest, ModelsThatAreMissingKeepTheirRecordsAndTheRunNamesThem)
+{
+    VpkWriter vpk;
+    AddBoxModel(vpk, "models/props/box.mdl", 8);
+    folder.Write("game/pack001.vpk", vpk.Bytes());
+    BspMapContent content;
+    content.version = BSP_MAP_VERSION_17;
+    content.faces = {Quad(0, 0, 0, 8, "walls/a")};
+    content.propModels = {"models/props/box.mdl", "models/props/Gone.mdl"};
+    content.props = {{{1, 2, 3}, {0, 0, 0}, 0}, {{4, 5, 6}, {0, 0, 0}, 1}, {{7, 8, 9}, {0, 0, 0}, 1}};
+    content.entities = "{\n\"classname\" \"prop_physics\"\n\"origin\" \"1 1 1\"\n\"model\" \"models/lost.mdl\"\n}\n";
+    WriteMap("game/maps/room.bsp", content);
+    std::string out = folder / "out";
+    std::string command = std::string(VAULTPEEK_CLI) + " convert '" + (folder / "game/maps/room.bsp") + "' -o '" +
+                          out + "' --to x >'" + (folder / "run.txt") + "' 2>'" + (folder / "messages.txt") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadText(folder / "run.txt"), "1 written, 0 failed\n") << "the scene and the world count as written";
+    std::string messages = ReadText(folder / "messages.txt");
+    // The member names of a listing have the pack file's canonical letter case.
+    EXPECT_NE(messages.find("Room.scene names models that could not be loaded: models/lost.mdl models/props/Gone.mdl"),
+              std::string::npos)
+        << messages;
+    EXPECT_TRUE(platform::IsFile(out + "/Room/Room.x"));
+    EXPECT_TRUE(platform::IsFile(out + "/box.x"));
+
+    std::string scene = ReadText(out + "/Room.scene");
+    ASSERT_NE(scene.find("Frame SCENE_ROOT"), std::string::npos);
+    std::vector<std::string> tokens = XTokens(scene.substr(scene.find("Frame SCENE_ROOT")));
+    std::vector<std::string> records;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i] == "ModelInstance" || tokens[i] == "PlacedEntity")
+            records.push_back(tokens[i] + " " + tokens[i + 1] + " at " + tokens[i + 14] + " " + tokens[i + 15] + " " +
+                              tokens[i + 16]);
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{
+                           "ModelInstance \"box.x\" at 1.000000 3.000000 2.000000",
+                           "ModelInstance \"models\\props\\Gone.x\" at 4.000000 6.000000 5.000000",
+                           "ModelInstance \"models\\props\\Gone.x\" at 7.000000 9.000000 8.000000",
+                           "PlacedEntity \"models\\lost.x\" at 1.000000 1.000000 1.000000",
+                       }));
+}
+
 TEST_F(SampleMapTest, RenderShowsTheTexturedRoomAndItsProps)
 {
     std::vector<uint32_t> pixels = RenderWithCli(MapPath(), folder / "room.png", 128);
