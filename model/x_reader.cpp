@@ -170,8 +170,8 @@ private:
     void Advance(uint64_t lines) { cursor = static_cast<uint32_t>(std::min<uint64_t>(cursor + lines, lineCount)); }
     void Expect();
     void SkipBlock();
-    // Whether a line names a block: a name, then an opening brace before any closing brace or
-    // semicolon.
+    // Whether a line names a block: a name, then an opening brace, on the line before any
+    // closing brace or semicolon, or first on the next line that holds anything.
     bool OpensBlock(uint64_t line);
     // A line "{ Name }"; its name is then the only token.
     bool IsReference(uint64_t line);
@@ -362,9 +362,14 @@ bool XFileReader::OpensBlock(uint64_t line)
         ++start;
     if (std::isalpha(static_cast<unsigned char>(*start)) == 0 && *start != '_')
         return false;
-    for (uint64_t at = line; at < lineCount; ++at) {
-        if (const char* mark = std::strpbrk(text.Line(static_cast<uint32_t>(at)), X_BLOCK_MARKS))
-            return *mark == '{';
+    if (const char* mark = std::strpbrk(start, X_BLOCK_MARKS))
+        return *mark == '{';
+    // Or the brace alone on the next line that holds anything.
+    for (uint64_t at = line + 1; at < lineCount; ++at) {
+        const char* next = text.Line(static_cast<uint32_t>(at));
+        next += std::strspn(next, " \t");
+        if (*next != '\0')
+            return *next == '{';
     }
     return false;
 }
