@@ -1021,3 +1021,29 @@ TEST_F(XReaderTest, DamagedTextsNeverReadOutsideTheirBytes)
         }
     }
 }
+
+TEST_F(XReaderTest, DamagedLayoutsOfOtherExportersNeverReadOutsideTheirBytes)
+{
+    XFixtureMesh mesh = TexturedTriangle("");
+    mesh.layout = XFixtureLayout::Exporter;
+    mesh.vertexColours = true;
+    mesh.declData = true;
+    mesh.duplicationIndices = true;
+    mesh.materialReferences = {"paint", "none"};
+    mesh.faceMaterials = {1};
+    std::string body = "KeyValuePair {\r\n \"Date\";\r\n \"today\";\r\n}\r\n" + XNamedMaterialText("paint", "") +
+                       XFrameText("outer", Translation(1, 2, 3), XMeshText(mesh) + XMeshText(mesh));
+    std::vector<uint8_t> good = XFileBytes(body);
+    ASSERT_EQ(MeshCount(Load(good)), 2u);
+    uint32_t built = 0;
+    ForEachMutation(good, 3000, 0x4F544845, [&](const std::vector<uint8_t>& damaged) {
+        ClearModelTables(Stores());
+        int32_t model = Load(damaged);
+        built += MeshCount(model);
+        const Model* entry = Stores().models.Get(model);
+        if (entry != nullptr && entry->InUse()) {
+            ASSERT_LE(entry->rows[0].entryCount, entry->rowCapacity);
+        }
+    });
+    EXPECT_GT(built, 0u);
+}
