@@ -358,8 +358,7 @@ bool XFileReader::OpensBlock(uint64_t line)
     if (line >= lineCount)
         return false;
     const char* start = text.Line(static_cast<uint32_t>(line));
-    while (*start == ' ' || *start == '\t')
-        ++start;
+    start += std::strspn(start, " \t");
     if (std::isalpha(static_cast<unsigned char>(*start)) == 0 && *start != '_')
         return false;
     if (const char* mark = std::strpbrk(start, X_BLOCK_MARKS))

@@ -10,6 +10,6 @@ bool IsXFile(const uint8_t* bytes, uint32_t size);
 void ReportUnreadXForm(const char* name, const uint8_t* bytes, uint32_t size);
 
 // Builds a model of the current stores (model/model_stores.h): one mesh per Mesh template,
-// moved by the matrices of its frames, one material per Material template with its Targa
-// texture from the file's folder, and skin weights as blend bytes. The model index, or -1.
+// moved by the matrices of its frames, one material per Material template with its texture
+// picture from the file's folder, and skin weights as blend bytes. The model index, or -1.
 int32_t LoadXFile(const char* name, const uint8_t* bytes, uint32_t size);
