@@ -300,6 +300,23 @@ protected:
 
     uint8_t VertexShader(const char* name) { return Stores().shaders.Find(name, SHADER_VERTEX_BASE); }
 
+    // Loads 3000 damaged copies of a file, none building more meshes than its row holds; the
+    // meshes built in all.
+    uint32_t MeshesOfDamagedCopies(const std::vector<uint8_t>& good, uint64_t seed)
+    {
+        uint32_t built = 0;
+        ForEachMutation(good, 3000, seed, [&](const std::vector<uint8_t>& damaged) {
+            ClearModelTables(Stores());
+            int32_t model = Load(damaged);
+            built += MeshCount(model);
+            const Model* entry = Stores().models.Get(model);
+            if (entry != nullptr && entry->InUse()) {
+                EXPECT_LE(entry->rows[0].entryCount, entry->rowCapacity);
+            }
+        });
+        return built;
+    }
+
     int32_t AddTexture(const char* name, uint32_t side, uint32_t seed)
     {
         int32_t handle = -1;
@@ -988,17 +1005,7 @@ TEST_F(XReaderTest, DamagedTextsNeverReadOutsideTheirBytes)
     body += XFrameText("SKINNED", {}, XMeshText(skinned) + XFrameText("root", Translation(0, 1, 0), ""));
     std::vector<uint8_t> good = XFileBytes(body);
     ASSERT_EQ(MeshCount(Load(good)), 2u);
-    uint32_t built = 0;
-    ForEachMutation(good, 3000, 0x58524541, [&](const std::vector<uint8_t>& damaged) {
-        ClearModelTables(Stores());
-        int32_t model = Load(damaged);
-        built += MeshCount(model);
-        const Model* entry = Stores().models.Get(model);
-        if (entry != nullptr && entry->InUse()) {
-            ASSERT_LE(entry->rows[0].entryCount, entry->rowCapacity);
-        }
-    });
-    EXPECT_GT(built, 0u);
+    EXPECT_GT(MeshesOfDamagedCopies(good, 0x58524541), 0u);
 
     // Line by line: drop it, repeat it, or put extreme numbers on it.
     std::vector<std::string> lines;
@@ -1035,15 +1042,5 @@ TEST_F(XReaderTest, DamagedLayoutsOfOtherExportersNeverReadOutsideTheirBytes)
                        XFrameText("outer", Translation(1, 2, 3), XMeshText(mesh) + XMeshText(mesh));
     std::vector<uint8_t> good = XFileBytes(body);
     ASSERT_EQ(MeshCount(Load(good)), 2u);
-    uint32_t built = 0;
-    ForEachMutation(good, 3000, 0x4F544845, [&](const std::vector<uint8_t>& damaged) {
-        ClearModelTables(Stores());
-        int32_t model = Load(damaged);
-        built += MeshCount(model);
-        const Model* entry = Stores().models.Get(model);
-        if (entry != nullptr && entry->InUse()) {
-            ASSERT_LE(entry->rows[0].entryCount, entry->rowCapacity);
-        }
-    });
-    EXPECT_GT(built, 0u);
+    EXPECT_GT(MeshesOfDamagedCopies(good, 0x4F544845), 0u);
 }
