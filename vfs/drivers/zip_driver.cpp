@@ -13,7 +13,10 @@ namespace {
 // End of central directory record, from its signature through the comment length.
 constexpr uint32_t ZIP_END_SIGNATURE = 0x06054B50;
 constexpr uint32_t ZIP_END_RECORD_SIZE = 22;
+constexpr size_t ZIP_END_DIRECTORY_SIZE = 12;
 constexpr size_t ZIP_END_DIRECTORY_OFFSET = 16;
+constexpr size_t ZIP_END_COMMENT_LENGTH = 20;
+constexpr uint32_t ZIP_LONGEST_COMMENT = 0xFFFF;
 
 // Central directory file header, followed by name, extra field and comment.
 constexpr uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50;
@@ -30,8 +33,8 @@ constexpr uint32_t ZIP_LOCAL_HEADER_SIZE = 30;
 constexpr size_t ZIP_LOCAL_NAME_LENGTH = 26;
 constexpr size_t ZIP_LOCAL_EXTRA_LENGTH = 28;
 
-// The end record is looked for in the last bytes of the file only.
-constexpr uint32_t ZIP_PROBE_WINDOW = 1024;
+// The end record is looked for over the whole range an archive comment can take.
+constexpr uint32_t ZIP_PROBE_WINDOW = ZIP_LONGEST_COMMENT + ZIP_END_RECORD_SIZE;
 constexpr uint64_t ZIP_SMALLEST_FILE = 69;
 // Maps carry a ZIP lump; they belong to the BSP lump driver.
 constexpr char ZIP_REFUSED_EXTENSION[] = ".bsp";
@@ -90,20 +93,44 @@ bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
     if (!file.ReadExact(size - length, window.data(), length))
         return false;
     // The record nearest the end is the archive's own: a stored member near the end
-    // may be a ZIP archive with an end record of its own.
+    // may be a ZIP archive with an end record of its own. A signature inside the comment
+    // is no record when the comment it claims runs past the end of the file.
     for (uint32_t at = length - ZIP_END_RECORD_SIZE + 1; at-- > 0;) {
-        if (LittleU32(&window[at]) == ZIP_END_SIGNATURE) {
+        uint32_t commentEnd = at + ZIP_END_RECORD_SIZE + LittleU16(&window[at + ZIP_END_COMMENT_LENGTH]);
+        if (LittleU32(&window[at]) == ZIP_END_SIGNATURE && commentEnd <= length) {
             header.assign(window.begin() + at, window.begin() + at + ZIP_END_RECORD_SIZE);
+            // Its position follows it, for archives with bytes before them.
+            uint64_t position = size - length + at;
+            for (size_t i = 0; i < sizeof position; ++i)
+                header.push_back(static_cast<uint8_t>(position >> (8 * i)));
             return true;
         }
     }
     return false;
 }
 
+// Where the archive starts in the file. Bytes before it (a program the archive was
+// appended to) shift every offset the archive records; some writers record the offsets
+// from the start of the file all the same, so a directory found where the end record
+// says is taken as it is.
+uint64_t ArchiveStart(const platform::RealFile& file, const std::vector<uint8_t>& header)
+{
+    uint64_t recordPosition = LittleU64(&header[ZIP_END_RECORD_SIZE]);
+    uint64_t directoryEnd = uint64_t{LittleU32(&header[ZIP_END_DIRECTORY_OFFSET])} +
+                            LittleU32(&header[ZIP_END_DIRECTORY_SIZE]);
+    uint8_t signature[4];
+    if (recordPosition <= directoryEnd ||
+        (file.ReadExact(LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]), signature, sizeof signature) &&
+         LittleU32(signature) == ZIP_CENTRAL_SIGNATURE))
+        return 0;
+    return recordPosition - directoryEnd;
+}
+
 void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
                               const AddEntryFn& addEntry)
 {
-    SequentialReader reader(file, LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]));
+    uint64_t start = ArchiveStart(file, header);
+    SequentialReader reader(file, start + LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]));
     uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
     // A damaged or cut directory ends at its first bad header.
     while (reader.Remaining() > 0) {
@@ -117,19 +144,19 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
         bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
         uint32_t storedSize = LittleU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]);
         uint32_t size = LittleU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]);
-        uint32_t location = LittleU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
-        uint64_t dataStart = uint64_t{location} + ZIP_LOCAL_HEADER_SIZE;
+        uint64_t localHeader = start + LittleU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
+        uint64_t dataStart = localHeader + ZIP_LOCAL_HEADER_SIZE;
         uint64_t present = BytesFrom(dataStart, reader.FileSize());
         // Sizes must be justified by the file: a stored member is as long as the bytes
         // that exist, and a deflated member whose bytes do not fit cannot be read at all.
-        bool readable = storedSize == size || storedSize <= present;
+        bool readable = (storedSize == size || storedSize <= present) && localHeader <= UINT32_MAX;
         if (!isFolder && readable) {
             if (storedSize == size)
                 storedSize = size = static_cast<uint32_t>(std::min<uint64_t>(size, present));
             else
                 size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
             std::replace(name.begin(), name.end(), '/', '\\');
-            addEntry(PackEntry{archive, std::move(name), location, storedSize, size});
+            addEntry(PackEntry{archive, std::move(name), static_cast<uint32_t>(localHeader), storedSize, size});
         }
         if (!reader.Skip(skipped))
             return;
