@@ -159,6 +159,7 @@ public:
 
     uint32_t EntrySize(PackEntry& entry) override;
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
 
 protected:
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
@@ -263,14 +264,18 @@ uint32_t KeyBifDriver::EntrySize(PackEntry& entry)
 
 uint32_t KeyBifDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
+    return ReadThroughStream(entry, buffer, maximum, false);
+}
+
+// A member is read from its BIF file, opened for the read alone.
+StreamEnd KeyBifDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
+{
     KeySet* set = sets.Find(entry.archive);
     const KeyMember* member = MemberOf(set, entry);
-    if (member == nullptr || !member->placed)
-        return 0;
     platform::RealFile file;
-    if (!file.Open(set->bifs[member->bif].path))
-        return 0;
-    return file.ReadAt(member->offset, buffer, std::min(member->size, maximum));
+    if (member == nullptr || !member->placed || !file.Open(set->bifs[member->bif].path))
+        return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
+    return StreamFileBytes(file, member->offset, member->size, sink);
 }
 
 } // namespace

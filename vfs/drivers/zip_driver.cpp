@@ -1,7 +1,9 @@
 #include "platform/real_path.h"
 #include "vfs/drivers/drivers.h"
+#include "vfs/drivers/inflate_stream.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
+#include "vfs/drivers/slot_values.h"
 
 #include <zlib.h>
 
@@ -21,6 +23,7 @@ constexpr uint32_t ZIP_LONGEST_COMMENT = 0xFFFF;
 // Central directory file header, followed by name, extra field and comment.
 constexpr uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50;
 constexpr uint32_t ZIP_CENTRAL_HEADER_SIZE = 46;
+constexpr size_t ZIP_CENTRAL_CRC = 16;
 constexpr size_t ZIP_CENTRAL_COMPRESSED_SIZE = 20;
 constexpr size_t ZIP_CENTRAL_UNCOMPRESSED_SIZE = 24;
 constexpr size_t ZIP_CENTRAL_NAME_LENGTH = 28;
@@ -38,23 +41,13 @@ constexpr uint32_t ZIP_PROBE_WINDOW = ZIP_LONGEST_COMMENT + ZIP_END_RECORD_SIZE;
 constexpr uint64_t ZIP_SMALLEST_FILE = 69;
 // Maps carry a ZIP lump; they belong to the BSP lump driver.
 constexpr char ZIP_REFUSED_EXTENSION[] = ".bsp";
-constexpr int DEFLATE_RAW_WINDOW_BITS = -15;
+// A member's CRC-32, by the offset of its local header.
+struct ZipChecksum {
+    uint32_t location;
+    uint32_t crc;
 
-// Inflates a raw deflate stream into room bytes of out in one call; the bytes produced,
-// also those before an error in a corrupt stream.
-uint32_t InflateRaw(const uint8_t* stored, uint32_t storedSize, uint8_t* out, uint32_t room)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, DEFLATE_RAW_WINDOW_BITS) != Z_OK)
-        return 0;
-    stream.next_in = const_cast<Bytef*>(stored);
-    stream.avail_in = storedSize;
-    stream.next_out = out;
-    stream.avail_out = room;
-    inflate(&stream, Z_FINISH);
-    uint32_t produced = room - stream.avail_out;
-    return inflateEnd(&stream) == Z_OK ? produced : 0;
-}
+    bool operator<(const ZipChecksum& other) const { return location < other.location; }
+};
 
 // Serves PKWARE ZIP archives with stored and deflated members, whatever their extension.
 class ZipDriver final : public ArchiveDriver {
@@ -62,16 +55,24 @@ public:
     ZipDriver() : ArchiveDriver(".zip") {}
 
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+    // Checks the bytes against the member's CRC-32 as they go.
+    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
 
 protected:
     bool NameMatches(const std::string& path) const override;
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
     void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
                        const AddEntryFn& addEntry) override;
+    void ReleaseSlot(int16_t archive) override;
 
 private:
+    // Where the member's bytes begin, past its local header; false when that cannot be read.
+    bool DataStart(const PackEntry& entry, uint64_t& start) const;
     // The member's bytes as they lie in the archive, at most count of them.
     uint32_t ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const;
+    bool ChecksumOf(const PackEntry& entry, uint32_t& crc) const;
+
+    SlotValues<std::vector<ZipChecksum>> checksums;
 };
 
 bool ZipDriver::NameMatches(const std::string& path) const
@@ -129,16 +130,17 @@ uint64_t ArchiveStart(const platform::RealFile& file, const std::vector<uint8_t>
 void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
                               const AddEntryFn& addEntry)
 {
+    std::vector<ZipChecksum>& slotChecksums = checksums.Reset(archive);
     uint64_t start = ArchiveStart(file, header);
     SequentialReader reader(file, start + LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]));
     uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
     // A damaged or cut directory ends at its first bad header.
     while (reader.Remaining() > 0) {
         if (!reader.Read(fixed, sizeof fixed) || LittleU32(fixed) != ZIP_CENTRAL_SIGNATURE)
-            return;
+            break;
         std::string name(LittleU16(&fixed[ZIP_CENTRAL_NAME_LENGTH]), '\0');
         if (!reader.Read(name.data(), name.size()))
-            return;
+            break;
         uint64_t skipped = uint64_t{LittleU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH])} +
                            LittleU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH]);
         bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
@@ -156,32 +158,79 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
             else
                 size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
             std::replace(name.begin(), name.end(), '/', '\\');
-            addEntry(PackEntry{archive, std::move(name), static_cast<uint32_t>(localHeader), storedSize, size});
+            auto location = static_cast<uint32_t>(localHeader);
+            slotChecksums.push_back({location, LittleU32(&fixed[ZIP_CENTRAL_CRC])});
+            addEntry(PackEntry{archive, std::move(name), location, storedSize, size});
         }
         if (!reader.Skip(skipped))
-            return;
+            break;
     }
+    std::stable_sort(slotChecksums.begin(), slotChecksums.end());
 }
 
-uint32_t ZipDriver::ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const
+void ZipDriver::ReleaseSlot(int16_t archive)
+{
+    checksums.Release(archive);
+}
+
+bool ZipDriver::ChecksumOf(const PackEntry& entry, uint32_t& crc) const
+{
+    const std::vector<ZipChecksum>* slotChecksums = checksums.Find(entry.archive);
+    if (slotChecksums == nullptr)
+        return false;
+    auto found = std::lower_bound(slotChecksums->begin(), slotChecksums->end(), ZipChecksum{entry.location, 0});
+    if (found == slotChecksums->end() || found->location != entry.location)
+        return false;
+    crc = found->crc;
+    return true;
+}
+
+bool ZipDriver::DataStart(const PackEntry& entry, uint64_t& start) const
 {
     const platform::RealFile* file = SlotFile(entry.archive);
     uint8_t local[ZIP_LOCAL_HEADER_SIZE];
     if (file == nullptr || !file->ReadExact(entry.location, local, sizeof local))
+        return false;
+    start = uint64_t{entry.location} + ZIP_LOCAL_HEADER_SIZE + LittleU16(&local[ZIP_LOCAL_NAME_LENGTH]) +
+            LittleU16(&local[ZIP_LOCAL_EXTRA_LENGTH]);
+    return true;
+}
+
+uint32_t ZipDriver::ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const
+{
+    uint64_t start = 0;
+    if (!DataStart(entry, start))
         return 0;
-    uint64_t dataStart = uint64_t{entry.location} + ZIP_LOCAL_HEADER_SIZE + LittleU16(&local[ZIP_LOCAL_NAME_LENGTH]) +
-                         LittleU16(&local[ZIP_LOCAL_EXTRA_LENGTH]);
-    return file->ReadAt(dataStart, buffer, count);
+    return SlotFile(entry.archive)->ReadAt(start, buffer, count);
 }
 
 uint32_t ZipDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
     if (entry.storedSize == entry.size)
         return ReadStored(entry, buffer, std::min(entry.storedSize, maximum));
-    auto stored = std::make_unique_for_overwrite<uint8_t[]>(entry.storedSize);
-    if (ReadStored(entry, stored.get(), entry.storedSize) < entry.storedSize)
-        return 0;
-    return InflateRaw(stored.get(), entry.storedSize, buffer, std::min(entry.size, maximum));
+    return ReadThroughStream(entry, buffer, maximum, false);
+}
+
+StreamEnd ZipDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
+{
+    uint64_t start = 0;
+    if (!DataStart(entry, start))
+        return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
+    const platform::RealFile& file = *SlotFile(entry.archive);
+    auto crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    bool stopped = false;
+    ChunkSink checked = [&](const uint8_t* bytes, size_t count) {
+        crc = static_cast<uint32_t>(crc32(crc, bytes, static_cast<uInt>(count)));
+        stopped = !sink(bytes, count);
+        return !stopped;
+    };
+    StreamEnd end = entry.storedSize == entry.size
+                        ? StreamFileBytes(file, start, entry.size, checked)
+                        : InflateToSink(file, start, entry.storedSize, INFLATE_RAW_DEFLATE, entry.size, checked);
+    uint32_t expected = 0;
+    if (end != StreamEnd::Whole || stopped || !ChecksumOf(entry, expected))
+        return end;
+    return crc == expected ? StreamEnd::Whole : StreamEnd::Mismatch;
 }
 
 } // namespace
