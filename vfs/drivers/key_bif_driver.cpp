@@ -112,25 +112,12 @@ std::string_view BifName(const std::vector<uint8_t>& key, uint32_t bifIndex)
     return name.substr(0, name.find('\0'));
 }
 
-// The folder a BIF file's members are listed under: its path relative to the KEY file
-// without its extension, any other '.' turned to '_', since a dotted folder inside a pack
-// file is taken for a nested pack file and its members could not be reached.
-std::string BifFolderName(std::string_view bifName)
-{
-    std::string folder = SafeRelativePath(bifName);
-    size_t dot = folder.rfind('.');
-    size_t nameStart = folder.find_last_of("\\/") + 1;
-    if (dot != std::string::npos && dot > nameStart)
-        folder.erase(dot);
-    std::replace(folder.begin(), folder.end(), '.', '_');
-    return folder;
-}
-
 // The index of a new row of set.bifs for a BIF file named by the KEY file, -2 when the
-// name gives no folder to list its members under.
+// name gives no folder to list its members under. The folder is the BIF file's path
+// relative to the KEY file, its name and folders kept ("data\templates.bif").
 int32_t AddBif(KeySet& set, const std::string& keyFolder, std::string_view bifName)
 {
-    std::string folder = BifFolderName(bifName);
+    std::string folder = SafeRelativePath(bifName);
     if (folder.empty())
         return -2;
     set.bifs.push_back({JoinOutputPath(keyFolder, bifName), folder + '\\', {}});

@@ -157,7 +157,6 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
                 storedSize = size = static_cast<uint32_t>(std::min<uint64_t>(size, present));
             else
                 size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
-            std::replace(name.begin(), name.end(), '/', '\\');
             auto location = static_cast<uint32_t>(localHeader);
             slotChecksums.push_back({location, LittleU32(&fixed[ZIP_CENTRAL_CRC])});
             addEntry(PackEntry{archive, std::move(name), location, storedSize, size});
