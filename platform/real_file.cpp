@@ -1,5 +1,6 @@
 #include "platform/real_file.h"
 
+#include "platform/output_folder.h"
 #include "platform/real_path.h"
 
 #include <dirent.h>
@@ -193,8 +194,17 @@ bool WritableFile::Close()
 bool WriteRealFile(std::string_view path, const void* data, size_t size)
 {
     WritableFile file;
-    if (!file.Create(path))
+    OutputFolder* confined = ConfiningFolder();
+    std::string relative;
+    std::string reason;
+    if (confined != nullptr && confined->Contains(path, relative)) {
+        if (!confined->CreateFile(relative, file, reason)) {
+            confined->Refuse(reason);
+            return false;
+        }
+    } else if (!file.Create(path)) {
         return false;
+    }
     bool written = file.Write(data, size);
     return file.Close() && written;
 }
@@ -224,6 +234,15 @@ bool CreateFolder(std::string_view path)
 
 bool CreateFolderTree(std::string_view path)
 {
+    OutputFolder* confined = ConfiningFolder();
+    std::string relative;
+    std::string reason;
+    if (confined != nullptr && confined->Contains(path, relative)) {
+        if (confined->CreateFolders(relative, reason))
+            return true;
+        confined->Refuse(reason);
+        return false;
+    }
     std::string host = HostPath(path);
     for (size_t i = 1; i < host.size(); ++i) {
         if (host[i] == HOST_SEPARATOR && !IsFolder(host.substr(0, i)) && !CreateFolder(host.substr(0, i)))

@@ -1,9 +1,11 @@
 #include "vfs/converted_paste.h"
 
-#include "platform/real_file.h"
+#include "platform/output_folder.h"
+#include "vfs/paste_target.h"
 #include "vfs/safe_path.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -11,6 +13,33 @@ std::string FolderOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+// Converts one name; false when nothing whole was written.
+bool ConvertOne(const Clipboard& clipboard, const std::string& name, PasteTarget& target,
+                const PasteConversion& conversion, CopyProgress* progress, PasteResult& result)
+{
+    bool changed = false;
+    std::string safe = SafeRelativePath(name, &changed);
+    if (changed) {
+        result.madeSafe.push_back(name);
+        result.Note(progress, name, "would leave " + target.Folder() + "; written inside it", false);
+    }
+    std::string wanted = ReplaceExtension(safe, conversion.extension);
+    std::string relative = target.Claim(wanted, safe + conversion.extension);
+    if (relative != wanted)
+        result.Note(progress, name, "another file of this run has its name; written as " + relative, false);
+    std::string reason;
+    if (!target.Output().CreateFolders(FolderOf(relative), reason)) {
+        result.Note(progress, name, reason, true);
+        return false;
+    }
+    target.Output().TakeRefusal();
+    if (conversion.convert(clipboard.clipboardFolder + "\\" + name, JoinOutputPath(target.Folder(), relative)))
+        return true;
+    reason = target.Output().TakeRefusal();
+    result.Note(progress, name, reason.empty() ? "cannot be converted" : reason, true);
+    return false;
 }
 
 } // namespace
@@ -27,6 +56,13 @@ std::string ReplaceExtension(const std::string& name, const char* extension)
 PasteResult PasteConverted(const Clipboard& clipboard, const std::string& target, const PasteConversion& conversion,
                            CopyProgress* progress)
 {
+    PasteTarget run(target);
+    return PasteConverted(clipboard, run, conversion, progress);
+}
+
+PasteResult PasteConverted(const Clipboard& clipboard, PasteTarget& target, const PasteConversion& conversion,
+                           CopyProgress* progress)
+{
     PasteResult result;
     uint32_t accepted = static_cast<uint32_t>(
         std::count_if(clipboard.clipboard.begin(), clipboard.clipboard.end(), conversion.accepts));
@@ -34,22 +70,20 @@ PasteResult PasteConverted(const Clipboard& clipboard, const std::string& target
         return result;
     if (progress != nullptr)
         progress->Begin(conversion.title, accepted);
+    // The converters write real paths; those below the target go through it.
+    platform::ConfinedWrites confined(target.Output());
     for (const std::string& name : clipboard.clipboard) {
         if (!conversion.accepts(name))
             continue;
         if (progress != nullptr)
             progress->Step(name);
-        bool changed = false;
-        std::string relative = SafeRelativePath(ReplaceExtension(name, conversion.extension), &changed);
-        if (changed)
-            result.madeSafe.push_back(name);
-        std::string output = JoinOutputPath(target, relative);
-        std::string folder = FolderOf(output);
-        bool folderReady = folder.empty() || platform::IsFolder(folder) || platform::CreateFolderTree(folder);
-        if (folderReady && conversion.convert(clipboard.clipboardFolder + "\\" + name, output))
-            ++result.copied;
-        else
-            ++result.failed;
+        bool written = false;
+        try {
+            written = ConvertOne(clipboard, name, target, conversion, progress, result);
+        } catch (const std::bad_alloc&) {
+            result.Note(progress, name, "not enough memory", true);
+        }
+        ++(written ? result.copied : result.failed);
     }
     if (progress != nullptr)
         progress->End();
