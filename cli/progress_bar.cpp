@@ -2,6 +2,7 @@
 
 #include "cli/shown_name.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -41,7 +42,9 @@ void ProgressBar::Note(const std::string& name, const std::string& text)
 {
     if (enabled && total != 0)
         err << "\r" << std::string(title.size() + BAR_WIDTH + NAME_WIDTH + 24, ' ') << "\r";
-    err << "vaultpeek-cli: " << ShownName(name) << ": " << ShownName(text) << "\n";
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    err << "vaultpeek-cli: " << ShownName(path) << ": " << ShownName(text) << "\n";
     Draw(current);
 }
 

@@ -15,9 +15,27 @@ std::string FolderOf(const std::string& path)
     return separator == std::string::npos ? std::string() : path.substr(0, separator);
 }
 
-// Converts one name; false when nothing whole was written.
-bool ConvertOne(const Clipboard& clipboard, const std::string& name, PasteTarget& target,
-                const PasteConversion& conversion, CopyProgress* progress, PasteResult& result)
+// The output names of the accepted names, by clipboard index. Sources already of the output
+// kind claim their own names first, so that "x.tga" stays "x.tga" beside "x.png.tga".
+std::vector<std::string> ClaimOutputs(const Clipboard& clipboard, PasteTarget& target,
+                                      const PasteConversion& conversion)
+{
+    std::vector<std::string> outputs(clipboard.clipboard.size());
+    for (bool keepsItsName : {true, false}) {
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            const std::string& name = clipboard.clipboard[i];
+            std::string safe = SafeRelativePath(name);
+            std::string wanted = ReplaceExtension(safe, conversion.extension);
+            if (conversion.accepts(name) && (wanted == safe) == keepsItsName && !safe.empty())
+                outputs[i] = target.Claim(wanted, safe + conversion.extension);
+        }
+    }
+    return outputs;
+}
+
+// Converts one name to its output; false when nothing whole was written.
+bool ConvertOne(const Clipboard& clipboard, const std::string& name, const std::string& relative,
+                PasteTarget& target, const PasteConversion& conversion, CopyProgress* progress, PasteResult& result)
 {
     bool changed = false;
     std::string safe = SafeRelativePath(name, &changed);
@@ -25,9 +43,11 @@ bool ConvertOne(const Clipboard& clipboard, const std::string& name, PasteTarget
         result.madeSafe.push_back(name);
         result.Note(progress, name, "would leave " + target.Folder() + "; written inside it", false);
     }
-    std::string wanted = ReplaceExtension(safe, conversion.extension);
-    std::string relative = target.Claim(wanted, safe + conversion.extension);
-    if (relative != wanted)
+    if (relative.empty()) {
+        result.Note(progress, name, "no name is left to write it under", true);
+        return false;
+    }
+    if (relative != ReplaceExtension(safe, conversion.extension))
         result.Note(progress, name, "another file of this run has its name; written as " + relative, false);
     std::string reason;
     if (!target.Output().CreateFolders(FolderOf(relative), reason)) {
@@ -72,14 +92,16 @@ PasteResult PasteConverted(const Clipboard& clipboard, PasteTarget& target, cons
         progress->Begin(conversion.title, accepted);
     // The converters write real paths; those below the target go through it.
     platform::ConfinedWrites confined(target.Output());
-    for (const std::string& name : clipboard.clipboard) {
+    std::vector<std::string> outputs = ClaimOutputs(clipboard, target, conversion);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const std::string& name = clipboard.clipboard[i];
         if (!conversion.accepts(name))
             continue;
         if (progress != nullptr)
             progress->Step(name);
         bool written = false;
         try {
-            written = ConvertOne(clipboard, name, target, conversion, progress, result);
+            written = ConvertOne(clipboard, name, outputs[i], target, conversion, progress, result);
         } catch (const std::bad_alloc&) {
             result.Note(progress, name, "not enough memory", true);
         }
