@@ -66,6 +66,19 @@ void PasteResult::Note(CopyProgress* progress, const std::string& name, const st
     notes.push_back({name, text, isFailure});
 }
 
+std::string PasteResult::SafeName(CopyProgress* progress, const std::string& name, const std::string& folder)
+{
+    bool changed = false;
+    std::string safe = SafeRelativePath(name, &changed);
+    if (changed) {
+        madeSafe.push_back(name);
+        Note(progress, name, "would leave " + folder + "; written inside it", false);
+    }
+    if (safe.empty())
+        Note(progress, name, "no name is left to write it under", true);
+    return safe;
+}
+
 Clipboard::Clipboard(FileSystem& fileSystem, KindOfName kindOfName)
     : fileSystem(fileSystem), kindOfName(std::move(kindOfName))
 {
@@ -175,16 +188,9 @@ PasteResult Clipboard::Paste(PasteTarget& target, CopyProgress* progress)
 bool Clipboard::PasteOne(size_t index, PasteTarget& target, CopyProgress* progress, PasteResult& result)
 {
     const std::string& name = clipboard[index];
-    bool changed = false;
-    std::string relative = SafeRelativePath(name, &changed);
-    if (changed) {
-        result.madeSafe.push_back(name);
-        result.Note(progress, name, "would leave " + target.Folder() + "; written inside it", false);
-    }
-    if (relative.empty()) {
-        result.Note(progress, name, "no name is left to write it under", true);
+    std::string relative = result.SafeName(progress, name, target.Folder());
+    if (relative.empty())
         return false;
-    }
     std::string output = target.Claim(relative);
     LazyOutput file(target, output);
     ChunkSink sink = [&file](const uint8_t* bytes, size_t count) { return file.Write(bytes, count); };

@@ -39,6 +39,9 @@ struct PasteResult {
 
     // Says it to the progress (when there is one) and keeps it.
     void Note(CopyProgress* progress, const std::string& name, const std::string& text, bool isFailure);
+    // The clipboard name made safe to write below the folder, saying so when that changed
+    // it; empty, said as a failure, when no name is left.
+    std::string SafeName(CopyProgress* progress, const std::string& name, const std::string& folder);
 };
 
 // File names relative to one folder (real or inside pack files), copied out on Paste.

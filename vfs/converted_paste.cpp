@@ -37,16 +37,9 @@ std::vector<std::string> ClaimOutputs(const Clipboard& clipboard, PasteTarget& t
 bool ConvertOne(const Clipboard& clipboard, const std::string& name, const std::string& relative,
                 PasteTarget& target, const PasteConversion& conversion, CopyProgress* progress, PasteResult& result)
 {
-    bool changed = false;
-    std::string safe = SafeRelativePath(name, &changed);
-    if (changed) {
-        result.madeSafe.push_back(name);
-        result.Note(progress, name, "would leave " + target.Folder() + "; written inside it", false);
-    }
-    if (relative.empty()) {
-        result.Note(progress, name, "no name is left to write it under", true);
+    std::string safe = result.SafeName(progress, name, target.Folder());
+    if (safe.empty())
         return false;
-    }
     if (relative != ReplaceExtension(safe, conversion.extension))
         result.Note(progress, name, "another file of this run has its name; written as " + relative, false);
     std::string reason;
