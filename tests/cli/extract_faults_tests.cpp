@@ -56,7 +56,7 @@ bool Contains(const std::string& text, const std::string& part)
 
 // Runs the command-line program as its own process with its address space limited (not
 // under AddressSanitizer, which reserves terabytes), standard output going to a file.
-int RunLimited(const std::vector<std::string>& arguments, uint64_t addressSpace, const std::string& outputFile)
+int RunLimited(const std::vector<std::string>& arguments, [[maybe_unused]] uint64_t addressSpace, const std::string& outputFile)
 {
     pid_t child = ::fork();
     if (child == 0) {

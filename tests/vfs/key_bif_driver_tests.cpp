@@ -72,7 +72,7 @@ TEST(KeyBifDriver, MembersAreListedUnderTheirBifFolderWithSizesFromTheBif)
     EXPECT_EQ(ListNames(fileSystem, set.path), (std::vector<std::string>{"Data/"}));
     EXPECT_EQ(ListNames(fileSystem, set.path + "/data"), (std::vector<std::string>{"Sounds.bif/", "Templates.bif/"}));
     EXPECT_EQ(ListItems(fileSystem, set.path + "/Data/Templates.bif"),
-              (std::vector<ListedItem>{{"Appearance.2Da", 19}, {"Guard.utc", 14}, {"Readme.txt", 7}}));
+              (std::vector<ListingRow>{{"Appearance.2Da", 19}, {"Guard.utc", 14}, {"Readme.txt", 7}}));
     EXPECT_EQ(ReadText(fileSystem, set.path + "/data/templates.bif/appearance.2da"), "2DA V2.0\nappearance");
     EXPECT_EQ(ReadText(fileSystem, set.path + "\\DATA\\SOUNDS.BIF\\DOOR.WAV"), "RIFF door");
     EXPECT_EQ(ReadMember(fileSystem, set.path + "/data/sounds.bif/wind.wav"), std::vector<uint8_t>(300, 0x57));
@@ -117,10 +117,10 @@ TEST(KeyBifDriver, SizesAreLearntOnDemandAndKeptAcrossListings)
     EXPECT_EQ(fileSystem.FileSize(set.path + "/big.bif/r7.txt"), 500u);
     EXPECT_EQ(ReadMember(fileSystem, set.path + "/big.bif/r8.txt"), std::vector<uint8_t>(500, 0x41));
     for (int listing = 0; listing < 2; ++listing) {
-        std::vector<ListedItem> items = ListItems(fileSystem, set.path + "/big.bif");
+        std::vector<ListingRow> items = ListItems(fileSystem, set.path + "/big.bif");
         ASSERT_EQ(items.size(), 101u);
-        EXPECT_EQ(items[0], (ListedItem{"Empty.txt", 0})) << "listing " << listing;
-        EXPECT_EQ(items[1], (ListedItem{"R0.txt", 500})) << "listing " << listing;
+        EXPECT_EQ(items[0], (ListingRow{"Empty.txt", 0})) << "listing " << listing;
+        EXPECT_EQ(items[1], (ListingRow{"R0.txt", 500})) << "listing " << listing;
     }
     EXPECT_TRUE(ReadMember(fileSystem, set.path + "/big.bif/empty.txt").empty());
 }
@@ -136,10 +136,10 @@ TEST(KeyBifDriver, MissingOrShortBifFilesListMembersThatReadAsNothing)
     set.folder.Write("data/templates.bif", templates);
     FileSystem& fileSystem = set.fileSystem;
     EXPECT_EQ(ListItems(fileSystem, set.path + "/data/sounds.bif"),
-              (std::vector<ListedItem>{{"Door.wav", 0}, {"Wind.wav", 0}}));
+              (std::vector<ListingRow>{{"Door.wav", 0}, {"Wind.wav", 0}}));
     EXPECT_TRUE(ReadMember(fileSystem, set.path + "/data/sounds.bif/door.wav").empty());
     EXPECT_EQ(ListItems(fileSystem, set.path + "/data/templates.bif"),
-              (std::vector<ListedItem>{{"Appearance.2Da", 0}, {"Guard.utc", 0}, {"Readme.txt", 0}}));
+              (std::vector<ListingRow>{{"Appearance.2Da", 0}, {"Guard.utc", 0}, {"Readme.txt", 0}}));
     // Once the BIF file is back, a later mount finds the sizes.
     set.folder.Write("data/sounds.bif", BifFileBytes(bifs[1]));
     FileSystem later;
@@ -163,7 +163,7 @@ TEST(KeyBifDriver, ResourcesReachingPastTheBifFileEndWithIt)
     key[keyTable + 3 * KEY_ENTRY_BYTES + 18] = 0x40;
     set.folder.Write("chitin.key", key);
     EXPECT_EQ(ListItems(set.fileSystem, set.path + "/data.bif"),
-              (std::vector<ListedItem>{{"Beyond.txt", 0},
+              (std::vector<ListingRow>{{"Beyond.txt", 0},
                                        {"Fits.txt", 4},
                                        {"Long.txt", static_cast<uint32_t>(bytes.size() - extents[1].dataBegin)},
                                        {"Missing.txt", 0}}));

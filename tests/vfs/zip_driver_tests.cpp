@@ -116,9 +116,9 @@ TEST(ZipDriver, CommentsAndFolderEntriesDoNotHideMembers)
     PackFolder pack("folders.zip", zip.Bytes());
     ASSERT_TRUE(pack.fileSystem.MountPackFile(pack.path));
     EXPECT_EQ(pack.fileSystem.Mount(0).entries.size(), 3u);
-    EXPECT_EQ(ListItems(pack.fileSystem, pack.path), (std::vector<ListedItem>{{"C.txt", 3}, {"Textures/", 0}}));
+    EXPECT_EQ(ListItems(pack.fileSystem, pack.path), (std::vector<ListingRow>{{"C.txt", 3}, {"Textures/", 0}}));
     EXPECT_EQ(ListItems(pack.fileSystem, pack.path + "/textures"),
-              (std::vector<ListedItem>{{"A.txt", 1}, {"B.txt", 2}}));
+              (std::vector<ListingRow>{{"A.txt", 1}, {"B.txt", 2}}));
     EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/textures/b.txt"), "bb");
 }
 
