@@ -4,6 +4,7 @@
 #include "image/thumbnail_cache_name.h"
 #include "platform/real_file.h"
 #include "platform/real_path.h"
+#include "platform/user_folders.h"
 #include "vfs/folder_listing.h"
 
 #include <cstdio>
@@ -97,6 +98,7 @@ ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<st
         // The file is made, in place of an old one, before anything is drawn, so that a folder
         // whose cache cannot be written costs nothing.
         const std::string cacheName = ThumbnailCacheName(folder);
+        platform::CreateFolderTree(platform::ThumbnailFolder());
         if (cacheName.empty() || !platform::WriteRealFile(cacheName, nullptr, 0)) {
             build.failedFolders.push_back(folder);
             continue;
