@@ -1,5 +1,5 @@
 #include "cli/command.h"
-#include "cli/headless_preview.h"
+#include "cli/shared_context.h"
 #include "cli/output_arguments.h"
 #include "cli/png_output.h"
 #include "image/image_dispatch.h"
@@ -8,6 +8,7 @@
 #include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/real_path.h"
+#include "render/preview_material.h"
 #include "render/render_view.h"
 #include "vfs/path_kind.h"
 

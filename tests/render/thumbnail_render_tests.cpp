@@ -2,6 +2,7 @@
 
 #include "image/image_dispatch.h"
 #include "image/texture_cache.h"
+#include "render/preview_material.h"
 #include "render/render_view.h"
 #include "render/thumbnail_render.h"
 #include "tests/support/temp_folder.h"
@@ -47,12 +48,7 @@ protected:
             return;
         ASSERT_TRUE(fileSystem.Init(16, folder / "temp"));
         ASSERT_TRUE(view.Start());
-        RendererStores& stores = *view.Renderer();
-        preview.shader = stores.shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE);
-        preview.materialIndex = stores.materials.Append(preview.shader);
-        preview.materials = &stores.materials;
-        stores.materials.SetBlendMode(preview.materialIndex, BLEND_MODE_ALPHA_BLEND);
-        stores.overlay.AddQuad(preview.materialIndex, 0.0f, 0.0f, 1.0f, 1.0f);
+        preview = MakePreviewMaterial(*view.Renderer());
         folder.Write("square.tga", SolidTga(32, 32, PICTURE));
         folder.Write("wide.tga", SolidTga(64, 32, PICTURE));
         folder.Write("notes.tga", Bytes("not a picture"));

@@ -1,24 +1,12 @@
-#include "cli/headless_preview.h"
+#include "render/preview_material.h"
 
 #include "render/render_view.h"
 
 namespace {
 
-// The preview material of a texture draws with this pixel shader.
 constexpr char PREVIEW_SHADER[] = "ps20_LitGeneric";
 
 } // namespace
-
-// Destroying a context unloads Mesa's driver, which keeps a block from its first draw.
-gpu::HeadlessContext* SharedContext()
-{
-    static gpu::HeadlessContext* context = [] {
-        auto* created = new gpu::HeadlessContext();
-        created->Create();
-        return created;
-    }();
-    return context->Valid() && context->MakeCurrent() ? context : nullptr;
-}
 
 PreviewMaterial MakePreviewMaterial(RendererStores& stores)
 {
