@@ -6,6 +6,7 @@
 #include "platform/real_file.h"
 #include "platform/user_folders.h"
 #include "tests/cli/cli_test_support.h"
+#include "tests/cli/sample_game_test.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/vtf_writer.h"
 
@@ -31,24 +32,8 @@ namespace {
 constexpr char NO_CONTEXT[] = "no OpenGL context";
 constexpr uint32_t BACKGROUND = 0xFFCECECE;
 
-// The sample game folder, written once for all tests of the file.
-class ThumbsCliTest : public ::testing::Test {
+class ThumbsCliTest : public SampleGameTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        sample = new TempFolder();
-        ASSERT_EQ(std::system((std::string(VAULTPEEK_SAMPLE_TOOL) + " " + sample->Path() + "/game >/dev/null").c_str()),
-                  0);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete sample;
-        sample = nullptr;
-    }
-
-    static std::string Game(const std::string& path) { return sample->Path() + "/game/" + path; }
-
     // Runs thumbs; false (and the test is skipped) when no GL context can be made here.
     bool Thumbs(const std::vector<std::string>& arguments, CliRun& run)
     {
@@ -57,12 +42,7 @@ protected:
         run = RunCliWith(words);
         return run.err.find(NO_CONTEXT) == std::string::npos;
     }
-
-    static TempFolder* sample;
-    TempFolder output;
 };
-
-TempFolder* ThumbsCliTest::sample = nullptr;
 
 std::vector<uint32_t> RecordPixels(const ThumbnailRecord& record)
 {
