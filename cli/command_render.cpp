@@ -1,7 +1,7 @@
 #include "cli/command.h"
-#include "cli/shared_context.h"
 #include "cli/output_arguments.h"
 #include "cli/png_output.h"
+#include "cli/shared_context.h"
 #include "image/image_dispatch.h"
 #include "model/display_fit.h"
 #include "model/load_model_file.h"

@@ -1,7 +1,7 @@
 #include "cli/command.h"
-#include "cli/shared_context.h"
 #include "cli/png_output.h"
 #include "cli/progress_bar.h"
+#include "cli/shared_context.h"
 #include "config/file_type_table.h"
 #include "config/file_type_table_location.h"
 #include "foundation/bounded_string.h"
