@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -32,8 +33,29 @@ namespace {
 constexpr char NO_CONTEXT[] = "no OpenGL context";
 constexpr uint32_t BACKGROUND = 0xFFCECECE;
 
+// Caches whose names begin as those of the folder's own do: the folder's and those below it.
+void RemoveCachesOf(const std::string& folder)
+{
+    std::string prefix = ThumbnailCacheName(folder);
+    prefix.resize(prefix.size() - std::strlen(".cache"));
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::ThumbnailFolder(), error)) {
+        if (entry.path().string().starts_with(prefix))
+            platform::DeleteRealFile(entry.path().string());
+    }
+}
+
+// The caches of the test's folders go with the folders.
 class ThumbsCliTest : public SampleGameTest {
 protected:
+    static void TearDownTestSuite()
+    {
+        RemoveCachesOf(sample->Path());
+        SampleGameTest::TearDownTestSuite();
+    }
+
+    void TearDown() override { RemoveCachesOf(output.Path()); }
+
     // Runs thumbs; false (and the test is skipped) when no GL context can be made here.
     bool Thumbs(const std::vector<std::string>& arguments, CliRun& run)
     {

@@ -135,6 +135,7 @@ TEST_F(ThumbnailBuildTest, WritesTheImagesAndModelsOfAFolderInListingOrder)
     EXPECT_EQ(progress.events[1], "folder  4") << "one folder has no status line";
     EXPECT_EQ(progress.events.back(), "close");
     EXPECT_EQ(progress.events.size(), 2 + 4 * 2 + 1u) << "a name and a step per file";
+    platform::DeleteRealFile(ThumbnailCacheName(folder));
 }
 
 TEST_F(ThumbnailBuildTest, FoldersWithoutImagesOrModelsGetNoCache)
