@@ -12,6 +12,7 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
 int RunConvert(CommandContext& context, const std::vector<std::string>& arguments);
 int RunInfo(CommandContext& context, const std::vector<std::string>& arguments);
 int RunRender(CommandContext& context, const std::vector<std::string>& arguments);
+int RunThumbs(CommandContext& context, const std::vector<std::string>& arguments);
 
 const std::vector<Command>& Commands()
 {
@@ -28,6 +29,10 @@ const std::vector<Command>& Commands()
          RunInfo},
         {"render", "render PATH -o FILE.png [--size N] [--yaw DEGREES] [--animation NAME] [--frame K]",
          "draw a texture, model or map as the preview does and write the picture as a PNG file", RunRender},
+        {"thumbs", "thumbs DIR [-R] | thumbs --sheet OUT.png DIR",
+         "build the thumbnail caches of a folder (-R: and of every folder below it) as the desktop program does, or "
+         "write a contact sheet of a folder's thumbnails",
+         RunThumbs},
     };
     return commands;
 }

@@ -1,0 +1,21 @@
+#include "render/preview_material.h"
+
+#include "render/render_view.h"
+
+namespace {
+
+constexpr char PREVIEW_SHADER[] = "ps20_LitGeneric";
+
+} // namespace
+
+PreviewMaterial MakePreviewMaterial(RendererStores& stores)
+{
+    PreviewMaterial preview;
+    preview.shader = stores.shaders.Find(PREVIEW_SHADER, SHADER_PIXEL_BASE);
+    preview.materialIndex = stores.materials.Append(preview.shader);
+    preview.materials = &stores.materials;
+    stores.materials.SetStageTexture(preview.materialIndex, 0, 0);
+    stores.materials.SetBlendMode(preview.materialIndex, BLEND_MODE_ALPHA_BLEND);
+    stores.overlay.AddQuad(preview.materialIndex, 0.0f, 0.0f, 1.0f, 1.0f);
+    return preview;
+}
