@@ -12,7 +12,6 @@
 #include "vfs/folder_listing.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QHeaderView>
 #include <QListView>
 #include <QSet>
