@@ -8,6 +8,7 @@
 #include "platform/real_file.h"
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
+#include "vfs/paste_target.h"
 #include "vfs/path_kind.h"
 
 #include <algorithm>
@@ -70,16 +71,15 @@ bool ChooseTargets(const OutputArguments& parsed, std::vector<const ConvertTarge
 
 // Pastes the clipboard once for each target, adding to the totals; whether any target
 // accepted a name.
-bool PasteEveryTarget(CommandContext& context, const Clipboard& clipboard,
-                      const std::vector<const ConvertTarget*>& targets, const std::string& outputFolder,
-                      ProgressBar& progress, PasteResult& total)
+bool PasteEveryTarget(const Clipboard& clipboard, const std::vector<const ConvertTarget*>& targets,
+                      PasteTarget& output, ProgressBar& progress, PasteResult& total)
 {
     bool accepted = false;
     for (const ConvertTarget* target : targets) {
         const PasteConversion& conversion = target->conversion;
         accepted = accepted ||
                    std::any_of(clipboard.clipboard.begin(), clipboard.clipboard.end(), conversion.accepts);
-        AddPasteResult(context, outputFolder, PasteConverted(clipboard, outputFolder, conversion, &progress), total);
+        AddPasteResult(PasteConverted(clipboard, output, conversion, &progress), total);
     }
     return accepted;
 }
@@ -111,6 +111,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
         }
     }
     Clipboard clipboard(context.fileSystem);
+    PasteTarget output(parsed.outputFolder);
     ProgressBar progress(context.err, context.errIsTerminal);
     PasteResult total;
     bool missing = false;
@@ -121,7 +122,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
             missing = true;
             continue;
         }
-        bool accepted = PasteEveryTarget(context, clipboard, targets, parsed.outputFolder, progress, total);
+        bool accepted = PasteEveryTarget(clipboard, targets, output, progress, total);
         // A file named on its own that nothing converts is a failure; in folders such files
         // are passed over.
         if (!accepted && !IsListable(kind)) {

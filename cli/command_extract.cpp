@@ -4,6 +4,7 @@
 #include "platform/real_file.h"
 #include "vfs/clipboard.h"
 #include "vfs/file_system.h"
+#include "vfs/paste_target.h"
 #include "vfs/path_kind.h"
 
 #include <ostream>
@@ -18,6 +19,7 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
         return EXIT_FAILED;
     }
     Clipboard clipboard(context.fileSystem);
+    PasteTarget target(parsed.outputFolder);
     ProgressBar progress(context.err, context.errIsTerminal);
     PasteResult total;
     bool missing = false;
@@ -27,7 +29,7 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
             missing = true;
             continue;
         }
-        AddPasteResult(context, parsed.outputFolder, clipboard.Paste(parsed.outputFolder, &progress), total);
+        AddPasteResult(clipboard.Paste(target, &progress), total);
     }
     context.out << total.copied << " files copied, " << total.failed << " failed\n";
     if (missing)

@@ -16,7 +16,7 @@ int RunRender(CommandContext& context, const std::vector<std::string>& arguments
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
-        {"ls", "ls [-l] [-R] PATH", "list a folder, a pack file or a folder inside pack files", RunLs},
+        {"ls", "ls [-l] [-R] [-0] PATH", "list a folder, a pack file or a folder inside pack files", RunLs},
         {"cat", "cat PATH", "write a file or a member of a pack file to standard output", RunCat},
         {"extract", "extract PATH... -o DIR", "copy files, folders and pack files into DIR", RunExtract},
         {"convert", "convert PATH... -o DIR [--to tga|x]",
@@ -49,11 +49,8 @@ void ReportUsage(CommandContext& context, const Command& command)
     context.err << "usage: vaultpeek-cli " << command.usage << "\n";
 }
 
-void AddPasteResult(CommandContext& context, const std::string& outputFolder, const PasteResult& result,
-                    PasteResult& total)
+void AddPasteResult(const PasteResult& result, PasteResult& total)
 {
     total.copied += result.copied;
     total.failed += result.failed;
-    for (const std::string& name : result.madeSafe)
-        context.err << "vaultpeek-cli: " << name << " would leave " << outputFolder << "; written inside it\n";
 }

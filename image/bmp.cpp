@@ -19,11 +19,17 @@ constexpr uint32_t BMP_COMPRESSION_OFFSET = 30;
 constexpr uint32_t BMP_COLOURS_OFFSET = 46;
 constexpr uint32_t BMP_MASKS_OFFSET = 54;
 constexpr uint32_t BMP_MASKS_SIZE = 12;
+constexpr uint32_t BMP_ALPHA_MASK_OFFSET = BMP_MASKS_OFFSET + BMP_MASKS_SIZE;
 constexpr uint32_t BMP_INFO_HEADER_SIZE = 40;
+// The first information header that holds an alpha mask after the colour masks.
+constexpr uint32_t BMP_ALPHA_MASK_HEADER_SIZE = 56;
 constexpr uint32_t BMP_PALETTE_ENTRY_SIZE = 4;
 
 constexpr uint32_t BMP_COMPRESSION_NONE = 0;
 constexpr uint32_t BMP_COMPRESSION_MASKS = 3;
+
+// Bitmaps have no alpha unless an alpha mask gives them one.
+constexpr uint8_t BMP_OPAQUE = 255;
 
 struct ChannelMask {
     uint32_t mask = 0;
@@ -38,17 +44,20 @@ struct BmpLayout {
     ChannelMask red;
     ChannelMask green;
     ChannelMask blue;
+    ChannelMask alpha;
 };
 
 using BmpRowConverter = void (*)(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width);
 
-// Indices beyond the palette's colours give black rather than bytes past the palette.
+// Indices beyond the palette's colours give black rather than bytes past the palette. The
+// entries' fourth byte is reserved, not alpha.
 void PutPaletteEntry(const BmpLayout& layout, uint32_t index, uint8_t* out)
 {
     if (index < layout.paletteCount)
-        std::memcpy(out, layout.palette + index * BMP_PALETTE_ENTRY_SIZE, BMP_PALETTE_ENTRY_SIZE);
+        std::memcpy(out, layout.palette + index * BMP_PALETTE_ENTRY_SIZE, BMP_PALETTE_ENTRY_SIZE - 1);
     else
-        std::memset(out, 0, BMP_PALETTE_ENTRY_SIZE);
+        std::memset(out, 0, BMP_PALETTE_ENTRY_SIZE - 1);
+    out[3] = BMP_OPAQUE;
 }
 
 void ConvertPalette4(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width)
@@ -76,9 +85,13 @@ void Copy24(const BmpLayout&, const uint8_t* stored, uint8_t* out, uint32_t widt
     std::memcpy(out, stored, size_t{width} * 3);
 }
 
+// The fourth byte of a plain 32-bit pixel is reserved, not alpha.
 void Copy32(const BmpLayout&, const uint8_t* stored, uint8_t* out, uint32_t width)
 {
-    std::memcpy(out, stored, size_t{width} * 4);
+    for (uint32_t x = 0; x < width; ++x) {
+        std::memcpy(out + x * 4, stored + x * 4, 3);
+        out[x * 4 + 3] = BMP_OPAQUE;
+    }
 }
 
 // A channel of n bits widened (or narrowed) to t bits by repeating its top bits.
@@ -102,18 +115,20 @@ void ConvertMasks16(const BmpLayout& layout, const uint8_t* stored, uint8_t* out
     }
 }
 
-// Channels are taken as 8 bits wide; the fourth byte becomes 0.
+// Channels are taken as 8 bits wide.
 uint32_t Channel8(uint32_t pixel, const ChannelMask& channel)
 {
     return ((pixel & channel.mask) >> channel.shift) & 0xFF;
 }
 
+// Without an alpha mask the pixels are opaque.
 void ConvertMasks32(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width)
 {
     for (uint32_t x = 0; x < width; ++x) {
         uint32_t pixel = ReadU32(stored + x * 4);
-        WriteU32(out + x * 4,
-                 Channel8(pixel, layout.red) << 16 | Channel8(pixel, layout.green) << 8 | Channel8(pixel, layout.blue));
+        uint32_t alpha = layout.alpha.width != 0 ? Channel8(pixel, layout.alpha) : BMP_OPAQUE;
+        WriteU32(out + x * 4, alpha << 24 | Channel8(pixel, layout.red) << 16 | Channel8(pixel, layout.green) << 8 |
+                                  Channel8(pixel, layout.blue));
     }
 }
 
@@ -121,17 +136,19 @@ struct BmpFormat {
     uint32_t compression;
     uint16_t bitsPerPixel;
     PixelFormat format;
+    PixelFormat alphaFormat; // when the header gives an alpha mask
     BmpRowConverter convert;
 };
 
+// Only 32-bit masked pictures take alpha from an alpha mask; the others are opaque.
 constexpr BmpFormat BMP_FORMATS[] = {
-    {BMP_COMPRESSION_NONE, 4, PF_XRGB8888, ConvertPalette4},
-    {BMP_COMPRESSION_NONE, 8, PF_XRGB8888, ConvertPalette8},
-    {BMP_COMPRESSION_NONE, 16, PF_RGB565, Convert1555},
-    {BMP_COMPRESSION_NONE, 24, PF_RGB888, Copy24},
-    {BMP_COMPRESSION_NONE, 32, PF_XRGB8888, Copy32},
-    {BMP_COMPRESSION_MASKS, 16, PF_RGB565, ConvertMasks16},
-    {BMP_COMPRESSION_MASKS, 32, PF_XRGB8888, ConvertMasks32},
+    {BMP_COMPRESSION_NONE, 4, PF_XRGB8888, PF_XRGB8888, ConvertPalette4},
+    {BMP_COMPRESSION_NONE, 8, PF_XRGB8888, PF_XRGB8888, ConvertPalette8},
+    {BMP_COMPRESSION_NONE, 16, PF_RGB565, PF_RGB565, Convert1555},
+    {BMP_COMPRESSION_NONE, 24, PF_RGB888, PF_RGB888, Copy24},
+    {BMP_COMPRESSION_NONE, 32, PF_XRGB8888, PF_XRGB8888, Copy32},
+    {BMP_COMPRESSION_MASKS, 16, PF_RGB565, PF_RGB565, ConvertMasks16},
+    {BMP_COMPRESSION_MASKS, 32, PF_XRGB8888, PF_ARGB8888, ConvertMasks32},
 };
 
 const BmpFormat* FindBmpFormat(uint32_t compression, uint16_t bitsPerPixel)
@@ -153,6 +170,7 @@ ChannelMask MakeMask(uint32_t mask)
 // The picture as the reader takes it, every offset inside the file.
 struct BmpPicture {
     const BmpFormat* format = nullptr;
+    PixelFormat pixelFormat = PF_NONE;
     BmpLayout layout;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -184,6 +202,8 @@ bool ReadMasks(const uint8_t* bytes, uint32_t size, uint32_t headerSize, BmpPict
     picture.layout.red = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET));
     picture.layout.green = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET + 4));
     picture.layout.blue = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET + 8));
+    if (headerSize >= BMP_ALPHA_MASK_HEADER_SIZE && size >= BMP_ALPHA_MASK_OFFSET + 4)
+        picture.layout.alpha = MakeMask(ReadU32(bytes + BMP_ALPHA_MASK_OFFSET));
     if (headerSize == BMP_INFO_HEADER_SIZE)
         picture.pixelsOffset += BMP_MASKS_SIZE;
     return true;
@@ -209,6 +229,7 @@ bool ReadPicture(const uint8_t* bytes, uint32_t size, BmpPicture& picture)
         return false;
     if (compression == BMP_COMPRESSION_MASKS && !ReadMasks(bytes, size, headerSize, picture))
         return false;
+    picture.pixelFormat = picture.layout.alpha.width != 0 ? picture.format->alphaFormat : picture.format->format;
     uint64_t rowBytes = (uint64_t{picture.width} * picture.format->bitsPerPixel + 7) / 8;
     picture.storedRowLength = (rowBytes + 3) & ~uint64_t{3};
     return picture.pixelsOffset <= size &&
@@ -231,7 +252,7 @@ int32_t LoadBmp(const char* name, const uint8_t* bytes, uint32_t size)
     TextureFill fill(name);
     if (!fill.Acquired())
         return fill.Handle();
-    if (!fill.Begin(picture.format->format, picture.width, picture.height))
+    if (!fill.Begin(picture.pixelFormat, picture.width, picture.height))
         return -1;
     const LockedLevel& level = fill.Level();
     const uint8_t* stored = bytes + picture.pixelsOffset;

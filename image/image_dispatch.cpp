@@ -20,7 +20,7 @@ namespace {
 
 struct ImageReader {
     ImageType type;
-    const char* extension; // with its dot; three letters, except the Gothic 3 one
+    const char* extension; // with its dot
     const char* name;
     bool (*recognise)(const uint8_t* bytes, uint32_t size);
     int32_t (*load)(const char* name, const uint8_t* bytes, uint32_t size);
@@ -30,6 +30,7 @@ constexpr ImageReader IMAGE_READERS[] = {
     {IMAGE_BMP, ".bmp", "BMP", IsBmp, LoadBmp},
     {IMAGE_DDS, ".dds", "DDS", IsDds, LoadDds},
     {IMAGE_JPEG, ".jpg", "JPEG", IsJpeg, LoadJpeg},
+    {IMAGE_JPEG, ".jpeg", "JPEG", IsJpeg, LoadJpeg},
     {IMAGE_PNG, ".png", "PNG", IsPng, LoadPng},
     {IMAGE_TGA, ".tga", "Targa", IsTga, LoadTga},
     {IMAGE_TTH, ".tth", "TTH", IsVtfOrTth, LoadTth},

@@ -1,5 +1,6 @@
 #include "image/jpeg.h"
 
+#include "image/picture_budget.h"
 #include "image/texture_fill.h"
 
 // jpeglib.h needs FILE declared before it.
@@ -18,6 +19,8 @@ constexpr uint64_t JPEG_PIXELS_PER_FILE_BYTE = 4096;
 // Each progressive scan walks the whole picture again; real encoders write a dozen or so,
 // so a file of many more is refused rather than decoded for minutes.
 constexpr int JPEG_SCAN_LIMIT = 256;
+// JPEG has no alpha: every pixel is opaque.
+constexpr uint8_t JPEG_OPAQUE = 255;
 
 struct JpegErrors {
     jpeg_error_mgr manager;
@@ -104,6 +107,9 @@ bool ReadHeader(JpegDecoder& decoder)
     decoder.info.src = &decoder.source;
     decoder.info.progress = &decoder.progress;
     jpeg_read_header(&decoder.info, TRUE);
+    // libjpeg spreads grey to three channels itself.
+    if (decoder.info.jpeg_color_space == JCS_GRAYSCALE)
+        decoder.info.out_color_space = JCS_RGB;
     jpeg_calc_output_dimensions(&decoder.info);
     return true;
 }
@@ -123,7 +129,7 @@ void ConvertRow(const JSAMPLE* row, uint32_t components, uint8_t* out, uint32_t 
         out[0] = static_cast<uint8_t>(row[2] * k / 255);
         out[1] = static_cast<uint8_t>(row[1] * k / 255);
         out[2] = static_cast<uint8_t>(row[0] * k / 255);
-        out[3] = 0;
+        out[3] = JPEG_OPAQUE;
     }
 }
 
@@ -160,8 +166,10 @@ int32_t LoadJpeg(const char* name, const uint8_t* bytes, uint32_t size)
         return -1;
     const jpeg_decompress_struct& info = decoder.info;
     uint64_t pixels = uint64_t{info.output_width} * info.output_height;
+    // Progressive files take buffers for the whole picture as decompression starts.
     if ((info.out_color_components != 3 && info.out_color_components != 4) ||
-        pixels > uint64_t{size} * JPEG_PIXELS_PER_FILE_BYTE || !StartDecompress(decoder))
+        pixels > uint64_t{size} * JPEG_PIXELS_PER_FILE_BYTE ||
+        !PictureFitsBudget(name, info.output_width, info.output_height) || !StartDecompress(decoder))
         return -1;
     TextureFill fill(name);
     if (!fill.Acquired())

@@ -1,6 +1,5 @@
 #include "image/png.h"
 
-#include "image/argb_conversion.h"
 #include "image/little_endian.h"
 #include "image/texture_fill.h"
 
@@ -9,6 +8,8 @@
 #include <csetjmp>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr uint64_t PNG_INFLATE_RATIO_LIMIT = 1032;
 
 // Channels of each PNG colour type (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA).
 constexpr uint32_t PNG_CHANNELS_BY_COLOUR_TYPE[] = {1, 0, 3, 1, 2, 0, 4};
+// What libpng's transforms make of every pixel: the bytes B, G, R, A.
+constexpr uint32_t PNG_DECODED_PIXEL_BYTES = 4;
+constexpr png_uint_32 PNG_OPAQUE = 0xFF;
 
 struct PngSource {
     const uint8_t* bytes;
@@ -64,13 +68,33 @@ bool RowsFitTheFile(const uint8_t* bytes, uint32_t size)
     return height * rowBytes <= uint64_t{size} * PNG_INFLATE_RATIO_LIMIT;
 }
 
+// Reads the header and asks libpng for 8-bit B, G, R, A rows whatever the file holds: palettes
+// and low-depth grey expanded, transparency chunks as alpha, 16-bit channels cut to their high
+// byte, grey spread to three channels and opaque alpha added where there is none.
 // Nothing in this frame has a destructor, since libpng's errors jump back into it.
-bool DecodeRows(png_structp png, png_infop info, PngSource* source)
+bool ReadHeader(png_structp png, png_infop info, PngSource* source)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_read_fn(png, source, ReadFromMemory);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_add_alpha(png, PNG_OPAQUE, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+// Decodes every pass straight into the picture's rows and checks the chunks after them.
+bool ReadRows(png_structp png, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
     return true;
 }
 
@@ -91,47 +115,6 @@ public:
     png_infop info = nullptr;
 };
 
-void ConvertRgb(const uint8_t* row, uint32_t width, uint8_t* out)
-{
-    for (uint32_t x = 0; x < width; ++x, row += 3, out += 4) {
-        out[0] = row[2];
-        out[1] = row[1];
-        out[2] = row[0];
-        out[3] = 255;
-    }
-}
-
-void ConvertRgba(const uint8_t* row, uint32_t width, uint8_t* out)
-{
-    for (uint32_t x = 0; x < width; ++x, row += 4, out += 4) {
-        out[0] = row[2];
-        out[1] = row[1];
-        out[2] = row[0];
-        out[3] = row[3];
-    }
-}
-
-struct PngDepth {
-    uint32_t pixelDepth;
-    RowConverter convert;
-};
-
-// An 8-bit palette index is taken as a grey level.
-constexpr PngDepth PNG_DEPTHS[] = {
-    {8, ConvertL8ToArgb},
-    {24, ConvertRgb},
-    {32, ConvertRgba},
-};
-
-const PngDepth* FindPngDepth(uint32_t pixelDepth)
-{
-    for (const PngDepth& row : PNG_DEPTHS) {
-        if (row.pixelDepth == pixelDepth)
-            return &row;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 bool IsPng(const uint8_t* bytes, uint32_t size)
@@ -150,17 +133,20 @@ int32_t LoadPng(const char* name, const uint8_t* bytes, uint32_t size)
     if (!fill.Acquired())
         return fill.Handle();
     PngSource source{bytes, size, 0};
-    if (!RowsFitTheFile(bytes, size) || !DecodeRows(decoder.png, decoder.info, &source))
+    if (!RowsFitTheFile(bytes, size) || !ReadHeader(decoder.png, decoder.info, &source))
         return -1;
     uint32_t width = png_get_image_width(decoder.png, decoder.info);
     uint32_t height = png_get_image_height(decoder.png, decoder.info);
-    const PngDepth* depth =
-        FindPngDepth(png_get_bit_depth(decoder.png, decoder.info) * png_get_channels(decoder.png, decoder.info));
-    png_bytepp rows = png_get_rows(decoder.png, decoder.info);
-    if (depth == nullptr || rows == nullptr || !fill.Begin(PF_ARGB8888, width, height))
+    if (png_get_rowbytes(decoder.png, decoder.info) != size_t{width} * PNG_DECODED_PIXEL_BYTES ||
+        !fill.Begin(PF_ARGB8888, width, height))
         return -1;
     const LockedLevel& level = fill.Level();
+    std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
+    if (!rows)
+        return -1;
     for (uint32_t y = 0; y < height; ++y)
-        depth->convert(rows[y], width, level.bits + size_t{y} * level.pitch);
+        rows[y] = level.bits + size_t{y} * level.pitch;
+    if (!ReadRows(decoder.png, rows.get()))
+        return -1;
     return fill.Finish();
 }

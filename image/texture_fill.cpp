@@ -1,8 +1,9 @@
 #include "image/texture_fill.h"
 
+#include "image/picture_budget.h"
 #include "image/texture_cache.h"
 
-TextureFill::TextureFill(const char* name) : cache(TextureCache::Instance())
+TextureFill::TextureFill(const char* pictureName) : name(pictureName), cache(TextureCache::Instance())
 {
     if (cache != nullptr)
         image = cache->Acquire(name, handle);
@@ -18,7 +19,8 @@ TextureFill::~TextureFill()
 
 bool TextureFill::Begin(PixelFormat format, uint32_t width, uint32_t height)
 {
-    if (image == nullptr || !image->Create(format, width, height) || !image->Lock(0, locked))
+    if (image == nullptr || !PictureFitsBudget(name, width, height) || !image->Create(format, width, height) ||
+        !image->Lock(0, locked))
         return false;
     isLocked = true;
     levelSize = image->LevelBytes(0).size();

@@ -8,7 +8,7 @@ class TextureCache;
 
 // The steps a reader takes to fill a cache slot: acquire it by name, create the Image and
 // lock level 0. The slot is released when the fill is dropped before Finish, so a reader
-// that gives up at any step leaves nothing behind.
+// that gives up at any step leaves nothing behind. The name must outlive the fill.
 class TextureFill {
 public:
     explicit TextureFill(const char* name);
@@ -19,7 +19,7 @@ public:
     // Whether the cache gave an Image; without one a reader returns Handle() as it stands.
     bool Acquired() const { return image != nullptr; }
     int32_t Handle() const { return handle; }
-    // Image::Create and Image::Lock of level 0.
+    // Image::Create and Image::Lock of level 0, for a picture within the budget.
     bool Begin(PixelFormat format, uint32_t width, uint32_t height);
     // The locked level and how many bytes it holds (pitch-spaced rows, or rows of blocks).
     const LockedLevel& Level() const { return locked; }
@@ -28,6 +28,7 @@ public:
     int32_t Finish();
 
 private:
+    const char* name = nullptr;
     TextureCache* cache = nullptr;
     Image* image = nullptr;
     int32_t handle = -1;

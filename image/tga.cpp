@@ -1,64 +1,104 @@
 #include "image/tga.h"
 
 #include "image/argb_conversion.h"
+#include "image/dxt.h"
 #include "image/image.h"
 #include "image/little_endian.h"
 #include "image/texture_cache.h"
 #include "image/texture_fill.h"
+#include "image/tga_pixel_source.h"
 #include "platform/real_file.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
 
 namespace {
 
 constexpr uint32_t TGA_HEADER_SIZE = 18;
 constexpr uint32_t TGA_ID_LENGTH_OFFSET = 0;
+constexpr uint32_t TGA_COLOUR_MAP_TYPE_OFFSET = 1;
 constexpr uint32_t TGA_IMAGE_TYPE_OFFSET = 2;
+constexpr uint32_t TGA_COLOUR_MAP_FIRST_OFFSET = 3;
 constexpr uint32_t TGA_COLOUR_MAP_LENGTH_OFFSET = 5;
+constexpr uint32_t TGA_COLOUR_MAP_DEPTH_OFFSET = 7;
 constexpr uint32_t TGA_WIDTH_OFFSET = 12;
 constexpr uint32_t TGA_HEIGHT_OFFSET = 14;
 constexpr uint32_t TGA_DEPTH_OFFSET = 16;
 constexpr uint32_t TGA_DESCRIPTOR_OFFSET = 17;
+constexpr uint8_t TGA_NO_COLOUR_MAP = 0;
+constexpr uint8_t TGA_WITH_COLOUR_MAP = 1;
+constexpr uint8_t TGA_COLOUR_MAPPED = 1;
 constexpr uint8_t TGA_TRUE_COLOUR = 2;
 constexpr uint8_t TGA_GREY = 3;
+// Added to the three types above for run-length packets.
+constexpr uint8_t TGA_RUN_LENGTH = 8;
 constexpr uint8_t TGA_LARGEST_DEPTH = 32;
+constexpr uint8_t TGA_RIGHT_TO_LEFT = 0x10;
+constexpr uint8_t TGA_TOP_DOWN = 0x20;
 constexpr uint8_t TGA_WRITTEN_DEPTH = 32;
 constexpr uint8_t TGA_WRITTEN_DESCRIPTOR = 8; // 8 alpha bits, origin at the bottom left
 constexpr uint32_t TGA_LARGEST_SIDE = 0xFFFF;
+constexpr uint32_t TGA_MAP_ENTRIES = 256;
+constexpr uint8_t TGA_OPAQUE = 255;
+
+// The colour map as B, G, R, A entries for the 8-bit indices; an index outside the stored
+// entries is transparent black.
+using TgaColourMap = std::array<uint8_t, TGA_MAP_ENTRIES * 4>;
 
 // Writes one stored row of count pixels into a row of the Image.
-using TgaRowConverter = void (*)(const uint8_t* stored, uint32_t count, uint8_t* row);
+using TgaRowConverter = void (*)(const TgaColourMap& map, const uint8_t* stored, uint32_t count, uint8_t* row);
 
 void CopyRow(const uint8_t* stored, uint32_t count, uint8_t* row, uint32_t bytesPerPixel)
 {
     std::memcpy(row, stored, size_t{count} * bytesPerPixel);
 }
 
-void CopyRow32(const uint8_t* stored, uint32_t count, uint8_t* row)
+void CopyRow32(const TgaColourMap&, const uint8_t* stored, uint32_t count, uint8_t* row)
 {
     CopyRow(stored, count, row, 4);
 }
 
-void CopyRow24(const uint8_t* stored, uint32_t count, uint8_t* row)
+void CopyRow24(const TgaColourMap&, const uint8_t* stored, uint32_t count, uint8_t* row)
 {
     CopyRow(stored, count, row, 3);
 }
 
-void CopyRow8(const uint8_t* stored, uint32_t count, uint8_t* row)
+void CopyRow8(const TgaColourMap&, const uint8_t* stored, uint32_t count, uint8_t* row)
 {
     CopyRow(stored, count, row, 1);
 }
 
-void ConvertRow16(const uint8_t* stored, uint32_t count, uint8_t* row)
+void ConvertRow16(const TgaColourMap&, const uint8_t* stored, uint32_t count, uint8_t* row)
 {
     for (uint32_t i = 0; i < count; ++i)
         WriteU16(row + 2 * i, Rgb565FromArgb1555(ReadU16(stored + 2 * i)));
 }
 
+void ConvertGrey8(const TgaColourMap&, const uint8_t* stored, uint32_t count, uint8_t* row)
+{
+    ConvertL8ToArgb(stored, count, row);
+}
+
+// Each pixel is a grey byte, then its alpha.
+void ConvertGreyAlpha(const TgaColourMap&, const uint8_t* stored, uint32_t count, uint8_t* row)
+{
+    for (uint32_t i = 0; i < count; ++i, stored += 2, row += 4) {
+        row[0] = row[1] = row[2] = stored[0];
+        row[3] = stored[1];
+    }
+}
+
+void ConvertMapped8(const TgaColourMap& map, const uint8_t* stored, uint32_t count, uint8_t* row)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(row + 4 * i, &map[size_t{stored[i]} * 4], 4);
+}
+
 struct TgaFormat {
-    uint8_t imageType;
+    uint8_t imageType; // without the run-length flag
     uint8_t depth;
     PixelFormat format;
     TgaRowConverter convert;
@@ -69,17 +109,115 @@ constexpr TgaFormat TGA_FORMATS[] = {
     {TGA_TRUE_COLOUR, 32, PF_ARGB8888, CopyRow32},
     {TGA_TRUE_COLOUR, 24, PF_RGB888, CopyRow24},
     {TGA_TRUE_COLOUR, 16, PF_RGB565, ConvertRow16},
-    {TGA_TRUE_COLOUR, 8, PF_ARGB8888, ConvertL8ToArgb},
+    {TGA_TRUE_COLOUR, 8, PF_ARGB8888, ConvertGrey8},
     {TGA_GREY, 8, PF_L8, CopyRow8},
+    {TGA_GREY, 16, PF_ARGB8888, ConvertGreyAlpha},
+    {TGA_COLOUR_MAPPED, 8, PF_ARGB8888, ConvertMapped8},
 };
 
 const TgaFormat* FindTgaFormat(const uint8_t* bytes)
 {
+    uint8_t imageType = bytes[TGA_IMAGE_TYPE_OFFSET] & ~TGA_RUN_LENGTH;
     for (const TgaFormat& row : TGA_FORMATS) {
-        if (row.imageType == bytes[TGA_IMAGE_TYPE_OFFSET] && row.depth == bytes[TGA_DEPTH_OFFSET])
+        if (row.imageType == imageType && row.depth == bytes[TGA_DEPTH_OFFSET])
             return &row;
     }
     return nullptr;
+}
+
+uint32_t EntryBytes(uint32_t depth)
+{
+    return (depth + 7) / 8;
+}
+
+// One colour-map entry of 15, 16, 24 or 32 bits as B, G, R, A; 16-bit entries carry no alpha.
+bool PutMapEntry(const uint8_t* entry, uint32_t depth, uint8_t* out)
+{
+    if (depth == 15 || depth == 16) {
+        uint32_t pixel = ReadU16(entry);
+        out[0] = static_cast<uint8_t>(Widen5(pixel & 31));
+        out[1] = static_cast<uint8_t>(Widen5((pixel >> 5) & 31));
+        out[2] = static_cast<uint8_t>(Widen5((pixel >> 10) & 31));
+        out[3] = TGA_OPAQUE;
+    } else if (depth == 24 || depth == 32) {
+        std::memcpy(out, entry, 3);
+        out[3] = depth == 32 ? entry[3] : TGA_OPAQUE;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The header's fields that decide how the pixels are read, each checked against the file.
+struct TgaPicture {
+    const TgaFormat* format = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pixelBytes = 0;
+    bool runLength = false;
+    bool topDown = false;
+    bool rightToLeft = false;
+    uint64_t pixelsOffset = 0;
+    TgaColourMap map = {};
+};
+
+// The stored entries sit at indices first to first + length - 1.
+bool ReadColourMap(const uint8_t* bytes, uint32_t size, uint64_t offset, TgaPicture& picture)
+{
+    uint32_t first = ReadU16(bytes + TGA_COLOUR_MAP_FIRST_OFFSET);
+    uint32_t length = ReadU16(bytes + TGA_COLOUR_MAP_LENGTH_OFFSET);
+    uint32_t depth = bytes[TGA_COLOUR_MAP_DEPTH_OFFSET];
+    uint32_t entryBytes = EntryBytes(depth);
+    if (length == 0 || offset + uint64_t{length} * entryBytes > size)
+        return false;
+    for (uint32_t index = first; index < std::min(first + length, TGA_MAP_ENTRIES); ++index) {
+        if (!PutMapEntry(bytes + offset + size_t{index - first} * entryBytes, depth, &picture.map[index * 4]))
+            return false;
+    }
+    return true;
+}
+
+// Each packet of at least 1 + pixel bytes gives at most TGA_LARGEST_PACKET pixels.
+bool PixelsFitTheFile(const TgaPicture& picture, uint32_t size)
+{
+    uint64_t available = size - picture.pixelsOffset;
+    uint64_t pixels = uint64_t{picture.width} * picture.height;
+    if (picture.runLength)
+        return pixels <= available / (1 + picture.pixelBytes) * TGA_LARGEST_PACKET;
+    return pixels * picture.pixelBytes <= available;
+}
+
+bool ReadPicture(const uint8_t* bytes, uint32_t size, TgaPicture& picture)
+{
+    if (!IsTga(bytes, size))
+        return false;
+    picture.format = FindTgaFormat(bytes);
+    if (picture.format == nullptr)
+        return false;
+    picture.width = ReadU16(bytes + TGA_WIDTH_OFFSET);
+    picture.height = ReadU16(bytes + TGA_HEIGHT_OFFSET);
+    picture.pixelBytes = picture.format->depth / 8;
+    picture.runLength = (bytes[TGA_IMAGE_TYPE_OFFSET] & TGA_RUN_LENGTH) != 0;
+    picture.topDown = (bytes[TGA_DESCRIPTOR_OFFSET] & TGA_TOP_DOWN) != 0;
+    picture.rightToLeft = (bytes[TGA_DESCRIPTOR_OFFSET] & TGA_RIGHT_TO_LEFT) != 0;
+    uint64_t mapOffset = TGA_HEADER_SIZE + uint64_t{bytes[TGA_ID_LENGTH_OFFSET]};
+    picture.pixelsOffset = mapOffset;
+    if (bytes[TGA_COLOUR_MAP_TYPE_OFFSET] == TGA_WITH_COLOUR_MAP) {
+        // Pictures of other types may carry a colour map too; their pixels follow it.
+        if (picture.format->imageType == TGA_COLOUR_MAPPED && !ReadColourMap(bytes, size, mapOffset, picture))
+            return false;
+        picture.pixelsOffset += uint64_t{ReadU16(bytes + TGA_COLOUR_MAP_LENGTH_OFFSET)} *
+                                EntryBytes(bytes[TGA_COLOUR_MAP_DEPTH_OFFSET]);
+    }
+    return picture.pixelsOffset <= size && PixelsFitTheFile(picture, size);
+}
+
+// Turns a stored row that runs right to left around.
+void MirrorRow(uint8_t* row, uint32_t count, uint32_t pixelBytes)
+{
+    for (uint32_t i = 0; i < count / 2; ++i)
+        std::swap_ranges(row + size_t{i} * pixelBytes, row + size_t{i + 1} * pixelBytes,
+                         row + size_t{count - 1 - i} * pixelBytes);
 }
 
 } // namespace
@@ -88,33 +226,38 @@ bool IsTga(const uint8_t* bytes, uint32_t size)
 {
     if (bytes == nullptr || size < TGA_HEADER_SIZE)
         return false;
-    uint8_t imageType = bytes[TGA_IMAGE_TYPE_OFFSET];
-    return ReadU16(bytes + TGA_COLOUR_MAP_LENGTH_OFFSET) == 0 && bytes[TGA_DEPTH_OFFSET] <= TGA_LARGEST_DEPTH &&
-           (imageType == TGA_TRUE_COLOUR || imageType == TGA_GREY);
+    uint8_t mapType = bytes[TGA_COLOUR_MAP_TYPE_OFFSET];
+    uint8_t imageType = bytes[TGA_IMAGE_TYPE_OFFSET] & ~TGA_RUN_LENGTH;
+    bool knownType = imageType == TGA_TRUE_COLOUR || imageType == TGA_GREY ||
+                     (imageType == TGA_COLOUR_MAPPED && mapType == TGA_WITH_COLOUR_MAP);
+    return (mapType == TGA_NO_COLOUR_MAP || mapType == TGA_WITH_COLOUR_MAP) &&
+           bytes[TGA_DEPTH_OFFSET] <= TGA_LARGEST_DEPTH && knownType;
 }
 
-// Rows are always taken as stored bottom to top; the descriptor's origin bit is not looked at.
+// Rows are read in stored order and placed by the descriptor's origin bits.
 int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size)
 {
-    if (!IsTga(bytes, size))
-        return -1;
-    const TgaFormat* format = FindTgaFormat(bytes);
-    if (format == nullptr)
-        return -1;
-    uint32_t width = ReadU16(bytes + TGA_WIDTH_OFFSET);
-    uint32_t height = ReadU16(bytes + TGA_HEIGHT_OFFSET);
-    uint64_t start = TGA_HEADER_SIZE + bytes[TGA_ID_LENGTH_OFFSET];
-    uint64_t storedRow = uint64_t{width} * (format->depth / 8);
-    if (start + storedRow * height > size)
+    TgaPicture picture;
+    if (!ReadPicture(bytes, size, picture))
         return -1;
     TextureFill fill(name);
     if (!fill.Acquired())
         return fill.Handle();
-    if (!fill.Begin(format->format, width, height))
+    if (!fill.Begin(picture.format->format, picture.width, picture.height))
         return -1;
+    std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[size_t{picture.width} * picture.pixelBytes]);
+    if (!stored)
+        return -1;
+    TgaPixelSource source(bytes + picture.pixelsOffset, bytes + size, picture.pixelBytes, picture.runLength);
     const LockedLevel& level = fill.Level();
-    for (uint32_t i = 0; i < height; ++i)
-        format->convert(bytes + start + storedRow * (height - 1 - i), width, level.bits + size_t{i} * level.pitch);
+    for (uint32_t row = 0; row < picture.height; ++row) {
+        if (!source.Read(stored.get(), picture.width))
+            return -1;
+        if (picture.rightToLeft)
+            MirrorRow(stored.get(), picture.width, picture.pixelBytes);
+        uint32_t imageRow = picture.topDown ? row : picture.height - 1 - row;
+        picture.format->convert(picture.map, stored.get(), picture.width, level.bits + size_t{imageRow} * level.pitch);
+    }
     return fill.Finish();
 }
 
@@ -129,7 +272,10 @@ bool SaveTga(Image* image, const char* path, uint32_t level)
     if (!argb || width > TGA_LARGEST_SIDE || height > TGA_LARGEST_SIDE)
         return false;
     const size_t rowBytes = size_t{width} * 4;
-    std::vector<uint8_t> file(TGA_HEADER_SIZE + rowBytes * height, 0);
+    const size_t fileSize = TGA_HEADER_SIZE + rowBytes * height;
+    std::unique_ptr<uint8_t[]> file(new (std::nothrow) uint8_t[fileSize]());
+    if (!file)
+        return false;
     file[TGA_IMAGE_TYPE_OFFSET] = TGA_TRUE_COLOUR;
     WriteU16(&file[TGA_WIDTH_OFFSET], width);
     WriteU16(&file[TGA_HEIGHT_OFFSET], height);
@@ -137,8 +283,8 @@ bool SaveTga(Image* image, const char* path, uint32_t level)
     file[TGA_DESCRIPTOR_OFFSET] = TGA_WRITTEN_DESCRIPTOR;
     // The bottom row comes first.
     for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(file.data() + TGA_HEADER_SIZE + rowBytes * (height - 1 - y), argb.get() + rowBytes * y, rowBytes);
-    return platform::WriteRealFile(path, file.data(), file.size());
+        std::memcpy(file.get() + TGA_HEADER_SIZE + rowBytes * (height - 1 - y), argb.get() + rowBytes * y, rowBytes);
+    return platform::WriteRealFile(path, file.get(), fileSize);
 }
 
 bool SaveTgaByHandle(int32_t handle, const char* path, uint32_t level)

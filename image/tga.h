@@ -4,9 +4,9 @@
 
 class Image;
 
-// True for an uncompressed true-colour or grey Targa header without a colour map.
+// True for a true-colour, grey or colour-mapped Targa header, plain or run-length.
 bool IsTga(const uint8_t* bytes, uint32_t size);
-// A texture handle or -1.
+// Places the rows by the descriptor's origin bits: a texture handle or -1.
 int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size);
 // Writes a level as an uncompressed 32-bit Targa file at a real path.
 bool SaveTga(Image* image, const char* path, uint32_t level);

@@ -1,6 +1,7 @@
 #include "image/vtf.h"
 
 #include "image/little_endian.h"
+#include "image/picture_budget.h"
 #include "image/texture_fill.h"
 #include "platform/message_sink.h"
 
@@ -110,14 +111,15 @@ void ShowUnsupportedFormat(uint32_t vtfFormat)
     platform::ShowMessage(VTF_UNSUPPORTED_CAPTION, text);
 }
 
-// The TTH payload inflated from the companion; null when zlib does not report success.
-std::unique_ptr<uint8_t[]> InflatePayload(const uint8_t* bytes, const VtfSummary& summary,
+// The TTH payload inflated from the companion; null when zlib does not report success or the
+// payload passes the picture budget.
+std::unique_ptr<uint8_t[]> InflatePayload(const char* name, const uint8_t* bytes, const VtfSummary& summary,
                                           std::span<const uint8_t> companion, uint64_t& inflatedSize)
 {
     const uint8_t* sizes = bytes + summary.headerOffset - TTH_PAYLOAD_SIZES;
     uint64_t statedSize = ReadU32(sizes);
     uint64_t compressedSize = std::min<uint64_t>(ReadU32(sizes + 4), companion.size());
-    if (statedSize > compressedSize * TTZ_INFLATE_RATIO_LIMIT)
+    if (statedSize > compressedSize * TTZ_INFLATE_RATIO_LIMIT || !UnpackedDataFitsBudget(name, statedSize))
         return nullptr;
     std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[statedSize]());
     if (!payload)
@@ -185,7 +187,7 @@ int32_t LoadVtfWithCompanion(const char* name, const uint8_t* bytes, uint32_t si
     uint64_t available = 0;
     std::unique_ptr<uint8_t[]> payload;
     if (summary.inTth) {
-        payload = InflatePayload(bytes, summary, companion, available);
+        payload = InflatePayload(name, bytes, summary, companion, available);
         if (!payload)
             return -1;
         source = payload.get();

@@ -5,6 +5,7 @@
 #include "foundation/text_reader.h"
 #include "model/map_props.h"
 #include "model/model_stores.h"
+#include "model/unloaded_models.h"
 
 #include <cstdio>
 #include <memory>
@@ -148,7 +149,11 @@ void ParseEntityLump(const char* modelRoot, const char* text, uint32_t size)
     EntityModelCache cache;
     cache.Init();
     cache.SetGrowthStep(ENTITY_CACHE_GROWTH_STEP);
-    for (const EntityModel& placed : ReadEntityModels(text, size))
-        stores->instances.AddDynamic(CachedModel(cache, root, placed.name), placed.position, placed.rotation);
+    for (const EntityModel& placed : ReadEntityModels(text, size)) {
+        int32_t model = CachedModel(cache, root, placed.name);
+        int32_t instance = stores->instances.AddDynamic(model, placed.position, placed.rotation);
+        if (model == -1)
+            NoteUnloadedModel(*stores, InstanceList::Dynamic, instance, placed.name);
+    }
     cache.Clear();
 }

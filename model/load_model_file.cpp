@@ -64,14 +64,16 @@ struct ModelKindRow {
     bool (*contentTest)(const uint8_t* bytes, uint32_t size);
     ModelKind kind;
     const char* name;
+    // Tells the user why content that fails the test is not read; null to stay silent.
+    void (*reportRefusal)(const char* name, const uint8_t* bytes, uint32_t size);
 };
 
 constexpr ModelKindRow MODEL_KINDS[] = {
-    {"x", IsXText, MODEL_KIND_X_TEXT, "DirectX text"},
-    {"blm", IsAnything, MODEL_KIND_BSP_MAP, "Source BSP map"},
-    {"mdl", IsMdl, MODEL_KIND_MDL, "Bloodlines MDL"},
-    {"nod", IsNod, MODEL_KIND_NOD, "Redemption NOD"},
-    {"md5mesh", IsMd5Mesh, MODEL_KIND_MD5_MESH, "Doom 3 md5mesh"},
+    {"x", IsXText, MODEL_KIND_X_TEXT, "DirectX text", ReportUnreadXForm},
+    {"blm", IsAnything, MODEL_KIND_BSP_MAP, "Source BSP map", nullptr},
+    {"mdl", IsMdl, MODEL_KIND_MDL, "Bloodlines MDL", nullptr},
+    {"nod", IsNod, MODEL_KIND_NOD, "Redemption NOD", nullptr},
+    {"md5mesh", IsMd5Mesh, MODEL_KIND_MD5_MESH, "Doom 3 md5mesh", nullptr},
 };
 
 struct ModelLoaderRow {
@@ -130,7 +132,12 @@ int32_t LoadModelFile(const char* name)
     if (!bytes)
         return -1;
     ModelLoader load = LoaderOf(DetectModelKind(name, bytes.get(), size));
-    return load != nullptr ? load(name, bytes.get(), size) : -1;
+    if (load != nullptr)
+        return load(name, bytes.get(), size);
+    const ModelKindRow* row = KindRowOf(name);
+    if (row != nullptr && row->reportRefusal != nullptr)
+        row->reportRefusal(name, bytes.get(), size);
+    return -1;
 }
 
 ModelKind DetectModelKind(const char* name, const uint8_t* bytes, uint32_t size)

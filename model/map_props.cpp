@@ -4,6 +4,7 @@
 #include "image/little_endian.h"
 #include "model/mdl_model.h"
 #include "model/model_stores.h"
+#include "model/unloaded_models.h"
 #include "vfs/file_system.h"
 
 #include <algorithm>
@@ -143,8 +144,12 @@ void LoadStaticProps(const char* modelRoot, const uint8_t* bytes, uint32_t size)
     models.reserve(lump.dictionary.size());
     for (const std::string& name : lump.dictionary)
         models.push_back(LoadPlacedModel(modelRoot, name.c_str()));
-    for (const StaticProp& prop : lump.props)
-        stores->instances.AddStatic(models[prop.dictionaryIndex], prop.position, prop.rotation);
+    for (const StaticProp& prop : lump.props) {
+        int32_t model = models[prop.dictionaryIndex];
+        int32_t instance = stores->instances.AddStatic(model, prop.position, prop.rotation);
+        if (model == -1)
+            NoteUnloadedModel(*stores, InstanceList::Static, instance, lump.dictionary[prop.dictionaryIndex]);
+    }
 }
 
 Vector3 MapPosition(float x, float y, float z)

@@ -1,5 +1,7 @@
 #include "model/model_stores.h"
 
+#include "model/unloaded_models.h"
+
 namespace {
 
 RendererStores* currentStores = nullptr;
@@ -27,4 +29,5 @@ void ClearModelTables(RendererStores& stores)
     stores.meshes.Clear();
     stores.skeletons.Clear();
     stores.instances.Clear();
+    ForgetUnloadedModels(stores);
 }

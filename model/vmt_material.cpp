@@ -68,6 +68,13 @@ constexpr VmtKeyRow VMT_KEYS[] = {
     {"$translucent", VMT_KEY_TRANSLUCENT},
 };
 
+// The roots a VMT's textures are looked for under, in order: a VMT of a map's pak finds them in
+// that pak first and then in the game's VPK, as the game does; any other VMT under one root.
+struct TextureRoots {
+    const char* first;
+    const char* fallback = nullptr;
+};
+
 template <typename Row, size_t N>
 const Row* FindRow(const Row (&rows)[N], std::string_view token)
 {
@@ -79,13 +86,14 @@ const Row* FindRow(const Row (&rows)[N], std::string_view token)
 }
 
 int32_t LoadVmtAtDepth(const char* firstRoot, const char* secondRoot, const char* name, uint32_t depth);
+void SetTextureFromRoots(const char* textureName, const TextureRoots& roots, int32_t material);
 
 int32_t NewMaterial(RendererStores& stores)
 {
     return stores.materials.Append(stores.shaders.Find(VMT_PIXEL_SHADER, SHADER_PIXEL_BASE));
 }
 
-void ApplyKey(RendererStores& stores, VmtKeyEffect effect, TextReader& reader, const char* textureRoot,
+void ApplyKey(RendererStores& stores, VmtKeyEffect effect, TextReader& reader, const TextureRoots& roots,
               int32_t material)
 {
     MaterialTable& materials = stores.materials;
@@ -101,7 +109,7 @@ void ApplyKey(RendererStores& stores, VmtKeyEffect effect, TextReader& reader, c
         break;
     case VMT_KEY_BASE_TEXTURE:
         if (reader.TokenCount() >= 2) {
-            SetMaterialTexture(reader.Token(1), textureRoot, material);
+            SetTextureFromRoots(reader.Token(1), roots, material);
             materials.SetStageFilters(material, 0, FILTER_LINEAR, FILTER_LINEAR, FILTER_LINEAR);
         }
         break;
@@ -117,7 +125,7 @@ void ApplyKey(RendererStores& stores, VmtKeyEffect effect, TextReader& reader, c
     }
 }
 
-int32_t ParseVmtAtDepth(const uint8_t* bytes, uint32_t size, const char* textureRoot, uint32_t includeDepth)
+int32_t ParseVmtAtDepth(const uint8_t* bytes, uint32_t size, const TextureRoots& roots, uint32_t includeDepth)
 {
     RendererStores* stores = CurrentModelStores();
     TextReader reader;
@@ -137,7 +145,7 @@ int32_t ParseVmtAtDepth(const uint8_t* bytes, uint32_t size, const char* texture
                 continue;
             material = NewMaterial(*stores);
             if (shader->effect == VMT_SHADER_WATER)
-                SetMaterialTexture(VMT_WATER_TEXTURE, textureRoot, material);
+                SetTextureFromRoots(VMT_WATER_TEXTURE, roots, material);
             continue;
         }
         if (token.starts_with('\\'))
@@ -153,7 +161,7 @@ int32_t ParseVmtAtDepth(const uint8_t* bytes, uint32_t size, const char* texture
             return LoadVmtAtDepth(roots.mapPakRoot, roots.gameVpkRoot, reader.Token(1), includeDepth + 1);
         } else if (material != -1) {
             if (const VmtKeyRow* key = FindRow(VMT_KEYS, token))
-                ApplyKey(*stores, key->effect, reader, textureRoot, material);
+                ApplyKey(*stores, key->effect, reader, roots, material);
         }
     }
     return material;
@@ -176,12 +184,15 @@ int32_t LoadVmtAtDepth(const char* firstRoot, const char* secondRoot, const char
     if (name == nullptr || depth > VMT_INCLUDE_DEPTH_LIMIT)
         return 0;
     uint32_t size = 0;
+    TextureRoots roots = {firstRoot, secondRoot};
     std::unique_ptr<uint8_t[]> bytes = ReadVmt(firstRoot, name, size);
-    if (!bytes)
+    if (!bytes) {
+        roots = {secondRoot};
         bytes = ReadVmt(secondRoot, name, size);
+    }
     if (!bytes)
         return 0;
-    int32_t material = ParseVmtAtDepth(bytes.get(), size, secondRoot, depth);
+    int32_t material = ParseVmtAtDepth(bytes.get(), size, roots, depth);
     return material == -1 ? 0 : material;
 }
 
@@ -205,11 +216,33 @@ int32_t TextureHandle(TextureCache& cache, const char* path)
     return handle;
 }
 
+// The handle of ROOT\materials\NAME.tth; 0 when the root is empty or the texture cannot be loaded.
+int32_t TextureUnder(TextureCache& cache, const char* textureName, const char* root)
+{
+    char path[PATH_CAPACITY];
+    if (textureName == nullptr || root == nullptr || root[0] == '\0' ||
+        !FormatPath(path, "%s\\materials\\%s.tth", root, textureName))
+        return 0;
+    CleanPath(path);
+    return TextureHandle(cache, path);
+}
+
+void SetTextureFromRoots(const char* textureName, const TextureRoots& roots, int32_t material)
+{
+    RendererStores* stores = CurrentModelStores();
+    if (stores == nullptr)
+        return;
+    int32_t handle = TextureUnder(stores->textures, textureName, roots.first);
+    if (handle == 0 && roots.fallback != nullptr)
+        handle = TextureUnder(stores->textures, textureName, roots.fallback);
+    stores->materials.SetStageTexture(material, 0, handle);
+}
+
 } // namespace
 
 int32_t ParseVmtMaterial(const uint8_t* bytes, uint32_t size, const char* textureRoot)
 {
-    return ParseVmtAtDepth(bytes, size, textureRoot, 0);
+    return ParseVmtAtDepth(bytes, size, {textureRoot}, 0);
 }
 
 int32_t LoadVmtByName(const char* firstRoot, const char* secondRoot, const char* name)
@@ -219,15 +252,5 @@ int32_t LoadVmtByName(const char* firstRoot, const char* secondRoot, const char*
 
 void SetMaterialTexture(const char* textureName, const char* textureRoot, int32_t material)
 {
-    RendererStores* stores = CurrentModelStores();
-    if (stores == nullptr)
-        return;
-    int32_t handle = 0;
-    char path[PATH_CAPACITY];
-    if (textureName != nullptr && textureRoot != nullptr && textureRoot[0] != '\0' &&
-        FormatPath(path, "%s\\materials\\%s.tth", textureRoot, textureName)) {
-        CleanPath(path);
-        handle = TextureHandle(stores->textures, path);
-    }
-    stores->materials.SetStageTexture(material, 0, handle);
+    SetTextureFromRoots(textureName, {textureRoot}, material);
 }

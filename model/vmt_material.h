@@ -9,8 +9,10 @@ constexpr uint32_t VMT_INCLUDE_DEPTH_LIMIT = 8;
 // A material of the current stores from VMT text: its texture (a .tth under the texture root),
 // culling and blend mode. The material index, or -1 when the text names no known shader.
 int32_t ParseVmtMaterial(const uint8_t* bytes, uint32_t size, const char* textureRoot);
-// The material of "ROOT\materials\NAME.vmt" under the first root, else the second (textures
-// under the second); 0, the default material, when neither has it or it yields none.
+// The material of "ROOT\materials\NAME.vmt" under the first root, else the second; 0, the
+// default material, when neither has it or it yields none. A VMT of the first root takes each
+// texture from that root when it has it and from the second otherwise; a VMT of the second
+// root takes its textures from the second.
 int32_t LoadVmtByName(const char* firstRoot, const char* secondRoot, const char* name);
 // Puts the texture "ROOT\materials\NAME.tth" into stage 0 of the material: its cached handle,
 // or the file read, decoded and cached; handle 0 (the checker texture) when it cannot be loaded.

@@ -2,21 +2,26 @@
 
 #include "foundation/bounded_string.h"
 #include "foundation/text_reader.h"
+#include "image/image_dispatch.h"
 #include "image/texture_cache.h"
 #include "image/tga.h"
 #include "model/hand_over.h"
 #include "model/model_stores.h"
+#include "platform/message_sink.h"
 #include "vfs/file_system.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -25,12 +30,31 @@ constexpr char X_SIGNATURE[] = "xof 0303txt 0032";
 constexpr uint32_t X_SIGNATURE_SIZE = 16;
 constexpr std::string_view X_HEADER_TOKENS[] = {"xof", "0303txt", "0032"};
 
+// The other forms of DirectX files, by the four characters after the magic and the version.
+constexpr char X_MAGIC[] = "xof ";
+constexpr uint32_t X_MAGIC_SIZE = 4;
+constexpr uint32_t X_FORM_OFFSET = 8;
+constexpr uint32_t X_FORM_SIZE = 4;
+constexpr char X_REFUSAL_CAPTION[] = "Error";
+
+struct XFormRow {
+    const char* form;
+    const char* message; // with the file's name
+};
+
+constexpr XFormRow X_UNREAD_FORMS[] = {
+    {"bin ", "%s is a binary DirectX file: only .x text files are read"},
+    {"tzip", "%s is a compressed DirectX file: only .x text files are read"},
+    {"bzip", "%s is a compressed binary DirectX file: only .x text files are read"},
+};
+
 // A keyword line is split on blanks and lower-cased; a data line is split on blanks and list
 // punctuation as it stands.
 constexpr char X_KEYWORD_DELIMITERS[] = " \t";
 constexpr char X_DATA_DELIMITERS[] = " \t;,";
 constexpr char X_MATERIAL_COUNT_DELIMITERS[] = " \t;,{";
 constexpr char X_FILE_NAME_DELIMITERS[] = " \t;";
+constexpr char X_REFERENCE_DELIMITERS[] = " \t{};";
 constexpr char X_BLOCK_MARKS[] = "{};";
 
 constexpr uint32_t X_MATRIX_STACK_DEPTH = 32;
@@ -72,11 +96,12 @@ struct XMeshState {
     std::vector<Vector3> normals;
     std::vector<XTexCoord> texCoords;
     std::vector<XFace> faces;
+    // Without a material list the whole mesh is drawn with the default material.
+    bool hasMaterialList = false;
     uint64_t materialCount = 0;
     std::vector<int64_t> faceMaterials;
-    int32_t firstMaterial = -1;
-    // Materials appended since the first one: the list's material m is first + m below this.
-    uint32_t materialsRead = 0;
+    // The list's materials in order: those defined in it and those it names.
+    std::vector<int32_t> listMaterials;
     bool hasSkin = false;
     std::vector<XSkinRecord> skin;
     uint32_t bonesRead = 0;
@@ -145,6 +170,14 @@ private:
     void Advance(uint64_t lines) { cursor = static_cast<uint32_t>(std::min<uint64_t>(cursor + lines, lineCount)); }
     void Expect();
     void SkipBlock();
+    // Whether a line names a block: a name, then an opening brace, on the line before any
+    // closing brace or semicolon, or first on the next line that holds anything.
+    bool OpensBlock(uint64_t line);
+    // A line "{ Name }"; its name is then the only token.
+    bool IsReference(uint64_t line);
+    // Data blocks end by passing over the line after them, where the writer leaves a blank
+    // line or a brace; other exporters begin the next block there, which is kept.
+    void KeepNextBlock();
     // Takes n items from the non-empty data lines at the cursor on; take(tokens) says whether
     // a line gives one. On success the cursor is on the line after the last item.
     template <typename Take>
@@ -167,14 +200,15 @@ private:
     void ReadTextureCoords();
     void ReadMaterialList();
     void ReadMaterial();
+    void ReadReference();
     void ReadSkinHeader();
     void ReadSkinWeights();
     void WalkFrames();
 
     void SkipEffectInstance();
     bool ReadTextureFileName(std::string& fileName);
-    void AppendMaterial(const std::string* fileName);
-    int32_t LoadTexture(const std::string& fileName);
+    int32_t AppendMaterial(const std::string* fileName);
+    int32_t LoadMaterialTexture(const std::string& fileName);
 
     void BuildMesh();
     const char* VertexShader() const;
@@ -196,6 +230,8 @@ private:
     // Set by a skin header: the next frame starts a walk that keeps nothing.
     bool skinnedFrames = false;
     XMeshState mesh;
+    // Materials by their lower-cased names, for the references of material lists.
+    std::unordered_map<std::string, int32_t> namedMaterials;
 };
 
 const XFileReader::KeywordRow XFileReader::KEYWORDS[] = {
@@ -277,6 +313,10 @@ void XFileReader::ReadTemplates()
                                 [keyword](const KeywordRow& candidate) { return candidate.keyword == keyword; });
         if (row != std::end(KEYWORDS))
             (this->*row->read)();
+        else if (keyword.starts_with('{'))
+            ReadReference();
+        else if (OpensBlock(cursor))
+            SkipBlock();
     }
 }
 
@@ -311,6 +351,42 @@ void XFileReader::SkipBlock()
             }
         }
     }
+}
+
+bool XFileReader::OpensBlock(uint64_t line)
+{
+    if (line >= lineCount)
+        return false;
+    const char* start = text.Line(static_cast<uint32_t>(line));
+    start += std::strspn(start, " \t");
+    if (std::isalpha(static_cast<unsigned char>(*start)) == 0 && *start != '_')
+        return false;
+    if (const char* mark = std::strpbrk(start, X_BLOCK_MARKS))
+        return *mark == '{';
+    // Or the brace alone on the next line that holds anything.
+    for (uint64_t at = line + 1; at < lineCount; ++at) {
+        const char* next = text.Line(static_cast<uint32_t>(at));
+        next += std::strspn(next, " \t");
+        if (*next != '\0')
+            return *next == '{';
+    }
+    return false;
+}
+
+bool XFileReader::IsReference(uint64_t line)
+{
+    if (line >= lineCount)
+        return false;
+    std::string_view raw = text.Line(static_cast<uint32_t>(line));
+    size_t open = raw.find_first_not_of(" \t");
+    return open != std::string_view::npos && raw[open] == '{' && raw.find('}', open) != std::string_view::npos &&
+           Tokens(line, X_REFERENCE_DELIMITERS, CASE_LOWER) == 1;
+}
+
+void XFileReader::KeepNextBlock()
+{
+    if (cursor > 0 && (OpensBlock(cursor) || IsReference(cursor)))
+        --cursor;
 }
 
 template <typename Take>
@@ -462,6 +538,7 @@ void XFileReader::ReadMesh()
         return;
     mesh.positions = std::move(positions);
     mesh.faces = std::move(faces);
+    KeepNextBlock();
 }
 
 // The normals' face list is passed over: each vertex takes the normal of its own index.
@@ -474,6 +551,7 @@ void XFileReader::ReadNormals()
         return;
     if (ReadCountLine(count))
         ReadFaces(count, nullptr);
+    KeepNextBlock();
 }
 
 void XFileReader::ReadTextureCoords()
@@ -481,14 +559,14 @@ void XFileReader::ReadTextureCoords()
     Expect();
     Advance(1);
     uint64_t count = 0;
-    if (ReadCountLine(count))
-        ReadTexCoords(count, mesh.texCoords);
+    if (ReadCountLine(count) && ReadTexCoords(count, mesh.texCoords))
+        KeepNextBlock();
 }
 
 void XFileReader::ReadMaterialList()
 {
-    mesh.firstMaterial = -1;
-    mesh.materialsRead = 0;
+    mesh.hasMaterialList = true;
+    mesh.listMaterials.clear();
     mesh.faceMaterials.clear();
     Advance(1);
     while (cursor < lineCount && Tokens(cursor, X_MATERIAL_COUNT_DELIMITERS, CASE_KEEP) == 0)
@@ -508,10 +586,14 @@ void XFileReader::ReadMaterialList()
     }
     if (numbers.size() == wanted)
         mesh.faceMaterials = std::move(numbers);
+    KeepNextBlock();
 }
 
 void XFileReader::ReadMaterial()
 {
+    std::string materialName;
+    if (text.TokenCount() > 1 && !std::string_view(text.Token(1)).starts_with('{'))
+        materialName = text.Token(1);
     Expect();
     Advance(X_MATERIAL_VALUE_LINES);
     std::string fileName;
@@ -522,13 +604,17 @@ void XFileReader::ReadMaterial()
         std::string_view keyword = text.Token(0);
         if (keyword.starts_with('}')) {
             Advance(1);
-            AppendMaterial(named ? &fileName : nullptr);
+            KeepNextBlock();
+            int32_t material = AppendMaterial(named ? &fileName : nullptr);
+            if (material >= 0 && !materialName.empty())
+                namedMaterials[materialName] = material;
             return;
         }
         if (keyword == "effectinstance") {
             SkipEffectInstance();
         } else if (keyword == "texturefilename") {
-            named = ReadTextureFileName(fileName) || named;
+            // An empty name names no texture.
+            named = (ReadTextureFileName(fileName) && !fileName.empty()) || named;
         }
     }
 }
@@ -562,23 +648,34 @@ bool XFileReader::ReadTextureFileName(std::string& fileName)
     return found;
 }
 
-void XFileReader::AppendMaterial(const std::string* fileName)
+int32_t XFileReader::AppendMaterial(const std::string* fileName)
 {
     int32_t material = stores.materials.Append(stores.shaders.Find(X_PIXEL_SHADER, SHADER_PIXEL_BASE));
     if (material < 0)
-        return;
+        return -1;
     if (fileName != nullptr)
-        stores.materials.SetStageTexture(material, 0, LoadTexture(*fileName));
-    if (mesh.firstMaterial == -1) {
-        mesh.firstMaterial = material;
-        mesh.materialsRead = 0;
-    }
-    ++mesh.materialsRead;
+        stores.materials.SetStageTexture(material, 0, LoadMaterialTexture(*fileName));
+    mesh.listMaterials.push_back(material);
+    return material;
 }
 
-// Whatever its extension, a texture is read as a Targa file: 0 (the checker texture) when it
-// cannot be read, -1 when it is no Targa file.
-int32_t XFileReader::LoadTexture(const std::string& fileName)
+// A reference of a material list names a material defined before; an unknown name takes the
+// default material's place.
+void XFileReader::ReadReference()
+{
+    if (!mesh.hasMaterialList || !IsReference(cursor))
+        return;
+    auto named = namedMaterials.find(text.Token(0));
+    mesh.listMaterials.push_back(named != namedMaterials.end() ? named->second : 0);
+    // Like a Material, the entry passes over the line after it: the list's closing brace.
+    Advance(1);
+    KeepNextBlock();
+}
+
+// A picture that its extension names is read by that format's reader, anything else as a
+// Targa file whatever its extension: 0 (the checker texture) when the file cannot be read,
+// -1 when it is no picture.
+int32_t XFileReader::LoadMaterialTexture(const std::string& fileName)
 {
     TextureCache* cache = TextureCache::Instance();
     FileSystem* fileSystem = FileSystem::Instance();
@@ -592,6 +689,8 @@ int32_t XFileReader::LoadTexture(const std::string& fileName)
     std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(path, &size);
     if (!bytes)
         return 0;
+    if (DetectImageType(ImageExtensionOf(path), bytes.get(), size) != IMAGE_NONE)
+        return LoadTexture(path.c_str(), bytes.get(), size);
     return LoadTga(path.c_str(), bytes.get(), size);
 }
 
@@ -671,9 +770,14 @@ const char* XFileReader::VertexShader() const
     return X_PLAIN_SHADER;
 }
 
-// Meshes past the row that pass 1 sized are not built.
+// Meshes past the row that pass 1 sized are not built; a mesh without a material list is
+// drawn whole with the default material.
 void XFileReader::BuildMesh()
 {
+    if (!mesh.hasMaterialList) {
+        mesh.materialCount = 1;
+        mesh.faceMaterials.assign(mesh.faces.size(), 0);
+    }
     const Model* entry = stores.models.Get(model);
     if (entry != nullptr && entry->InUse() && entry->rows[0].entryCount < entry->rowCapacity) {
         uint64_t indices = 3 * static_cast<uint64_t>(mesh.faces.size());
@@ -729,7 +833,7 @@ void XFileReader::WriteInfluences(MeshWriter& writer, uint32_t v)
 // followed it.
 int32_t XFileReader::SubsetMaterial(uint32_t m) const
 {
-    return mesh.firstMaterial >= 0 && m < mesh.materialsRead ? mesh.firstMaterial + static_cast<int32_t>(m) : 0;
+    return m < mesh.listMaterials.size() ? mesh.listMaterials[m] : 0;
 }
 
 // One run of indices per material of the list, faces in file order. Faces with another
@@ -770,6 +874,22 @@ bool IsXFile(const uint8_t* bytes, uint32_t size)
 {
     return bytes != nullptr && size > X_SIGNATURE_SIZE &&
            strncasecmp(reinterpret_cast<const char*>(bytes), X_SIGNATURE, X_SIGNATURE_SIZE) == 0;
+}
+
+void ReportUnreadXForm(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    const char* header = reinterpret_cast<const char*>(bytes);
+    if (name == nullptr || bytes == nullptr || size < X_SIGNATURE_SIZE ||
+        strncasecmp(header, X_MAGIC, X_MAGIC_SIZE) != 0)
+        return;
+    for (const XFormRow& row : X_UNREAD_FORMS) {
+        if (strncasecmp(header + X_FORM_OFFSET, row.form, X_FORM_SIZE) == 0) {
+            char text[PATH_CAPACITY + 64];
+            std::snprintf(text, sizeof text, row.message, name);
+            platform::ShowMessage(X_REFUSAL_CAPTION, text);
+            return;
+        }
+    }
 }
 
 int32_t LoadXFile(const char* name, const uint8_t* bytes, uint32_t size)

@@ -2,11 +2,15 @@
 
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
+#include "model/unloaded_models.h"
 #include "model/x_text.h"
+#include "platform/message_sink.h"
 #include "platform/real_file.h"
 #include "vfs/safe_path.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -14,39 +18,52 @@ constexpr char X_EXTENSION[] = ".x";
 constexpr char X_SCENE_EXTENSION[] = ".scene";
 constexpr char X_UNNAMED_MODEL[] = "model";
 constexpr int32_t X_MAP_MODEL = 0;
+constexpr char X_SCENE_CAPTION[] = "Save DirectX Model";
 
-// The model's name as a path relative to an output folder: cleaned, without components that
+// A model's name as a path relative to an output folder: cleaned, without components that
 // would lead outside it.
-std::string ModelFileStem(const Model& model)
+std::string ModelFileStem(const char* name)
 {
     char path[PATH_CAPACITY];
-    CopyBounded(path, PATH_CAPACITY - 1, model.name);
+    CopyBounded(path, PATH_CAPACITY - 1, name);
     CleanPath(path);
     std::string stem = SafeRelativePath(path);
     return stem.empty() ? X_UNNAMED_MODEL : stem;
 }
 
 // The name a scene record gives: the model's file below the scene's folder, with '\'.
-std::string SceneRecordName(const Model& model)
+std::string SceneRecordName(const char* modelName)
 {
     char path[PATH_CAPACITY];
-    CopyBounded(path, PATH_CAPACITY - 1, (ModelFileStem(model) + X_EXTENSION).c_str());
+    CopyBounded(path, PATH_CAPACITY - 1, (ModelFileStem(modelName) + X_EXTENSION).c_str());
     CleanPath(path);
     return path;
 }
 
-void AddInstances(XText& text, const ModelTable& models, std::span<const SceneInstance> instances,
-                  const char* record)
+// The name of what an instance places: its model's, or for a model that did not load the
+// name it was placed with, up to its first '.' as a model keeps it; empty for neither.
+std::string PlacedName(const RendererStores& stores, InstanceList list, uint32_t instance, int32_t modelIndex)
 {
-    for (const SceneInstance& instance : instances) {
-        const Model* model = models.Get(instance.modelIndex);
-        // A place holder of a model that did not load has no file to name.
-        if (model == nullptr || !model->InUse())
+    const Model* model = stores.models.Get(modelIndex);
+    if (model != nullptr && model->InUse())
+        return model->name;
+    const std::string* unloaded = UnloadedModelName(stores, list, instance);
+    return unloaded != nullptr ? unloaded->substr(0, unloaded->find('.')) : std::string();
+}
+
+void AddInstances(XText& text, const RendererStores& stores, InstanceList list, const char* record)
+{
+    std::span<const SceneInstance> instances =
+        list == InstanceList::Static ? stores.instances.Statics() : stores.instances.Dynamics();
+    for (uint32_t i = 0; i < instances.size(); ++i) {
+        // A place holder without a name has no file to name.
+        std::string name = PlacedName(stores, list, i, instances[i].modelIndex);
+        if (name.empty())
             continue;
         text.Printf("\r\n\t%s\r\n\t{\r\n\t\t\"", record);
-        text.Add(SceneRecordName(*model));
+        text.Add(SceneRecordName(name.c_str()));
         text.Add("\";\r\n\t\t");
-        text.AddMatrix(instance.matrix);
+        text.AddMatrix(instances[i].matrix);
         text.Add("\r\n\t}\r\n");
     }
 }
@@ -58,6 +75,34 @@ bool WriteOnce(std::set<int32_t>& written, int32_t model, const std::string& fol
     return WriteModelIntoFolder(folder, model);
 }
 
+// Writes the models of a list once each; a model that did not load but was placed by name is
+// not written, and its name joins the unloaded ones. False when a model could not be written.
+bool WriteListModels(const RendererStores& stores, InstanceList list, const std::string& folder,
+                     std::set<int32_t>& written, std::vector<std::string>& unloaded)
+{
+    std::span<const SceneInstance> instances =
+        list == InstanceList::Static ? stores.instances.Statics() : stores.instances.Dynamics();
+    bool allWritten = true;
+    for (uint32_t i = 0; i < instances.size(); ++i) {
+        const std::string* name = instances[i].modelIndex == -1 ? UnloadedModelName(stores, list, i) : nullptr;
+        if (name == nullptr)
+            allWritten = WriteOnce(written, instances[i].modelIndex, folder) && allWritten;
+        else if (std::find(unloaded.begin(), unloaded.end(), *name) == unloaded.end())
+            unloaded.push_back(*name);
+    }
+    return allWritten;
+}
+
+void ReportUnloadedModels(const std::string& sceneName, const std::vector<std::string>& unloaded)
+{
+    if (unloaded.empty())
+        return;
+    std::string text = sceneName + " names models that could not be loaded:";
+    for (const std::string& name : unloaded)
+        text += " " + name;
+    platform::ShowMessage(X_SCENE_CAPTION, text.c_str());
+}
+
 } // namespace
 
 bool WriteModelIntoFolder(const std::string& folder, int32_t modelIndex)
@@ -66,7 +111,7 @@ bool WriteModelIntoFolder(const std::string& folder, int32_t modelIndex)
     const Model* model = stores != nullptr ? stores->models.Get(modelIndex) : nullptr;
     if (model == nullptr || !model->InUse())
         return false;
-    std::string path = JoinOutputPath(folder, ModelFileStem(*model));
+    std::string path = JoinOutputPath(folder, ModelFileStem(model->name));
     size_t separator = path.find_last_of('/');
     if (separator != std::string::npos && separator > 0 && !platform::IsFolder(path.substr(0, separator)))
         platform::CreateFolderTree(path.substr(0, separator));
@@ -85,8 +130,8 @@ bool ExportScene(const std::string& folder, const std::string& mapFileName)
     XText text;
     text.AddHeader();
     text.Add("Frame SCENE_ROOT\r\n{");
-    AddInstances(text, stores->models, stores->instances.Statics(), "ModelInstance");
-    AddInstances(text, stores->models, stores->instances.Dynamics(), "PlacedEntity");
+    AddInstances(text, *stores, InstanceList::Static, "ModelInstance");
+    AddInstances(text, *stores, InstanceList::Dynamic, "PlacedEntity");
     text.Add("}\r\n");
     size_t separator = scenePath.find_last_of('/');
     if (separator != std::string::npos && separator > 0)
@@ -98,10 +143,9 @@ bool ExportScene(const std::string& folder, const std::string& mapFileName)
     WriteModelX(JoinOutputPath(mapFolder, stem) + X_EXTENSION, X_MAP_MODEL, true);
     // A model placed many times is the same file each time: it is written once.
     std::set<int32_t> written;
-    bool allWritten = true;
-    for (const SceneInstance& instance : stores->instances.Dynamics())
-        allWritten = WriteOnce(written, instance.modelIndex, folder) && allWritten;
-    for (const SceneInstance& instance : stores->instances.Statics())
-        allWritten = WriteOnce(written, instance.modelIndex, folder) && allWritten;
+    std::vector<std::string> unloaded;
+    bool allWritten = WriteListModels(*stores, InstanceList::Dynamic, folder, written, unloaded);
+    allWritten = WriteListModels(*stores, InstanceList::Static, folder, written, unloaded) && allWritten;
+    ReportUnloadedModels(stem + X_SCENE_EXTENSION, unloaded);
     return allWritten;
 }

@@ -2,7 +2,8 @@
 VAULTPEEK_PACKAGES="cmake ninja-build pkg-config g++ qt6-base-dev libqt6opengl6-dev libepoxy-dev
 libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpugixml-dev libfreetype-dev libfontconfig-dev
 fonts-dejavu-core zlib1g-dev libpng-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev xvfb xauth
-imagemagick python3 python3-pil"
+imagemagick python3 python3-pil
+gdk-pixbuf-tests assimp-testmodels golang-1.19-src"
 
 # Installs what is missing when run as root; otherwise prints the apt-get line and stops.
 install_packages() {

@@ -61,9 +61,8 @@ protected:
             {"models/props/box.x", "Models/Props/Box.x", TriangleX()},
             {"readme.txt", "Readme.txt", Bytes("top\n")},
             {"empty.bin", "Empty.bin", {}},
-            // A folder name with a dot inside a pack file is taken for a pack file, so this
-            // member is never listed; nothing may land outside the target either way.
-            {"../escape.txt", nullptr, Bytes("outside\n")},
+            // A name that would leave the target is listed and written inside it.
+            {"../escape.txt", "Escape.txt", Bytes("outside\n")},
         };
         VpkWriter vpk;
         for (const Member& member : members)
@@ -89,7 +88,7 @@ protected:
 TEST_F(ClipboardTest, CopyOnAPackFileAndPasteRecreatesEveryMember)
 {
     commands->CopyFolderTree(Item(data / "game/data.vpk"));
-    EXPECT_EQ(commands->clipboard.clipboard.size(), members.size() - 1);
+    EXPECT_EQ(commands->clipboard.clipboard.size(), members.size());
     EXPECT_EQ(commands->clipboard.clipboardImages, 1u);
     EXPECT_EQ(commands->clipboard.clipboardModels, 2u);
     QTreeWidgetItem* out = Item(data / "out");
@@ -107,7 +106,7 @@ TEST_F(ClipboardTest, CopyOnAPackFileAndPasteRecreatesEveryMember)
     EXPECT_EQ(Browser().currentFolder, data / "out");
     EXPECT_EQ(out->childCount(), 2);
     // The clipboard stays for another paste.
-    EXPECT_EQ(commands->clipboard.clipboard.size(), members.size() - 1);
+    EXPECT_EQ(commands->clipboard.clipboard.size(), members.size());
 }
 
 TEST_F(ClipboardTest, PasteIsGreyedWithoutAClipboardAndInsidePackFiles)

@@ -56,6 +56,12 @@ std::vector<uint16_t> Words16(const Image& image)
     return words;
 }
 
+// Palette entries and plain 32-bit pixels carry a reserved fourth byte: the pixel is opaque.
+uint32_t Opaque(uint32_t word)
+{
+    return word | 0xFF000000u;
+}
+
 BmpFixture Bmp(int32_t width, int32_t height, uint16_t bitsPerPixel, std::vector<uint32_t> palette = {})
 {
     BmpFixture fixture;
@@ -90,13 +96,13 @@ TEST_F(BmpTest, FourBitRowsArePaddedAndIndicesTakeTheHighHalfFirst)
     std::vector<uint32_t> expected;
     // The height is positive: the first stored row is the bottom one.
     for (uint32_t index : {15, 14, 13, 12, 11, 10, 9, 8, 7})
-        expected.push_back(palette[index]);
+        expected.push_back(Opaque(palette[index]));
     for (uint32_t index : {0, 1, 2, 3, 4, 5, 6, 7, 8})
-        expected.push_back(palette[index]);
+        expected.push_back(Opaque(palette[index]));
     EXPECT_EQ(Words32(*image), expected);
 }
 
-TEST_F(BmpTest, EightBitPalettesDefaultTo256AndOutsideIndicesAreBlack)
+TEST_F(BmpTest, EightBitPalettesDefaultTo256AndOutsideIndicesAreOpaqueBlack)
 {
     BmpFixture full = Bmp(3, -1, 8, Palette(256));
     full.colourCount = 0;
@@ -104,13 +110,13 @@ TEST_F(BmpTest, EightBitPalettesDefaultTo256AndOutsideIndicesAreBlack)
     Image* image = Load(full);
     ASSERT_NE(image, nullptr);
     std::vector<uint32_t> palette = Palette(256);
-    EXPECT_EQ(Words32(*image), (std::vector<uint32_t>{palette[0], palette[200], palette[255]}));
+    EXPECT_EQ(Words32(*image), (std::vector<uint32_t>{Opaque(palette[0]), Opaque(palette[200]), Opaque(palette[255])}));
 
     BmpFixture small = Bmp(3, -1, 8, Palette(2));
     small.rows = {{1, 2, 0}};
     image = Load(small);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Words32(*image), (std::vector<uint32_t>{Palette(2)[1], 0, Palette(2)[0]}));
+    EXPECT_EQ(Words32(*image), (std::vector<uint32_t>{Opaque(Palette(2)[1]), 0xFF000000u, Opaque(Palette(2)[0])}));
 }
 
 TEST_F(BmpTest, SixteenBitPixelsBecome565)
@@ -146,25 +152,42 @@ TEST_F(BmpTest, SixteenBitPixelsBecome565)
     }
 }
 
-TEST_F(BmpTest, ThirtyTwoBitPixelsKeepTheirFourthByteUnlessMasked)
+TEST_F(BmpTest, ThirtyTwoBitPixelsAreOpaqueUnlessAnAlphaMaskSaysOtherwise)
 {
     BmpFixture plain = Bmp(2, -1, 32);
     plain.rows = {Le32({0xAA112233, 0x55445566})};
     Image* image = Load(plain);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->format, PF_XRGB8888);
-    EXPECT_EQ(Words32(*image), (std::vector<uint32_t>{0xAA112233, 0x55445566}));
+    EXPECT_EQ(Words32(*image), (std::vector<uint32_t>{0xFF112233, 0xFF445566}));
 
-    // Masks after a 40-byte header, then inside a 124-byte one: the fourth byte becomes 0.
-    for (uint32_t headerSize : {40u, 124u}) {
+    // Masks after a 40-byte header, then inside a 124-byte one without and with an alpha mask.
+    struct Case {
+        uint32_t headerSize;
+        uint32_t alphaMask;
+        PixelFormat format;
+        std::vector<uint32_t> words;
+    };
+    const Case cases[] = {
+        {40, 0, PF_XRGB8888, {0xFF2211AA, 0xFF554455}},
+        {124, 0, PF_XRGB8888, {0xFF2211AA, 0xFF554455}},
+        {124, 0x000000FF, PF_ARGB8888, {0x332211AA, 0x66554455}},
+    };
+    for (const Case& c : cases) {
         BmpFixture masked = Bmp(2, -1, 32);
         masked.compression = 3;
-        masked.headerSize = headerSize;
+        masked.headerSize = c.headerSize;
         masked.masks = {0x0000FF00, 0x00FF0000, 0xFF000000};
         masked.rows = {Le32({0xAA112233, 0x55445566})};
-        image = Load(masked);
-        ASSERT_NE(image, nullptr) << headerSize;
-        EXPECT_EQ(Words32(*image), (std::vector<uint32_t>{0x002211AA, 0x00554455})) << headerSize;
+        std::vector<uint8_t> file = WriteBmp(masked);
+        if (c.headerSize > 40)
+            std::memcpy(&file[66], &c.alphaMask, 4);
+        int32_t handle = LoadBmp("masked.bmp", file.data(), static_cast<uint32_t>(file.size()));
+        image = cache.Find(handle);
+        ASSERT_NE(image, nullptr) << c.headerSize;
+        EXPECT_EQ(image->format, c.format) << c.headerSize << " " << c.alphaMask;
+        EXPECT_EQ(Words32(*image), c.words) << c.headerSize << " " << c.alphaMask;
+        cache.Release(handle);
     }
 }
 
@@ -193,7 +216,7 @@ TEST_F(BmpTest, APaletteFollowsALongerHeader)
     fixture.rows = {{3, 1}};
     Image* image = Load(fixture);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Words32(*image), (std::vector<uint32_t>{Palette(4)[3], Palette(4)[1]}));
+    EXPECT_EQ(Words32(*image), (std::vector<uint32_t>{Opaque(Palette(4)[3]), Opaque(Palette(4)[1])}));
 }
 
 TEST_F(BmpTest, RefusedFilesLeaveNoSlot)
@@ -259,15 +282,13 @@ TEST_F(BmpTest, PicturesWrittenByImageMagickDecodeAsItDecodesThem)
         const char* options;
         const char* output;
         bool withAlpha;
-        // Palette entries keep their fourth byte (0) and masked 32-bit pixels lose their alpha.
-        bool compareAlpha;
     };
     const Case cases[] = {
-        {"-alpha off", "BMP3:", false, true},
-        {"-alpha off -type Palette", "BMP3:", false, false},
-        {"-alpha off -type Palette", "BMP:", false, false},
-        {"-alpha off -define bmp:subtype=RGB565", "BMP:", false, true},
-        {"", "BMP:", true, false},
+        {"-alpha off", "BMP3:", false},
+        {"-alpha off -type Palette", "BMP3:", false},
+        {"-alpha off -type Palette", "BMP:", false},
+        {"-alpha off -define bmp:subtype=RGB565", "BMP:", false},
+        {"", "BMP:", true},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -285,13 +306,7 @@ TEST_F(BmpTest, PicturesWrittenByImageMagickDecodeAsItDecodesThem)
         LoadedPicture loaded = LoadPicture(cache, LoadBmp, "magick.bmp", ReadBytes(path));
         ASSERT_NE(loaded.image, nullptr);
         ASSERT_EQ(loaded.decoded.rgba.size(), expected.rgba.size());
-        for (size_t i = 0; i < expected.rgba.size(); ++i) {
-            if (i % 4 == 3 && !c.compareAlpha) {
-                EXPECT_EQ(loaded.decoded.rgba[i], 0) << "byte " << i;
-            } else {
-                ASSERT_EQ(loaded.decoded.rgba[i], expected.rgba[i]) << "byte " << i;
-            }
-        }
+        EXPECT_EQ(loaded.decoded.rgba, expected.rgba);
         cache.Release(loaded.handle);
     }
 }
@@ -310,13 +325,7 @@ TEST_F(BmpTest, PicturesWrittenByPillowDecodeAsPillowDecodesThem)
         ASSERT_TRUE(PillowRead(path, expected));
         LoadedPicture loaded = LoadPicture(cache, LoadBmp, "pillow.bmp", ReadBytes(path));
         ASSERT_NE(loaded.image, nullptr);
-        ASSERT_EQ(loaded.decoded.rgba.size(), expected.rgba.size());
-        // Palette entries carry a fourth byte of 0, which the picture keeps as alpha.
-        for (size_t i = 0; i < expected.rgba.size(); ++i) {
-            if (i % 4 != 3) {
-                ASSERT_EQ(loaded.decoded.rgba[i], expected.rgba[i]) << "byte " << i;
-            }
-        }
+        EXPECT_EQ(loaded.decoded.rgba, expected.rgba);
         cache.Release(loaded.handle);
     }
 }

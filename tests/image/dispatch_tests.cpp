@@ -1,3 +1,4 @@
+#include "config/file_type_table.h"
 #include "image/image_dispatch.h"
 #include "image/targa_export.h"
 #include "image/texture_materials.h"
@@ -157,7 +158,8 @@ TEST(DetectImageType, ExtensionFirstThenContent)
     const Case cases[] = {
         {".dds", dds, IMAGE_DDS},   {".DDS", dds, IMAGE_DDS},     {".tga", dds, IMAGE_NONE},
         {".png", png, IMAGE_PNG},   {".bmp", png, IMAGE_NONE},    {".jpg", jpeg, IMAGE_JPEG},
-        {".jpeg", jpeg, IMAGE_NONE}, {".ximg", g3, IMAGE_G3},     {".XImg", g3, IMAGE_G3},
+        {".jpeg", jpeg, IMAGE_JPEG}, {".JPEG", jpeg, IMAGE_JPEG}, {".jpeg", png, IMAGE_NONE},
+        {".ximg", g3, IMAGE_G3},     {".XImg", g3, IMAGE_G3},
         {".xim", g3, IMAGE_NONE},   {".bmp", bmp, IMAGE_BMP},     {".tga", tga, IMAGE_TGA},
         {".vtf", vtf, IMAGE_VTF},   {".tth", vtf, IMAGE_TTH},     {".txt", dds, IMAGE_NONE},
         {"", dds, IMAGE_NONE},
@@ -169,6 +171,7 @@ TEST(DetectImageType, ExtensionFirstThenContent)
     EXPECT_EQ(ImageExtensionOf("a.b/c"), ".b/c");
     EXPECT_EQ(ImageExtensionOf("wall"), "");
     EXPECT_TRUE(HasImageExtension("Materials\\Wall.TTH"));
+    EXPECT_TRUE(HasImageExtension("photo.jpeg"));
     EXPECT_FALSE(HasImageExtension("readme.txt"));
     EXPECT_STREQ(ImageTypeName(IMAGE_G3), "Gothic 3");
 }
@@ -284,6 +287,43 @@ TEST_F(DispatchTest, ExportWritesEveryReadableTypeAsTarga)
     }
 }
 
+TEST_F(DispatchTest, PicturesWithoutAlphaExportAsOpaqueTargaFiles)
+{
+    JpegFixture colour;
+    colour.blockSamples = {200, 100, 50};
+    JpegFixture grey;
+    grey.components = 1;
+    grey.adobeMarker = false;
+    BmpFixture palette8 = Bgr24Bmp(2, {1, 0});
+    palette8.bitsPerPixel = 8;
+    palette8.palette = {0x00102030, 0x00405060};
+    BmpFixture palette4 = palette8;
+    palette4.bitsPerPixel = 4;
+    palette4.rows = {{0x10}};
+    BmpFixture plain32 = Bgr24Bmp(1, {1, 2, 3, 0});
+    plain32.bitsPerPixel = 32;
+    PngFixture palettePng = RgbPng(1, {0});
+    palettePng.colourType = PNG_FIXTURE_PALETTE;
+    palettePng.palette = {{9, 8, 7}};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"colour.jpg", WriteJpeg(colour)},  {"grey.jpeg", WriteJpeg(grey)}, {"palette8.bmp", WriteBmp(palette8)},
+        {"palette4.bmp", WriteBmp(palette4)}, {"plain32.bmp", WriteBmp(plain32)}, {"palette.png", WritePng(palettePng)},
+    };
+    for (const Case& c : cases) {
+        std::string source = folder.Write(c.name, c.bytes);
+        std::string output = folder / (std::string(c.name) + ".tga");
+        ASSERT_TRUE(ExportImageAsTarga(source, output)) << c.name;
+        std::vector<uint8_t> written = ReadBytes(output);
+        ASSERT_GT(written.size(), 18u) << c.name;
+        for (size_t alpha = 18 + 3; alpha < written.size(); alpha += 4)
+            ASSERT_EQ(written[alpha], 255) << c.name << ", byte " << alpha;
+    }
+}
+
 TEST_F(DispatchTest, ExportRereadsTheFileAndWritesNothingForRefusedPictures)
 {
     std::string source = folder.Write("wall.dds", DdsFile());
@@ -321,6 +361,20 @@ TEST_F(DispatchTest, PasteConvertedRecreatesFoldersAndStaysInsideTheTarget)
     EXPECT_FALSE(std::filesystem::exists(target + "/broken.tga"));
     EXPECT_FALSE(std::filesystem::exists(folder / "escape.tga"));
     EXPECT_EQ(result.madeSafe, std::vector<std::string>{"..\\escape.dds"});
+}
+
+TEST(DetectImageType, TheProgramsTableRegistersEveryImageExtensionAsAnImage)
+{
+    FileTypeTable table;
+    ASSERT_TRUE(table.Load(std::string(VAULTPEEK_SOURCE_DIR) + "/data/Vaultpeek.xml"));
+    for (const char* name : {"a.bmp", "a.dds", "a.jpg", "a.jpeg", "a.png", "a.tga", "a.tth", "a.vtf", "a.ximg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(HasImageExtension(name));
+        const FileType* type = table.Find(name);
+        ASSERT_NE(type, nullptr);
+        ASSERT_GE(type->FileRegistration(), 0);
+        EXPECT_EQ(type->registrations[type->FileRegistration()].kind, FILE_KIND_IMAGE);
+    }
 }
 
 TEST(ReplaceExtension, TheLastDotOfTheLastComponent)

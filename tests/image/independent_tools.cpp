@@ -97,7 +97,10 @@ bool PillowRead(const std::string& path, RawPicture& picture, bool indices)
     TempFolder folder;
     std::string raw = folder / "out.raw";
     std::string size = folder / "size.txt";
-    std::string converted = indices ? "p" : "p.convert('RGBA')";
+    // Pillow keeps 16-bit grey as 32-bit integers, which converting clips at 255: their high
+    // byte is the 8-bit grey.
+    std::string converted =
+        indices ? "p" : "(p.point(lambda v: v * (1 / 256)) if p.mode.startswith('I') else p).convert('RGBA')";
     std::string script = "import PIL.Image as I; p = I.open(" + Quoted(path) + "); open(" + Quoted(raw) +
                          ", 'wb').write(" + converted + ".tobytes()); open(" + Quoted(size) +
                          ", 'w').write('%d %d' % p.size)";

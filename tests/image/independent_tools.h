@@ -30,8 +30,8 @@ bool MagickRead(const std::string& path, uint32_t width, uint32_t height, RawPic
 // ("RGB", "RGBA", "L", "P"), arguments are extra keyword arguments of Image.save.
 bool PillowWrite(const RawPicture& picture, const std::string& mode, const std::string& arguments,
                  const std::string& output);
-// The file as Pillow decodes it to RGBA; with indices, the raw palette indices instead (one
-// byte a pixel).
+// The file as Pillow decodes it to RGBA (16-bit grey cut to its high byte); with indices, the
+// raw palette indices instead (one byte a pixel).
 bool PillowRead(const std::string& path, RawPicture& picture, bool indices = false);
 
 // The A8R8G8B8 words of a decoded level as RGBA bytes.

@@ -6,11 +6,13 @@
 #include "tests/image/reader_test_support.h"
 #include "tests/support/mutation.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixtures/tga_encoder.h"
 #include "tools/fixtures/tga_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,13 +47,17 @@ std::vector<uint32_t> WordsFromRgba(const std::vector<uint8_t>& rgba)
     return words;
 }
 
-std::vector<uint32_t> FlipRows(const std::vector<uint32_t>& words, uint32_t width, uint32_t height)
+// A Targa whose first stored row is the top one; pixels are the bytes after the header and ID.
+TgaFixture TopDownTga(uint8_t imageType, uint8_t depth, uint16_t width, uint16_t height, std::vector<uint8_t> pixels)
 {
-    std::vector<uint32_t> flipped(words.size());
-    for (uint32_t y = 0; y < height; ++y)
-        std::copy_n(words.begin() + static_cast<std::ptrdiff_t>(y) * width, width,
-                    flipped.begin() + static_cast<std::ptrdiff_t>(height - 1 - y) * width);
-    return flipped;
+    TgaFixture fixture;
+    fixture.imageType = imageType;
+    fixture.depth = depth;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.descriptor = 0x20;
+    fixture.pixels = std::move(pixels);
+    return fixture;
 }
 
 // ImageMagick keeps a Targa's rows in stored order and records the origin as an orientation;
@@ -67,7 +73,7 @@ bool MagickReadOriented(const std::string& path, uint32_t width, uint32_t height
 
 } // namespace
 
-TEST(IsTga, AcceptsUncompressedTrueColourAndGreyHeaders)
+TEST(IsTga, AcceptsTrueColourGreyAndColourMappedHeaders)
 {
     struct Case {
         uint8_t imageType;
@@ -76,8 +82,9 @@ TEST(IsTga, AcceptsUncompressedTrueColourAndGreyHeaders)
         bool accepted;
     };
     const Case cases[] = {
-        {2, 32, 0, true}, {2, 24, 0, true}, {3, 8, 0, true}, {2, 15, 0, true},  {2, 33, 0, false},
-        {10, 32, 0, false}, {1, 8, 0, false}, {2, 24, 256, false}, {0, 0, 0, false},
+        {2, 32, 0, true},   {2, 24, 0, true},   {3, 8, 0, true},   {2, 15, 0, true},   {2, 33, 0, false},
+        {10, 32, 0, true},  {11, 16, 0, true},  {1, 8, 256, true}, {9, 8, 256, true},  {1, 8, 0, false},
+        {9, 8, 0, false},   {2, 24, 256, true}, {0, 0, 0, false},  {4, 8, 0, false},   {12, 8, 0, false},
     };
     for (const Case& c : cases) {
         TgaFixture tga;
@@ -86,10 +93,12 @@ TEST(IsTga, AcceptsUncompressedTrueColourAndGreyHeaders)
         tga.colourMapLength = c.colourMapLength;
         std::vector<uint8_t> file = WriteTga(tga);
         EXPECT_EQ(IsTga(file.data(), static_cast<uint32_t>(file.size())), c.accepted)
-            << int(c.imageType) << "/" << int(c.depth);
+            << int(c.imageType) << "/" << int(c.depth) << "/" << c.colourMapLength;
     }
     std::vector<uint8_t> header = WriteTga(TgaFixture{});
     EXPECT_FALSE(IsTga(header.data(), 17)) << "a header cut short is refused";
+    header[1] = 2;
+    EXPECT_FALSE(IsTga(header.data(), static_cast<uint32_t>(header.size()))) << "colour-map type 2";
     EXPECT_FALSE(IsTga(nullptr, 100));
 }
 
@@ -109,6 +118,7 @@ TEST_F(TgaTest, FormatsAndTheirPixels)
         {"16-bit white", 2, 16, {0xFF, 0xFF}, PF_RGB565, 0xFFFFFFFFu},
         {"8-bit true colour as grey", 2, 8, {0x5A}, PF_ARGB8888, 0xFF5A5A5Au},
         {"8-bit grey", 3, 8, {0x5A}, PF_L8, 0xFF5A5A5Au},
+        {"16-bit grey and alpha", 3, 16, {0x5A, 0x80}, PF_ARGB8888, 0x805A5A5Au},
     };
     for (const Case& c : cases) {
         TgaFixture tga;
@@ -153,18 +163,30 @@ TEST_F(TgaTest, SixteenBitPixelsBecome565)
     }
 }
 
-TEST_F(TgaTest, RowsAreReadBottomUpWhateverTheDescriptorSays)
+TEST_F(TgaTest, TheOriginBitsPlaceTheRowsAndColumns)
 {
-    for (uint8_t descriptor : {uint8_t{0x08}, uint8_t{0x28}}) {
+    struct Case {
+        const char* what;
+        uint8_t descriptor;
+        std::vector<uint32_t> words; // top row first
+    };
+    const Case cases[] = {
+        {"bottom left", 0x08, {4, 5, 6, 1, 2, 3}},
+        {"top left", 0x28, {1, 2, 3, 4, 5, 6}},
+        {"bottom right", 0x18, {6, 5, 4, 3, 2, 1}},
+        {"top right", 0x38, {3, 2, 1, 6, 5, 4}},
+    };
+    for (const Case& c : cases) {
         TgaFixture tga;
-        tga.width = 2;
+        tga.width = 3;
         tga.height = 2;
-        tga.descriptor = descriptor;
-        tga.pixels = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0};
+        tga.descriptor = c.descriptor;
+        tga.pixels = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0};
         uint32_t width = 0;
         uint32_t height = 0;
-        std::vector<uint32_t> words = Words(Load(WriteTga(tga)), width, height);
-        EXPECT_EQ(words, (std::vector<uint32_t>{3, 4, 1, 2})) << int(descriptor);
+        int32_t handle = Load(WriteTga(tga));
+        EXPECT_EQ(Words(handle, width, height), c.words) << c.what;
+        cache.Release(handle);
     }
 }
 
@@ -194,28 +216,161 @@ TEST_F(TgaTest, RefusedFiles)
     good.pixels = Pattern(24, 1);
     std::vector<Case> cases;
     cases.push_back({"pixels cut short", good, 1});
-    TgaFixture rle = good;
-    rle.imageType = 10;
-    cases.push_back({"run-length", rle, 0});
-    TgaFixture mapped = good;
-    mapped.colourMapLength = 2;
-    cases.push_back({"colour map", mapped, 0});
     TgaFixture fifteen = good;
     fifteen.depth = 15;
     cases.push_back({"15 bits", fifteen, 0});
-    TgaFixture grey16 = good;
-    grey16.imageType = 3;
-    grey16.depth = 16;
-    cases.push_back({"16-bit grey", grey16, 0});
     TgaFixture wide = good;
     wide.width = 0xFFFF;
     wide.height = 0xFFFF;
     cases.push_back({"sides larger than the file", wide, 0});
+    TgaFixture runs = good;
+    runs.imageType = 10;
+    runs.pixels = {0x84, 1, 2, 3, 4};
+    cases.push_back({"run-length packets that end before the picture", runs, 0});
+    TgaFixture cutRun = runs;
+    cutRun.pixels = {0x81, 1, 2, 3, 4, 0x83, 1, 2};
+    cases.push_back({"a repeat packet cut inside its pixel", cutRun, 0});
+    TgaFixture wideRuns = runs;
+    wideRuns.width = 0xFFFF;
+    wideRuns.height = 0xFFFF;
+    cases.push_back({"more pixels than run-length packets of the file could give", wideRuns, 0});
+    TgaFixture mapped = good;
+    mapped.imageType = 1;
+    mapped.depth = 8;
+    mapped.colourMapLength = 4;
+    mapped.pixels = Pattern(4 * 3 + 6, 2);
+    cases.push_back({"colour map and indices cut short", mapped, 1});
+    TgaFixture mappedSixteen = mapped;
+    mappedSixteen.depth = 16;
+    cases.push_back({"16-bit colour indices", mappedSixteen, 0});
     for (const Case& c : cases) {
         std::vector<uint8_t> file = WriteTga(c.tga);
         file.resize(file.size() - c.cut);
         EXPECT_EQ(Load(file), -1) << c.what;
         EXPECT_EQ(cache.NamedCount(), 0u) << c.what;
+    }
+    TgaFixture eightBitMap = mapped;
+    std::vector<uint8_t> file = WriteTga(eightBitMap);
+    file[7] = 8;
+    EXPECT_EQ(Load(file), -1) << "colour-map entries of 8 bits";
+    EXPECT_EQ(cache.NamedCount(), 0u);
+}
+
+TEST_F(TgaTest, RunLengthPacketsRunAcrossRowsAndStopAtThePicturesEnd)
+{
+    // A repeat of four, then a literal packet of five of which only two fit the picture.
+    TgaFixture tga = TopDownTga(11, 8, 3, 2, {0x83, 7, 0x04, 1, 2, 3, 4, 5});
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int32_t handle = Load(WriteTga(tga));
+    EXPECT_EQ(cache.Find(handle)->format, PF_L8);
+    EXPECT_EQ(Words(handle, width, height),
+              (std::vector<uint32_t>{0xFF070707, 0xFF070707, 0xFF070707, 0xFF070707, 0xFF010101, 0xFF020202}));
+}
+
+TEST_F(TgaTest, ColourMapsNameTheirFirstEntryAndLeaveOtherIndicesTransparent)
+{
+    // Two 24-bit entries (B, G, R) stored for the indices 0 and 1, then the indices.
+    TgaFixture tga = TopDownTga(1, 8, 4, 1, {10, 20, 30, 40, 50, 60, 1, 0, 2, 255});
+    tga.colourMapLength = 2;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int32_t handle = Load(WriteTga(tga));
+    EXPECT_EQ(Words(handle, width, height), (std::vector<uint32_t>{0xFF3C3228, 0xFF1E140A, 0, 0}));
+    cache.Release(handle);
+
+    std::vector<uint8_t> shifted = WriteTga(tga);
+    shifted[3] = 1; // the stored entries are indices 1 and 2
+    handle = Load(shifted);
+    EXPECT_EQ(Words(handle, width, height), (std::vector<uint32_t>{0xFF1E140A, 0, 0xFF3C3228, 0}));
+}
+
+namespace {
+
+// A picture of few colours, runs and single pixels, with alpha varying from colour to colour.
+RawPicture RunsPicture(uint32_t width, uint32_t height)
+{
+    static constexpr uint8_t COLOURS[][4] = {
+        {0, 0, 0, 255}, {255, 255, 255, 0}, {132, 66, 198, 128}, {66, 198, 132, 255}, {198, 132, 66, 16},
+    };
+    RawPicture picture{width, height, {}};
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* colour = COLOURS[x < 4 ? y % 5 : (x * 3 + y) % 5];
+            picture.rgba.insert(picture.rgba.end(), colour, colour + 4);
+        }
+    }
+    return picture;
+}
+
+// What a Targa of that encoding keeps of the picture: grey takes red, and only 32-bit pixels,
+// 32-bit map entries and grey with alpha keep alpha.
+RawPicture Kept(const RawPicture& picture, const TgaEncoding& encoding)
+{
+    uint8_t base = encoding.imageType & 7;
+    bool alpha =
+        base == 1 ? encoding.colourMapDepth == 32 : encoding.depth == 32 || (base == 3 && encoding.depth == 16);
+    RawPicture kept = picture;
+    for (size_t i = 0; i < kept.rgba.size(); i += 4) {
+        if (base == 3)
+            kept.rgba[i + 1] = kept.rgba[i + 2] = kept.rgba[i];
+        if (!alpha)
+            kept.rgba[i + 3] = 255;
+    }
+    return kept;
+}
+
+void ExpectClosePicture(const RawPicture& actual, const RawPicture& expected, int tolerance)
+{
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.rgba.size(), expected.rgba.size());
+    for (size_t i = 0; i < expected.rgba.size(); ++i)
+        ASSERT_LE(std::abs(actual.rgba[i] - expected.rgba[i]), tolerance) << "byte " << i;
+}
+
+} // namespace
+
+TEST_F(TgaTest, EveryTypeDepthAndOriginDecodesToThePictureAndAsPillowDecodesIt)
+{
+    struct Case {
+        const char* what;
+        TgaEncoding encoding;
+    };
+    const Case cases[] = {
+        {"32-bit top left", {2, 32, true, false}},
+        {"32-bit bottom right", {2, 32, false, true}},
+        {"24-bit top right", {2, 24, true, true}},
+        {"16-bit top left", {2, 16, true, false}},
+        {"8-bit grey top left", {3, 8, true, false}},
+        {"16-bit grey and alpha", {3, 16, false, false}},
+        {"16-bit grey and alpha top right", {3, 16, true, true}},
+        {"run-length 32-bit", {10, 32, false, false}},
+        {"run-length 32-bit top left", {10, 32, true, false}},
+        {"run-length 24-bit bottom right", {10, 24, false, true}},
+        {"run-length 16-bit", {10, 16, false, false}},
+        {"run-length grey", {11, 8, false, false}},
+        {"run-length grey and alpha top left", {11, 16, true, false}},
+        {"colour-mapped, 24-bit entries", {1, 8, false, false, 24}},
+        {"colour-mapped, 24-bit entries top right", {1, 8, true, true, 24}},
+        {"colour-mapped, 32-bit entries", {1, 8, false, false, 32}},
+        {"colour-mapped, 16-bit entries", {1, 8, true, false, 16}},
+        {"colour-mapped from entry 200", {1, 8, false, false, 24, 200}},
+        {"run-length colour-mapped", {9, 8, false, false, 24}},
+        {"run-length colour-mapped, 32-bit entries bottom right", {9, 8, false, true, 32}},
+    };
+    RawPicture picture = RunsPicture(11, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> file = EncodeTga(c.encoding, 11, 5, picture.rgba);
+        LoadedPicture loaded = LoadPicture(cache, LoadTga, "variant.tga", file);
+        ASSERT_NE(loaded.image, nullptr);
+        // 16-bit pixels keep 5 bits a colour.
+        bool sixteen = (c.encoding.imageType & 7) == 2 ? c.encoding.depth == 16 : c.encoding.colourMapDepth == 16;
+        ExpectClosePicture(loaded.decoded, Kept(picture, c.encoding), sixteen ? 4 : 0);
+        RawPicture pillow;
+        if (HavePillow() && PillowRead(folder.Write("variant.tga", file), pillow))
+            ExpectClosePicture(loaded.decoded, pillow, sixteen ? 4 : 0);
+        cache.Release(loaded.handle);
     }
 }
 
@@ -285,6 +440,9 @@ TEST_F(TgaTest, ImageMagickPicturesDecodeAsImageMagickDecodesThem)
         {"24-bit", "-alpha off -compress None", false},
         {"grey", "-colorspace Gray -type Grayscale -compress None", false},
         {"top-left-origin", "-orient TopLeft -compress None", true},
+        {"run-length", "-compress RLE", true},
+        {"run-length 24-bit", "-alpha off -compress RLE", false},
+        {"colour-mapped", "-alpha off -type Palette -compress None", false},
     };
     for (const Case& c : cases) {
         std::string tga = folder / "magick.tga";
@@ -293,9 +451,6 @@ TEST_F(TgaTest, ImageMagickPicturesDecodeAsImageMagickDecodesThem)
         ASSERT_TRUE(IsTga(file.data(), static_cast<uint32_t>(file.size()))) << c.what;
         std::vector<uint32_t> expected;
         ASSERT_TRUE(MagickReadOriented(tga, 13, 7, expected)) << c.what;
-        // Files that say their rows run top down still load bottom row first.
-        if ((file[17] & 0x20) != 0)
-            expected = FlipRows(expected, 13, 7);
         uint32_t width = 0;
         uint32_t height = 0;
         int32_t handle = Load(file, c.what);
@@ -309,19 +464,25 @@ TEST_F(TgaTest, PillowPicturesDecodeAsPillowDecodesThem)
 {
     if (!HavePillow())
         GTEST_SKIP() << "Python with Pillow is not available";
-    for (const char* mode : {"RGBA", "RGB", "L"}) {
+    struct Case {
+        const char* mode;
+        const char* arguments;
+    };
+    const Case cases[] = {
+        {"RGBA", ""}, {"RGB", ""}, {"L", ""}, {"LA", ""}, {"P", ""},
+        {"RGBA", "compression='tga_rle'"}, {"L", "compression='tga_rle'"}, {"P", "compression='tga_rle'"},
+        {"RGB", "compression='tga_rle', orientation=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.arguments);
         std::string tga = folder / "pillow.tga";
-        ASSERT_TRUE(PillowWrite(PatternPicture(9, 6, true), mode, "", tga)) << mode;
+        ASSERT_TRUE(PillowWrite(PatternPicture(9, 6, true), c.mode, c.arguments, tga));
         RawPicture decoded;
-        ASSERT_TRUE(PillowRead(tga, decoded)) << mode;
-        std::vector<uint32_t> expected = WordsFromRgba(decoded.rgba);
-        std::vector<uint8_t> file = ReadBytes(tga);
-        if ((file[17] & 0x20) != 0)
-            expected = FlipRows(expected, 9, 6);
+        ASSERT_TRUE(PillowRead(tga, decoded));
         uint32_t width = 0;
         uint32_t height = 0;
-        int32_t handle = Load(file, mode);
-        EXPECT_EQ(Words(handle, width, height), expected) << mode;
+        int32_t handle = Load(ReadBytes(tga), "pillow.tga");
+        EXPECT_EQ(Words(handle, width, height), WordsFromRgba(decoded.rgba));
         cache.Release(handle);
     }
 }
@@ -366,6 +527,17 @@ TEST_F(TgaTest, MutatedFilesNeverReadOutside)
             if (DecodeAndRelease(cache, Load(damaged, "mutant.tga")))
                 ++loaded;
         });
+    }
+    RawPicture picture = RunsPicture(9, 6);
+    const TgaEncoding encodings[] = {
+        {10, 32, true, true}, {11, 16}, {9, 8, false, true, 32, 3}, {1, 8, true, false, 16},
+    };
+    for (const TgaEncoding& encoding : encodings) {
+        ForEachMutation(EncodeTga(encoding, 9, 6, picture.rgba), 1500, encoding.imageType,
+                        [&](const std::vector<uint8_t>& damaged) {
+                            if (DecodeAndRelease(cache, Load(damaged, "mutant.tga")))
+                                ++loaded;
+                        });
     }
     EXPECT_GT(loaded, 0u);
 }

@@ -1,4 +1,3 @@
-#include "image/png.h"
 #include "image/texture_cache.h"
 #include "model/bsp_map.h"
 #include "model/load_model_file.h"
@@ -212,8 +211,15 @@ protected:
         folder.Write("game/pack001.vpk", vpk.Bytes());
         ZipWriter pak;
         pak.AddFile("materials/walls/a.vmt", SurfaceVmt("walls/pak_a"));
+        return WriteMapWithPak({"walls/a", "walls/b", "walls/none"}, pak);
+    }
+
+    // game/Maps/room.bsp with a quad for each material and the pak lump.
+    std::string WriteMapWithPak(const std::vector<std::string>& materials, ZipWriter& pak)
+    {
         BspMapContent content;
-        content.faces = {Quad(0, 0, 0, 8, "walls/a"), Quad(0, 0, 8, 8, "walls/b"), Quad(0, 0, 16, 8, "walls/none")};
+        for (size_t i = 0; i < materials.size(); ++i)
+            content.faces.push_back(Quad(0, 0, 8.0f * static_cast<float>(i), 8, materials[i]));
         BspWriter writer;
         writer.SetVersion(content.version);
         for (const auto& [index, data] : BspMapLumps(content))
@@ -245,6 +251,44 @@ TEST_F(MapMaterialTest, MaterialsComeFromThePakLumpBeforeTheGameVpk)
     std::string map = folder / "game/Maps/room.bsp";
     EXPECT_EQ(std::string(CurrentMapRoots().mapPakRoot), map + "\\packfile.zip");
     EXPECT_EQ(std::string(CurrentMapRoots().gameVpkRoot), folder / "game\\pack001.vpk");
+}
+
+TEST_F(MapMaterialTest, TexturesOfThePaksMaterialsComeFromThePakBeforeTheGameVpk)
+{
+    TthFiles red = OneColourTth(0, 0, 255);
+    TthFiles green = OneColourTth(0, 255, 0);
+    VpkWriter vpk;
+    vpk.Add("materials/walls/vpk.vmt", SurfaceVmt("walls/both"));
+    for (const char* texture : {"materials/walls/both", "materials/walls/vpk_only"}) {
+        vpk.Add(std::string(texture) + ".tth", green.tth);
+        vpk.Add(std::string(texture) + ".ttz", green.ttz);
+    }
+    folder.Write("game/pack001.vpk", vpk.Bytes());
+    // Stored: the driver takes a deflated member whose size does not shrink for a stored one.
+    ZipWriter pak;
+    pak.AddFile("materials/walls/own.vmt", SurfaceVmt("walls/pak_only"), ZipMethod::Stored);
+    pak.AddFile("materials/walls/shadowing.vmt", SurfaceVmt("walls/both"), ZipMethod::Stored);
+    pak.AddFile("materials/walls/borrowing.vmt", SurfaceVmt("walls/vpk_only"), ZipMethod::Stored);
+    pak.AddFile("materials/walls/lost.vmt", SurfaceVmt("walls/nowhere"), ZipMethod::Stored);
+    for (const char* texture : {"materials/walls/pak_only", "materials/walls/both"}) {
+        pak.AddFile(std::string(texture) + ".tth", red.tth);
+        pak.AddFile(std::string(texture) + ".ttz", red.ttz);
+    }
+    std::string blm = WriteMapWithPak({"walls/own", "walls/shadowing", "walls/borrowing", "walls/vpk", "walls/lost"}, pak);
+    std::vector<const RenderMesh*> meshes = MeshesOf(LoadMap(blm));
+    ASSERT_EQ(meshes.size(), 1u);
+    std::span<const Subset> subsets = meshes[0]->Subsets();
+    ASSERT_EQ(subsets.size(), 5u);
+    std::string pakRoot = std::string(CurrentMapRoots().mapPakRoot) + "\\materials\\walls\\";
+    std::string vpkRoot = std::string(CurrentMapRoots().gameVpkRoot) + "\\materials\\walls\\";
+    std::replace(pakRoot.begin(), pakRoot.end(), '/', '\\');
+    std::replace(vpkRoot.begin(), vpkRoot.end(), '/', '\\');
+    const std::string expected[] = {pakRoot + "pak_only.tth", pakRoot + "both.tth", vpkRoot + "vpk_only.tth",
+                                    vpkRoot + "both.tth", ""};
+    for (size_t s = 0; s < subsets.size(); ++s)
+        EXPECT_EQ(TextureName(subsets[s]), expected[s]) << s;
+    EXPECT_NE(subsets[4].material, 0) << "a texture found nowhere gives the checker texture, not the default material";
+    EXPECT_EQ(Stores().materials.StageTexture(subsets[4].material, 0), 0);
 }
 
 TEST_F(MapMaterialTest, MapOutsideAMapsFolderKeepsThePreviousRootsAndDefaultMaterials)
@@ -681,32 +725,52 @@ TEST_F(SampleMapTest, SceneExportParsesBackIntoTheSameMeshesAndMaterials)
         EXPECT_FALSE(ParseXMeshes(ReadText(out + "/" + model)).empty()) << model;
 }
 
-// The picture of a PNG file as A8R8G8B8 words.
-std::vector<uint32_t> ReadPicture(const std::string& path, uint32_t& width, uint32_t& height)
+TEST_F(MapTest, ModelsThatAreMissingKeepTheirRecordsAndTheRunNamesThem)
 {
-    std::vector<uint8_t> bytes = ReadBytes(path);
-    int32_t handle = LoadPng(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
-    Image* image = TextureCache::Instance()->Find(handle);
-    if (image == nullptr)
-        return {};
-    std::unique_ptr<uint8_t[]> argb = image->DecodeToArgb(0, width, height);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    std::memcpy(pixels.data(), argb.get(), pixels.size() * 4);
-    TextureCache::Instance()->Release(handle);
-    return pixels;
+    VpkWriter vpk;
+    AddBoxModel(vpk, "models/props/box.mdl", 8);
+    folder.Write("game/pack001.vpk", vpk.Bytes());
+    BspMapContent content;
+    content.version = BSP_MAP_VERSION_17;
+    content.faces = {Quad(0, 0, 0, 8, "walls/a")};
+    content.propModels = {"models/props/box.mdl", "models/props/Gone.mdl"};
+    content.props = {{{1, 2, 3}, {0, 0, 0}, 0}, {{4, 5, 6}, {0, 0, 0}, 1}, {{7, 8, 9}, {0, 0, 0}, 1}};
+    content.entities = "{\n\"classname\" \"prop_physics\"\n\"origin\" \"1 1 1\"\n\"model\" \"models/lost.mdl\"\n}\n";
+    WriteMap("game/maps/room.bsp", content);
+    std::string out = folder / "out";
+    std::string command = std::string(VAULTPEEK_CLI) + " convert '" + (folder / "game/maps/room.bsp") + "' -o '" +
+                          out + "' --to x >'" + (folder / "run.txt") + "' 2>'" + (folder / "messages.txt") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadText(folder / "run.txt"), "1 written, 0 failed\n") << "the scene and the world count as written";
+    std::string messages = ReadText(folder / "messages.txt");
+    // The member names of a listing have the pack file's canonical letter case.
+    EXPECT_NE(messages.find("Room.scene names models that could not be loaded: models/lost.mdl models/props/Gone.mdl"),
+              std::string::npos)
+        << messages;
+    EXPECT_TRUE(platform::IsFile(out + "/Room/Room.x"));
+    EXPECT_TRUE(platform::IsFile(out + "/box.x"));
+
+    std::string scene = ReadText(out + "/Room.scene");
+    ASSERT_NE(scene.find("Frame SCENE_ROOT"), std::string::npos);
+    std::vector<std::string> tokens = XTokens(scene.substr(scene.find("Frame SCENE_ROOT")));
+    std::vector<std::string> records;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i] == "ModelInstance" || tokens[i] == "PlacedEntity")
+            records.push_back(tokens[i] + " " + tokens[i + 1] + " at " + tokens[i + 14] + " " + tokens[i + 15] + " " +
+                              tokens[i + 16]);
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{
+                           "ModelInstance \"box.x\" at 1.000000 3.000000 2.000000",
+                           "ModelInstance \"models\\props\\Gone.x\" at 4.000000 6.000000 5.000000",
+                           "ModelInstance \"models\\props\\Gone.x\" at 7.000000 9.000000 8.000000",
+                           "PlacedEntity \"models\\lost.x\" at 1.000000 1.000000 1.000000",
+                       }));
 }
 
 TEST_F(SampleMapTest, RenderShowsTheTexturedRoomAndItsProps)
 {
-    std::string picture = folder / "room.png";
-    std::string command =
-        std::string(VAULTPEEK_CLI) + " render " + MapPath() + " -o " + picture + " --size 128 >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint32_t> pixels = ReadPicture(picture, width, height);
-    ASSERT_EQ(width, 128u);
-    ASSERT_EQ(height, 128u);
+    std::vector<uint32_t> pixels = RenderWithCli(MapPath(), folder / "room.png", 128);
+    ASSERT_EQ(pixels.size(), 128u * 128u);
     // Background, and the hues of the sample's surfaces: the brown floor, the red brick walls
     // and crates, the blue plaster walls and guard, the green barrels.
     size_t background = 0;
@@ -718,7 +782,7 @@ TEST_F(SampleMapTest, RenderShowsTheTexturedRoomAndItsProps)
         int r = pixel >> 16 & 0xFF;
         int g = pixel >> 8 & 0xFF;
         int b = pixel & 0xFF;
-        if (std::abs(r - 0xCE) <= 2 && std::abs(g - 0xCE) <= 2 && std::abs(b - 0xCE) <= 2)
+        if (IsRenderBackground(pixel))
             ++background;
         else if (r > g + 10 && g > b + 10)
             ++brown;

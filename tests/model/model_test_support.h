@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/png.h"
+#include "image/texture_cache.h"
 #include "model/detached_stores.h"
 #include "render/mesh_table.h"
 #include "tests/support/temp_folder.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -61,6 +64,43 @@ inline TthFiles OneColourTth(uint8_t blue, uint8_t green, uint8_t red)
     for (int i = 0; i < 16; ++i)
         fixture.payload.insert(fixture.payload.end(), {blue, green, red, 255});
     return WriteTth(fixture);
+}
+
+// The picture of a PNG file as A8R8G8B8 words, top row first; empty when it cannot be read.
+inline std::vector<uint32_t> ReadPicture(const std::string& path, uint32_t& width, uint32_t& height)
+{
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    int32_t handle = LoadPng(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    Image* image = TextureCache::Instance()->Find(handle);
+    if (image == nullptr)
+        return {};
+    std::unique_ptr<uint8_t[]> argb = image->DecodeToArgb(0, width, height);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    std::memcpy(pixels.data(), argb.get(), pixels.size() * 4);
+    TextureCache::Instance()->Release(handle);
+    return pixels;
+}
+
+// Whether a pixel of the command line's render shows its background (0xCECECE), within the
+// tolerance of rounding.
+inline bool IsRenderBackground(uint32_t pixel)
+{
+    auto near = [pixel](int shift) { return std::abs(static_cast<int>(pixel >> shift & 0xFF) - 0xCE) <= 2; };
+    return near(16) && near(8) && near(0);
+}
+
+// The square picture that the command line's render draws of a model or map on its headless
+// GL context; empty when the command fails.
+inline std::vector<uint32_t> RenderWithCli(const std::string& path, const std::string& picture, uint32_t side)
+{
+    std::string command = std::string(VAULTPEEK_CLI) + " render '" + path + "' -o '" + picture + "' --size " +
+                          std::to_string(side) + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> pixels = ReadPicture(picture, width, height);
+    return width == side && height == side ? pixels : std::vector<uint32_t>();
 }
 
 inline std::vector<uint8_t> TextVmt(const std::string& text)

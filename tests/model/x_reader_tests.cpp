@@ -3,12 +3,17 @@
 #include "model/hand_over.h"
 #include "model/load_model_file.h"
 #include "model/x_reader.h"
+#include "model/model_summary.h"
 #include "model/x_writer.h"
+#include "platform/message_sink.h"
 #include "platform/real_file.h"
 #include "render/mesh_builder.h"
+#include "tests/model/model_test_support.h"
 #include "tests/support/mutation.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/dds_writer.h"
+#include "tools/fixtures/jpeg_writer.h"
+#include "tools/fixtures/png_writer.h"
 #include "tools/fixtures/tga_writer.h"
 #include "tools/fixtures/x_writer_fixture.h"
 #include "vfs/file_system.h"
@@ -295,6 +300,23 @@ protected:
 
     uint8_t VertexShader(const char* name) { return Stores().shaders.Find(name, SHADER_VERTEX_BASE); }
 
+    // Loads 3000 damaged copies of a file, none building more meshes than its row holds; the
+    // meshes built in all.
+    uint32_t MeshesOfDamagedCopies(const std::vector<uint8_t>& good, uint64_t seed)
+    {
+        uint32_t built = 0;
+        ForEachMutation(good, 3000, seed, [&](const std::vector<uint8_t>& damaged) {
+            ClearModelTables(Stores());
+            int32_t model = Load(damaged);
+            built += MeshCount(model);
+            const Model* entry = Stores().models.Get(model);
+            if (entry != nullptr && entry->InUse()) {
+                EXPECT_LE(entry->rows[0].entryCount, entry->rowCapacity);
+            }
+        });
+        return built;
+    }
+
     int32_t AddTexture(const char* name, uint32_t side, uint32_t seed)
     {
         int32_t handle = -1;
@@ -509,35 +531,208 @@ TEST_F(XReaderTest, FramesDeeperThanTheStackOrBelowTheRootStayInside)
     ExpectNear(VertexOf(*MeshOf(model, 0), 0).position, {0, 0, 0}, "a frame below the root keeps no matrix");
 }
 
-TEST_F(XReaderTest, TexturesAreTargaFilesBesideTheModel)
+TEST_F(XReaderTest, TexturesArePicturesBesideTheModel)
 {
     TgaFixture targa;
     targa.width = 2;
     targa.height = 2;
     targa.pixels.assign(16, 0x7F);
     folder.Write("brick.tga", WriteTga(targa));
+    folder.Write("wood.bmp", WriteTga(targa));
     folder.Write("sign.dds", WriteDds(UncompressedDdsFixture(2, 2, 32, std::vector<uint8_t>(16, 0x40))));
+    JpegFixture jpeg;
+    jpeg.width = 16;
+    folder.Write("earth.jpg", WriteJpeg(jpeg));
+    PngFixture png;
+    png.width = 3;
+    png.rows = {{10, 20, 30, 40, 50, 60, 70, 80, 90}};
+    folder.Write("skin.png", WritePng(png));
+    folder.Write("notes.txt", Bytes("no picture"));
     XFixtureMesh mesh = TexturedTriangle("");
     mesh.positions.push_back({1, 1, 0});
-    mesh.faces = {{0, 1, 2}, {1, 3, 2}, {0, 1, 2}, {1, 3, 2}, {0, 2, 1}};
-    mesh.materials = {"Brick.TGA", "sign.dds", "missing.tga", "", "brick.tga"};
-    mesh.faceMaterials = {0, 1, 2, 3, 4};
+    mesh.materials = {"Brick.TGA", "sign.dds", "missing.tga", "", "brick.tga",
+                      "earth.jpg", "skin.png", "wood.bmp", "notes.txt"};
+    mesh.faces.clear();
+    mesh.faceMaterials.clear();
+    for (int64_t m = 0; m < static_cast<int64_t>(mesh.materials.size()); ++m) {
+        mesh.faces.push_back(m % 2 == 0 ? std::vector<int64_t>{0, 1, 2} : std::vector<int64_t>{1, 3, 2});
+        mesh.faceMaterials.push_back(m);
+    }
     int32_t model = Load(XFileBytes(XMeshText(mesh)));
     RenderMesh* built = MeshOf(model, 0);
     ASSERT_NE(built, nullptr);
-    ASSERT_EQ(built->Subsets().size(), 5u);
+    ASSERT_EQ(built->Subsets().size(), mesh.materials.size());
     std::vector<int32_t> handles;
     for (const Subset& subset : built->Subsets())
         handles.push_back(Stores().materials.StageTexture(subset.material, 0));
-    int32_t brick = TextureCache::Instance()->HashName((folder / "brick.tga").c_str());
-    EXPECT_EQ(handles, (std::vector<int32_t>{brick, -1, 0, 0, brick}))
-        << "lower-cased name; a .dds is read as a Targa file; a missing file is the checker texture";
-    Image* image = TextureCache::Instance()->Find(brick);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->width, 2u);
+    auto handleOf = [this](const char* file) { return TextureCache::Instance()->HashName((folder / file).c_str()); };
+    int32_t brick = handleOf("brick.tga");
+    EXPECT_EQ(handles, (std::vector<int32_t>{brick, handleOf("sign.dds"), 0, 0, brick, handleOf("earth.jpg"),
+                                             handleOf("skin.png"), handleOf("wood.bmp"), -1}))
+        << "lower-cased name; a picture is read by the reader of its extension, anything else as a Targa file; "
+           "a missing file is the checker texture, a file that is no picture no texture";
+    const std::pair<const char*, uint32_t> widths[] = {
+        {"brick.tga", 2}, {"sign.dds", 2}, {"earth.jpg", 16}, {"skin.png", 3}, {"wood.bmp", 2}};
+    for (const auto& [file, width] : widths) {
+        Image* image = TextureCache::Instance()->Find(handleOf(file));
+        ASSERT_NE(image, nullptr) << file;
+        EXPECT_EQ(image->width, width) << file;
+    }
     for (const Subset& subset : built->Subsets())
         EXPECT_EQ(Stores().materials.Get(subset.material)->shader,
                   Stores().shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE));
+}
+
+TEST_F(XReaderTest, LayoutsOfOtherExportersDrawTheirMaterials)
+{
+    TgaFixture targa;
+    targa.pixels.assign(4, 0x7F);
+    folder.Write("brick.tga", WriteTga(targa));
+    PngFixture png;
+    png.rows = {{200, 100, 50}};
+    folder.Write("paint.png", WritePng(png));
+    auto exporterTriangle = [] {
+        XFixtureMesh mesh = TexturedTriangle("");
+        mesh.layout = XFixtureLayout::Exporter;
+        mesh.materials.clear();
+        mesh.faceMaterials.clear();
+        mesh.faces = {{0, 1, 2}, {0, 2, 1}};
+        return mesh;
+    };
+    struct Case {
+        const char* what;
+        std::string before; // top-level text before the frame of the mesh
+        XFixtureMesh mesh;
+        std::vector<std::string> textures; // a subset's texture file, "" for the default material
+    };
+    std::vector<Case> cases;
+    cases.push_back({"no material list: the default material", "", exporterTriangle(), {""}});
+    XFixtureMesh listed = exporterTriangle();
+    listed.materials = {"brick.tga"};
+    listed.faceMaterials = {0, 0};
+    cases.push_back({"a Material right after the face list", "", listed, {"brick.tga"}});
+    XFixtureMesh coloured = listed;
+    coloured.vertexColours = true;
+    coloured.declData = true;
+    coloured.duplicationIndices = true;
+    cases.push_back({"vertex colours, DeclData and duplication indices", "", coloured, {"brick.tga"}});
+    XFixtureMesh writerColoured = coloured;
+    writerColoured.layout = XFixtureLayout::Writer;
+    cases.push_back({"the same blocks in the writer's layout", "", writerColoured, {"brick.tga"}});
+    XFixtureMesh referring = exporterTriangle();
+    referring.materialReferences = {"Paint"};
+    referring.faceMaterials = {0, 0};
+    cases.push_back({"a named material", XNamedMaterialText("Paint", "paint.png"), referring, {"paint.png"}});
+    XFixtureMesh mixed = listed;
+    mixed.materialReferences = {"paint", "Unknown"};
+    mixed.faceMaterials = {1, 2};
+    cases.push_back({"own materials, then references, one to nothing",
+                     XNamedMaterialText("PAINT", "paint.png") + XNamedMaterialText("plain", ""), mixed,
+                     {"brick.tga", "paint.png", ""}});
+    cases.push_back({"unknown blocks at the top level",
+                     "AnimTicksPerSecond {\r\n 24;\r\n}\r\nKeyValuePair {\r\n \"Date\";\r\n \"today\";\r\n}\r\n", listed,
+                     {"brick.tga"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A mesh after the one tested shows that the frame still holds.
+        XFixtureMesh after = exporterTriangle();
+        std::string body = c.before + XFrameText("outer", Translation(10, 0, 0), XMeshText(c.mesh) + XMeshText(after));
+        int32_t model = Load(XFileBytes(body));
+        ASSERT_EQ(MeshCount(model), 2u);
+        RenderMesh* built = MeshOf(model, 0);
+        std::vector<std::string> textures;
+        uint32_t triangles = 0;
+        for (const Subset& subset : built->Subsets()) {
+            triangles += subset.triangleCount;
+            int32_t handle = Stores().materials.StageTexture(subset.material, 0);
+            Image* image = handle > 0 ? TextureCache::Instance()->Find(handle) : nullptr;
+            std::string name = image != nullptr ? image->name : "";
+            textures.push_back(subset.material == 0 ? "" : name.substr(name.find_last_of("/\\") + 1));
+        }
+        EXPECT_EQ(textures, c.textures);
+        EXPECT_EQ(triangles, 2u);
+        ExpectNear(VertexOf(*built, 2).position, {11, 0, 0}, "the mesh tested");
+        ExpectNear(VertexOf(*MeshOf(model, 1), 2).position, {11, 0, 0}, "the mesh after it");
+        EXPECT_EQ(MeshOf(model, 1)->Subsets().size(), 1u);
+        ClearModelTables(Stores());
+    }
+}
+
+// The .x files of Debian's assimp-testmodels, which scripts/packages.sh installs.
+constexpr char ASSIMP_X_FOLDER[] = "/usr/share/assimp/models/X/";
+
+TEST_F(XReaderTest, TextFilesOfOtherExportersDrawWithTheirMaterials)
+{
+    ASSERT_TRUE(platform::IsFolder(ASSIMP_X_FOLDER)) << "assimp-testmodels is not installed (scripts/packages.sh)";
+    struct Case {
+        const char* file;
+        size_t materials;     // materials the subsets use
+        bool defaultMaterial; // the file has no material list
+        const char* texture;  // the texture file of the first material, or null
+    };
+    const Case cases[] = {
+        {"test.x", 1, false, "test.png"}, // the Material follows the face list; its texture is a PNG
+        {"test_cube_text.x", 1, false, nullptr}, // the list names a top-level Material
+        {"anim_test.x", 1, false, nullptr},      // an empty texture name
+        {"kwxport_test_cubewithvcolors.x", 3, false, nullptr}, // vertex colours and DeclData first
+        {"BCN_Epileptic.X", 1, true, nullptr},
+        {"Testwuson.X", 1, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = std::string(ASSIMP_X_FOLDER) + c.file;
+        ClearModelTables(Stores());
+        int32_t model = LoadModelFile(path.c_str());
+        ASSERT_GE(model, 0);
+        // The frames after a skin pass over the later meshes, so one mesh is built of each.
+        EXPECT_EQ(MeshCount(model), 1u);
+        ModelSummary summary = SummarizeModel(Stores(), model);
+        EXPECT_GT(summary.triangles, 0u);
+        ASSERT_EQ(summary.materials.size(), c.materials);
+        EXPECT_EQ(summary.materials[0].material == 0, c.defaultMaterial);
+        if (c.texture != nullptr) {
+            EXPECT_TRUE(summary.materials[0].textureName.ends_with(c.texture)) << summary.materials[0].textureName;
+            EXPECT_NE(TextureCache::Instance()->Find(summary.materials[0].texture), nullptr);
+        }
+        std::vector<uint32_t> pixels = RenderWithCli(path, folder / (std::string(c.file) + ".png"), 64);
+        ASSERT_EQ(pixels.size(), 64u * 64u);
+        size_t drawn = pixels.size() - std::count_if(pixels.begin(), pixels.end(), IsRenderBackground);
+        EXPECT_GT(drawn, pixels.size() / 50) << "the geometry is not visible";
+    }
+}
+
+TEST_F(XReaderTest, BinaryAndCompressedFilesAreRefusedWithAMessageSayingSo)
+{
+    ASSERT_TRUE(platform::IsFolder(ASSIMP_X_FOLDER)) << "assimp-testmodels is not installed (scripts/packages.sh)";
+    std::vector<std::string> messages;
+    platform::SetMessageSink([&messages](const char*, const char* text) { messages.push_back(text); });
+    const std::string tail(32, '\x01');
+    struct Case {
+        std::string path;
+        const char* says; // null: no message
+    };
+    const Case cases[] = {
+        {folder.Write("bin.x", Bytes("xof 0303bin 0032" + tail)), "is a binary DirectX file"},
+        {folder.Write("tzip.x", Bytes("xof 0303tzip0032" + tail)), "is a compressed DirectX file"},
+        {folder.Write("bzip.x", Bytes("XOF 0302BZIP0064" + tail)), "is a compressed binary DirectX file"},
+        {folder.Write("odd.x", Bytes("xof 0303abcd0032" + tail)), nullptr},
+        {folder.Write("short.x", Bytes("xof 0303bin")), nullptr},
+        {std::string(ASSIMP_X_FOLDER) + "test_cube_binary.x", "is a binary DirectX file"},
+        {std::string(ASSIMP_X_FOLDER) + "fromtruespace_bin32.x", "is a binary DirectX file"},
+        {std::string(ASSIMP_X_FOLDER) + "test_cube_compressed.x", "is a compressed binary DirectX file"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        EXPECT_EQ(LoadModelFile(c.path.c_str()), -1) << c.path;
+        if (c.says == nullptr) {
+            EXPECT_TRUE(messages.empty()) << c.path;
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u) << c.path;
+        EXPECT_NE(messages[0].find(c.path + " " + c.says), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("only .x text files are read"), std::string::npos) << messages[0];
+    }
+    platform::SetMessageSink(nullptr);
 }
 
 TEST_F(XReaderTest, SkinWeightsBecomeBlendBytes)
@@ -810,17 +1005,7 @@ TEST_F(XReaderTest, DamagedTextsNeverReadOutsideTheirBytes)
     body += XFrameText("SKINNED", {}, XMeshText(skinned) + XFrameText("root", Translation(0, 1, 0), ""));
     std::vector<uint8_t> good = XFileBytes(body);
     ASSERT_EQ(MeshCount(Load(good)), 2u);
-    uint32_t built = 0;
-    ForEachMutation(good, 3000, 0x58524541, [&](const std::vector<uint8_t>& damaged) {
-        ClearModelTables(Stores());
-        int32_t model = Load(damaged);
-        built += MeshCount(model);
-        const Model* entry = Stores().models.Get(model);
-        if (entry != nullptr && entry->InUse()) {
-            ASSERT_LE(entry->rows[0].entryCount, entry->rowCapacity);
-        }
-    });
-    EXPECT_GT(built, 0u);
+    EXPECT_GT(MeshesOfDamagedCopies(good, 0x58524541), 0u);
 
     // Line by line: drop it, repeat it, or put extreme numbers on it.
     std::vector<std::string> lines;
@@ -842,4 +1027,20 @@ TEST_F(XReaderTest, DamagedTextsNeverReadOutsideTheirBytes)
             Load(Bytes(damaged));
         }
     }
+}
+
+TEST_F(XReaderTest, DamagedLayoutsOfOtherExportersNeverReadOutsideTheirBytes)
+{
+    XFixtureMesh mesh = TexturedTriangle("");
+    mesh.layout = XFixtureLayout::Exporter;
+    mesh.vertexColours = true;
+    mesh.declData = true;
+    mesh.duplicationIndices = true;
+    mesh.materialReferences = {"paint", "none"};
+    mesh.faceMaterials = {1};
+    std::string body = "KeyValuePair {\r\n \"Date\";\r\n \"today\";\r\n}\r\n" + XNamedMaterialText("paint", "") +
+                       XFrameText("outer", Translation(1, 2, 3), XMeshText(mesh) + XMeshText(mesh));
+    std::vector<uint8_t> good = XFileBytes(body);
+    ASSERT_EQ(MeshCount(Load(good)), 2u);
+    EXPECT_GT(MeshesOfDamagedCopies(good, 0x4F544845), 0u);
 }
