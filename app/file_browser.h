@@ -23,7 +23,6 @@ class QTreeWidgetItem;
 class QWidget;
 class RegistrySettings;
 class ViewPage;
-struct RendererStores;
 
 enum : int {
     LIST_MODE_THUMBNAILS = 0,
@@ -109,8 +108,6 @@ private:
     // The list item in that row became selected and current: its file is previewed.
     void OnItemChanged(int row);
     void PreviewTexture(const std::string& path, const std::string& name);
-    // Empties the model tables when a model is shown, as every load requires.
-    void ReleaseModel(RendererStores& stores);
     void Expand(QTreeWidgetItem* item);
     void SortList();
     void DropForwardHistory();

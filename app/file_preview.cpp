@@ -47,6 +47,24 @@ void OpenMapProgress(ProgressDialog& progress, QWidget* owner, const std::string
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// A preview's load: the busy cursor meanwhile, the view's stores current for the loaders, and
+// the model shown before released first, as every load requires.
+class PreviewLoad {
+public:
+    PreviewLoad(RenderView& view, RendererStores& stores) : scope(&stores)
+    {
+        view.currentModel = -1;
+        view.currentAnimation = -1;
+        const Model* first = stores.models.Get(0);
+        if (first != nullptr && first->InUse())
+            ClearModelTables(stores);
+    }
+
+private:
+    WaitCursor wait;
+    ModelStoresScope scope;
+};
+
 std::string NameOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
@@ -88,24 +106,12 @@ void FileBrowser::OnItemChanged(int row)
     }
 }
 
-void FileBrowser::ReleaseModel(RendererStores& stores)
-{
-    RenderView& renderView = view.View();
-    renderView.currentModel = -1;
-    renderView.currentAnimation = -1;
-    const Model* first = stores.models.Get(0);
-    if (first != nullptr && first->InUse())
-        ClearModelTables(stores);
-}
-
 void FileBrowser::PreviewTexture(const std::string& path, const std::string& name)
 {
     RendererStores* stores = view.Stores();
     if (stores == nullptr)
         return;
-    WaitCursor wait;
-    ModelStoresScope scope(stores);
-    ReleaseModel(*stores);
+    PreviewLoad load(view.View(), *stores);
     const PreviewMaterial& preview = view.Preview();
     // A file that gives no picture leaves the view empty, not showing the picture before it.
     stores->materials.SetStageTexture(preview.materialIndex, 0, -1);
@@ -124,9 +130,7 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
     RendererStores* stores = view.Stores();
     if (stores == nullptr)
         return;
-    WaitCursor wait;
-    ModelStoresScope scope(stores);
-    ReleaseModel(*stores);
+    PreviewLoad load(view.View(), *stores);
     std::string name = NameOf(path);
     BspMapSummary map;
     bool isMap = kind == VIEW_MODE_MAP && ReadBspMapSummary(path, map);
