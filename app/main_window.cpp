@@ -92,7 +92,7 @@ bool MainWindow::Create(const std::string& helpText)
     BuildToolbar();
     info = new InfoPane();
     // The renderer's stores serve the view and the conversions of Paste alike.
-    view = new ViewPage();
+    view = new ViewPage(this);
     if (!view->Start())
         return false;
     browser = new FileBrowser(fileSystem, fileTypes, images, settings, *info, *view,
