@@ -194,7 +194,7 @@ void BM_BuildThumbnailCache(benchmark::State& state)
         state.SkipWithError("the renderer cannot start");
         return;
     }
-    ViewThumbnailPainter painter(view, MakePreviewMaterial(*view.Renderer()), {});
+    ViewThumbnailPainter painter(view, CreatePreviewMaterial(*view.Renderer()), {});
     NoProgress progress;
     auto sourceOf = [](const std::string& name) {
         return HasImageExtension(name) ? ThumbnailSource::Image : ThumbnailSource::None;

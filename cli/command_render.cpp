@@ -82,7 +82,7 @@ bool ParseRequest(CommandContext& context, const std::vector<std::string>& argum
 // The flat preview of a picture: the preview material on the full-view quad.
 bool ShowTexture(RendererStores& stores, const std::string& path)
 {
-    PreviewMaterial preview = MakePreviewMaterial(stores);
+    PreviewMaterial preview = CreatePreviewMaterial(stores);
     int32_t material = LoadPreviewTexture(preview, path.c_str(), true);
     return material != -1 && stores.materials.StageTexture(material, 0) > 0;
 }

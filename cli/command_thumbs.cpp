@@ -156,7 +156,7 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
     std::optional<ThumbnailBuild> build;
     {
         ModelStoresScope scope(&stores);
-        ViewThumbnailPainter painter(view, MakePreviewMaterial(stores), [&stores](const std::string& path) {
+        ViewThumbnailPainter painter(view, CreatePreviewMaterial(stores), [&stores](const std::string& path) {
             ClearModelTables(stores);
             int32_t model = LoadModelFile(path.c_str());
             FitModelForDisplay(stores, model);

@@ -4,6 +4,7 @@
 
 struct RendererStores;
 
-// The browser's texture preview material: alpha-blended, with the checker texture until a
-// picture is loaded, on the overlay's full-view quad.
-PreviewMaterial MakePreviewMaterial(RendererStores& stores);
+// The flat preview of a picture: a new material with the pixel shader "ps20_LitGeneric", the
+// checker texture in stage 0 and alpha blending, drawn on a full-view quad of the overlay.
+// Its materialIndex is -1 when the table gives no material.
+PreviewMaterial CreatePreviewMaterial(RendererStores& stores);

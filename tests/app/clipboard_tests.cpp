@@ -2,6 +2,7 @@
 #include "app/file_browser.h"
 #include "app/main_window.h"
 #include "app/progress_dialog.h"
+#include "app/view_page.h"
 #include "platform/real_file.h"
 #include "tests/app/program_fixture.h"
 #include "tools/fixtures/tga_writer.h"
@@ -163,8 +164,14 @@ TEST_F(ClipboardTest, PasteAsTargaWritesTheTexturesBelowTheTarget)
 
 TEST_F(ClipboardTest, PasteAsD3dXWritesTheModelsThatLoad)
 {
+    // The conversion loads into the view's stores: the model shown there is let go.
+    ASSERT_TRUE(Browser().SelectPath(data / "game/data.vpk/Models/Props"));
+    ASSERT_TRUE(Browser().SelectFile("Box.x"));
+    EXPECT_NE(Window().View()->View().currentModel, -1);
     commands->CopyFolderTree(Item(data / "game/data.vpk/Models"));
     commands->PasteAsModel(Item(data / "out"));
+    EXPECT_EQ(Window().View()->View().currentModel, -1);
+    EXPECT_TRUE(Window().View()->StatusLine()->text().isEmpty());
     std::vector<uint8_t> written = ReadBytes(data / "out/Props/Box.x");
     ASSERT_GE(written.size(), 16u);
     EXPECT_EQ(std::string(written.begin(), written.begin() + 16), "xof 0303txt 0032");

@@ -48,7 +48,7 @@ protected:
             return;
         ASSERT_TRUE(fileSystem.Init(16, folder / "temp"));
         ASSERT_TRUE(view.Start());
-        preview = MakePreviewMaterial(*view.Renderer());
+        preview = CreatePreviewMaterial(*view.Renderer());
         folder.Write("square.tga", SolidTga(32, 32, PICTURE));
         folder.Write("wide.tga", SolidTga(64, 32, PICTURE));
         folder.Write("notes.tga", Bytes("not a picture"));
