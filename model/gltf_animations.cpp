@@ -87,7 +87,7 @@ void AddGltfAnimations(GltfDocument& document, const SkeletonTable& skeletons, i
                 AddKey(keys[bone], DecomposeTransform(GltfJointFrame(*record, joints, frame, bone)));
         }
         tinygltf::Animation animation;
-        animation.name = std::string(skeletons.AnimationName(id).value_or("animation " + std::to_string(a)));
+        animation.name = GltfText(skeletons.AnimationName(id).value_or("animation " + std::to_string(a)));
         int input = document.AddFloats(KeyTimes(frames, skeletons.FrameRate(id)), TINYGLTF_TYPE_SCALAR, 0, true);
         for (uint32_t bone = 0; bone < record->boneCount; ++bone) {
             int node = joints.joints[bone];

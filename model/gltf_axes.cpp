@@ -80,7 +80,7 @@ std::array<float, 16> ColumnMajor(const Matrix43& m)
     std::array<float, 16> stored {};
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 3; ++column)
-            stored[static_cast<size_t>(row * 4 + column)] = m.m[row][column];
+            stored[static_cast<size_t>(row * 4 + column)] = FiniteOr(m.m[row][column]);
     }
     stored[15] = 1.0f;
     return stored;

@@ -13,7 +13,8 @@ Vector3 GltfPoint(const Vector3& v);
 Matrix43 GltfMatrix(const Matrix43& m);
 // The mirror of z: applied after a transform, it carries the transform's result into glTF's axes.
 Matrix43 GltfMirror();
-// A row-vector affine matrix as the column-major 4 x 4 of column vectors that glTF stores.
+// A row-vector affine matrix as the column-major 4 x 4 of column vectors that glTF stores;
+// elements that are not numbers become 0.
 std::array<float, 16> ColumnMajor(const Matrix43& m);
 
 // NaN and infinities, which glTF does not allow, become the fallback.

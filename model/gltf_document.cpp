@@ -29,6 +29,21 @@ bool WriteGlb(const tinygltf::Model& asset, const std::string& path)
 
 } // namespace
 
+std::string GltfText(std::string_view text)
+{
+    std::string utf8;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | byte >> 6);
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 GltfDocument::GltfDocument()
 {
     asset.asset.version = GLTF_VERSION;

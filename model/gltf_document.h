@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+
+// The program's 8-bit text (names from the files, read as Latin-1) as the UTF-8 that glTF's JSON
+// holds; every name goes through it once.
+std::string GltfText(std::string_view text);
 
 // A glTF asset being built: one scene, one binary buffer that every accessor and image lies
 // in, written as a binary .glb file.

@@ -39,7 +39,7 @@ public:
         auto [entry, added] = meshes.emplace(key, -1);
         if (added)
             entry->second = AddGltfMesh(document, materials, ModelPrimitives(stores, *model),
-                                        path.empty() ? std::string(model->name) : path, 0);
+                                        GltfText(path.empty() ? std::string(model->name) : path), 0);
         return entry->second;
     }
 
@@ -78,7 +78,7 @@ std::vector<std::vector<GltfPrimitiveSource>> WorldGroups(const RendererStores& 
 int AddWorld(GltfDocument& document, GltfMaterials& materials, const RendererStores& stores, const Model& world)
 {
     tinygltf::Node root;
-    root.name = world.name;
+    root.name = GltfText(world.name);
     for (const std::vector<GltfPrimitiveSource>& group : WorldGroups(stores, world)) {
         std::string name = document.Asset().materials[materials.MaterialOf(group.front().material)].name;
         tinygltf::Node node;
@@ -105,7 +105,7 @@ int AddInstances(GltfDocument& document, PlacedModels& models, const RendererSto
         const Model* model = stores.models.Get(instance.modelIndex);
         std::string path = i < paths.size() ? paths[i] : std::string();
         tinygltf::Node node;
-        node.name = i < names.size() ? names[i] : model != nullptr ? std::string(model->name) : std::string();
+        node.name = GltfText(i < names.size() ? names[i] : model != nullptr ? std::string(model->name) : std::string());
         std::array<float, 16> matrix = ColumnMajor(GltfMatrix(instance.matrix));
         node.matrix.assign(matrix.begin(), matrix.end());
         node.mesh = models.MeshOf(instance.modelIndex, path);

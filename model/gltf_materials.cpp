@@ -66,14 +66,15 @@ int Wrap(uint8_t address)
     }
 }
 
-// A texture's name without its folders and extension: "materials\walls\brick.tth" -> "brick".
+// A texture's name without its folders and extension, "materials\walls\brick.tth" -> "brick",
+// as glTF text.
 std::string TextureStem(const Image& image)
 {
     std::string_view name(image.name, strnlen(image.name, Image::NAME_CAPACITY));
     size_t separator = name.find_last_of("\\/");
     if (separator != std::string_view::npos)
         name.remove_prefix(separator + 1);
-    return std::string(name.substr(0, name.rfind('.')));
+    return GltfText(name.substr(0, name.rfind('.')));
 }
 
 } // namespace

@@ -28,6 +28,7 @@ bool AllSkinned(std::span<const GltfPrimitiveSource> sources);
 // A glTF mesh with one primitive a source. A primitive holds the vertices its triangles use,
 // in the mesh's order, in glTF's axes, with the winding reversed to keep the front faces.
 // With joints (every source skinned), each primitive also carries JOINTS_0 and normalised
-// WEIGHTS_0; influences of bones beyond the joints are left out. -1 when no source has a whole triangle.
+// WEIGHTS_0; influences of bones beyond the joints are left out. name is glTF text. -1 when no
+// source has a whole triangle.
 int AddGltfMesh(GltfDocument& document, GltfMaterials& materials, std::span<const GltfPrimitiveSource> sources,
                 const std::string& name, uint32_t jointCount);

@@ -62,8 +62,8 @@ GltfSkeleton AddGltfSkeleton(GltfDocument& document, const SkeletonTable& skelet
         uint32_t parent = ParentOf(*record, bone);
         worlds.push_back(Matrix43::Multiply(Matrix43::Multiply(made.jointAxes, bind[bone]), GltfMirror()));
         tinygltf::Node node;
-        node.name = std::string(skeletons.BoneName(static_cast<uint32_t>(skeleton) << 16 | bone)
-                                    .value_or("bone " + std::to_string(bone)));
+        node.name = GltfText(skeletons.BoneName(static_cast<uint32_t>(skeleton) << 16 | bone)
+                                 .value_or("bone " + std::to_string(bone)));
         SetTransform(node, parent == SKELETON_NO_BONE
                                ? worlds[bone]
                                : Matrix43::Multiply(worlds[bone], AffineInverse(worlds[parent])));

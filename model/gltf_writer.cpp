@@ -22,9 +22,8 @@ bool WriteModelGltf(const std::string& path, int32_t modelIndex)
     if (!sources.empty() && AllSkinned(sources))
         skeleton = AddGltfSkeleton(document, stores->skeletons, model->skeleton);
     tinygltf::Node node;
-    node.name = model->name;
-    node.mesh = AddGltfMesh(document, materials, sources, model->name,
-                            static_cast<uint32_t>(skeleton.joints.size()));
+    node.name = GltfText(model->name);
+    node.mesh = AddGltfMesh(document, materials, sources, node.name, static_cast<uint32_t>(skeleton.joints.size()));
     if (node.mesh != -1)
         node.skin = skeleton.skin;
     document.AddRootNode(document.AddNode(std::move(node)));

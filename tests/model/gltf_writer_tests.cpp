@@ -1,3 +1,4 @@
+#include "model/gltf_axes.h"
 #include "model/gltf_writer.h"
 #include "model/hand_over.h"
 #include "render/mesh_builder.h"
@@ -198,6 +199,18 @@ TEST_F(GltfWriterTest, ValuesGltfForbidsAreReplacedAndEmptyModelsStayValid)
     EXPECT_EQ(AccessorValues<float>(written, primitive.attributes.at("NORMAL"))[1], 1.0f);
     EXPECT_EQ(AccessorValues<float>(written, primitive.attributes.at("TEXCOORD_0"))[0], 0.0f);
 
+    // Names are 8-bit text of the files; glTF holds them as UTF-8 (its JSON writer stops the
+    // program at any other byte).
+    ClearModelTables(Stores());
+    int32_t named = ClaimModel(Stores(), "caf\xE9", -1);
+    AddMesh(named, {Vertex({0, 0, 0}, {0, 0, -1}, 0, 0), Vertex({1, 0, 0}, {0, 0, -1}, 1, 0),
+                    Vertex({0, 1, 0}, {0, 0, -1}, 0, 1)},
+            {0, 1, 2}, {{AddMaterial(AddTexture("materials\\d\xE9" "cor.tth", 0xFF000000)), 0, 1}});
+    tinygltf::Model text;
+    ASSERT_TRUE(Write(named, text));
+    EXPECT_EQ(text.nodes.at(0).name, "caf\xC3\xA9");
+    EXPECT_EQ(text.materials.at(0).name, "d\xC3\xA9" "cor");
+
     ClearModelTables(Stores());
     tinygltf::Model empty;
     ASSERT_TRUE(Write(ClaimModel(Stores(), "empty", -1), empty));
@@ -205,4 +218,31 @@ TEST_F(GltfWriterTest, ValuesGltfForbidsAreReplacedAndEmptyModelsStayValid)
     EXPECT_EQ(empty.nodes.size(), 1u);
     EXPECT_FALSE(WriteModelGltf(folder / "none.glb", 7));
     EXPECT_FALSE(WriteModelGltf(folder / "missing-folder/model.glb", 0));
+}
+
+TEST(GltfAxes, TransformsAreMirroredIntoGltfAndTakenApart)
+{
+    EXPECT_TRUE(VectorNear(GltfPoint({1, 2, 3}), {1, 2, -3}));
+    // A turn about Y mirrors into the opposite turn; a point still lands on its mirror image.
+    Matrix43 turn = Matrix43::Multiply(Matrix43::RotationY(0.5f), Matrix43::FromTranslation({1, 2, 3}));
+    Vector3 p = {0.3f, -0.7f, 2.0f};
+    EXPECT_TRUE(VectorNear(TransformPoint(GltfPoint(p), GltfMatrix(turn)), GltfPoint(TransformPoint(p, turn))));
+    GltfTransform parts = DecomposeTransform(GltfMatrix(turn));
+    EXPECT_TRUE(VectorNear(parts.translation, {1, 2, -3}));
+    EXPECT_TRUE(VectorNear(parts.scale, {1, 1, 1}));
+    EXPECT_TRUE(MatrixNear(TrsMatrix({1, 2, -3}, {parts.rotation[0], parts.rotation[1], parts.rotation[2], parts.rotation[3]},
+                                     {1, 1, 1}),
+                           GltfMatrix(turn), 1e-5f));
+    // A mirroring matrix keeps its mirror in the z scale.
+    Matrix43 mirror = Matrix43::Multiply(Matrix43::RotationX(0.25f), GltfMirror());
+    parts = DecomposeTransform(mirror);
+    EXPECT_TRUE(VectorNear(parts.scale, {1, 1, -1}));
+    EXPECT_TRUE(MatrixNear(TrsMatrix({0, 0, 0}, {parts.rotation[0], parts.rotation[1], parts.rotation[2], parts.rotation[3]},
+                                     {1, 1, -1}),
+                           mirror, 1e-5f));
+    // glTF stores columns; numbers that are none become 0.
+    Matrix43 broken = Matrix43::FromTranslation({4, 5, 6});
+    broken.m[0][1] = std::numeric_limits<float>::quiet_NaN();
+    std::array<float, 16> stored = ColumnMajor(broken);
+    EXPECT_EQ(stored, (std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1}));
 }
