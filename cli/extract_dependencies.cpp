@@ -4,6 +4,7 @@
 #include "cli/output_arguments.h"
 #include "model/dependencies.h"
 #include "model/x_export.h"
+#include "platform/output_folder.h"
 #include "platform/real_path.h"
 #include "vfs/path_kind.h"
 
@@ -26,7 +27,7 @@ std::string HostSpelling(std::string path)
 }
 
 // Copies the files one model needs that no model before it needed, and names what is missing.
-void CopyModel(CommandContext& context, const std::string& outputFolder, const std::string& model,
+void CopyModel(CommandContext& context, platform::OutputFolder& output, const std::string& model,
                std::set<std::string>& copied, CopyCounts& counts)
 {
     ModelDependencies dependencies = FindModelDependencies(model);
@@ -37,8 +38,9 @@ void CopyModel(CommandContext& context, const std::string& outputFolder, const s
     for (const Dependency& file : dependencies.files) {
         if (!copied.insert(file.location).second)
             continue;
-        if (!CopyDependency(file, outputFolder)) {
-            context.err << "vaultpeek-cli: cannot copy " << file.source << "\n";
+        std::string reason;
+        if (!CopyDependency(file, output, reason)) {
+            context.err << "vaultpeek-cli: " << HostSpelling(file.source) << ": " << reason << "\n";
             ++counts.failed;
             continue;
         }
@@ -55,6 +57,7 @@ void CopyModel(CommandContext& context, const std::string& outputFolder, const s
 
 int RunExtractWithDependencies(CommandContext& context, const OutputArguments& parsed)
 {
+    platform::OutputFolder output(parsed.outputFolder);
     std::set<std::string> copied;
     CopyCounts counts;
     bool missing = false;
@@ -68,7 +71,7 @@ int RunExtractWithDependencies(CommandContext& context, const OutputArguments& p
             context.err << "vaultpeek-cli: not a model or map: " << given << "\n";
             ++counts.failed;
         } else {
-            CopyModel(context, parsed.outputFolder, path, copied, counts);
+            CopyModel(context, output, path, copied, counts);
         }
     }
     context.out << counts.copied << " files copied, " << counts.failed << " failed\n";

@@ -4,6 +4,7 @@
 #include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/x_export.h"
+#include "platform/output_folder.h"
 #include "platform/real_file.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
@@ -97,18 +98,15 @@ ModelDependencies FindModelDependencies(const std::string& source)
     return dependencies;
 }
 
-bool CopyDependency(const Dependency& dependency, const std::string& outputFolder)
+bool CopyDependency(const Dependency& dependency, platform::OutputFolder& output, std::string& reason)
 {
     FileSystem* fileSystem = FileSystem::Instance();
-    if (fileSystem == nullptr)
+    platform::WritableFile file;
+    if (fileSystem == nullptr || !output.CreateFile(SafeRelativePath(dependency.location), file, reason))
         return false;
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(dependency.source, &size);
-    if (!bytes)
-        return false;
-    std::string target = JoinOutputPath(outputFolder, dependency.location);
-    size_t separator = target.find_last_of(platform::HOST_SEPARATOR);
-    if (separator != std::string::npos && separator > 0 && !platform::CreateFolderTree(target.substr(0, separator)))
-        return false;
-    return platform::WriteRealFile(target, bytes.get(), size);
+    StreamedFile streamed = fileSystem->StreamFile(
+        dependency.source, [&file](const uint8_t* bytes, size_t count) { return file.Write(bytes, count); });
+    bool closed = file.Close();
+    reason = !streamed.found ? "cannot be read" : !closed || streamed.refused ? "cannot be written" : DamageOf(streamed);
+    return reason.empty();
 }

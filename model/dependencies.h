@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-class FileSystem;
+namespace platform {
+class OutputFolder;
+}
 
 // A file a model or map needs and where its copy goes.
 struct Dependency {
@@ -27,6 +29,6 @@ struct ModelDependencies {
 // as model/dependencies_layout.h says.
 ModelDependencies FindModelDependencies(const std::string& source);
 
-// Copies a dependency below the output folder, making its folders; false when it cannot be
-// read or written.
-bool CopyDependency(const Dependency& dependency, const std::string& outputFolder);
+// Copies a dependency below the output folder, making its folders, never following a link;
+// false and the reason when it is not written whole.
+bool CopyDependency(const Dependency& dependency, platform::OutputFolder& output, std::string& reason);

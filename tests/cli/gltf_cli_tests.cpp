@@ -2,7 +2,9 @@
 #include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/x_export.h"
+#include "platform/output_folder.h"
 #include "tests/cli/cli_test_support.h"
+#include "tests/cli/sample_game_test.h"
 #include "tests/model/gltf_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "vfs/file_system.h"
@@ -73,8 +75,6 @@ protected:
             lines.push_back(line);
         return lines;
     }
-
-    TempFolder output;
 };
 
 std::string Lower(std::string text)
@@ -132,7 +132,7 @@ TEST_F(GltfCliTest, OnlyToGltfWritesGlbFilesAndAMapIsOneFile)
     run = RunCliWith({"convert", Game(SAMPLE_CRATE), "-o", plain.Path()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(std::filesystem::exists(plain / "Crate.glb"));
-    EXPECT_NE(RunCliWith({"convert", Game(), "--to", "fbx", "-o", plain.Path()}).err.find("known: tga, x, gltf"),
+    EXPECT_NE(RunCliWith({"convert", Game(""), "--to", "fbx", "-o", plain.Path()}).err.find("known: tga, x, gltf"),
               std::string::npos);
 }
 
@@ -180,7 +180,7 @@ TEST_F(GltfCliTest, AMapWithItsDependenciesCopiesWhatItsLoadersReadAndNamesWhatI
         FileSystem fileSystem;
         ASSERT_TRUE(fileSystem.Init(16, temp.Path()));
         DetachedStores stores;
-        std::string game = Lower(Game());
+        std::string game = Lower(Game(""));
         fileSystem.SetReadObserver([&](const std::string& path, bool found) {
             std::string relative = Lower(path);
             std::replace(relative.begin(), relative.end(), '\\', '/');
@@ -267,6 +267,13 @@ TEST_F(GltfCliTest, ACopyNeverLeavesTheOutputFolder)
     FileSystem fileSystem;
     ASSERT_TRUE(fileSystem.Init(16, temp.Path()));
     Dependency escaping = {Game("pack000.vpk/Readme.txt"), "../../outside/Readme.txt"};
-    ASSERT_TRUE(CopyDependency(escaping, output / "inside"));
+    platform::OutputFolder inside(output / "inside");
+    std::string reason;
+    ASSERT_TRUE(CopyDependency(escaping, inside, reason)) << reason;
     EXPECT_EQ(FilesBelow(output.Path()), std::vector<std::string>{"inside/outside/Readme.txt"});
+    // A link in the way is not followed.
+    std::filesystem::create_directory_symlink(output / "elsewhere", output / "inside/linked");
+    EXPECT_FALSE(CopyDependency({Game("pack000.vpk/Readme.txt"), "linked/Readme.txt"}, inside, reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(std::filesystem::exists(output / "elsewhere/Readme.txt"));
 }
