@@ -6,16 +6,21 @@
 #include "app/main_window.h"
 #include "app/progress_dialog.h"
 #include "app/shortcuts_box.h"
+#include "config/file_type_table.h"
 #include "tests/app/program_fixture.h"
+#include "tools/fixtures/zip_writer.h"
+#include "vfs/file_system.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -101,17 +106,50 @@ TEST(ProgressDialogTest, CancelIsOfferedOnlyWhenAsked)
     }
 }
 
-TEST(FindInFolderTest, ListsTheFilesWhoseNamesHoldTheTextIgnoringCase)
+TEST(FolderSearchTest, FindsFilesInSubfoldersAndPackFilesOnceEach)
 {
     TempFolder folder;
     folder.Write("a_texture.vtf", Bytes("x"));
     folder.Write("other.bin", Bytes("x"));
     folder.Write("TEXT.txt", Bytes("x"));
     folder.Write("textures/inside.vtf", Bytes("x"));
-    EXPECT_EQ(FindInFolder(folder.Path(), "TEX"), folder / "a_texture.vtf\n" + folder / "TEXT.txt\n");
-    EXPECT_EQ(FindInFolder(folder.Path(), "texture"), folder / "a_texture.vtf\n");
-    EXPECT_EQ(FindInFolder(folder.Path(), "zzz"), "");
-    EXPECT_EQ(FindInFolder(folder / "missing", "tex"), "");
+    ZipWriter zip;
+    zip.AddFile("materials/tex_wall.vtf", Bytes("x"));
+    zip.AddFile("readme.txt", Bytes("x"));
+    folder.Write("pack.zip", zip.Bytes());
+    // A link back to the folder itself: its files are found once.
+    std::filesystem::create_directory_symlink(folder.Path(), folder / "loop");
+    FileSystem fileSystem;
+    fileSystem.Init(16, folder / "temp");
+    FileTypeTable fileTypes;
+    ASSERT_TRUE(fileTypes.Load(std::string(VAULTPEEK_SOURCE_DIR) + "/data/Vaultpeek.xml"));
+    auto find = [&](const std::string& where, const char* text) {
+        FolderSearch search(fileSystem, fileTypes, where, text);
+        while (search.Step()) {
+        }
+        EXPECT_FALSE(search.Full());
+        return search.ResultText();
+    };
+    struct Case {
+        const char* text;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        // A folder's files come before its subfolders; a folder's own name is not a match.
+        {"TEX", {"a_texture.vtf", "TEXT.txt", "pack.zip/Materials/Tex_Wall.vtf"}},
+        {"*.vtf", {"a_texture.vtf", "pack.zip/Materials/Tex_Wall.vtf", "textures/inside.vtf"}},
+        {"?ack.*", {"pack.zip"}},
+        {"readme", {"pack.zip/Readme.txt"}},
+        {"zzz", {}},
+    };
+    for (const Case& c : cases) {
+        std::string expected;
+        for (const std::string& name : c.found)
+            expected += folder / name + "\n";
+        EXPECT_EQ(find(folder.Path(), c.text), expected) << c.text;
+    }
+    EXPECT_EQ(find(folder / "missing", "tex"), "");
+    EXPECT_EQ(find(folder / "pack.zip", "tex"), folder / "pack.zip/Materials/Tex_Wall.vtf\n");
 }
 
 TEST_F(FindDialogTest, FindNextPutsTheResultsIntoTheInfoPage)
