@@ -137,6 +137,8 @@ FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes,
     iconList->setMovement(QListView::Static);
     iconList->setResizeMode(QListView::Adjust);
     iconList->setTextElideMode(Qt::ElideMiddle);
+    // Every item takes one grid cell, so the view never measures each item's text.
+    iconList->setUniformItemSizes(true);
     iconList->setContextMenuPolicy(Qt::CustomContextMenu);
     detailsList = new QTreeView(listStack);
     detailsList->setModel(model);
@@ -482,7 +484,6 @@ void FileBrowser::SetListViewMode(int mode)
         iconList->setWrapping(true);
         iconList->setIconSize(thumbnails ? THUMBNAIL_ICON_SIZE : SMALL_ICON_SIZE);
         iconList->setWordWrap(thumbnails);
-        iconList->setUniformItemSizes(!thumbnails);
         listStack->setCurrentWidget(iconList);
     }
     ApplyColumnWidths();

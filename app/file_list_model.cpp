@@ -2,13 +2,11 @@
 
 #include "app/name_keys.h"
 #include "app/size_text.h"
-#include "platform/real_path.h"
 
 #include <QImage>
 #include <QPixmap>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <unordered_map>
 
@@ -16,13 +14,13 @@ namespace {
 
 constexpr const char* LIST_COLUMN_TITLES[LIST_COLUMN_COUNT] = {"Name", "Size", "Type"};
 
-// Three-way, in the order the listings' own comparison without regard to case gives.
+// Three-way, in the order of the listings' own comparison without regard to case.
 int CompareIgnoringCase(std::string_view a, std::string_view b)
 {
     size_t common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i) {
-        int left = std::toupper(static_cast<unsigned char>(a[i]));
-        int right = std::toupper(static_cast<unsigned char>(b[i]));
+        auto left = static_cast<unsigned char>(UpperAscii(a[i]));
+        auto right = static_cast<unsigned char>(UpperAscii(b[i]));
         if (left != right)
             return left < right ? -1 : 1;
     }
@@ -67,8 +65,9 @@ void FileListModel::SetItems(std::vector<FileListItem> listed, std::optional<Thu
 
 void FileListModel::SetThumbnails(std::optional<ThumbnailCache> cache)
 {
+    bool hadThumbnails = !thumbnails.empty();
     MatchThumbnails(std::move(cache));
-    if (!rows.empty())
+    if ((hadThumbnails || !thumbnails.empty()) && !rows.empty())
         Q_EMIT dataChanged(index(0, LIST_COLUMN_NAME), index(rowCount() - 1, LIST_COLUMN_NAME), {Qt::DecorationRole});
 }
 
@@ -160,7 +159,7 @@ void FileListModel::SetHeaderImage(int column, int image)
 int FileListModel::RowOfName(std::string_view name) const
 {
     for (size_t row = 0; row < rows.size(); ++row) {
-        if (platform::EqualsIgnoreCase(items[rows[row]].name, name))
+        if (NameEqual()(items[rows[row]].name, name))
             return static_cast<int>(row);
     }
     return -1;
