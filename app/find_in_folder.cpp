@@ -42,7 +42,8 @@ bool FolderSearch::Step()
                 below.push_back({std::move(path), folder.real});
                 continue;
             }
-            const FileType* type = fileTypes.Find(item.name);
+            // A pack file inside a pack file would be copied out to be listed: it is not entered.
+            const FileType* type = folder.real ? fileTypes.Find(item.name) : nullptr;
             if (type != nullptr && type->FolderRegistration() >= 0)
                 below.push_back({std::move(path), false});
             if (filter.Matches(item.name))

@@ -20,7 +20,8 @@ struct FoundFile {
 };
 
 // Find: the files whose names pass a filter text (the list's filter rules) in a folder, its
-// subfolders and the pack files below them, pack files in pack files included. Folders are
+// subfolders and the pack files in them; a pack file inside a pack file is found by its name
+// but not entered, since it would have to be copied out to be listed. Folders are
 // searched depth first, each folder's files before its subfolders, and a real folder reached
 // again through a link is searched once. The search goes a step at a time, so the window
 // stays responsive; it ends when every folder is listed or when one more result line would
