@@ -252,9 +252,13 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
                             ? images.TreeImageOfPackIcon(type->registrations[folderRegistration].icon)
                             : TREE_IMAGE_FOLDER;
             if (fillList) {
-                std::string description =
-                    folderRegistration >= 0 ? type->registrations[folderRegistration].description : FOLDER_TYPE_TEXT;
-                listed.push_back({entry.name, std::move(description), entry.size, true, !entry.isFolder, image, -1});
+                listed.push_back({.name = entry.name,
+                                  .type = folderRegistration >= 0 ? type->registrations[folderRegistration].description
+                                                                  : FOLDER_TYPE_TEXT,
+                                  .size = entry.size,
+                                  .isFolder = true,
+                                  .hasSize = !entry.isFolder,
+                                  .image = image});
             }
             QString name = QString::fromStdString(entry.name);
             if (!fillTree || children.contains(name.toLower()))
@@ -274,7 +278,7 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
                 cloakList.Add(CompanionStem(entry.name) + companion);
         }
         int fileRegistration = type != nullptr ? type->FileRegistration() : -1;
-        FileListItem file{entry.name, UNKNOWN_TYPE_TEXT, entry.size, false, true, LIST_IMAGE_UNKNOWN, -1};
+        FileListItem file{.name = entry.name, .type = UNKNOWN_TYPE_TEXT, .size = entry.size};
         if (fileRegistration >= 0) {
             const Registration& registration = type->registrations[fileRegistration];
             file.type = registration.description;

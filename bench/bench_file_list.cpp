@@ -5,17 +5,17 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "bench/bench_support.h"
+#include "tests/support/private_user_folders.h"
 #include "tools/fixtures/zip_writer.h"
 
 #include <QApplication>
 #include <QLineEdit>
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -46,24 +46,15 @@ void WriteFlatZip(BenchPackFile& file)
         std::abort();
 }
 
-// The program's settings, caches and runtime folder in a folder of the run's own, so that
-// nothing of the user's is read or written.
+// The program's settings, caches and runtime folder in a folder of the run's own.
 class PrivateFolders {
 public:
-    PrivateFolders()
+    PrivateFolders() : folder(MakePrivateFolder("vaultpeek-bench"))
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vaultpeek-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
+        if (folder.empty())
             std::abort();
-        folder = pattern;
-        for (const char* name : {"runtime", "config", "cache"})
-            std::filesystem::create_directory(folder + "/" + name);
-        ::chmod((folder + "/runtime").c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+        UsePrivateUserFolders(folder);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     }
 
     ~PrivateFolders()
