@@ -3,7 +3,6 @@
 #include "app/about_box.h"
 #include "app/commands.h"
 #include "app/file_browser.h"
-#include "app/find_in_folder.h"
 #include "app/info_pane.h"
 #include "app/shortcuts_box.h"
 #include "app/view_page.h"
@@ -283,9 +282,14 @@ void MainWindow::OpenFindDialog()
 {
     if (findWindow != nullptr)
         return;
-    findWindow = new FindDialog(panes[PANE_LIST]);
-    connect(findWindow, &FindDialog::FindNext, this, [this](const QString& text) {
-        info->SetPlainText(FindInFolder(browser->currentFolder, text.toStdString()));
+    findWindow = new FindDialog(fileSystem, fileTypes, panes[PANE_LIST]);
+    connect(findWindow, &FindDialog::FindNext, this,
+            [this](const QString& text) { findWindow->Search(browser->currentFolder, text.toStdString()); });
+    connect(findWindow, &FindDialog::Finished, this,
+            [this](const QString& lines) { info->SetPlainText(lines.toStdString()); });
+    connect(findWindow, &FindDialog::FileChosen, this, [this](const QString& folder, const QString& name) {
+        if (browser->SelectPath(folder.toStdString()))
+            browser->SelectFile(name.toStdString());
     });
     findWindow->show();
 }

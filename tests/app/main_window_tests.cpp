@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
