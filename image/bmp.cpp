@@ -1,7 +1,7 @@
 #include "image/bmp.h"
 
+#include "foundation/little_endian.h"
 #include "image/argb_conversion.h"
-#include "image/little_endian.h"
 #include "image/texture_fill.h"
 
 #include <bit>

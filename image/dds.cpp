@@ -1,7 +1,7 @@
 #include "image/dds.h"
 
+#include "foundation/little_endian.h"
 #include "image/four_cc_format.h"
-#include "image/little_endian.h"
 #include "image/texture_fill.h"
 
 #include <algorithm>

@@ -1,10 +1,17 @@
 #pragma once
 
-#include "image/little_endian.h"
 #include "image/pixel_format.h"
 
 #include <cstdint>
+#include <cstring>
 #include <span>
+
+// Whether four bytes spell a FourCC code such as "DXT1"; a three-letter code such as "VTF"
+// takes its terminating zero as the fourth byte.
+inline bool IsFourCc(const uint8_t* at, const char* code)
+{
+    return std::memcmp(at, code, 4) == 0;
+}
 
 // A pixel format named by a FourCC code, as DirectDraw surfaces name their block formats.
 struct FourCcFormat {

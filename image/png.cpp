@@ -1,6 +1,7 @@
 #include "image/png.h"
 
-#include "image/little_endian.h"
+#include "foundation/little_endian.h"
+#include "image/four_cc_format.h"
 #include "image/texture_fill.h"
 
 #include <png.h>

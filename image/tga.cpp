@@ -1,9 +1,9 @@
 #include "image/tga.h"
 
+#include "foundation/little_endian.h"
 #include "image/argb_conversion.h"
 #include "image/dxt.h"
 #include "image/image.h"
-#include "image/little_endian.h"
 #include "image/texture_cache.h"
 #include "image/texture_fill.h"
 #include "image/tga_pixel_source.h"

@@ -1,6 +1,7 @@
 #include "image/tth.h"
 
-#include "image/little_endian.h"
+#include "foundation/little_endian.h"
+#include "image/four_cc_format.h"
 #include "image/vtf.h"
 #include "vfs/file_system.h"
 

@@ -1,6 +1,7 @@
 #include "image/vtf.h"
 
-#include "image/little_endian.h"
+#include "foundation/little_endian.h"
+#include "image/four_cc_format.h"
 #include "image/picture_budget.h"
 #include "image/texture_fill.h"
 #include "platform/message_sink.h"

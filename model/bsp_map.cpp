@@ -1,19 +1,18 @@
 #include "model/bsp_map.h"
 
 #include "foundation/bounded_string.h"
-#include "image/little_endian.h"
 #include "model/entity_lump.h"
 #include "model/hand_over.h"
 #include "model/load_model_file.h"
 #include "model/map_props.h"
 #include "model/map_roots.h"
 #include "model/model_stores.h"
+#include "model/record_fields.h"
 #include "model/vmt_material.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -97,11 +96,6 @@ const BspFormat* FormatOf(BspVersion version)
             return &format;
     }
     return nullptr;
-}
-
-float ReadF32(const uint8_t* at)
-{
-    return std::bit_cast<float>(ReadU32(at));
 }
 
 uint32_t RecordCount(std::span<const uint8_t> lump, uint32_t recordBytes)
@@ -343,8 +337,7 @@ Vector3 MapVertexPosition(const BspLumps& lumps, uint32_t e)
 {
     uint32_t vertex = 0;
     SurfaceVertex(lumps, e, vertex);
-    const uint8_t* at = Record(lumps.vertices, vertex, BSP_VERTEX_BYTES);
-    return {ReadF32(at), ReadF32(at + 4), ReadF32(at + 8)};
+    return ReadVector3(Record(lumps.vertices, vertex, BSP_VERTEX_BYTES));
 }
 
 // One face as a fan from its first vertex; its vertices start at first and its indices at index.

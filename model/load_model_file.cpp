@@ -1,6 +1,6 @@
 #include "model/load_model_file.h"
 
-#include "image/little_endian.h"
+#include "foundation/little_endian.h"
 #include "model/bsp_map.h"
 #include "model/md5_model.h"
 #include "model/mdl_model.h"

@@ -1,14 +1,13 @@
 #include "model/map_props.h"
 
 #include "foundation/bounded_string.h"
-#include "image/little_endian.h"
 #include "model/mdl_model.h"
 #include "model/model_stores.h"
+#include "model/record_fields.h"
 #include "model/unloaded_models.h"
 #include "vfs/file_system.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -59,16 +58,6 @@ private:
     size_t size;
     size_t position = 0;
 };
-
-float ReadF32(const uint8_t* at)
-{
-    return std::bit_cast<float>(ReadU32(at));
-}
-
-Vector3 ReadSourceVector(const uint8_t* at)
-{
-    return {ReadF32(at), ReadF32(at + 4), ReadF32(at + 8)};
-}
 
 // The static-prop lump's bytes, walking the directory by the entries' lengths; empty when the
 // game lump has none.
@@ -126,8 +115,8 @@ bool ReadStaticPropLump(const uint8_t* bytes, uint32_t size, StaticPropLump& lum
         uint32_t model = ReadU16(record + STATIC_PROP_MODEL);
         if (model >= lump.dictionary.size())
             continue;
-        Vector3 origin = ReadSourceVector(record + STATIC_PROP_ORIGIN);
-        Vector3 angles = ReadSourceVector(record + STATIC_PROP_ANGLES);
+        Vector3 origin = ReadVector3(record + STATIC_PROP_ORIGIN);
+        Vector3 angles = ReadVector3(record + STATIC_PROP_ANGLES);
         lump.props.push_back(
             {model, MapPosition(origin.x, origin.y, origin.z), MapRotation(angles.x, angles.y, angles.z)});
     }

@@ -1,10 +1,10 @@
 #include "model/mdl_model.h"
 
 #include "foundation/bounded_string.h"
-#include "image/little_endian.h"
 #include "model/hand_over.h"
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
+#include "model/record_fields.h"
 #include "model/vmt_material.h"
 #include "model/vtx.h"
 #include "vfs/file_system.h"
@@ -64,24 +64,6 @@ constexpr MdlFormatRow MDL_FORMATS[] = {
 };
 constexpr uint32_t MDL_FLOAT_NORMAL = 24;
 
-bool Inside(std::span<const uint8_t> file, int64_t offset, uint64_t count)
-{
-    return offset >= 0 && static_cast<uint64_t>(offset) <= file.size() &&
-           count <= file.size() - static_cast<uint64_t>(offset);
-}
-
-float ReadFloat(const uint8_t* at)
-{
-    float value;
-    std::memcpy(&value, at, sizeof(value));
-    return value;
-}
-
-Vector3 ReadVector(const uint8_t* at)
-{
-    return {ReadFloat(at), ReadFloat(at + 4), ReadFloat(at + 8)};
-}
-
 // A zero-terminated name at an offset, cut at the end of the file and at 259 characters; empty
 // when the offset lies outside.
 std::string NameAt(std::span<const uint8_t> file, int64_t offset)
@@ -115,8 +97,8 @@ bool ReadModelRecord(std::span<const uint8_t> file, MdlModel& model)
     model.meshRecords = model.record + ReadI32(record + MDL_MODEL_MESH_OFFSET);
     model.vertexArray = model.record + ReadI32(record + MDL_MODEL_VERTEX_OFFSET);
     model.format = ReadU32(record + MDL_MODEL_VERTEX_FORMAT);
-    model.offset = ReadVector(record + MDL_MODEL_POSITION_OFFSET);
-    model.scale = ReadVector(record + MDL_MODEL_POSITION_SCALE);
+    model.offset = ReadVector3(record + MDL_MODEL_POSITION_OFFSET);
+    model.scale = ReadVector3(record + MDL_MODEL_POSITION_SCALE);
     int32_t declared = ReadI32(record + MDL_MODEL_VERTEX_COUNT);
     if (declared <= 0 || !Inside(file, model.vertexArray, 0))
         return false;
@@ -206,11 +188,11 @@ void DecodeVertex(const MdlModel& model, int32_t format, uint16_t v, MeshWriter&
     const uint8_t* record = &model.file[model.vertexArray + static_cast<int64_t>(v) * row.size];
     const uint8_t* uv = record + row.texCoord;
     if (format == MDL_FORMAT_FLOAT) {
-        Vector3 p = ReadVector(record + row.position);
-        Vector3 n = ReadVector(record + MDL_FLOAT_NORMAL);
+        Vector3 p = ReadVector3(record + row.position);
+        Vector3 n = ReadVector3(record + MDL_FLOAT_NORMAL);
         writer.SetPosition(v, {p.x, p.z, p.y});
         writer.SetNormal(v, {n.x, n.z, n.y});
-        writer.SetTexCoord(v, ReadFloat(uv), ReadFloat(uv + 4));
+        writer.SetTexCoord(v, ReadF32(uv), ReadF32(uv + 4));
         return;
     }
     Vector3 q;

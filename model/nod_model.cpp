@@ -3,12 +3,12 @@
 #include "foundation/bounded_string.h"
 #include "foundation/text_reader.h"
 #include "image/image.h"
-#include "image/little_endian.h"
 #include "image/texture_cache.h"
 #include "image/tga.h"
 #include "model/hand_over.h"
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
+#include "model/record_fields.h"
 #include "platform/real_file.h"
 #include "vfs/file_system.h"
 
@@ -96,19 +96,6 @@ struct NamSettings {
     bool fullyLit = false;
     char texture[NAM_TEXTURE_LIMIT + 1] = {};
 };
-
-float ReadFloat(const uint8_t* at)
-{
-    uint32_t word = ReadU32(at);
-    float value;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-}
-
-Vector3 ReadVector(const uint8_t* at)
-{
-    return {ReadFloat(at), ReadFloat(at + 4), ReadFloat(at + 8)};
-}
 
 // The file's (x, y, z) in the renderer's axes.
 Vector3 RendererAxes(const Vector3& v)
@@ -229,10 +216,10 @@ void ApplyNamLine(TextReader& reader, NamSettings& settings)
 void WriteVertex(const NodFile& file, MeshWriter& mesh, uint32_t vertex)
 {
     const uint8_t* record = file.bytes + file.verticesOffset + uint64_t{vertex} * file.vertexStride;
-    mesh.SetPosition(vertex, RendererAxes(ReadVector(record + NOD_VERTEX_POSITION)));
-    mesh.SetNormal(vertex, RendererAxes(ReadVector(record + NOD_VERTEX_NORMAL)));
-    mesh.SetTexCoord(vertex, ReadFloat(record + NOD_VERTEX_U), -ReadFloat(record + NOD_VERTEX_V));
-    float weight = ReadFloat(record + NOD_VERTEX_WEIGHT);
+    mesh.SetPosition(vertex, RendererAxes(ReadVector3(record + NOD_VERTEX_POSITION)));
+    mesh.SetNormal(vertex, RendererAxes(ReadVector3(record + NOD_VERTEX_NORMAL)));
+    mesh.SetTexCoord(vertex, ReadF32(record + NOD_VERTEX_U), -ReadF32(record + NOD_VERTEX_V));
+    float weight = ReadF32(record + NOD_VERTEX_WEIGHT);
     uint8_t bone = record[NOD_VERTEX_BONE];
     uint8_t indices[4] = {bone, 0, 0, 0};
     uint8_t weights[4] = {WeightByte(weight), 0, 0, 0};

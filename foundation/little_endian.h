@@ -1,9 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
 
-// Little-endian fields of file headers; callers check the bounds first.
+// Little-endian fields of file headers and records; callers check the bounds first.
 inline uint16_t ReadU16(const uint8_t* at)
 {
     return static_cast<uint16_t>(at[0] | at[1] << 8);
@@ -20,6 +20,12 @@ inline int32_t ReadI32(const uint8_t* at)
     return static_cast<int32_t>(ReadU32(at));
 }
 
+// An IEEE 754 single stored as a little-endian 32-bit word.
+inline float ReadF32(const uint8_t* at)
+{
+    return std::bit_cast<float>(ReadU32(at));
+}
+
 // Stores the low 16 bits of value.
 inline void WriteU16(uint8_t* at, uint32_t value)
 {
@@ -31,11 +37,4 @@ inline void WriteU32(uint8_t* at, uint32_t value)
 {
     WriteU16(at, value);
     WriteU16(at + 2, value >> 16);
-}
-
-// Whether four bytes spell a FourCC code such as "DXT1"; a three-letter code such as "VTF"
-// takes its terminating zero as the fourth byte.
-inline bool IsFourCc(const uint8_t* at, const char* code)
-{
-    return std::memcmp(at, code, 4) == 0;
 }
