@@ -134,11 +134,11 @@ int32_t LoadPreviewTexture(const PreviewMaterial& preview, const char* name, boo
             image->Upload();
         // The checker texture shows its cells sharp and repeated, any other picture smooth and once.
         if (handle != 0) {
-            preview.materials->SetStageFilters(materialIndex, 0, FILTER_LINEAR, FILTER_LINEAR, FILTER_NONE);
-            preview.materials->SetStageAddressing(materialIndex, 0, ADDRESS_CLAMP, ADDRESS_CLAMP);
+            preview.materials->SetStageFilters(materialIndex, 0, TEXF_LINEAR, TEXF_LINEAR, TEXF_NONE);
+            preview.materials->SetStageAddressing(materialIndex, 0, TADDRESS_CLAMP, TADDRESS_CLAMP);
         } else {
-            preview.materials->SetStageFilters(materialIndex, 0, FILTER_POINT, FILTER_POINT, FILTER_NONE);
-            preview.materials->SetStageAddressing(materialIndex, 0, ADDRESS_WRAP, ADDRESS_WRAP);
+            preview.materials->SetStageFilters(materialIndex, 0, TEXF_POINT, TEXF_POINT, TEXF_NONE);
+            preview.materials->SetStageAddressing(materialIndex, 0, TADDRESS_WRAP, TADDRESS_WRAP);
         }
     }
     return materialIndex;

@@ -1,18 +1,8 @@
 #pragma once
 
+#include "image/sampler_codes.h"
+
 #include <cstdint>
-
-// Sampler codes of a material stage (the Direct3D 9 numbers).
-enum : uint8_t {
-    FILTER_NONE = 0,
-    FILTER_POINT = 1,
-    FILTER_LINEAR = 2,
-};
-
-enum : uint8_t {
-    ADDRESS_WRAP = 1,
-    ADDRESS_CLAMP = 3,
-};
 
 // What the image dispatch asks of the renderer's material table. The renderer implements it;
 // the images subsystem only sets a material's pixel shader and its stage textures and codes.

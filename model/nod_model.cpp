@@ -175,7 +175,7 @@ int32_t TexturedMaterial(RendererStores& stores, const char* pixelShader, int32_
     int32_t material = stores.materials.Append(stores.shaders.Find(pixelShader, SHADER_PIXEL_BASE));
     // The checker texture keeps its own filters, so the texture goes in first.
     stores.materials.SetStageTexture(material, 0, texture);
-    stores.materials.SetStageFilters(material, 0, FILTER_LINEAR, FILTER_LINEAR, FILTER_LINEAR);
+    stores.materials.SetStageFilters(material, 0, TEXF_LINEAR, TEXF_LINEAR, TEXF_LINEAR);
     return material;
 }
 

@@ -110,7 +110,7 @@ void ApplyKey(RendererStores& stores, VmtKeyEffect effect, TextReader& reader, c
     case VMT_KEY_BASE_TEXTURE:
         if (reader.TokenCount() >= 2) {
             SetTextureFromRoots(reader.Token(1), roots, material);
-            materials.SetStageFilters(material, 0, FILTER_LINEAR, FILTER_LINEAR, FILTER_LINEAR);
+            materials.SetStageFilters(material, 0, TEXF_LINEAR, TEXF_LINEAR, TEXF_LINEAR);
         }
         break;
     case VMT_KEY_NO_CULL:
