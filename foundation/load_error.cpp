@@ -34,7 +34,17 @@ void LoadError::Refuse(LoadErrorCode refusal, const char* format, ...)
     code = refusal;
 }
 
-void LoadError::Warn(uint32_t lineIndex, const char* format, ...)
+void LoadError::Warn(const char* format, ...)
+{
+    if (!warning.empty())
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    warning = Formatted(format, arguments);
+    va_end(arguments);
+}
+
+void LoadError::WarnAtLine(uint32_t lineIndex, const char* format, ...)
 {
     if (!warning.empty())
         return;

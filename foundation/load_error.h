@@ -27,9 +27,10 @@ struct LoadError {
     // The first refusal stands: it is the one nearest the fault, and the callers that meet
     // the failure afterwards know less.
     void Refuse(LoadErrorCode refusal, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    // "line N: ..." for the line index as TextReader counts it (people count from 1); only
-    // the first warning is kept.
-    void Warn(uint32_t lineIndex, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Only the first warning is kept: it is the first thing a reader passed over.
+    void Warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // "line N: ..." for the line index as TextReader counts it (people count from 1).
+    void WarnAtLine(uint32_t lineIndex, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // What a load inside this one said, as this one's warning: "NAME: text".
     void WarnAbout(const char* name, const LoadError& inner);
 };

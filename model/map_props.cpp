@@ -123,16 +123,20 @@ bool ReadStaticPropLump(const uint8_t* bytes, uint32_t size, StaticPropLump& lum
     return true;
 }
 
-void LoadStaticProps(const char* modelRoot, const uint8_t* bytes, uint32_t size)
+void LoadStaticProps(const LoadContext& context, const char* modelRoot, const uint8_t* bytes, uint32_t size,
+                     LoadError& error)
 {
-    RendererStores* stores = CurrentModelStores();
+    RendererStores* stores = context.stores;
     StaticPropLump lump;
     if (stores == nullptr || !ReadStaticPropLump(bytes, size, lump))
         return;
     std::vector<int32_t> models;
     models.reserve(lump.dictionary.size());
-    for (const std::string& name : lump.dictionary)
-        models.push_back(LoadPlacedModel(modelRoot, name.c_str()));
+    for (const std::string& name : lump.dictionary) {
+        LoadError model;
+        models.push_back(LoadPlacedModel(context, modelRoot, name.c_str(), model));
+        error.WarnAbout(name.c_str(), model);
+    }
     for (const StaticProp& prop : lump.props) {
         int32_t model = models[prop.dictionaryIndex];
         int32_t instance = stores->instances.AddStatic(model, prop.position, prop.rotation);
@@ -151,17 +155,35 @@ Vector3 MapRotation(float pitch, float yaw, float roll)
     return {-roll * DEGREES_TO_RADIANS, -yaw * DEGREES_TO_RADIANS, -pitch * DEGREES_TO_RADIANS};
 }
 
-int32_t LoadPlacedModel(const char* modelRoot, const char* name)
+int32_t LoadPlacedModel(const LoadContext& context, const char* modelRoot, const char* name, LoadError& error)
 {
     // Before the first map below a "maps" folder there is no root to look under.
     char path[PATH_CAPACITY];
-    FileSystem* fileSystem = FileSystem::Instance();
-    if (fileSystem == nullptr || modelRoot == nullptr || modelRoot[0] == '\0' ||
-        !FormatPath(path, "%s\\%s", modelRoot, name))
+    if (context.fileSystem == nullptr || modelRoot == nullptr || modelRoot[0] == '\0') {
+        error.Refuse(LOAD_MISSING, "no game root to find the model under");
         return -1;
+    }
+    if (!FormatPath(path, "%s\\%s", modelRoot, name)) {
+        error.Refuse(LOAD_MISSING, "the model's path is longer than %zu characters", PATH_CAPACITY - 1);
+        return -1;
+    }
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(path, &size);
-    if (!bytes)
+    std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(path, &size);
+    if (!bytes) {
+        error.Refuse(LOAD_MISSING, "%s cannot be read", path);
         return -1;
-    return LoadMdlModel(path, bytes.get(), size);
+    }
+    return LoadMdlModel(context, path, bytes.get(), size, error);
+}
+
+void LoadStaticProps(const char* modelRoot, const uint8_t* bytes, uint32_t size)
+{
+    LoadError error;
+    LoadStaticProps(CurrentLoadContext(), modelRoot, bytes, size, error);
+}
+
+int32_t LoadPlacedModel(const char* modelRoot, const char* name)
+{
+    LoadError error;
+    return LoadPlacedModel(CurrentLoadContext(), modelRoot, name, error);
 }

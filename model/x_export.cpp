@@ -41,23 +41,41 @@ std::string ModelSourcePath(const std::string& path)
     return path + "\\" + name.substr(0, name.rfind('.')) + BSP_HEADER_EXTENSION;
 }
 
-bool ExportModelAsX(const std::string& source, const std::string& output)
+bool ExportModelAsX(const LoadContext& context, const std::string& source, const std::string& output,
+                    LoadError& error)
 {
-    RendererStores* stores = CurrentModelStores();
-    if (stores == nullptr)
+    RendererStores* stores = context.stores;
+    if (stores == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "no renderer stores to load the model into");
         return false;
+    }
+    // The writers take the current stores.
+    ModelStoresScope scope(stores);
     ClearModelTables(*stores);
     std::string path = ModelSourcePath(source);
-    int32_t model = LoadModelFile(path.c_str());
+    int32_t model = LoadModelFile(context, path.c_str(), error);
     if (model < 0)
         return false;
     // A map is a scene even when it places no models.
     bool map = ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP || !stores->instances.Statics().empty() ||
                !stores->instances.Dynamics().empty();
-    if (!map)
-        return WriteModelX(output, model, true);
+    if (!map) {
+        bool written = WriteModelX(output, model, true);
+        if (!written)
+            error.Refuse(LOAD_MISSING, "the .x file %s cannot be written", output.c_str());
+        return written;
+    }
     size_t separator = output.find_last_of("\\/");
     std::string folder = separator == std::string::npos ? std::string(".") : output.substr(0, separator);
     std::string name = separator == std::string::npos ? output : output.substr(separator + 1);
-    return ExportScene(folder, name);
+    bool written = ExportScene(folder, name);
+    if (!written)
+        error.Refuse(LOAD_MISSING, "the scene %s, or a model it places, cannot be written", output.c_str());
+    return written;
+}
+
+bool ExportModelAsX(const std::string& source, const std::string& output)
+{
+    LoadError error;
+    return Noted(source.c_str(), ExportModelAsX(CurrentLoadContext(), source, output, error), error);
 }
