@@ -4,7 +4,9 @@
 #include "image/image_dispatch.h"
 #include "model/display_fit.h"
 #include "model/load_model_file.h"
+#include "model/map_roots.h"
 #include "model/model_stores.h"
+#include "model/model_summary.h"
 #include "model/x_export.h"
 #include "platform/real_path.h"
 #include "render/gpu/headless_context.h"
@@ -80,8 +82,30 @@ bool ParseRequest(CommandContext& context, const std::vector<std::string>& argum
     return fits;
 }
 
+// What the view's loads read through and fill: the command's file system and the view's stores.
+LoadContext ViewContext(CommandContext& context, RendererStores& stores)
+{
+    LoadContext loads;
+    loads.fileSystem = &context.fileSystem;
+    loads.textures = &stores.textures;
+    loads.stores = &stores;
+    loads.mapRoots = &CurrentMapRoots();
+    return loads;
+}
+
+// "vaultpeek-cli: WHAT PATH: REASON" for a load that gave nothing to draw, the reason being the
+// refusal or, for a load that went on, its warning.
+void ReportNothingDrawn(CommandContext& context, const char* what, const std::string& path, const LoadError& error)
+{
+    context.err << "vaultpeek-cli: " << what << " " << path;
+    const std::string& reason = error.Failed() ? error.text : error.warning;
+    if (!reason.empty())
+        context.err << ": " << reason;
+    context.err << "\n";
+}
+
 // The flat preview of a picture: the preview material on the full-view quad.
-bool ShowTexture(RendererStores& stores, const std::string& path)
+bool ShowTexture(const LoadContext& loads, RendererStores& stores, const std::string& path, LoadError& error)
 {
     PreviewMaterial preview;
     preview.shader = stores.shaders.Find(RENDER_PREVIEW_SHADER, SHADER_PIXEL_BASE);
@@ -90,7 +114,7 @@ bool ShowTexture(RendererStores& stores, const std::string& path)
     stores.materials.SetStageTexture(preview.materialIndex, 0, 0);
     stores.materials.SetBlendMode(preview.materialIndex, BLEND_MODE_ALPHA_BLEND);
     stores.overlay.AddQuad(preview.materialIndex, 0.0f, 0.0f, 1.0f, 1.0f);
-    int32_t material = LoadPreviewTexture(preview, path.c_str(), true);
+    int32_t material = LoadPreviewTexture(loads, preview, path.c_str(), true, error);
     return material != -1 && stores.materials.StageTexture(material, 0) > 0;
 }
 
@@ -150,13 +174,23 @@ bool ChooseAnimation(CommandContext& context, RenderView& view, const RendererSt
     return true;
 }
 
-// A model or map, fitted into the preview's box as the browser does.
+// A model or map, fitted into the preview's box as the browser does. One without a triangle to
+// draw is a failure too.
 bool ShowModel(CommandContext& context, RenderView& view, RendererStores& stores, const RenderRequest& request)
 {
     ClearModelTables(stores);
-    int32_t model = LoadModelFile(ModelSourcePath(request.path).c_str());
+    LoadError error;
+    int32_t model = LoadModelFile(ViewContext(context, stores), ModelSourcePath(request.path).c_str(), error);
     if (model < 0) {
-        context.err << "vaultpeek-cli: cannot load the model " << request.path << "\n";
+        ReportNothingDrawn(context, "cannot load the model", request.path, error);
+        return false;
+    }
+    if (DrawableTriangles(stores, model) == 0) {
+        std::string reason = "it holds no triangles to draw";
+        if (!error.warning.empty())
+            reason += " (" + error.warning + ")";
+        error.Refuse(LOAD_NOTHING_DRAWN, "%s", reason.c_str());
+        ReportNothingDrawn(context, "nothing to draw in", request.path, error);
         return false;
     }
     FitModelForDisplay(stores, model);
@@ -204,10 +238,10 @@ gpu::HeadlessContext* SharedContext()
 int DrawRequest(CommandContext& context, RenderView& view, const RenderRequest& request)
 {
     RendererStores& stores = *view.Renderer();
-    ModelStoresScope scope(&stores);
     if (HasImageExtension(request.path)) {
-        if (!ShowTexture(stores, request.path)) {
-            context.err << "vaultpeek-cli: cannot read the picture " << request.path << "\n";
+        LoadError error;
+        if (!ShowTexture(ViewContext(context, stores), stores, request.path, error)) {
+            ReportNothingDrawn(context, "cannot read the picture", request.path, error);
             return EXIT_FAILED;
         }
     } else if (!IsModelFileName(request.path)) {
