@@ -6,6 +6,8 @@ PictureFill::~PictureFill()
 {
     if (isLocked)
         image.Unlock(0);
+    if (!finished)
+        image.Release();
 }
 
 bool PictureFill::Begin(PixelFormat format, uint32_t width, uint32_t height)
@@ -30,5 +32,6 @@ Decoded PictureFill::Finish()
     if (isLocked)
         image.Unlock(0);
     isLocked = false;
+    finished = true;
     return Decoded::Picture;
 }

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 // The steps a reader takes to fill the caller's Image: the picture budget, Image::Create and
-// Image::Lock of level 0, and the Unlock once the pixels are written (also when the reader
-// gives up). The name, for the budget's message, must outlive the fill.
+// Image::Lock of level 0, and the Unlock once the pixels are written. A reader that gives up
+// before Finish leaves the Image empty. The name, for the budget's message, must outlive the
+// fill.
 class PictureFill {
 public:
     PictureFill(const char* name, Image& image, LoadError& error) : name(name), image(image), error(error) {}
@@ -29,6 +30,7 @@ private:
     Image& image;
     LoadError& error;
     bool isLocked = false;
+    bool finished = false;
     LockedLevel locked;
     size_t levelSize = 0;
 };
