@@ -84,8 +84,13 @@ enum SamplerState : uint8_t {
 };
 
 // The sampler codes are the images subsystem's, which materials are made with.
-using enum SamplerFilter;
-using enum SamplerAddress;
+using ::TADDRESS_CLAMP;
+using ::TADDRESS_MIRROR;
+using ::TADDRESS_WRAP;
+using ::TEXF_ANISOTROPIC;
+using ::TEXF_LINEAR;
+using ::TEXF_NONE;
+using ::TEXF_POINT;
 
 enum PrimitiveType : uint8_t {
     PT_LINELIST = 2,

@@ -128,8 +128,9 @@ TEST_F(LoadRefusalTest, MaterialEntityAnimationAndNamTextsWarnOfTheirLines)
     LoadError entities;
     EXPECT_EQ(ReadEntityModels(lump.data(), static_cast<uint32_t>(lump.size()), entities).size(), 1u);
     EXPECT_EQ(entities.warning, "line 3: origin needs three numbers");
+    std::string tail = lump.substr(lump.find("{\n\"classname\" \"npc"));
     LoadError unclosed;
-    ReadEntityModels(lump.data() + lump.find("{\n\"classname\" \"npc"), 32, unclosed);
+    ReadEntityModels(tail.data(), static_cast<uint32_t>(tail.size()), unclosed);
     EXPECT_EQ(unclosed.warning, "line 2: the text ends inside this entity");
 
     std::vector<uint8_t> anim = Text("MD5Version 10\nnumFrames 1\nnumJoints 1\nnumAnimatedComponents 1\n"
