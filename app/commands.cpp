@@ -2,8 +2,10 @@
 
 #include "app/copy_progress_dialog.h"
 #include "app/file_browser.h"
+#include "app/view_page.h"
 #include "config/file_type_table.h"
 #include "image/targa_export.h"
+#include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
 #include "vfs/converted_paste.h"
@@ -26,10 +28,11 @@ int KindOfName(const FileTypeTable& fileTypes, const std::string& name)
 
 } // namespace
 
-Commands::Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileBrowser& browser, QWidget* owner)
+Commands::Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileBrowser& browser, ViewPage& view,
+                   QWidget* owner)
     : QObject(owner),
       clipboard(fileSystem, [&fileTypes](const std::string& name) { return KindOfName(fileTypes, name); }),
-      browser(browser), owner(owner)
+      browser(browser), view(view), owner(owner)
 {
     treeMenu = new QMenu(QStringLiteral("TreeView"), owner);
     copyAction = treeMenu->addAction(QStringLiteral("&Copy"));
@@ -113,19 +116,25 @@ void Commands::Paste(QTreeWidgetItem* target)
 
 void Commands::PasteAsTarga(QTreeWidgetItem* target)
 {
-    if (target == nullptr || clipboard.clipboard.empty() || clipboard.clipboardImages == 0)
-        return;
-    CopyProgressDialog progress(owner);
-    PasteConverted(clipboard, browser.PathOfItem(target), TARGA_CONVERSION, &progress);
-    browser.ShowFolder(target, true, true);
+    if (clipboard.clipboardImages != 0)
+        PasteWithConversion(target, TARGA_CONVERSION);
 }
 
 void Commands::PasteAsModel(QTreeWidgetItem* target)
 {
-    if (target == nullptr || clipboard.clipboard.empty() || clipboard.clipboardModels == 0)
+    if (clipboard.clipboardModels == 0)
         return;
+    PasteWithConversion(target, MODEL_CONVERSION);
+    view.ForgetModel();
+}
+
+void Commands::PasteWithConversion(QTreeWidgetItem* target, const PasteConversion& conversion)
+{
+    if (target == nullptr || clipboard.clipboard.empty() || view.Stores() == nullptr)
+        return;
+    ModelStoresScope scope(view.Stores());
     CopyProgressDialog progress(owner);
-    PasteConverted(clipboard, browser.PathOfItem(target), MODEL_CONVERSION, &progress);
+    PasteConverted(clipboard, browser.PathOfItem(target), conversion, &progress);
     browser.ShowFolder(target, true, true);
 }
 

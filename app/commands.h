@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vfs/clipboard.h"
+#include "vfs/converted_paste.h"
 
 #include <QObject>
 
@@ -14,13 +15,16 @@ class QMenu;
 class QPoint;
 class QTreeWidgetItem;
 class QWidget;
+class ViewPage;
 
 // The clipboard commands of the tree's and the list's context menus, and the cloak switch.
 class Commands : public QObject {
     Q_OBJECT
 
 public:
-    Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileBrowser& browser, QWidget* owner);
+    // The conversions of Paste load into the view's stores, so the view shows nothing after them.
+    Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileBrowser& browser, ViewPage& view,
+             QWidget* owner);
 
     // Greys the tree menu's items for a target folder: the Paste items need a clipboard
     // and a real folder, Paste As Targa an image and Paste As D3d .x a model or map on it.
@@ -49,7 +53,9 @@ public:
 private:
     void OnTreeRightClick(const QPoint& position);
     void OnListRightClick(const QPoint& position, QWidget* view);
+    void PasteWithConversion(QTreeWidgetItem* target, const PasteConversion& conversion);
 
     FileBrowser& browser;
+    ViewPage& view;
     QWidget* owner;
 };

@@ -5,13 +5,13 @@
 #include "app/registry_settings.h"
 #include "app/size_text.h"
 #include "app/tree_roots.h"
+#include "app/wait_cursor.h"
 #include "config/file_type_table.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
 #include "vfs/folder_listing.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QHeaderView>
 #include <QListView>
 #include <QSet>
@@ -44,15 +44,6 @@ public:
     {
         return CompareItems(column(), text().toStdString(), other.text().toStdString()) < 0;
     }
-};
-
-// The hour-glass while a folder is listed.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 struct ListRow {
@@ -134,10 +125,10 @@ int CompareItems(int column, const std::string& a, const std::string& b)
 }
 
 FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes, const ImageLists& images,
-                         RegistrySettings& settings, InfoPane& info, Buttons buttons, QWidget* treeParent,
-                         QWidget* listParent)
+                         RegistrySettings& settings, InfoPane& info, ViewPage& view, Buttons buttons,
+                         QWidget* treeParent, QWidget* listParent)
     : QObject(treeParent), fileSystem(fileSystem), fileTypes(fileTypes), images(images), settings(settings),
-      info(info), buttons(buttons), listParent(listParent)
+      info(info), view(view), buttons(buttons), listParent(listParent)
 {
     tree = new QTreeWidget(treeParent);
     tree->setHeaderHidden(true);
@@ -184,7 +175,19 @@ FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes,
 
     connect(tree, &QTreeWidget::itemExpanded, this, &FileBrowser::OnItemExpanded);
     connect(tree, &QTreeWidget::currentItemChanged, this, &FileBrowser::OnSelectionChanged);
-    connect(iconList->selectionModel(), &QItemSelectionModel::currentChanged, this, &FileBrowser::OnItemChanged);
+    // An item is previewed when it is both selected and current. The keyboard selects before it
+    // moves the current item, a mouse click the other way round, so both changes are watched.
+    QItemSelectionModel* selection = iconList->selectionModel();
+    connect(selection, &QItemSelectionModel::currentChanged, this, [this, selection](const QModelIndex& current) {
+        if (current.isValid() && selection->isSelected(current))
+            OnItemChanged(current.row());
+    });
+    connect(selection, &QItemSelectionModel::selectionChanged, this,
+            [this, selection](const QItemSelection& selected) {
+                QModelIndex current = selection->currentIndex();
+                if (current.isValid() && selected.contains(current))
+                    OnItemChanged(current.row());
+            });
     connect(detailsList->header(), &QHeaderView::sectionClicked, this, &FileBrowser::OnColumnClick);
 }
 
@@ -373,6 +376,11 @@ bool FileBrowser::SelectFile(const std::string& name)
     return false;
 }
 
+std::string FileBrowser::PathOfFile(const std::string& name) const
+{
+    return JoinPath(currentFolder, name);
+}
+
 std::string FileBrowser::SelectedFileName() const
 {
     QModelIndexList selected = iconList->selectionModel()->selectedIndexes();
@@ -494,21 +502,4 @@ void FileBrowser::SortList()
 {
     int key = listViewMode == LIST_MODE_DETAILS ? sortKey : 0;
     model->sort(key / 2, (key & 1) != 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
-}
-
-void FileBrowser::OnItemChanged(const QModelIndex& current)
-{
-    if (!current.isValid() || !iconList->selectionModel()->isSelected(current))
-        return;
-    std::string name = model->index(current.row(), LIST_COLUMN_NAME).data().toString().toStdString();
-    const FileType* type = fileTypes.Find(name);
-    int fileRegistration = type != nullptr ? type->FileRegistration() : -1;
-    if (fileRegistration < 0)
-        return;
-    if (type->registrations[fileRegistration].kind == FILE_KIND_TEXT) {
-        uint32_t size = 0;
-        std::unique_ptr<uint8_t[]> content = fileSystem.ReadWholeFile(JoinPath(currentFolder, name), &size);
-        if (content)
-            info.SetText(std::string_view(reinterpret_cast<const char*>(content.get()), size));
-    }
 }

@@ -22,6 +22,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class RegistrySettings;
+class ViewPage;
 
 enum : int {
     LIST_MODE_THUMBNAILS = 0,
@@ -54,7 +55,7 @@ public:
     };
 
     FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes, const ImageLists& images,
-                RegistrySettings& settings, InfoPane& info, Buttons buttons, QWidget* treeParent,
+                RegistrySettings& settings, InfoPane& info, ViewPage& view, Buttons buttons, QWidget* treeParent,
                 QWidget* listParent);
 
     void FillRoots();
@@ -76,6 +77,11 @@ public:
     void ApplyColumnWidths();
     // Lists the selected folder again.
     void Refresh();
+    // Shows a model (kind VIEW_MODE_MODEL) or map (VIEW_MODE_MAP) in the view, fitted into its
+    // box; the model shown before is released first.
+    void PreviewModel(const std::string& path, int32_t kind);
+    // The kind of preview a file's name stands for: a FILE_KIND_ value, -1 without one.
+    int PreviewKind(const std::string& name) const;
 
     QTreeWidget* Tree() const { return tree; }
     QStandardItemModel* ListModel() const { return model; }
@@ -84,6 +90,8 @@ public:
     QWidget* ListWidget() const;
     // The item selected at start when the stored folder cannot be selected.
     QTreeWidgetItem* FirstFixedDrive() const { return firstFixedDrive; }
+    // The path of a file of the list.
+    std::string PathOfFile(const std::string& name) const;
     // The selected list file's name, or empty.
     std::string SelectedFileName() const;
 
@@ -97,7 +105,9 @@ public:
 private:
     void OnItemExpanded(QTreeWidgetItem* item);
     void OnSelectionChanged(QTreeWidgetItem* current);
-    void OnItemChanged(const QModelIndex& current);
+    // The list item in that row became selected and current: its file is previewed.
+    void OnItemChanged(int row);
+    void PreviewTexture(const std::string& path, const std::string& name);
     void Expand(QTreeWidgetItem* item);
     void SortList();
     void DropForwardHistory();
@@ -107,6 +117,7 @@ private:
     const ImageLists& images;
     RegistrySettings& settings;
     InfoPane& info;
+    ViewPage& view;
     Buttons buttons;
     QWidget* listParent;
     QTreeWidget* tree;

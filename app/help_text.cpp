@@ -8,7 +8,8 @@ std::string HelpText(const std::string& tempFolder, const std::string& thumbnail
            "\n"
            "Usage\n"
            "  Browse folders and pack files in the folder tree; the files of the selected\n"
-           "  folder show in the list. Select a text file to read it here.\n"
+           "  folder show in the list. Select a text file to read it here, a picture, model or map\n"
+           "  to see it in the View page.\n"
            "  Right-click a folder or pack file and pick Copy, then right-click a real folder and\n"
            "  pick Paste to copy the files out. Paste As Targa saves the copied textures as .tga\n"
            "  files, Paste As D3d .x the copied models and maps as DirectX .x files.\n"
@@ -21,9 +22,13 @@ std::string HelpText(const std::string& tempFolder, const std::string& thumbnail
            "    " + thumbnailFolder + "\n"
            "\n"
            "  In the view, the left mouse button rotates the model, Shift with the left button\n"
-           "  pans and Ctrl with the left button scales.\n"
+           "  pans and Ctrl with the left button scales; so does the wheel. A double click or Home\n"
+           "  puts the camera back. The right button opens the view's menu: Use Alpha for a\n"
+           "  picture, the animations, skeleton, bounds and wireframe for a model, the props and\n"
+           "  entities for a map. Ctrl+W switches wireframe, Ctrl+S the bones.\n"
            "\n"
            "Revision history\n"
            "  3.2  Runs on Linux with Qt 6. Folders and every pack file in one tree; the cloak;\n"
-           "       Copy and Paste out of pack files; Paste As Targa and Paste As D3d .x.\n";
+           "       Copy and Paste out of pack files; Paste As Targa and Paste As D3d .x; the View\n"
+           "       page draws pictures, models and maps with OpenGL.\n";
 }

@@ -6,8 +6,9 @@
 #include "app/find_in_folder.h"
 #include "app/info_pane.h"
 #include "app/shortcuts_box.h"
+#include "app/view_page.h"
 #include "config/file_type_table_location.h"
-#include "model/detached_stores.h"
+#include "model/x_export.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -81,11 +82,6 @@ bool MainWindow::Create(const std::string& helpText)
         return false;
     created = true;
     fileTypes.Load(LocateFileTypeTable());
-    exportStores = std::make_unique<DetachedStores>();
-    TextureCache& textures = exportStores->Stores().textures;
-    if (!exportStores->Valid() ||
-        !textures.Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY))
-        return false;
     images.Load(QApplication::applicationDirPath());
 
     client = new QWidget(this);
@@ -95,9 +91,13 @@ bool MainWindow::Create(const std::string& helpText)
 
     BuildToolbar();
     info = new InfoPane();
-    browser = new FileBrowser(fileSystem, fileTypes, images, settings, *info, {backAction, forwardAction, upAction},
-                              panes[PANE_TREE], panes[PANE_LIST]);
-    commands = new Commands(fileSystem, fileTypes, *browser, this);
+    // The renderer's stores serve the view and the conversions of Paste alike.
+    view = new ViewPage(this);
+    if (!view->Start())
+        return false;
+    browser = new FileBrowser(fileSystem, fileTypes, images, settings, *info, *view,
+                              {backAction, forwardAction, upAction}, panes[PANE_TREE], panes[PANE_LIST]);
+    commands = new Commands(fileSystem, fileTypes, *browser, *view, this);
 
     uint32_t mode = settings.ReadDword("ListViewMode", LIST_MODE_THUMBNAILS);
     if (mode > LIST_MODE_DETAILS)
@@ -106,11 +106,11 @@ bool MainWindow::Create(const std::string& helpText)
     viewsActions[mode]->setChecked(true);
     browser->FillRoots();
 
-    for (size_t i = 0; i < VIEW_SWITCH_SETTINGS.size(); ++i)
-        viewSwitches[i] = settings.ReadDword(VIEW_SWITCH_SETTINGS[i].name, VIEW_SWITCH_SETTINGS[i].fallback) != 0;
+    for (const ViewSwitchSetting& setting : VIEW_SWITCH_SETTINGS)
+        view->View().*setting.field = settings.ReadDword(setting.name, setting.fallback) != 0;
 
     tabs = new QTabWidget(panes[PANE_TABS]);
-    tabs->addTab(new QWidget(), QStringLiteral("View"));
+    tabs->addTab(view, QStringLiteral("View"));
     tabs->addTab(info, QStringLiteral("Info"));
     info->SetPlainText(helpText);
     ShowPage(PAGE_INFO);
@@ -184,9 +184,9 @@ void MainWindow::BuildCommands()
     connect(AddCommand(QStringLiteral("Show Info"), QKeySequence(Qt::Key_F1)), &QAction::triggered, this,
             [this] { ShowPage(PAGE_INFO); });
     connect(AddCommand(QStringLiteral("Toggle Skeleton"), QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered,
-            this, [this] { viewSwitches[VIEW_SWITCH_BONES] = !viewSwitches[VIEW_SWITCH_BONES]; });
+            this, [this] { ToggleSwitch(&RenderView::showBones); });
     connect(AddCommand(QStringLiteral("Toggle Wireframe"), QKeySequence(Qt::CTRL | Qt::Key_W)), &QAction::triggered,
-            this, [this] { viewSwitches[VIEW_SWITCH_WIREFRAME] = !viewSwitches[VIEW_SWITCH_WIREFRAME]; });
+            this, [this] { ToggleSwitch(&RenderView::wireframe); });
     findAction = AddCommand(QStringLiteral("Find"), QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(findAction, &QAction::triggered, this, &MainWindow::OpenFindDialog);
 
@@ -196,14 +196,42 @@ void MainWindow::BuildCommands()
     connect(help->addAction(QStringLiteral("&About ...")), &QAction::triggered, this, [this] { ShowAboutBox(this); });
 }
 
+void MainWindow::ToggleSwitch(bool RenderView::*field)
+{
+    view->View().*field = !(view->View().*field);
+    view->Redraw();
+}
+
+ViewSwitches MainWindow::Switches() const
+{
+    ViewSwitches values = {};
+    for (size_t i = 0; i < VIEW_SWITCH_SETTINGS.size(); ++i)
+        values[i] = view->View().*VIEW_SWITCH_SETTINGS[i].field;
+    return values;
+}
+
+bool MainWindow::SelectStartFile(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || !browser->SelectPath(folder) || !browser->SelectFile(name))
+        return false;
+    int kind = browser->PreviewKind(name);
+    if (kind == FILE_KIND_IMAGE || kind == FILE_KIND_MODEL || kind == FILE_KIND_MAP)
+        ShowPage(PAGE_VIEW);
+    return true;
+}
+
 void MainWindow::SelectStartPath(const std::string& path)
 {
     std::string wanted = path.empty() ? settings.ReadString("LastPath", "") : path;
     if (!wanted.empty()) {
+        // A map's pack file given by name opens as its map.
+        std::string mapHeader = path.empty() ? path : ModelSourcePath(wanted);
+        if (mapHeader != wanted && SelectStartFile(wanted, SplitLast(mapHeader).second))
+            return;
         if (browser->SelectPath(wanted))
             return;
         auto [folder, name] = SplitLast(wanted);
-        if (!folder.empty() && browser->SelectPath(folder) && browser->SelectFile(name))
+        if (SelectStartFile(folder, name))
             return;
         if (!path.empty() && browser->SelectPath(settings.ReadString("LastPath", "")))
             return;
@@ -267,11 +295,17 @@ void MainWindow::Destroy()
     if (!created)
         return;
     created = false;
-    settings.WriteString("LastPath", browser->currentFolder);
+    // A creation that failed half way saves what it made.
+    if (browser != nullptr)
+        settings.WriteString("LastPath", browser->currentFolder);
     settings.WriteDword("WindowLayout", static_cast<uint32_t>(layout));
-    for (size_t i = 0; i < VIEW_SWITCH_SETTINGS.size(); ++i)
-        settings.WriteDword(VIEW_SWITCH_SETTINGS[i].name, viewSwitches[i] ? 1 : 0);
-    browser->history.Release();
+    if (view != nullptr) {
+        for (const ViewSwitchSetting& setting : VIEW_SWITCH_SETTINGS)
+            settings.WriteDword(setting.name, view->View().*setting.field ? 1 : 0);
+        view->Shutdown();
+    }
+    if (browser != nullptr)
+        browser->history.Release();
     fileTypes.Release();
     settings.Close();
 }

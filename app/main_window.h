@@ -15,13 +15,13 @@
 #include <string>
 
 class Commands;
-class DetachedStores;
 class FileBrowser;
 class FileSystem;
 class InfoPane;
 class QAction;
 class QTabWidget;
 class QToolBar;
+class ViewPage;
 
 constexpr const char* WINDOW_TITLE = "Vaultpeek 3.2 Alpha.";
 constexpr int WINDOW_MINIMUM_WIDTH = 640;
@@ -57,7 +57,8 @@ public:
     // settings or the renderer's tables cannot be made.
     bool Create(const std::string& helpText);
     // Selects a folder, or a file in its folder; without a path, the stored folder; when
-    // that fails, the home folder.
+    // that fails, the home folder. A picture, model or map given is shown in the View page,
+    // a map's pack file by its map.
     void SelectStartPath(const std::string& path);
     // Places the panes by a layout (0 or 1; other values are 0) and stores it.
     void Layout(int layout);
@@ -69,6 +70,9 @@ public:
     FileBrowser* Browser() const { return browser; }
     Commands* ClipboardCommands() const { return commands; }
     InfoPane* Info() const { return info; }
+    ViewPage* View() const { return view; }
+    // The six display switches kept in the settings, in their table's order.
+    ViewSwitches Switches() const;
     QTabWidget* Tabs() const { return tabs; }
     QWidget* Pane(int pane) const { return panes[pane]; }
     QToolBar* Toolbar() const { return toolbar; }
@@ -77,7 +81,6 @@ public:
     const ImageLists& Images() const { return images; }
 
     int layout = 0;
-    ViewSwitches viewSwitches = {};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,18 +89,20 @@ private:
     void BuildToolbar();
     void BuildCommands();
     QAction* AddCommand(const QString& text, const QKeySequence& keys);
+    // Selects a file of a folder and, when it is a picture, model or map, shows the View page.
+    bool SelectStartFile(const std::string& folder, const std::string& name);
+    void ToggleSwitch(bool RenderView::*field);
 
     FileSystem& fileSystem;
     RegistrySettings settings;
     FileTypeTable fileTypes;
     ImageLists images;
-    // The renderer's tables and texture cache that Paste As Targa and Paste As D3d .x fill.
-    std::unique_ptr<DetachedStores> exportStores;
     QWidget* client = nullptr;
     std::array<QWidget*, PANE_COUNT> panes = {};
     QToolBar* toolbar = nullptr;
     QTabWidget* tabs = nullptr;
     InfoPane* info = nullptr;
+    ViewPage* view = nullptr;
     FileBrowser* browser = nullptr;
     Commands* commands = nullptr;
     std::array<QAction*, 3> viewsActions = {};

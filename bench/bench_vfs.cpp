@@ -3,7 +3,9 @@
 #include "tools/fixtures/deflate.h"
 #include "tools/fixtures/vpk_writer.h"
 #include "tools/fixtures/zip_writer.h"
+#include "vfs/clipboard.h"
 #include "vfs/file_system.h"
+#include "vfs/paste_target.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,9 @@ constexpr size_t VPK_FILES_PER_FOLDER = 999;
 constexpr size_t VPK_ROOT_FILES = 100;
 constexpr uint32_t VPK_MEMBER_BYTES = 64;
 constexpr uint64_t ZIP_ARCHIVE_BYTES = 200ull << 20;
+constexpr size_t EXTRACT_MEMBERS = 200000;
+constexpr size_t EXTRACT_FOLDERS = 200;
+constexpr uint32_t EXTRACT_MEMBER_BYTES = 16;
 constexpr uint32_t ZIP_MEMBER_BYTES = 1u << 20;
 
 void WriteBenchVpk(BenchPackFile& file)
@@ -63,6 +68,20 @@ void WriteBenchZip(BenchPackFile& file)
     }
     if (!zip.Finish())
         std::abort();
+}
+
+// Tiny members in a few folders, as a game's sound or script pack holds them.
+void WriteExtractVpk(BenchPackFile& file)
+{
+    VpkWriter vpk;
+    std::vector<uint8_t> data(EXTRACT_MEMBER_BYTES, 'e');
+    char name[64];
+    for (size_t i = 0; i < EXTRACT_MEMBERS; ++i) {
+        std::snprintf(name, sizeof name, "folder%03zu/member%06zu.txt", i % EXTRACT_FOLDERS, i);
+        vpk.Add(name, data);
+        file.AddMember(name, EXTRACT_MEMBER_BYTES);
+    }
+    file.Write(vpk.Bytes());
 }
 
 const BenchPackFile& BenchVpk()
@@ -134,5 +153,31 @@ void BM_ExtractZipOf200MiB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(decoded));
 }
 BENCHMARK(BM_ExtractZipOf200MiB)->Unit(benchmark::kMillisecond);
+
+const BenchPackFile& BenchExtractVpk()
+{
+    static const BenchPackFile file("extract.vpk", WriteExtractVpk);
+    return file;
+}
+
+// What `vaultpeek-cli extract PACK -o DIR` does: one listing walk, then every member read
+// by its entry and written to a folder of its own each time.
+void BM_Extract200000Members(benchmark::State& state)
+{
+    const BenchPackFile& vpk = BenchExtractVpk();
+    uint32_t run = 0;
+    for (auto _ : state) {
+        FileSystem fileSystem;
+        fileSystem.Init(16, vpk.TempFolder());
+        Clipboard clipboard(fileSystem);
+        clipboard.CopyPath(vpk.Path());
+        PasteTarget target(vpk.TempFolder() + "/out" + std::to_string(run++));
+        PasteResult result = clipboard.Paste(target, nullptr);
+        if (result.copied != EXTRACT_MEMBERS || result.failed != 0)
+            state.SkipWithError("not every member was extracted");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * EXTRACT_MEMBERS));
+}
+BENCHMARK(BM_Extract200000Members)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

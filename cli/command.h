@@ -33,7 +33,5 @@ const Command& CommandNamed(const char* name);
 // "vaultpeek-cli: no such file or folder: PATH" on standard error.
 void ReportMissing(CommandContext& context, const std::string& path);
 void ReportUsage(CommandContext& context, const Command& command);
-// Adds one paste's counts to the totals and says which names were written inside the
-// output folder instead of leaving it.
-void AddPasteResult(CommandContext& context, const std::string& outputFolder, const PasteResult& result,
-                    PasteResult& total);
+// Adds one paste's counts to the totals; what it said about its files went to the progress.
+void AddPasteResult(const PasteResult& result, PasteResult& total);

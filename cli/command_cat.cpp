@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/shown_name.h"
 #include "vfs/file_system.h"
 #include "vfs/path_kind.h"
 
@@ -20,13 +21,20 @@ int RunCat(CommandContext& context, const std::vector<std::string>& arguments)
         context.err << "vaultpeek-cli: is a folder: " << path << "\n";
         return EXIT_FAILED;
     }
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> content = context.fileSystem.ReadWholeFile(path, &size);
-    if (!content) {
+    // Streamed a chunk at a time, so that no member needs memory in proportion to its size.
+    StreamedFile streamed = context.fileSystem.StreamFile(path, [&context](const uint8_t* bytes, size_t count) {
+        context.out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+        return static_cast<bool>(context.out);
+    });
+    context.out.flush();
+    if (!streamed.found) {
         context.err << "vaultpeek-cli: cannot read: " << path << "\n";
         return EXIT_FAILED;
     }
-    context.out.write(reinterpret_cast<const char*>(content.get()), size);
-    context.out.flush();
+    std::string damage = DamageOf(streamed);
+    if (!damage.empty()) {
+        context.err << "vaultpeek-cli: " << ShownName(path) << ": " << damage << "\n";
+        return EXIT_FAILED;
+    }
     return context.out ? EXIT_OK : EXIT_FAILED;
 }

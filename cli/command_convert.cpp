@@ -4,10 +4,12 @@
 #include "image/targa_export.h"
 #include "image/texture_cache.h"
 #include "model/detached_stores.h"
+#include "model/gltf_export.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
+#include "vfs/paste_target.h"
 #include "vfs/path_kind.h"
 
 #include <algorithm>
@@ -37,16 +39,19 @@ std::shared_ptr<void> PrepareModelStores()
 }
 
 // One kind of output file. prepare makes what the conversion needs alive while it runs
-// (the texture cache, the renderer's tables); null when that cannot be made.
+// (the texture cache, the renderer's tables); null when that cannot be made. Targets that are
+// not chosen by default are written only when --to names them.
 struct ConvertTarget {
     const char* name;
     const PasteConversion& conversion;
     std::shared_ptr<void> (*prepare)();
+    bool byDefault;
 };
 
 const ConvertTarget CONVERT_TARGETS[] = {
-    {"tga", TARGA_CONVERSION, PrepareTextureCache},
-    {"x", MODEL_CONVERSION, PrepareModelStores},
+    {"tga", TARGA_CONVERSION, PrepareTextureCache, true},
+    {"x", MODEL_CONVERSION, PrepareModelStores, true},
+    {"gltf", GLTF_CONVERSION, PrepareModelStores, false},
 };
 
 std::string TargetNames()
@@ -57,12 +62,12 @@ std::string TargetNames()
     return names;
 }
 
-// The targets that --to names (all of them without it); false for an unknown name.
+// The target that --to names (the default ones without it); false for an unknown name.
 bool ChooseTargets(const OutputArguments& parsed, std::vector<const ConvertTarget*>& chosen)
 {
     auto option = parsed.options.find(CONVERT_TARGET_OPTION);
     for (const ConvertTarget& target : CONVERT_TARGETS) {
-        if (option == parsed.options.end() || option->second == target.name)
+        if (option == parsed.options.end() ? target.byDefault : option->second == target.name)
             chosen.push_back(&target);
     }
     return !chosen.empty();
@@ -70,16 +75,15 @@ bool ChooseTargets(const OutputArguments& parsed, std::vector<const ConvertTarge
 
 // Pastes the clipboard once for each target, adding to the totals; whether any target
 // accepted a name.
-bool PasteEveryTarget(CommandContext& context, const Clipboard& clipboard,
-                      const std::vector<const ConvertTarget*>& targets, const std::string& outputFolder,
-                      ProgressBar& progress, PasteResult& total)
+bool PasteEveryTarget(const Clipboard& clipboard, const std::vector<const ConvertTarget*>& targets,
+                      PasteTarget& output, ProgressBar& progress, PasteResult& total)
 {
     bool accepted = false;
     for (const ConvertTarget* target : targets) {
         const PasteConversion& conversion = target->conversion;
         accepted = accepted ||
                    std::any_of(clipboard.clipboard.begin(), clipboard.clipboard.end(), conversion.accepts);
-        AddPasteResult(context, outputFolder, PasteConverted(clipboard, outputFolder, conversion, &progress), total);
+        AddPasteResult(PasteConverted(clipboard, output, conversion, &progress), total);
     }
     return accepted;
 }
@@ -111,6 +115,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
         }
     }
     Clipboard clipboard(context.fileSystem);
+    PasteTarget output(parsed.outputFolder);
     ProgressBar progress(context.err, context.errIsTerminal);
     PasteResult total;
     bool missing = false;
@@ -121,7 +126,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
             missing = true;
             continue;
         }
-        bool accepted = PasteEveryTarget(context, clipboard, targets, parsed.outputFolder, progress, total);
+        bool accepted = PasteEveryTarget(clipboard, targets, output, progress, total);
         // A file named on its own that nothing converts is a failure; in folders such files
         // are passed over.
         if (!accepted && !IsListable(kind)) {

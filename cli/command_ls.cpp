@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/shown_name.h"
 #include "vfs/file_system.h"
 #include "vfs/folder_listing.h"
 #include "vfs/path_kind.h"
@@ -11,6 +12,7 @@ namespace {
 struct ListOptions {
     bool sizes = false;
     bool recursive = false;
+    bool nullEnded = false; // raw names, each ended by a NUL, for scripts
 };
 
 void PrintItem(CommandContext& context, const ListOptions& options, const std::string& shown, bool isFolder,
@@ -18,7 +20,8 @@ void PrintItem(CommandContext& context, const ListOptions& options, const std::s
 {
     if (options.sizes)
         context.out << std::setw(10) << (isFolder ? 0u : size) << " ";
-    context.out << shown << (isFolder ? "/" : "") << "\n";
+    context.out << (options.nullEnded ? shown : ShownName(shown)) << (isFolder ? "/" : "");
+    context.out << (options.nullEnded ? '\0' : '\n');
 }
 
 void ListFolder(CommandContext& context, const ListOptions& options, const std::string& folder,
@@ -44,12 +47,16 @@ int RunLs(CommandContext& context, const std::vector<std::string>& arguments)
     ListOptions options;
     std::vector<std::string> paths;
     for (const std::string& argument : arguments) {
-        if (argument.size() > 1 && argument[0] == '-') {
+        if (argument == "--null") {
+            options.nullEnded = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
             for (char flag : argument.substr(1)) {
                 if (flag == 'l') {
                     options.sizes = true;
                 } else if (flag == 'R') {
                     options.recursive = true;
+                } else if (flag == '0') {
+                    options.nullEnded = true;
                 } else {
                     ReportUsage(context, CommandNamed("ls"));
                     return EXIT_USAGE;

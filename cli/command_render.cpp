@@ -1,6 +1,7 @@
 #include "cli/command.h"
 #include "cli/output_arguments.h"
 #include "cli/png_output.h"
+#include "cli/shared_context.h"
 #include "image/image_dispatch.h"
 #include "model/display_fit.h"
 #include "model/load_model_file.h"
@@ -9,7 +10,7 @@
 #include "model/model_summary.h"
 #include "model/x_export.h"
 #include "platform/real_path.h"
-#include "render/gpu/headless_context.h"
+#include "render/preview_material.h"
 #include "render/render_view.h"
 #include "vfs/path_kind.h"
 
@@ -35,8 +36,6 @@ constexpr float RENDER_DEFAULT_YAW = -0.47188804f;
 constexpr uint32_t RENDER_CLEAR_COLOUR = 0x00CECECE;
 constexpr float RENDER_NEAR_PLANE = 1.0f;
 constexpr float RENDER_FAR_PLANE = 750.0f;
-// The preview material of a texture draws with this pixel shader and alpha blending.
-constexpr char RENDER_PREVIEW_SHADER[] = "ps20_LitGeneric";
 
 struct RenderRequest {
     std::string path;
@@ -107,13 +106,7 @@ void ReportNothingDrawn(CommandContext& context, const char* what, const std::st
 // The flat preview of a picture: the preview material on the full-view quad.
 bool ShowTexture(const LoadContext& loads, RendererStores& stores, const std::string& path, LoadError& error)
 {
-    PreviewMaterial preview;
-    preview.shader = stores.shaders.Find(RENDER_PREVIEW_SHADER, SHADER_PIXEL_BASE);
-    preview.materialIndex = stores.materials.Append(preview.shader);
-    preview.materials = &stores.materials;
-    stores.materials.SetStageTexture(preview.materialIndex, 0, 0);
-    stores.materials.SetBlendMode(preview.materialIndex, BLEND_MODE_ALPHA_BLEND);
-    stores.overlay.AddQuad(preview.materialIndex, 0.0f, 0.0f, 1.0f, 1.0f);
+    PreviewMaterial preview = CreatePreviewMaterial(stores);
     int32_t material = LoadPreviewTexture(loads, preview, path.c_str(), true, error);
     return material != -1 && stores.materials.StageTexture(material, 0) > 0;
 }
@@ -220,18 +213,6 @@ bool DrawToPng(RenderView& view, RendererStores& stores, const RenderRequest& re
                                 locked.height);
     target->UnlockRect();
     return written;
-}
-
-// The command line's one GL context, made on first use and kept until the process ends:
-// destroying a context unloads Mesa's driver, which keeps a block from its first draw.
-gpu::HeadlessContext* SharedContext()
-{
-    static gpu::HeadlessContext* context = [] {
-        auto* created = new gpu::HeadlessContext();
-        created->Create();
-        return created;
-    }();
-    return context->Valid() && context->MakeCurrent() ? context : nullptr;
 }
 
 // Loads what the path names into the view's stores and draws it.

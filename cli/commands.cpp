@@ -12,22 +12,30 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
 int RunConvert(CommandContext& context, const std::vector<std::string>& arguments);
 int RunInfo(CommandContext& context, const std::vector<std::string>& arguments);
 int RunRender(CommandContext& context, const std::vector<std::string>& arguments);
+int RunThumbs(CommandContext& context, const std::vector<std::string>& arguments);
 
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
-        {"ls", "ls [-l] [-R] PATH", "list a folder, a pack file or a folder inside pack files", RunLs},
+        {"ls", "ls [-l] [-R] [-0] PATH", "list a folder, a pack file or a folder inside pack files", RunLs},
         {"cat", "cat PATH", "write a file or a member of a pack file to standard output", RunCat},
-        {"extract", "extract PATH... -o DIR", "copy files, folders and pack files into DIR", RunExtract},
-        {"convert", "convert PATH... -o DIR [--to tga|x]",
+        {"extract", "extract PATH... -o DIR [--with-dependencies]",
+         "copy files, folders and pack files into DIR; with --with-dependencies each model or map with every file "
+         "it reads",
+         RunExtract},
+        {"convert", "convert PATH... -o DIR [--to tga|x|gltf]",
          "write the images of files, folders and pack files into DIR as Targa files, and the models and maps as "
-         "DirectX .x files",
+         "DirectX .x files or, with --to gltf, binary glTF files",
          RunConvert},
         {"info", "info PATH",
          "tell what a file is: an image's format and size, a model's meshes, materials and animations, a map's contents",
          RunInfo},
         {"render", "render PATH -o FILE.png [--size N] [--yaw DEGREES] [--animation NAME] [--frame K]",
          "draw a texture, model or map as the preview does and write the picture as a PNG file", RunRender},
+        {"thumbs", "thumbs DIR [-R] | thumbs --sheet OUT.png DIR",
+         "build the thumbnail caches of a folder (-R: and of every folder below it) as the desktop program does, or "
+         "write a contact sheet of a folder's thumbnails",
+         RunThumbs},
     };
     return commands;
 }
@@ -49,11 +57,8 @@ void ReportUsage(CommandContext& context, const Command& command)
     context.err << "usage: vaultpeek-cli " << command.usage << "\n";
 }
 
-void AddPasteResult(CommandContext& context, const std::string& outputFolder, const PasteResult& result,
-                    PasteResult& total)
+void AddPasteResult(const PasteResult& result, PasteResult& total)
 {
     total.copied += result.copied;
     total.failed += result.failed;
-    for (const std::string& name : result.madeSafe)
-        context.err << "vaultpeek-cli: " << name << " would leave " << outputFolder << "; written inside it\n";
 }

@@ -11,11 +11,16 @@ public:
     void Begin(const std::string& title, uint32_t total) override;
     void Step(const std::string& name) override;
     void End() override;
+    // "vaultpeek-cli: NAME: TEXT" on its own line, the bar drawn again after it.
+    void Note(const std::string& name, const std::string& text) override;
 
 private:
+    void Draw(const std::string& name);
+
     std::ostream& err;
     bool enabled;
     std::string title;
     uint32_t total = 0;
     uint32_t done = 0;
+    std::string current;
 };

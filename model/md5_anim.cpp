@@ -26,6 +26,7 @@ constexpr Md5AnimatedComponent MD5_ANIMATED_COMPONENTS[] = {
 
 struct Md5AnimFile {
     uint16_t frameCount = 0;
+    uint16_t frameRate = 0;
     uint16_t componentCount = 0;
     std::vector<Md5Joint> joints;
     uint32_t hierarchyCount = 0; // joints filled by the hierarchy
@@ -89,6 +90,8 @@ void ReadMd5AnimFile(Md5Text& text, Md5AnimFile& file, LoadError& error)
             }
         } else if (text.Is("numframes")) {
             file.frameCount = text.Count(1);
+        } else if (text.Is("framerate")) {
+            file.frameRate = text.Count(1);
         } else if (text.Is("numanimatedcomponents")) {
             file.componentCount = text.Count(1);
         } else if (text.Is("numjoints")) {
@@ -183,6 +186,7 @@ int32_t LoadMd5Anim(const LoadContext& context, const char* name, const uint8_t*
         error.Refuse(LOAD_NO_ROOM, "the skeleton takes no further animation");
         return -1;
     }
+    stores->skeletons.SetFrameRate(animation, file.frameRate);
     std::vector<Matrix43> matrices(joints);
     for (uint32_t f = 0; f < frames; ++f) {
         const std::vector<float>* components = f < file.frames.size() ? &file.frames[f] : nullptr;

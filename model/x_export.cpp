@@ -41,21 +41,40 @@ std::string ModelSourcePath(const std::string& path)
     return path + "\\" + name.substr(0, name.rfind('.')) + BSP_HEADER_EXTENSION;
 }
 
+std::string StoredModelPath(const std::string& path)
+{
+    if (ModelKindOfExtension(path) != MODEL_KIND_BSP_MAP)
+        return path;
+    size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? path : path.substr(0, separator);
+}
+
+int32_t LoadModelSource(const LoadContext& context, const std::string& source, LoadError& error)
+{
+    if (context.stores == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "no renderer stores to load the model into");
+        return -1;
+    }
+    ClearModelTables(*context.stores);
+    return LoadModelFile(context, ModelSourcePath(source).c_str(), error);
+}
+
+int32_t LoadModelSource(const std::string& source)
+{
+    LoadError error;
+    return Noted(source.c_str(), LoadModelSource(CurrentLoadContext(), source, error), error);
+}
+
 bool ExportModelAsX(const LoadContext& context, const std::string& source, const std::string& output,
                     LoadError& error)
 {
-    RendererStores* stores = context.stores;
-    if (stores == nullptr) {
-        error.Refuse(LOAD_NO_ROOM, "no renderer stores to load the model into");
-        return false;
-    }
-    // The writers take the current stores.
-    ModelStoresScope scope(stores);
-    ClearModelTables(*stores);
-    std::string path = ModelSourcePath(source);
-    int32_t model = LoadModelFile(context, path.c_str(), error);
+    int32_t model = LoadModelSource(context, source, error);
     if (model < 0)
         return false;
+    RendererStores* stores = context.stores;
+    // The writers take the current stores.
+    ModelStoresScope scope(stores);
+    std::string path = ModelSourcePath(source);
     // A map is a scene even when it places no models.
     bool map = ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP || !stores->instances.Statics().empty() ||
                !stores->instances.Dynamics().empty();

@@ -1,5 +1,6 @@
 #include "platform/real_file.h"
 
+#include "platform/output_folder.h"
 #include "platform/real_path.h"
 
 #include <dirent.h>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace platform {
@@ -134,29 +137,93 @@ int64_t ModificationTime(std::string_view path)
     return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
-bool WriteRealFile(std::string_view path, const void* data, size_t size)
+WritableFile::WritableFile(WritableFile&& other) noexcept : descriptor(other.descriptor), failed(other.failed)
 {
-    std::string host = HostPath(path);
-    int descriptor = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return false;
+    other.descriptor = -1;
+}
+
+WritableFile& WritableFile::operator=(WritableFile&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        descriptor = other.descriptor;
+        failed = other.failed;
+        other.descriptor = -1;
+    }
+    return *this;
+}
+
+WritableFile::~WritableFile()
+{
+    Close();
+}
+
+bool WritableFile::Create(std::string_view path)
+{
+    Close();
+    failed = false;
+    descriptor = ::open(HostPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return descriptor >= 0;
+}
+
+bool WritableFile::Write(const void* data, size_t size)
+{
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t done = 0;
-    while (done < size) {
+    while (descriptor >= 0 && !failed && done < size) {
         ssize_t put = ::write(descriptor, bytes + done, size - done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
-            break;
-        done += static_cast<size_t>(put);
+            failed = true;
+        else
+            done += static_cast<size_t>(put);
     }
+    return descriptor >= 0 && !failed;
+}
+
+bool WritableFile::Close()
+{
+    if (descriptor < 0)
+        return false;
     bool closed = ::close(descriptor) == 0;
-    return closed && done == size;
+    descriptor = -1;
+    return closed && !failed;
+}
+
+bool WriteRealFile(std::string_view path, const void* data, size_t size)
+{
+    WritableFile file;
+    OutputFolder* confined = ConfiningFolder();
+    std::string relative;
+    std::string reason;
+    if (confined != nullptr && confined->Contains(path, relative)) {
+        if (!confined->CreateFile(relative, file, reason)) {
+            confined->Refuse(reason);
+            return false;
+        }
+    } else if (!file.Create(path)) {
+        return false;
+    }
+    bool written = file.Write(data, size);
+    return file.Close() && written;
 }
 
 bool DeleteRealFile(std::string_view path)
 {
     return ::unlink(HostPath(path).c_str()) == 0;
+}
+
+bool RenameRealFile(std::string_view from, std::string_view to)
+{
+    return std::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
+}
+
+std::string CanonicalPath(std::string_view path)
+{
+    std::string host = HostPath(path);
+    std::unique_ptr<char, void (*)(void*)> resolved(::realpath(host.c_str(), nullptr), std::free);
+    return resolved ? std::string(resolved.get()) : host;
 }
 
 bool CreateFolder(std::string_view path)
@@ -167,6 +234,15 @@ bool CreateFolder(std::string_view path)
 
 bool CreateFolderTree(std::string_view path)
 {
+    OutputFolder* confined = ConfiningFolder();
+    std::string relative;
+    std::string reason;
+    if (confined != nullptr && confined->Contains(path, relative)) {
+        if (confined->CreateFolders(relative, reason))
+            return true;
+        confined->Refuse(reason);
+        return false;
+    }
     std::string host = HostPath(path);
     for (size_t i = 1; i < host.size(); ++i) {
         if (host[i] == HOST_SEPARATOR && !IsFolder(host.substr(0, i)) && !CreateFolder(host.substr(0, i)))

@@ -31,6 +31,30 @@ private:
     int descriptor = -1;
 };
 
+// A file open for writing; closed when the object goes.
+class WritableFile {
+public:
+    WritableFile() = default;
+    // Takes an open descriptor, which it closes.
+    explicit WritableFile(int descriptor) : descriptor(descriptor) {}
+    WritableFile(const WritableFile&) = delete;
+    WritableFile& operator=(const WritableFile&) = delete;
+    WritableFile(WritableFile&& other) noexcept;
+    WritableFile& operator=(WritableFile&& other) noexcept;
+    ~WritableFile();
+
+    // A new file in place of any old one; false when its folder does not exist.
+    bool Create(std::string_view path);
+    bool IsOpen() const { return descriptor >= 0; }
+    bool Write(const void* data, size_t size);
+    // False when the file could not be closed or any write failed.
+    bool Close();
+
+private:
+    int descriptor = -1;
+    bool failed = false;
+};
+
 struct FolderItem {
     std::string name;
     bool isFolder = false;
@@ -47,6 +71,11 @@ int64_t ModificationTime(std::string_view path);
 // Writes a new file in place of any old one; false when its folder does not exist.
 bool WriteRealFile(std::string_view path, const void* data, size_t size);
 bool DeleteRealFile(std::string_view path);
+// Replaces to with from; false when that cannot be done.
+bool RenameRealFile(std::string_view from, std::string_view to);
+// The absolute path with every link and '.' or '..' resolved; the path as given when it
+// does not exist.
+std::string CanonicalPath(std::string_view path);
 bool CreateFolder(std::string_view path);
 // Creates the folder and any missing parents.
 bool CreateFolderTree(std::string_view path);

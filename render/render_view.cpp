@@ -105,6 +105,33 @@ void RenderView::SetPresentTarget(uint32_t framebuffer, uint32_t width, uint32_t
 
 bool RenderView::CreateDevice()
 {
+    if (!CheckContext())
+        return false;
+    renderer = std::make_unique<RendererStores>();
+    if (!AttachToContext())
+        return false;
+    if (!CreateStores()) {
+        ShowRenderMessage(RENDER_MESSAGE_STORES_FAILED);
+        return false;
+    }
+    renderer->device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
+    return true;
+}
+
+bool RenderView::AttachDevice()
+{
+    if (!renderer)
+        return CreateDevice();
+    if (renderer->device.Attached())
+        return true;
+    if (!CheckContext() || !AttachToContext())
+        return false;
+    renderer->device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
+    return true;
+}
+
+bool RenderView::CheckContext()
+{
     gpu::ContextInfo context = gpu::Device::QueryContext();
     if (!context.current) {
         ShowRenderMessage(RENDER_MESSAGE_NO_DEVICE);
@@ -117,17 +144,16 @@ bool RenderView::CreateDevice()
         ShowRenderMessage(RENDER_MESSAGE_NO_SHADERS);
         return false;
     }
-    renderer = std::make_unique<RendererStores>();
+    return true;
+}
+
+bool RenderView::AttachToContext()
+{
     if (!renderer->device.Attach()) {
         ShowRenderMessage(RENDER_MESSAGE_DEVICE_FAILED);
         return false;
     }
     renderer->device.SetPresentTarget(presentFramebuffer, presentWidth, presentHeight);
-    if (!CreateStores()) {
-        ShowRenderMessage(RENDER_MESSAGE_STORES_FAILED);
-        return false;
-    }
-    renderer->device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
     return true;
 }
 
@@ -180,6 +206,7 @@ void RenderView::RecoverDevice()
 {
     DestroyDevice();
     CreateDevice();
+    ++recoveries;
 }
 
 uint8_t RenderView::FrameFlags() const

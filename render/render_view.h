@@ -28,6 +28,21 @@ enum FrameFlag : uint8_t {
     FRAME_HIDE_DYNAMIC = 0x80,
 };
 
+// What the view shows: the flat preview of a picture, a model, or a map.
+enum ViewMode : int32_t {
+    VIEW_MODE_TEXTURE = 0,
+    VIEW_MODE_MODEL = 1,
+    VIEW_MODE_MAP = 2,
+};
+
+// What a left-button drag does.
+enum DragMode : int32_t {
+    DRAG_NONE = 0,
+    DRAG_PAN = 1,
+    DRAG_ROTATE = 2,
+    DRAG_ZOOM = 3,
+};
+
 // The device and every store made with it; they live and die together.
 struct RendererStores {
     RendererStores();
@@ -51,6 +66,16 @@ class RenderView : public Camera, public RenderTransforms {
 public:
     static constexpr uint32_t ANIMATION_TICKS_PER_FRAME = 32;
     static constexpr uint32_t FRAME_RATE_PERIOD = 1000; // milliseconds
+    static constexpr float VIEW_NEAR_PLANE = 1.0f;
+    static constexpr float VIEW_FAR_PLANE = 750.0f;
+    // What one pixel of a drag does, and how close and far the eye may go.
+    static constexpr float PAN_PER_PIXEL = 0.08f;
+    static constexpr float TURN_PER_PIXEL = 0.01f;
+    static constexpr float ZOOM_PER_PIXEL = 0.1f;
+    static constexpr float NEAREST_EYE_Z = -5.0f;
+    static constexpr float FARTHEST_EYE_Z = -1000.0f;
+    // One notch of the mouse wheel forward brings the eye this much nearer (a factor).
+    static constexpr float WHEEL_ZOOM_PER_NOTCH = 0.9f;
 
     RenderView();
     ~RenderView();
@@ -62,11 +87,14 @@ public:
     // The stores on a device without a GL context, for loading, converting and exporting:
     // the registrations are those of Start, and nothing is drawn.
     bool StartOffline();
+    // Gives the stores of StartOffline the GL context now current, with the checks and messages
+    // of CreateDevice; the stores and what they hold stay. Without stores, CreateDevice.
+    bool AttachDevice();
     void Shutdown();
     bool CreateDevice();
     void DestroyDevice();
     // Destroys and creates the device again: only material 0, the checker texture and the
-    // glyph atlas survive.
+    // glyph atlas survive. Counted in recoveries, so that the host can make its objects again.
     void RecoverDevice();
     // The framebuffer each frame's back buffer is scaled into (a widget's default framebuffer).
     void SetPresentTarget(uint32_t framebuffer, uint32_t width, uint32_t height);
@@ -78,9 +106,26 @@ public:
     bool DrawFrame(uint8_t flags);
     uint8_t FrameFlags() const;
 
+    // The drawing area's new size: the projection and the fit of flat previews follow it.
+    void OnSize(uint32_t width, uint32_t height);
+    // Left button pressed: Shift pans, Ctrl zooms, otherwise the model turns; nothing in texture
+    // mode. True when this press begins a drag (none was active).
+    bool OnLeftButtonDown(bool shift, bool control);
+    // The pointer moved by (dx, dy) pixels during a drag.
+    void OnDrag(int32_t dx, int32_t dy);
+    void OnLeftButtonUp();
+    // The wheel turned by this many notches (forward positive): nearer or farther within the
+    // limits of a zoom drag; nothing in texture mode.
+    void OnWheel(float notches);
+    // The camera as at start.
+    void ResetCamera();
+
     // Null before the device exists and after it is destroyed.
     RendererStores* Renderer() { return renderer.get(); }
 
+    int32_t viewMode = VIEW_MODE_TEXTURE;
+    int32_t dragMode = DRAG_NONE;
+    uint32_t recoveries = 0;
     int32_t currentModel = -1;
     int32_t currentAnimation = -1;
     uint32_t animationTick = 0;
@@ -104,6 +149,8 @@ public:
     std::function<uint32_t()> clock;
 
 private:
+    bool CheckContext();
+    bool AttachToContext();
     bool CreateStores();
     void DrawPreview();
     void DrawModel(uint8_t flags);

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds both presets (release, and debug with the sanitizers) and runs every test.
+# The tests of the desktop program's 3D view draw with OpenGL on virtual X displays: ctest
+# starts one for each of them with xvfb-run (tests/app/view/on_virtual_display.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh

@@ -3,8 +3,13 @@
 #include "platform/real_path.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
+
+// The largest piece of a member held in memory at once while it streams.
+constexpr uint64_t STREAM_CHUNK = 256 * 1024;
 
 // True when some '.' of the path starts the extension (compared over its length).
 bool HasExtensionAtADot(const std::string& path, std::string_view extension)
@@ -18,6 +23,21 @@ bool HasExtensionAtADot(const std::string& path, std::string_view extension)
 }
 
 } // namespace
+
+StreamEnd StreamFileBytes(const platform::RealFile& file, uint64_t offset, uint64_t count, const ChunkSink& sink)
+{
+    std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, STREAM_CHUNK)));
+    for (uint64_t done = 0; done < count;) {
+        auto wanted = static_cast<uint32_t>(std::min<uint64_t>(count - done, chunk.size()));
+        uint32_t got = file.ReadAt(offset + done, chunk.data(), wanted);
+        if (got > 0 && !sink(chunk.data(), got))
+            return StreamEnd::Whole;
+        if (got < wanted)
+            return StreamEnd::Short;
+        done += got;
+    }
+    return StreamEnd::Whole;
+}
 
 ArchiveDriver::ArchiveDriver(std::string_view extension) : extension(extension) {}
 
@@ -97,6 +117,30 @@ uint32_t ArchiveDriver::EntrySize(PackEntry& entry)
 uint32_t ArchiveDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
     return ReadAtLocation(entry, buffer, maximum);
+}
+
+StreamEnd ArchiveDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
+{
+    const platform::RealFile* file = SlotFile(entry.archive);
+    if (file == nullptr)
+        return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
+    return StreamFileBytes(*file, entry.location, entry.size, sink);
+}
+
+uint32_t ArchiveDriver::ReadThroughStream(const PackEntry& entry, uint8_t* buffer, uint32_t maximum,
+                                          bool damageGivesNothing)
+{
+    uint32_t room = std::min(entry.size, maximum);
+    uint32_t filled = 0;
+    StreamEnd end = Stream(entry, [&](const uint8_t* bytes, size_t count) {
+        size_t taken = std::min<size_t>(count, room - filled);
+        std::memcpy(buffer + filled, bytes, taken);
+        filled += static_cast<uint32_t>(taken);
+        // A buffer that holds the whole member lets the stream run to its end and check it.
+        return filled < room || room == entry.size;
+    });
+    bool damaged = end == StreamEnd::Corrupt || end == StreamEnd::Mismatch;
+    return damaged && damageGivesNothing ? 0 : filled;
 }
 
 void ArchiveDriver::Shutdown()

@@ -4,9 +4,24 @@
 #include "vfs/pack_entry.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Receives a member's bytes in order, a chunk at a time; false stops the read.
+using ChunkSink = std::function<bool(const uint8_t* bytes, size_t count)>;
+
+// How a member's bytes came out of a read in order.
+enum class StreamEnd {
+    Whole,    // every byte was sent, or the sink stopped the read
+    Short,    // the bytes end early: the file or the compressed stream ends first
+    Corrupt,  // the compressed stream is damaged, or holds more than the member's size
+    Mismatch, // every byte was sent, but they differ from what the member's checksum says
+};
+
+// Sends count bytes of a file from offset to the sink, a chunk at a time.
+StreamEnd StreamFileBytes(const platform::RealFile& file, uint64_t offset, uint64_t count, const ChunkSink& sink);
 
 // One open pack file of a driver; its index is the pack file's archive index.
 struct ArchiveSlot {
@@ -34,6 +49,9 @@ public:
     virtual uint32_t EntrySize(PackEntry& entry);
     // Bytes read into buffer (decoded where the format compresses), 0 on failure.
     virtual uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum);
+    // Sends the member's bytes (decoded where the format compresses) to the sink in chunks,
+    // so that no member needs memory in proportion to its size.
+    virtual StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink);
     void Shutdown();
     // Whether the last '.' of a file name starts this driver's extension, without opening it.
     bool HasOwnExtension(std::string_view fileName) const;
@@ -54,6 +72,9 @@ protected:
 
     // Reads min(entry.size, maximum) bytes at entry.location.
     uint32_t ReadAtLocation(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const;
+    // The read of drivers that decode: the member streamed into the buffer, at most maximum
+    // bytes. A damaged member gives nothing when damageGivesNothing, else the bytes it gave.
+    uint32_t ReadThroughStream(const PackEntry& entry, uint8_t* buffer, uint32_t maximum, bool damageGivesNothing);
     const platform::RealFile* SlotFile(int16_t archive) const;
 
     std::vector<ArchiveSlot> slots;

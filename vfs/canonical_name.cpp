@@ -18,6 +18,19 @@ std::string CanonicalName(std::string_view name)
     return folded;
 }
 
+std::string CanonicalMemberPath(std::string_view path)
+{
+    std::string folded;
+    folded.reserve(path.size());
+    for (char c : CanonicalName(path)) {
+        if (c != '\\' || (!folded.empty() && folded.back() != '\\'))
+            folded += c;
+    }
+    if (!folded.empty() && folded.back() == '\\')
+        folded.pop_back();
+    return folded;
+}
+
 bool CanonicalLess(std::string_view a, std::string_view b)
 {
     // std::string_view compares through char_traits<char>, which orders as unsigned bytes.

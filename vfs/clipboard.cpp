@@ -2,11 +2,14 @@
 
 #include "platform/real_file.h"
 #include "platform/real_path.h"
-#include "vfs/file_system.h"
+#include "vfs/canonical_name.h"
 #include "vfs/folder_listing.h"
+#include "vfs/paste_target.h"
 #include "vfs/safe_path.h"
 
+#include <cstdio>
 #include <deque>
+#include <new>
 
 namespace {
 
@@ -14,13 +17,67 @@ constexpr int KIND_IMAGE = 2;
 constexpr int KIND_MODEL = 4;
 constexpr int KIND_MAP = 5;
 
-std::string FolderOf(const std::string& path)
+std::string LastComponent(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : path.substr(0, separator);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+// The output file of one name, made when the first bytes come, so that a source that
+// cannot be read leaves nothing behind.
+class LazyOutput {
+public:
+    LazyOutput(PasteTarget& target, const std::string& relative) : target(target), relative(relative) {}
+
+    bool Write(const uint8_t* bytes, size_t count)
+    {
+        return Open() && file.Write(bytes, count);
+    }
+    bool Open()
+    {
+        if (!opened && !failedToOpen)
+            failedToOpen = !target.Output().CreateFile(relative, file, reason);
+        opened = !failedToOpen;
+        return opened;
+    }
+    bool Close() { return file.Close(); }
+    const std::string& Reason() const { return reason; }
+
+private:
+    PasteTarget& target;
+    const std::string& relative;
+    platform::WritableFile file;
+    bool opened = false;
+    bool failedToOpen = false;
+    std::string reason;
+};
+
 } // namespace
+
+void CopyProgress::Note(const std::string& name, const std::string& text)
+{
+    std::fprintf(stderr, "vaultpeek: %s: %s\n", name.c_str(), text.c_str());
+}
+
+void PasteResult::Note(CopyProgress* progress, const std::string& name, const std::string& text, bool isFailure)
+{
+    if (progress != nullptr)
+        progress->Note(name, text);
+    notes.push_back({name, text, isFailure});
+}
+
+std::string PasteResult::SafeName(CopyProgress* progress, const std::string& name, const std::string& folder)
+{
+    bool changed = false;
+    std::string safe = SafeRelativePath(name, &changed);
+    if (changed) {
+        madeSafe.push_back(name);
+        Note(progress, name, "would leave " + folder + "; written inside it", false);
+    }
+    if (safe.empty())
+        Note(progress, name, "no name is left to write it under", true);
+    return safe;
+}
 
 Clipboard::Clipboard(FileSystem& fileSystem, KindOfName kindOfName)
     : fileSystem(fileSystem), kindOfName(std::move(kindOfName))
@@ -30,13 +87,21 @@ Clipboard::Clipboard(FileSystem& fileSystem, KindOfName kindOfName)
 void Clipboard::Empty()
 {
     clipboard.clear();
+    members.clear();
     clipboardImages = 0;
     clipboardModels = 0;
 }
 
 void Clipboard::AddFile(const std::string& name, const std::string& prefix)
 {
+    AddListed(name, prefix, MemberRef{});
+}
+
+void Clipboard::AddListed(const std::string& name, const std::string& prefix, MemberRef member)
+{
     clipboard.push_back(prefix.empty() ? name : prefix + "\\" + name);
+    members.resize(clipboard.size() - 1);
+    members.push_back(std::move(member));
     if (!kindOfName)
         return;
     int kind = kindOfName(name);
@@ -44,6 +109,11 @@ void Clipboard::AddFile(const std::string& name, const std::string& prefix)
         ++clipboardImages;
     else if (kind == KIND_MODEL || kind == KIND_MAP)
         ++clipboardModels;
+}
+
+MemberRef Clipboard::MemberOf(size_t index) const
+{
+    return index < members.size() ? members[index] : MemberRef{};
 }
 
 void Clipboard::CopyFile(const std::string& folder, const std::string& name)
@@ -61,11 +131,11 @@ void Clipboard::CopyFolderTree(const std::string& folder)
     while (!work.empty()) {
         std::string relative = std::move(work.front());
         work.pop_front();
-        for (const ListedItem& item : TakeListing(fileSystem, relative.empty() ? folder : folder + "\\" + relative)) {
+        for (ListedItem& item : TakeListing(fileSystem, relative.empty() ? folder : folder + "\\" + relative)) {
             if (item.isFolder)
                 work.push_back(relative.empty() ? item.name : relative + "\\" + item.name);
             else
-                AddFile(item.name, relative);
+                AddListed(item.name, relative, std::move(item.member));
         }
     }
 }
@@ -73,7 +143,7 @@ void Clipboard::CopyFolderTree(const std::string& folder)
 PathKind Clipboard::CopyPath(const std::string& given)
 {
     std::string path = TrimTrailingSeparators(given);
-    PathKind kind = ClassifyPath(fileSystem, path, false);
+    PathKind kind = ClassifyPath(fileSystem, path, true);
     if (kind == PathKind::Missing)
         return kind;
     if (IsListable(kind)) {
@@ -88,38 +158,69 @@ PathKind Clipboard::CopyPath(const std::string& given)
 
 PasteResult Clipboard::Paste(const std::string& target, CopyProgress* progress)
 {
+    PasteTarget run(target);
+    return Paste(run, progress);
+}
+
+PasteResult Clipboard::Paste(PasteTarget& target, CopyProgress* progress)
+{
     PasteResult result;
     if (clipboard.empty())
         return result;
     if (progress != nullptr)
         progress->Begin("Copy Files", static_cast<uint32_t>(clipboard.size()));
-    for (const std::string& name : clipboard) {
+    for (size_t i = 0; i < clipboard.size(); ++i) {
         if (progress != nullptr)
-            progress->Step(name);
-        uint32_t size = 0;
-        std::unique_ptr<uint8_t[]> content = fileSystem.ReadWholeFile(clipboardFolder + "\\" + name, &size);
-        if (!content) {
-            ++result.failed;
-            continue;
+            progress->Step(clipboard[i]);
+        bool written = false;
+        try {
+            written = PasteOne(i, target, progress, result);
+        } catch (const std::bad_alloc&) {
+            result.Note(progress, clipboard[i], "not enough memory", true);
         }
-        bool changed = false;
-        std::string relative = SafeRelativePath(name, &changed);
-        if (changed)
-            result.madeSafe.push_back(name);
-        if (relative.empty()) {
-            ++result.failed;
-            continue;
-        }
-        std::string output = JoinOutputPath(target, relative);
-        bool written = platform::WriteRealFile(output, content.get(), size);
-        if (!written && platform::CreateFolderTree(FolderOf(output)))
-            written = platform::WriteRealFile(output, content.get(), size);
-        if (written)
-            ++result.copied;
-        else
-            ++result.failed;
+        ++(written ? result.copied : result.failed);
     }
     if (progress != nullptr)
         progress->End();
     return result;
+}
+
+bool Clipboard::PasteOne(size_t index, PasteTarget& target, CopyProgress* progress, PasteResult& result)
+{
+    const std::string& name = clipboard[index];
+    std::string relative = result.SafeName(progress, name, target.Folder());
+    if (relative.empty())
+        return false;
+    std::string output = target.Claim(relative);
+    LazyOutput file(target, output);
+    ChunkSink sink = [&file](const uint8_t* bytes, size_t count) { return file.Write(bytes, count); };
+    // A member listed earlier is read by its entry; one that is gone, or that a changed pack
+    // file put elsewhere, is looked up by its path.
+    PackEntry* entry = fileSystem.EntryOf(members[index]);
+    bool byEntry = entry != nullptr && entry->name.size() >= CanonicalName(LastComponent(name)).size() &&
+                   entry->name.ends_with(CanonicalName(LastComponent(name)));
+    StreamedFile streamed = byEntry ? fileSystem.StreamMember(members[index], sink)
+                                    : fileSystem.StreamFile(clipboardFolder + "\\" + name, sink);
+    if (!streamed.found) {
+        result.Note(progress, name, "cannot be read", true);
+        return false;
+    }
+    if (!streamed.storedName.empty())
+        result.Note(progress, name,
+                    "stored as " + streamed.storedName + ", which would leave " + target.Folder() +
+                        "; written inside it",
+                    false);
+    if (output != relative)
+        result.Note(progress, name, "another file of this run has its name; written as " + output, false);
+    bool closed = file.Open() && file.Close();
+    if (!closed || streamed.refused) {
+        result.Note(progress, name, file.Reason().empty() ? "cannot be written" : file.Reason(), true);
+        return false;
+    }
+    std::string damage = DamageOf(streamed);
+    if (!damage.empty()) {
+        result.Note(progress, name, damage, true);
+        return false;
+    }
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vfs/file_system.h"
 #include "vfs/path_kind.h"
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class FileSystem;
+class PasteTarget;
 
 // What a long copy reports while it runs; the desktop program shows a dialog, the
 // command line a bar on a terminal.
@@ -17,13 +18,30 @@ public:
     virtual void Begin(const std::string& title, uint32_t total) = 0;
     virtual void Step(const std::string& name) = 0;
     virtual void End() = 0;
+    // Something to say about one file: a failure and its reason, a name changed on writing.
+    // By default it goes to standard error.
+    virtual void Note(const std::string& name, const std::string& text);
+};
+
+// One thing said about a file while pasting.
+struct PasteNote {
+    std::string name;
+    std::string text;
+    bool failed = false;
 };
 
 struct PasteResult {
     uint32_t copied = 0;
-    uint32_t failed = 0;
+    uint32_t failed = 0; // every listed file not written whole
     // Names that would have left the target folder and were written inside it instead.
     std::vector<std::string> madeSafe;
+    std::vector<PasteNote> notes;
+
+    // Says it to the progress (when there is one) and keeps it.
+    void Note(CopyProgress* progress, const std::string& name, const std::string& text, bool isFailure);
+    // The clipboard name made safe to write below the folder, saying so when that changed
+    // it; empty, said as a failure, when no name is left.
+    std::string SafeName(CopyProgress* progress, const std::string& name, const std::string& folder);
 };
 
 // File names relative to one folder (real or inside pack files), copied out on Paste.
@@ -38,15 +56,21 @@ public:
     // One file of a folder.
     void CopyFile(const std::string& folder, const std::string& name);
     // Every file below a folder, breadth first; a pack file in a real folder below it is
-    // one file, a pack file named as the folder itself is walked.
+    // one file, a pack file named as the folder itself is walked. Members of pack files are
+    // read back later by their listing's entry, without walking their paths again.
     void CopyFolderTree(const std::string& folder);
-    // The path's file, or every file below its folder or pack file; what the path names
-    // (nothing is copied for a missing path).
+    // The path's file, or every file below its folder or pack file (a pack file inside a
+    // pack file too); what the path names (nothing is copied for a missing path).
     PathKind CopyPath(const std::string& path);
-    // Writes every name below the target folder, recreating folders; never outside it.
+    // Writes every name below the target folder, recreating folders, never outside it and
+    // never over a file the run wrote before; each file is streamed, never whole in memory.
+    PasteResult Paste(PasteTarget& target, CopyProgress* progress);
     PasteResult Paste(const std::string& target, CopyProgress* progress);
 
     void Empty();
+    // The member a clipboard name was listed as, or an empty reference for a real file or a
+    // name added by hand.
+    MemberRef MemberOf(size_t index) const;
 
     std::string clipboardFolder;
     std::vector<std::string> clipboard;
@@ -54,6 +78,11 @@ public:
     uint32_t clipboardModels = 0;
 
 private:
+    void AddListed(const std::string& name, const std::string& prefix, MemberRef member);
+    // Copies one name; false when it was not written whole.
+    bool PasteOne(size_t index, PasteTarget& target, CopyProgress* progress, PasteResult& result);
+
     FileSystem& fileSystem;
     KindOfName kindOfName;
+    std::vector<MemberRef> members; // beside clipboard, by index
 };

@@ -1,9 +1,11 @@
 #include "vfs/converted_paste.h"
 
-#include "platform/real_file.h"
+#include "platform/output_folder.h"
+#include "vfs/paste_target.h"
 #include "vfs/safe_path.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -11,6 +13,46 @@ std::string FolderOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+// The output names of the accepted names, by clipboard index. Sources already of the output
+// kind claim their own names first, so that "x.tga" stays "x.tga" beside "x.png.tga".
+std::vector<std::string> ClaimOutputs(const Clipboard& clipboard, PasteTarget& target,
+                                      const PasteConversion& conversion)
+{
+    std::vector<std::string> outputs(clipboard.clipboard.size());
+    for (bool keepsItsName : {true, false}) {
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            const std::string& name = clipboard.clipboard[i];
+            std::string safe = SafeRelativePath(name);
+            std::string wanted = ReplaceExtension(safe, conversion.extension);
+            if (conversion.accepts(name) && (wanted == safe) == keepsItsName && !safe.empty())
+                outputs[i] = target.Claim(wanted, safe + conversion.extension);
+        }
+    }
+    return outputs;
+}
+
+// Converts one name to its output; false when nothing whole was written.
+bool ConvertOne(const Clipboard& clipboard, const std::string& name, const std::string& relative,
+                PasteTarget& target, const PasteConversion& conversion, CopyProgress* progress, PasteResult& result)
+{
+    std::string safe = result.SafeName(progress, name, target.Folder());
+    if (safe.empty())
+        return false;
+    if (relative != ReplaceExtension(safe, conversion.extension))
+        result.Note(progress, name, "another file of this run has its name; written as " + relative, false);
+    std::string reason;
+    if (!target.Output().CreateFolders(FolderOf(relative), reason)) {
+        result.Note(progress, name, reason, true);
+        return false;
+    }
+    target.Output().TakeRefusal();
+    if (conversion.convert(clipboard.clipboardFolder + "\\" + name, JoinOutputPath(target.Folder(), relative)))
+        return true;
+    reason = target.Output().TakeRefusal();
+    result.Note(progress, name, reason.empty() ? "cannot be converted" : reason, true);
+    return false;
 }
 
 } // namespace
@@ -27,6 +69,13 @@ std::string ReplaceExtension(const std::string& name, const char* extension)
 PasteResult PasteConverted(const Clipboard& clipboard, const std::string& target, const PasteConversion& conversion,
                            CopyProgress* progress)
 {
+    PasteTarget run(target);
+    return PasteConverted(clipboard, run, conversion, progress);
+}
+
+PasteResult PasteConverted(const Clipboard& clipboard, PasteTarget& target, const PasteConversion& conversion,
+                           CopyProgress* progress)
+{
     PasteResult result;
     uint32_t accepted = static_cast<uint32_t>(
         std::count_if(clipboard.clipboard.begin(), clipboard.clipboard.end(), conversion.accepts));
@@ -34,22 +83,22 @@ PasteResult PasteConverted(const Clipboard& clipboard, const std::string& target
         return result;
     if (progress != nullptr)
         progress->Begin(conversion.title, accepted);
-    for (const std::string& name : clipboard.clipboard) {
+    // The converters write real paths; those below the target go through it.
+    platform::ConfinedWrites confined(target.Output());
+    std::vector<std::string> outputs = ClaimOutputs(clipboard, target, conversion);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const std::string& name = clipboard.clipboard[i];
         if (!conversion.accepts(name))
             continue;
         if (progress != nullptr)
             progress->Step(name);
-        bool changed = false;
-        std::string relative = SafeRelativePath(ReplaceExtension(name, conversion.extension), &changed);
-        if (changed)
-            result.madeSafe.push_back(name);
-        std::string output = JoinOutputPath(target, relative);
-        std::string folder = FolderOf(output);
-        bool folderReady = folder.empty() || platform::IsFolder(folder) || platform::CreateFolderTree(folder);
-        if (folderReady && conversion.convert(clipboard.clipboardFolder + "\\" + name, output))
-            ++result.copied;
-        else
-            ++result.failed;
+        bool written = false;
+        try {
+            written = ConvertOne(clipboard, name, outputs[i], target, conversion, progress, result);
+        } catch (const std::bad_alloc&) {
+            result.Note(progress, name, "not enough memory", true);
+        }
+        ++(written ? result.copied : result.failed);
     }
     if (progress != nullptr)
         progress->End();

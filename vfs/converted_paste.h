@@ -4,6 +4,8 @@
 
 #include <string>
 
+class PasteTarget;
+
 // One way of pasting clipboard files converted (Paste As Targa, Paste As D3d .x).
 struct PasteConversion {
     const char* title;     // what the progress shows
@@ -19,6 +21,10 @@ struct PasteConversion {
 std::string ReplaceExtension(const std::string& name, const char* extension);
 
 // Converts every accepted clipboard name to the target folder under its new extension,
-// recreating the clipboard's folders there, never outside it. copied counts the files written.
+// recreating the clipboard's folders there, never outside it and never over a file the run
+// wrote before (a second source of one output name keeps its own extension: "x.png.tga").
+// copied counts the files written, failed the accepted names that were not.
+PasteResult PasteConverted(const Clipboard& clipboard, PasteTarget& target, const PasteConversion& conversion,
+                           CopyProgress* progress);
 PasteResult PasteConverted(const Clipboard& clipboard, const std::string& target, const PasteConversion& conversion,
                            CopyProgress* progress);

@@ -2,9 +2,11 @@
 
 #include "platform/real_path.h"
 #include "vfs/canonical_name.h"
+#include "vfs/safe_path.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -17,9 +19,33 @@ size_t LastSeparator(std::string_view path)
     return path.find_last_of("\\/");
 }
 
-bool IsCopyReplaced(char c)
+// 64-bit FNV-1a: a short, stable name for a copy, whatever the length of what it copies.
+uint64_t HashOf(std::string_view text)
 {
-    return c == '\r' || c == '\n' || c == ':' || c == '\\' || c == '.' || c == '/';
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+// A small file read whole; empty when it is missing or large.
+std::string SmallFileText(const std::string& path)
+{
+    constexpr uint64_t LARGEST_STAMP = 64 * 1024;
+    platform::RealFile file;
+    if (!file.Open(path) || file.Size() > LARGEST_STAMP)
+        return {};
+    std::string text(static_cast<size_t>(file.Size()), '\0');
+    text.resize(file.ReadAt(0, text.data(), static_cast<uint32_t>(text.size())));
+    return text;
+}
+
+// A buffer of size bytes (at least one), null when the memory cannot be had.
+std::unique_ptr<uint8_t[]> AllocateBuffer(uint64_t size)
+{
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[std::max<uint64_t>(size, 1)]);
 }
 
 bool EntryLess(const PackEntry& a, const PackEntry& b)
@@ -133,16 +159,29 @@ bool FileSystem::MountPackFile(const std::string& path)
     return true;
 }
 
+// Names are kept as they can be written below a folder: a NUL ends a name, '..', '.' and
+// empty components, roots and drive letters go. A changed name keeps what was stored,
+// so that whoever writes the member can say so.
 void FileSystem::AddEntry(PackEntry&& entry)
 {
     if (mountCount == 0)
         return;
-    FoldCanonical(entry.name);
-    size_t start = entry.name.find_first_not_of('\\');
-    if (start == std::string::npos)
+    MountSlot& slot = mounts[0];
+    std::string_view stored(entry.name);
+    stored = stored.substr(0, stored.find('\0'));
+    // Folding makes separators of '|', so the name is made safe in its folded form.
+    std::string folded = CanonicalName(stored);
+    bool changed = false;
+    std::string safe = SafeRelativePath(folded, &changed);
+    if (safe.empty())
         return;
-    entry.name.erase(0, start);
-    mounts[0].entries.push_back(std::move(entry));
+    if (changed) {
+        entry.storedName = static_cast<int32_t>(slot.storedNames.size());
+        slot.storedNames.emplace_back(stored);
+    }
+    FoldCanonical(safe);
+    entry.name = std::move(safe);
+    slot.entries.push_back(std::move(entry));
 }
 
 void FileSystem::BuildSiblingList(MountSlot& slot)
@@ -161,29 +200,39 @@ void FileSystem::BuildSiblingList(MountSlot& slot)
     }
 }
 
-std::string FileSystem::NestedCopyPath(const std::string& currentPath, size_t componentEnd) const
+// A copy is named by a hash of the outer file's canonical path and the member's path, and
+// reused while the stamp beside it names the same outer file with the same size and time.
+std::string FileSystem::CopyNestedPackFile(PackEntry& entry, const std::string& canonical)
 {
-    std::string copied = currentPath.substr(0, componentEnd);
-    size_t separator = LastSeparator(copied);
-    for (size_t i = 0; i < separator; ++i) {
-        if (IsCopyReplaced(copied[i]))
-            copied[i] = '_';
-    }
-    copied[separator] = platform::HOST_SEPARATOR;
-    return tempFolder + copied;
-}
+    std::string outer = platform::CanonicalPath(mounts[0].path);
+    platform::RealFile outerFile;
+    uint64_t outerSize = outerFile.Open(outer) ? outerFile.Size() : 0;
+    outerFile.Close();
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(HashOf(outer + '\0' + canonical)));
+    std::string folder = tempFolder + hash;
+    size_t nameStart = canonical.rfind('\\') + 1;
+    std::string copyPath = folder + platform::HOST_SEPARATOR + DisplayName(std::string_view(canonical).substr(nameStart));
+    std::string stampPath = folder + ".origin";
+    std::string stamp = outer + "\n" + canonical + "\n" + std::to_string(outerSize) + " " +
+                        std::to_string(platform::ModificationTime(outer)) + "\n";
+    if (platform::IsFile(copyPath) && SmallFileText(stampPath) == stamp)
+        return copyPath;
 
-void FileSystem::CopyNestedPackFile(const std::string& innerPath, const std::string& copyPath,
-                                    const std::string& outerPack)
-{
-    // A copy older than the pack file that holds it would return old data.
-    if (platform::IsFile(copyPath) &&
-        platform::ModificationTime(copyPath) >= platform::ModificationTime(outerPack))
-        return;
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> content = ReadWholeFile(innerPath, &size);
-    if (!content)
-        return;
+    platform::CreateFolderTree(folder);
+    // Written beside and renamed, so that a reader never sees half a copy.
+    std::string partial = copyPath + ".part";
+    platform::WritableFile file;
+    if (!file.Create(partial))
+        return copyPath;
+    StreamedFile streamed = StreamEntry(entry, [&file](const uint8_t* bytes, size_t count) {
+        return file.Write(bytes, count);
+    });
+    if (!file.Close() || streamed.refused) {
+        platform::DeleteRealFile(partial);
+        return copyPath;
+    }
     for (uint32_t i = 0; i < mountCount; ++i) {
         if (platform::EqualsIgnoreCase(mounts[i].path, copyPath)) {
             Unmount(i);
@@ -194,15 +243,65 @@ void FileSystem::CopyNestedPackFile(const std::string& innerPath, const std::str
         if (driver)
             driver->ForgetProbe();
     }
-    platform::CreateFolderTree(copyPath.substr(0, LastSeparator(copyPath)));
-    // Written beside and renamed, so that a reader never sees half a copy.
-    std::string partial = copyPath + ".part";
-    if (platform::WriteRealFile(partial, content.get(), size))
-        std::rename(platform::HostPath(partial).c_str(), platform::HostPath(copyPath).c_str());
-    else
-        platform::DeleteRealFile(partial);
+    if (platform::RenameRealFile(partial, copyPath))
+        platform::WriteRealFile(stampPath, stamp.data(), stamp.size());
+    return copyPath;
 }
 
+bool FileSystem::SearchSiblings(const std::string& archivePath, const std::function<bool()>& found)
+{
+    std::vector<std::string> siblings = mounts[0].siblings;
+    size_t separator = LastSeparator(archivePath);
+    std::string folder = separator == std::string::npos ? std::string() : archivePath.substr(0, separator + 1);
+    for (const std::string& sibling : siblings) {
+        if (MountPackFile(folder + sibling) && !mounts[0].entries.empty() && found())
+            return true;
+    }
+    return false;
+}
+
+PackEntry* FileSystem::FindMember(const std::string& archivePath, const std::string& canonical)
+{
+    if (PackEntry* entry = FindInMount(0, canonical))
+        return entry;
+    PackEntry* entry = nullptr;
+    SearchSiblings(archivePath, [&] { return (entry = FindInMount(0, canonical)) != nullptr; });
+    return entry;
+}
+
+bool FileSystem::HoldsFolder(uint32_t index, const std::string& canonical)
+{
+    std::string folder = canonical + '\\';
+    std::vector<PackEntry>& entries = mounts[index].entries;
+    auto first = std::lower_bound(entries.begin(), entries.end(), folder,
+                                  [](const PackEntry& entry, const std::string& name) { return CanonicalLess(entry.name, name); });
+    return first != entries.end() && first->name.compare(0, folder.size(), folder) == 0;
+}
+
+FileSystem::Component FileSystem::LookUpComponent(const std::string& archivePath, const std::string& canonical,
+                                                  PackEntry*& member)
+{
+    if (HoldsFolder(0, canonical))
+        return Component::Folder;
+    if ((member = FindInMount(0, canonical)) != nullptr)
+        return Component::Member;
+    bool inFolder = false;
+    bool found = SearchSiblings(archivePath, [&] {
+        inFolder = HoldsFolder(0, canonical);
+        return inFolder || (member = FindInMount(0, canonical)) != nullptr;
+    });
+    if (!found)
+        return Component::Missing;
+    if (!inFolder)
+        return Component::Member;
+    MountPackFile(archivePath);
+    return Component::Folder;
+}
+
+// Each dotted component followed by more is offered to the drivers while the walk is in
+// real folders. Inside a pack file, a component is first looked up in the pack file's own
+// listing: a folder is entered as a folder, a member file is copied out and offered to the
+// drivers, and a component that is neither ends the walk with nothing entered.
 void FileSystem::RunPathWalk(Walk& walk)
 {
     for (;;) {
@@ -216,15 +315,26 @@ void FileSystem::RunPathWalk(Walk& walk)
             walk.archivePath = walk.currentPath.substr(0, end);
             walk.scan = end + 1;
         } else {
-            std::string copyPath = NestedCopyPath(walk.currentPath, end);
-            CopyNestedPackFile(walk.currentPath.substr(0, end), copyPath, mounts[0].path);
+            std::string inner =
+                CanonicalMemberPath(std::string_view(walk.currentPath).substr(walk.memberStart, end - walk.memberStart));
+            PackEntry* entry = nullptr;
+            Component component = LookUpComponent(walk.archivePath, inner, entry);
+            if (component == Component::Folder) {
+                walk.scan = end + 1;
+                continue;
+            }
+            walk.entered = -1;
+            if (component == Component::Missing)
+                return;
+            std::string copyPath = CopyNestedPackFile(*entry, inner);
             walk.currentPath = copyPath + walk.currentPath.substr(end);
             walk.scan = copyPath.size() + 1;
             walk.archivePath = copyPath;
-            walk.entered = -1;
         }
-        if (MountPackFile(walk.archivePath))
+        if (MountPackFile(walk.archivePath)) {
             walk.entered = mounts[0].driverIndex;
+            walk.memberStart = walk.scan;
+        }
     }
 }
 
@@ -245,23 +355,68 @@ PackEntry* FileSystem::ResolveEntry(const std::string& path)
     RunPathWalk(walk);
     if (walk.entered < 0)
         return nullptr;
-    std::string rest = CanonicalName(std::string_view(walk.currentPath).substr(walk.scan));
-    if (PackEntry* entry = FindInMount(0, rest))
-        return entry;
-
-    std::vector<std::string> siblings = mounts[0].siblings;
-    size_t separator = LastSeparator(walk.archivePath);
-    std::string folder = separator == std::string::npos ? std::string() : walk.archivePath.substr(0, separator + 1);
-    for (const std::string& sibling : siblings) {
-        if (!MountPackFile(folder + sibling) || mounts[0].entries.empty())
-            continue;
-        if (PackEntry* entry = FindInMount(0, rest))
-            return entry;
-    }
-    return nullptr;
+    return FindMember(walk.archivePath, CanonicalMemberPath(std::string_view(walk.currentPath).substr(walk.memberStart)));
 }
 
-uint32_t FileSystem::FileSize(const std::string& path)
+PackEntry* FileSystem::EntryOf(const MemberRef& member)
+{
+    if (!member || !MountPackFile(*member.pack) || member.index >= mounts[0].entries.size())
+        return nullptr;
+    return &mounts[0].entries[member.index];
+}
+
+StreamedFile FileSystem::StreamEntry(PackEntry& entry, const ChunkSink& sink)
+{
+    StreamedFile streamed;
+    streamed.found = true;
+    ArchiveDriver& driver = *drivers[mounts[0].driverIndex];
+    streamed.expected = entry.size != 0 ? entry.size : driver.EntrySize(entry);
+    if (entry.storedName >= 0)
+        streamed.storedName = mounts[0].storedNames[entry.storedName];
+    streamed.end = driver.Stream(entry, [&](const uint8_t* bytes, size_t count) {
+        streamed.sent += count;
+        streamed.refused = !sink(bytes, count);
+        return !streamed.refused;
+    });
+    return streamed;
+}
+
+StreamedFile FileSystem::StreamMember(const MemberRef& member, const ChunkSink& sink)
+{
+    PackEntry* entry = EntryOf(member);
+    return entry != nullptr ? StreamEntry(*entry, sink) : StreamedFile{};
+}
+
+StreamedFile FileSystem::StreamFile(const std::string& path, const ChunkSink& sink)
+{
+    if (PackEntry* entry = ResolveEntry(path))
+        return StreamEntry(*entry, sink);
+    StreamedFile streamed;
+    platform::RealFile file;
+    if (!file.Open(path))
+        return streamed;
+    streamed.found = true;
+    streamed.expected = file.Size();
+    streamed.end = StreamFileBytes(file, 0, streamed.expected, [&](const uint8_t* bytes, size_t count) {
+        streamed.sent += count;
+        streamed.refused = !sink(bytes, count);
+        return !streamed.refused;
+    });
+    return streamed;
+}
+
+std::string DamageOf(const StreamedFile& streamed)
+{
+    if (streamed.sent < streamed.expected)
+        return "damaged: " + std::to_string(streamed.sent) + " of " + std::to_string(streamed.expected) + " bytes";
+    if (streamed.end == StreamEnd::Mismatch)
+        return "damaged: CRC mismatch";
+    if (streamed.end == StreamEnd::Corrupt)
+        return "damaged: the compressed data is corrupt";
+    return {};
+}
+
+uint32_t FileSystem::UnobservedFileSize(const std::string& path)
 {
     if (PackEntry* entry = ResolveEntry(path))
         return entry->size != 0 ? entry->size : drivers[mounts[0].driverIndex]->EntrySize(*entry);
@@ -271,7 +426,7 @@ uint32_t FileSystem::FileSize(const std::string& path)
     return static_cast<uint32_t>(std::min(file.Size(), LARGEST_FILE));
 }
 
-std::unique_ptr<uint8_t[]> FileSystem::ReadWholeFile(const std::string& path, uint32_t* size)
+std::unique_ptr<uint8_t[]> FileSystem::UnobservedReadWholeFile(const std::string& path, uint32_t* size)
 {
     if (size != nullptr)
         *size = 0;
@@ -279,8 +434,8 @@ std::unique_ptr<uint8_t[]> FileSystem::ReadWholeFile(const std::string& path, ui
         ArchiveDriver& driver = *drivers[mounts[0].driverIndex];
         uint32_t expected = entry->size != 0 ? entry->size : driver.EntrySize(*entry);
         // An empty member is an empty file, not a failed read.
-        auto buffer = std::make_unique_for_overwrite<uint8_t[]>(std::max<uint32_t>(expected, 1));
-        if (expected == 0)
+        std::unique_ptr<uint8_t[]> buffer = AllocateBuffer(expected);
+        if (!buffer || expected == 0)
             return buffer;
         uint32_t got = driver.Read(*entry, buffer.get(), expected);
         if (got == 0)
@@ -293,14 +448,16 @@ std::unique_ptr<uint8_t[]> FileSystem::ReadWholeFile(const std::string& path, ui
     if (!file.Open(path) || file.Size() > LARGEST_FILE)
         return nullptr;
     auto length = static_cast<uint32_t>(file.Size());
-    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(std::max<uint32_t>(length, 1));
+    std::unique_ptr<uint8_t[]> buffer = AllocateBuffer(length);
+    if (!buffer)
+        return nullptr;
     uint32_t got = file.ReadAt(0, buffer.get(), length);
     if (size != nullptr)
         *size = got;
     return buffer;
 }
 
-bool FileSystem::ReadIntoBuffer(const std::string& path, uint8_t* buffer, uint32_t maximum)
+bool FileSystem::UnobservedReadIntoBuffer(const std::string& path, uint8_t* buffer, uint32_t maximum)
 {
     if (PackEntry* entry = ResolveEntry(path)) {
         ArchiveDriver& driver = *drivers[mounts[0].driverIndex];
@@ -321,6 +478,7 @@ bool FileSystem::WriteRealFile(const std::string& path, const uint8_t* buffer, u
 
 int32_t FileSystem::FindFirst(const std::string& pattern, FindData& data)
 {
+
     size_t separator = LastSeparator(pattern);
     if (separator == std::string::npos)
         return -1;
@@ -337,10 +495,12 @@ int32_t FileSystem::FindFirst(const std::string& pattern, FindData& data)
     if (walk.entered < 0)
         return -1;
     data.driver = walk.entered;
-    data.prefix = CanonicalName(std::string_view(walk.currentPath).substr(walk.scan));
-    size_t star = data.prefix.rfind('*');
-    if (star != std::string::npos)
-        data.prefix.erase(star);
+    data.pack = std::make_shared<const std::string>(mounts[0].path);
+    std::string_view rest = std::string_view(walk.currentPath).substr(walk.memberStart);
+    rest = rest.substr(0, rest.rfind('*'));
+    data.prefix = CanonicalMemberPath(rest);
+    if (!data.prefix.empty() && platform::IsSeparator(rest.back()))
+        data.prefix += '\\';
     data.cursor = -1;
     return NextPackItem(data) ? 0 : -1;
 }

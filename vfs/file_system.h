@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +20,32 @@ struct MountSlot {
     int16_t archiveIndex = -1;
     std::vector<PackEntry> entries; // sorted by canonical name after mounting
     std::vector<std::string> siblings; // other files of the same extension in the same folder
+    // Member names as the pack file stores them, where they would leave a folder they are
+    // written into; entries refer to them by index.
+    std::vector<std::string> storedNames;
 };
+
+// A member found by a listing, read again later without walking its path: the pack file
+// it was listed from and its index in that pack file's sorted member table.
+struct MemberRef {
+    std::shared_ptr<const std::string> pack;
+    uint32_t index = 0;
+
+    explicit operator bool() const { return pack != nullptr; }
+};
+
+// How a file or member came out when it was streamed.
+struct StreamedFile {
+    bool found = false;      // false: no such file or member
+    uint64_t expected = 0;   // its size as listed
+    uint64_t sent = 0;       // bytes handed to the sink
+    StreamEnd end = StreamEnd::Whole;
+    bool refused = false;    // the sink stopped the read
+    std::string storedName;  // the member's name in its pack file, where that would leave a folder
+};
+
+// Why a streamed file is not whole ("damaged: 24407 of 50000 bytes"); empty when it is.
+std::string DamageOf(const StreamedFile& streamed);
 
 // The caller's record of one listing.
 struct FindData {
@@ -29,10 +55,14 @@ struct FindData {
     std::string name;     // the item's name without its folder
     std::string prefix;   // listed folder inside the pack file, canonical, ending with '\'
     int32_t cursor = -1;  // index of the last examined entry
+    std::shared_ptr<const std::string> pack; // the listed pack file's mount path
     bool realListing = false;
     std::vector<platform::FolderItem> realItems;
     size_t realNext = 0;
 };
+
+// Told of every file that a read or a size query looks for, and whether it was there.
+using ReadObserver = std::function<void(const std::string& path, bool found)>;
 
 // One path syntax over real folders and pack files, nested ones included.
 class FileSystem {
@@ -49,7 +79,8 @@ public:
     void Shutdown();
 
     uint32_t FileSize(const std::string& path);
-    // The whole file in a new buffer, its size in size; null and 0 on failure.
+    // The whole file in a new buffer, its size in size; null and 0 on failure, also when
+    // the memory for it cannot be had.
     std::unique_ptr<uint8_t[]> ReadWholeFile(const std::string& path, uint32_t* size = nullptr);
     bool ReadIntoBuffer(const std::string& path, uint8_t* buffer, uint32_t maximum);
     // pattern is a folder path, a separator and '*'. 0 with the first item, or -1.
@@ -58,6 +89,12 @@ public:
     void FindClose(int32_t handle, FindData& data);
     // The member a path leads to, mounting pack files on the way; valid until the next mount.
     PackEntry* ResolveEntry(const std::string& path);
+    // The member a listing found, its pack file mounted again when needed (at index 0);
+    // null when it is no longer there.
+    PackEntry* EntryOf(const MemberRef& member);
+    // A file or member handed to the sink a chunk at a time, never whole in memory.
+    StreamedFile StreamFile(const std::string& path, const ChunkSink& sink);
+    StreamedFile StreamMember(const MemberRef& member, const ChunkSink& sink);
     bool MountPackFile(const std::string& path);
     bool WriteRealFile(const std::string& path, const uint8_t* buffer, uint32_t size);
     // Appends a canonical copy of a driver's member record to mount slot 0.
@@ -70,18 +107,35 @@ public:
     uint32_t MountCount() const { return mountCount; }
     const MountSlot& Mount(uint32_t index) const { return mounts[index]; }
     const std::string& TempFolderPath() const { return tempFolder; }
+    // The observer of the reads from now on (an empty one observes nothing); the previous one.
+    ReadObserver SetReadObserver(ReadObserver observer);
 
 private:
     struct Walk {
         std::string currentPath;
-        size_t scan = 0;
-        int entered = -1;
+        size_t scan = 0;        // where the search for the next dotted component goes on
+        int entered = -1;       // the driver of the pack file entered last
+        size_t memberStart = 0; // where the path inside that pack file begins
         std::string archivePath;
     };
 
+    uint32_t UnobservedFileSize(const std::string& path);
+    std::unique_ptr<uint8_t[]> UnobservedReadWholeFile(const std::string& path, uint32_t* size);
+    bool UnobservedReadIntoBuffer(const std::string& path, uint8_t* buffer, uint32_t maximum);
     void RunPathWalk(Walk& walk);
-    std::string NestedCopyPath(const std::string& currentPath, size_t componentEnd) const;
-    void CopyNestedPackFile(const std::string& innerPath, const std::string& copyPath, const std::string& outerPack);
+    // Mounts the siblings of the pack file at index 0 in turn until one satisfies found,
+    // which is then at index 0; false when none does.
+    bool SearchSiblings(const std::string& archivePath, const std::function<bool()>& found);
+    // The member of the entered pack file or its siblings, which is then at index 0.
+    PackEntry* FindMember(const std::string& archivePath, const std::string& canonical);
+    enum class Component { Folder, Member, Missing };
+    // What a component inside the entered pack file names, in it or in a sibling: a folder
+    // (the entered pack file at index 0), a member file (its pack file at index 0), or neither.
+    Component LookUpComponent(const std::string& archivePath, const std::string& canonical, PackEntry*& member);
+    bool HoldsFolder(uint32_t index, const std::string& canonical);
+    // The real copy of a member of the pack file at index 0 that is itself a pack file.
+    std::string CopyNestedPackFile(PackEntry& entry, const std::string& canonical);
+    StreamedFile StreamEntry(PackEntry& entry, const ChunkSink& sink);
     PackEntry* FindInMount(uint32_t index, const std::string& canonical);
     void Unmount(uint32_t index);
     void BuildSiblingList(MountSlot& slot);
@@ -93,4 +147,5 @@ private:
     uint32_t mountCount = 0;
     std::vector<MountSlot> mounts;
     std::string tempFolder;
+    ReadObserver readObserver;
 };

@@ -14,7 +14,10 @@ std::vector<ListedItem> TakeListing(FileSystem& fileSystem, const std::string& f
     if (handle < 0)
         return items;
     do {
-        items.push_back({data.name, data.isFolder != 0, data.size});
+        MemberRef member;
+        if (data.driver >= 0 && data.isFolder == 0)
+            member = {data.pack, static_cast<uint32_t>(data.cursor)};
+        items.push_back({data.name, data.isFolder != 0, data.size, std::move(member)});
     } while (fileSystem.FindNext(handle, data));
     fileSystem.FindClose(handle, data);
     return items;

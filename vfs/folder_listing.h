@@ -1,15 +1,16 @@
 #pragma once
 
+#include "vfs/file_system.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class FileSystem;
 
 struct ListedItem {
     std::string name;
     bool isFolder;
     uint32_t size;
+    MemberRef member; // for a file inside a pack file: its entry, to read it by
 };
 
 // Every item of a real folder or a folder inside pack files, taken whole before anything

@@ -2,13 +2,16 @@
 #include "app/image_lists.h"
 #include "app/info_pane.h"
 #include "app/main_window.h"
+#include "app/view_page.h"
 #include "tests/app/program_fixture.h"
 #include "tools/fixtures/bsp_writer.h"
 #include "tools/fixtures/vpk_writer.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QListView>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -181,4 +184,42 @@ TEST_F(BrowserTest, SelectingATextFileShowsItInTheInfoPage)
     ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk/Models"));
     ASSERT_TRUE(Browser().SelectFile("A.mdl"));
     EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Read me first.\n");
+}
+
+TEST_F(BrowserTest, AMouseClickPreviewsAFileAsTheKeyboardDoesInEveryMode)
+{
+    data.Write("game/docs/notes.txt", Bytes("Notes.\n"));
+    data.Write("game/docs/red.tga", SolidTga(8, 4, {0, 0, 255, 255}));
+    ShowActive(QSize(900, 700));
+    auto click = [this](const std::string& name) {
+        QAbstractItemView* list = Browser().listViewMode == LIST_MODE_DETAILS
+                                      ? static_cast<QAbstractItemView*>(Browser().DetailsList())
+                                      : static_cast<QAbstractItemView*>(Browser().IconList());
+        QStandardItemModel* model = Browser().ListModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QModelIndex index = model->index(row, LIST_COLUMN_NAME);
+            if (index.data().toString().toStdString() == name) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no " << name << " in the list";
+    };
+    for (int mode : {LIST_MODE_THUMBNAILS, LIST_MODE_LIST, LIST_MODE_DETAILS}) {
+        SCOPED_TRACE(mode);
+        Browser().OnViewsChoice(mode);
+        Window().Info()->SetPlainText("");
+        ASSERT_TRUE(Browser().SelectPath(game + "/docs"));
+        click("notes.txt");
+        EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Notes.\n");
+        click("red.tga");
+        EXPECT_EQ(Window().View()->StatusLine()->text().toStdString(), "Targa image, PF_ARGB8888, 8 x 4");
+        ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk"));
+        click("Readme.txt");
+        EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Read me first.\n");
+        // Clicking the file shown again reads nothing anew.
+        Window().Info()->SetPlainText("");
+        click("Readme.txt");
+        EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "");
+    }
 }

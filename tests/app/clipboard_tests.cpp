@@ -2,6 +2,7 @@
 #include "app/file_browser.h"
 #include "app/main_window.h"
 #include "app/progress_dialog.h"
+#include "app/view_page.h"
 #include "platform/real_file.h"
 #include "tests/app/program_fixture.h"
 #include "tools/fixtures/tga_writer.h"
@@ -61,9 +62,8 @@ protected:
             {"models/props/box.x", "Models/Props/Box.x", TriangleX()},
             {"readme.txt", "Readme.txt", Bytes("top\n")},
             {"empty.bin", "Empty.bin", {}},
-            // A folder name with a dot inside a pack file is taken for a pack file, so this
-            // member is never listed; nothing may land outside the target either way.
-            {"../escape.txt", nullptr, Bytes("outside\n")},
+            // A name that would leave the target is listed and written inside it.
+            {"../escape.txt", "Escape.txt", Bytes("outside\n")},
         };
         VpkWriter vpk;
         for (const Member& member : members)
@@ -89,7 +89,7 @@ protected:
 TEST_F(ClipboardTest, CopyOnAPackFileAndPasteRecreatesEveryMember)
 {
     commands->CopyFolderTree(Item(data / "game/data.vpk"));
-    EXPECT_EQ(commands->clipboard.clipboard.size(), members.size() - 1);
+    EXPECT_EQ(commands->clipboard.clipboard.size(), members.size());
     EXPECT_EQ(commands->clipboard.clipboardImages, 1u);
     EXPECT_EQ(commands->clipboard.clipboardModels, 2u);
     QTreeWidgetItem* out = Item(data / "out");
@@ -107,7 +107,7 @@ TEST_F(ClipboardTest, CopyOnAPackFileAndPasteRecreatesEveryMember)
     EXPECT_EQ(Browser().currentFolder, data / "out");
     EXPECT_EQ(out->childCount(), 2);
     // The clipboard stays for another paste.
-    EXPECT_EQ(commands->clipboard.clipboard.size(), members.size() - 1);
+    EXPECT_EQ(commands->clipboard.clipboard.size(), members.size());
 }
 
 TEST_F(ClipboardTest, PasteIsGreyedWithoutAClipboardAndInsidePackFiles)
@@ -164,8 +164,14 @@ TEST_F(ClipboardTest, PasteAsTargaWritesTheTexturesBelowTheTarget)
 
 TEST_F(ClipboardTest, PasteAsD3dXWritesTheModelsThatLoad)
 {
+    // The conversion loads into the view's stores: the model shown there is let go.
+    ASSERT_TRUE(Browser().SelectPath(data / "game/data.vpk/Models/Props"));
+    ASSERT_TRUE(Browser().SelectFile("Box.x"));
+    EXPECT_NE(Window().View()->View().currentModel, -1);
     commands->CopyFolderTree(Item(data / "game/data.vpk/Models"));
     commands->PasteAsModel(Item(data / "out"));
+    EXPECT_EQ(Window().View()->View().currentModel, -1);
+    EXPECT_TRUE(Window().View()->StatusLine()->text().isEmpty());
     std::vector<uint8_t> written = ReadBytes(data / "out/Props/Box.x");
     ASSERT_GE(written.size(), 16u);
     EXPECT_EQ(std::string(written.begin(), written.begin() + 16), "xof 0303txt 0032");

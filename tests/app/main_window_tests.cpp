@@ -15,20 +15,10 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include <cstdlib>
 
 namespace {
 
-class MainWindowTest : public ProgramTest {
-protected:
-    void ShowActive(const QSize& size)
-    {
-        Window().resize(size);
-        Window().show();
-        Window().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
-    }
-};
+using MainWindowTest = ProgramTest;
 
 } // namespace
 
@@ -130,8 +120,8 @@ TEST_F(MainWindowTest, KeyCommands)
 
     QTest::keyClick(&Window(), Qt::Key_W, Qt::ControlModifier);
     QTest::keyClick(&Window(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(Window().viewSwitches[VIEW_SWITCH_WIREFRAME]);
-    EXPECT_FALSE(Window().viewSwitches[VIEW_SWITCH_BONES]);
+    EXPECT_TRUE(Window().Switches()[VIEW_SWITCH_WIREFRAME]);
+    EXPECT_FALSE(Window().Switches()[VIEW_SWITCH_BONES]);
 
     QTest::keyClick(&Window(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_NE(Window().FindWindow(), nullptr);
@@ -144,9 +134,7 @@ TEST_F(MainWindowTest, KeyCommands)
 // Writes main_window.png into the build folder, for a person to look at.
 TEST_F(MainWindowTest, ScreenshotOfTheSampleFolder)
 {
-    std::string sample = data / "sample";
-    std::string command = std::string(VAULTPEEK_SAMPLE_TOOL) + " '" + sample + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string sample = WriteSample();
     ASSERT_TRUE(Start(sample + "/pack000.vpk/Readme.txt"));
     ShowActive(QSize(1100, 720));
     Window().Layout(1);

@@ -29,7 +29,7 @@ TEST_F(StartUpTest, WithoutSettingsStartsWithTheDefaultsAndSavesThemAtExit)
     EXPECT_EQ(window.minimumSize(), QSize(640, 480));
     EXPECT_EQ(window.layout, 0);
     EXPECT_EQ(Browser().listViewMode, LIST_MODE_THUMBNAILS);
-    EXPECT_EQ(window.viewSwitches, (ViewSwitches{true, true, false, true, false, false}));
+    EXPECT_EQ(window.Switches(), (ViewSwitches{true, true, false, true, false, false}));
     EXPECT_EQ(window.Tabs()->currentIndex(), PAGE_INFO);
     EXPECT_EQ(window.Tabs()->tabText(PAGE_VIEW).toStdString(), "View");
     EXPECT_EQ(window.Tabs()->tabText(PAGE_INFO).toStdString(), "Info");
@@ -92,8 +92,8 @@ TEST_F(StartUpTest, ReturnsToTheStoredFolderAndSavesTheSwitches)
     ASSERT_TRUE(Start());
     EXPECT_EQ(Browser().currentFolder, data / "game/maps");
     EXPECT_EQ(Browser().Tree()->currentItem()->text(0).toStdString(), "maps");
-    EXPECT_TRUE(Window().viewSwitches[VIEW_SWITCH_WIREFRAME]);
-    EXPECT_FALSE(Window().viewSwitches[VIEW_SWITCH_BOUNDING_BOX]);
+    EXPECT_TRUE(Window().Switches()[VIEW_SWITCH_WIREFRAME]);
+    EXPECT_FALSE(Window().Switches()[VIEW_SWITCH_BOUNDING_BOX]);
     Stop();
     EXPECT_EQ(StoredSettings()->value(QStringLiteral("RenderWireFrame")).toInt(), 1);
     EXPECT_EQ(StoredSettings()->value(QStringLiteral("ShowBoundingBox")).toInt(), 0);

@@ -112,13 +112,15 @@ TEST_F(CliOnGameFolder, HostileMemberNamesStayInsideTheOutputFolder)
     hostile.AddFile("../../escaped.txt", Bytes("x"), ZipMethod::Stored);
     hostile.AddFile("/abs/rooted.txt", Bytes("y"), ZipMethod::Stored);
     hostile.AddFile("C:\\drive.txt", Bytes("z"), ZipMethod::Stored);
+    hostile.AddFile("a//b///c.txt", Bytes("w"), ZipMethod::Stored);
+    hostile.AddFile("\\\\server\\share\\unc.txt", Bytes("u"), ZipMethod::Stored);
     folder.Write("hostile.zip", hostile.Bytes());
 
-    // A '..' folder is taken for a nested pack file and cannot be reached; the rooted name
-    // is stored without its root, and the drive letter is dropped when written.
+    // Every member is listed, read and written under its name with the parts that would
+    // leave the folder taken off.
     CliRun run = RunCliWith({"extract", folder / "hostile.zip", "-o", folder / "out/inner"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "2 files copied, 0 failed\n");
+    EXPECT_EQ(run.out, "5 files copied, 0 failed\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "escaped.txt"));
     EXPECT_FALSE(std::filesystem::exists(folder / "out/escaped.txt"));
     std::vector<std::string> written;
@@ -127,8 +129,14 @@ TEST_F(CliOnGameFolder, HostileMemberNamesStayInsideTheOutputFolder)
             written.push_back(std::filesystem::relative(item.path(), folder / "out/inner").string());
     }
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"Abs/Rooted.txt", "Drive.txt"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"A/B/C.txt", "Abs/Rooted.txt", "Drive.txt", "Escaped.txt",
+                                                 "Server/Share/Unc.txt"}));
+    EXPECT_EQ(ReadBytes(folder / "out/inner/Escaped.txt"), Bytes("x"));
+    // Backslashes are shown escaped, as control characters are.
+    for (const char* stored : {"../../escaped.txt", "/abs/rooted.txt", "C:\\\\drive.txt", "\\\\\\\\server"})
+        EXPECT_NE(run.err.find(std::string("stored as ") + stored), std::string::npos) << stored << run.err;
     EXPECT_NE(run.err.find("written inside it"), std::string::npos);
+    EXPECT_EQ(RunCliWith({"cat", folder / "hostile.zip/escaped.txt"}).out, "x");
 }
 
 TEST(Cli, HelpVersionAndUsage)

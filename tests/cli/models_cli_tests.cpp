@@ -1,4 +1,5 @@
 #include "tests/cli/cli_test_support.h"
+#include "tests/cli/sample_game_test.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,31 +17,10 @@ namespace {
 constexpr char SAMPLE_MODEL[] = "pack001.vpk/models/sample/crate.mdl";
 constexpr char NO_CONTEXT[] = "no OpenGL context";
 
-// The sample game folder, written once for all tests of the file.
-class ModelsCliTest : public ::testing::Test {
+class ModelsCliTest : public SampleGameTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        sample = new TempFolder();
-        ASSERT_EQ(std::system((std::string(VAULTPEEK_SAMPLE_TOOL) + " " + sample->Path() + "/game >/dev/null").c_str()),
-                  0);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete sample;
-        sample = nullptr;
-    }
-
-    static std::string Game(const std::string& path) { return sample->Path() + "/game/" + path; }
-
     bool Exists(const std::string& name) const { return std::filesystem::exists(output / name); }
-
-    static TempFolder* sample;
-    TempFolder output;
 };
-
-TempFolder* ModelsCliTest::sample = nullptr;
 
 struct Picture {
     uint32_t width = 0;

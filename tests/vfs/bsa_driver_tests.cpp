@@ -62,7 +62,7 @@ TEST(BsaDriver, FolderNamesWithPartsGiveNestedFolders)
     EXPECT_EQ(ListNames(fileSystem, bsa.path), (std::vector<std::string>{"Meshes/", "Sound/", "Textures/"}));
     EXPECT_EQ(ListNames(fileSystem, bsa.path + "/Meshes"), (std::vector<std::string>{"Armor/"}));
     EXPECT_EQ(ListItems(fileSystem, bsa.path + "/meshes/armor"),
-              (std::vector<ListedItem>{{"Boots.nif", 180}, {"Helmet.nif", 280}}));
+              (std::vector<ListingRow>{{"Boots.nif", 180}, {"Helmet.nif", 280}}));
     EXPECT_EQ(ReadMember(fileSystem, bsa.path + "\\MESHES\\ARMOR\\HELMET.NIF"), Repeated("helmet ", 40));
     EXPECT_EQ(ReadText(fileSystem, bsa.path + "/sound/fx/door.wav"), "RIFF door, stored");
 }
@@ -101,7 +101,7 @@ TEST(BsaDriver, TheFileBitInvertsTheArchiveCompressionFlag)
         std::string member = bsa.path + "/data/member.txt";
         std::string what = "flags " + std::to_string(item.archiveFlags) + ", bit 30 " + std::to_string(item.bit30);
         EXPECT_EQ(ListItems(bsa.fileSystem, bsa.path + "/data"),
-                  (std::vector<ListedItem>{{"Member.txt", static_cast<uint32_t>(content.size())}}))
+                  (std::vector<ListingRow>{{"Member.txt", static_cast<uint32_t>(content.size())}}))
             << what;
         EXPECT_EQ(ReadMember(bsa.fileSystem, member), content) << what;
         PackEntry* entry = bsa.fileSystem.ResolveEntry(member);
@@ -189,7 +189,7 @@ TEST(BsaDriver, StoredSizesAreBoundedByTheFile)
     PutU32(bytes, extents[1].recordBegin + 8, 0x3FFFFFFF);
     PackFolder bsa("archive.bsa", bytes);
     EXPECT_EQ(ListItems(bsa.fileSystem, bsa.path + "/data"),
-              (std::vector<ListedItem>{{"First.txt", 5}, {"Huge.txt", 4}}));
+              (std::vector<ListingRow>{{"First.txt", 5}, {"Huge.txt", 4}}));
     EXPECT_EQ(ReadText(bsa.fileSystem, bsa.path + "/data/huge.txt"), "huge");
 }
 
@@ -255,7 +255,7 @@ TEST(BsaDriver, ABsaInsideAZipIsListedAndRead)
     PackFolder pack("mod.zip", zip.Bytes());
     std::string bsaPath = pack.path + "/data/armor.bsa";
     EXPECT_EQ(ListNames(pack.fileSystem, bsaPath + "/meshes"), (std::vector<std::string>{"Armor/"}));
-    EXPECT_EQ(ListItems(pack.fileSystem, bsaPath + "/meshes/armor"), (std::vector<ListedItem>{{"Helmet.nif", 280}}));
+    EXPECT_EQ(ListItems(pack.fileSystem, bsaPath + "/meshes/armor"), (std::vector<ListingRow>{{"Helmet.nif", 280}}));
     EXPECT_EQ(ReadMember(pack.fileSystem, bsaPath + "/meshes/armor/helmet.nif"), Repeated("helmet ", 40));
 }
 

@@ -37,7 +37,7 @@ TEST(BspLumpDriver, ListsTheHeaderAndTheNonEmptyLumps)
     map.SetLump(BSP_LUMP_EMPTY2, {});
     std::vector<uint8_t> bytes = map.Bytes();
     PackFolder pack("maps/la_hub_1.bsp", bytes);
-    EXPECT_EQ(ListItems(pack.fileSystem, pack.path), (std::vector<ListedItem>{
+    EXPECT_EQ(ListItems(pack.fileSystem, pack.path), (std::vector<ListingRow>{
                                                          {"Entities.txt", static_cast<uint32_t>(map.Lump(0).size())},
                                                          {"La_Hub_1.blm", 1036},
                                                          {"Packfile.zip", static_cast<uint32_t>(map.Lump(40).size())},

@@ -1,3 +1,4 @@
+#include "platform/real_path.h"
 #include "tests/vfs/pack_test_support.h"
 #include "tools/fixtures/bsp_writer.h"
 #include "tools/fixtures/vpk_writer.h"
@@ -26,18 +27,6 @@ std::vector<uint8_t> MapWithPackFile(const std::string& textureText)
     map.SetLump(BSP_LUMP_ENTITIES, Bytes("{}"));
     map.SetLump(BSP_LUMP_PACKFILE, packFile.Bytes());
     return map.Bytes();
-}
-
-// The copy's path for a nested pack file: the outer path's separators, dots, colons and
-// line breaks become '_' below the temp folder.
-std::string NestedCopyPath(const FileSystem& fileSystem, const std::string& outerPack, const std::string& inner)
-{
-    std::string mangled = outerPack;
-    for (char& c : mangled) {
-        if (c == '/' || c == '\\' || c == '.' || c == ':' || c == '\r' || c == '\n')
-            c = '_';
-    }
-    return fileSystem.TempFolderPath() + mangled + "/" + inner;
 }
 
 void SetModificationTime(const std::string& path, std::chrono::seconds fromNow)
@@ -75,16 +64,83 @@ TEST(FileSystemPacks, LookupsFoldNamesAndListingsShowDisplayNames)
     EXPECT_EQ(fileSystem.FindFirst(pack + "/missing/*", data), -1);
 }
 
-TEST(FileSystemPacks, DottedFolderInsideAPackIsTakenForAPackFile)
+TEST(FileSystemPacks, DottedFoldersAreFoldersAndMemberFilesArePackFiles)
 {
-    TempFolder folder;
-    std::string pack = folder.Write("x.vpk", VpkOf({{"models/v1.0/a.txt", "a"}, {"models/b.txt", "b"}}));
-    FileSystem fileSystem;
-    fileSystem.Init(16, folder / "temp");
-    EXPECT_EQ(ListNames(fileSystem, pack + "/models"), (std::vector<std::string>{"B.txt", "V1.0/"}));
-    EXPECT_EQ(fileSystem.ResolveEntry(pack + "/models/v1.0/a.txt"), nullptr);
-    EXPECT_EQ(fileSystem.FileSize(pack + "/models/v1.0/a.txt"), 0u);
-    EXPECT_EQ(ReadText(fileSystem, pack + "/models/b.txt"), "b");
+    ZipWriter inner;
+    inner.AddFile("deep.txt", Bytes("deep"));
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> members = {
+        {"v1.2/readme.txt", Bytes("version")},
+        {"Data.Files/a.b/c.txt", Bytes("dotted twice")},
+        {"sounds.bif/snd0.wav", Bytes("sound")},
+        {"pack.zip/x.txt", Bytes("a folder named like a pack file")},
+        {"models/b.txt", Bytes("b")},
+        {"nested/inner.zip", inner.Bytes()},
+    };
+    struct Case {
+        const char* driver;
+        std::string fileName;
+        std::vector<uint8_t> bytes;
+    };
+    ZipWriter zip;
+    VpkWriter vpk;
+    for (const auto& [name, data] : members) {
+        zip.AddFile(name, data, ZipMethod::Stored);
+        vpk.Add(name, data);
+    }
+    const Case cases[] = {{"ZIP", "dotted.zip", zip.Bytes()}, {"VPK", "dotted.vpk", vpk.Bytes()}};
+    for (const Case& c : cases) {
+        PackFolder pack(c.fileName, c.bytes);
+        FileSystem& fileSystem = pack.fileSystem;
+        EXPECT_EQ(ListNames(fileSystem, pack.path),
+                  (std::vector<std::string>{"Data.files/", "Models/", "Nested/", "Pack.zip/", "Sounds.bif/", "V1.2/"}))
+            << c.driver;
+        EXPECT_EQ(ListNames(fileSystem, pack.path + "/data.files"), (std::vector<std::string>{"A.b/"})) << c.driver;
+        EXPECT_EQ(ListNames(fileSystem, pack.path + "/Data.Files/A.B"), (std::vector<std::string>{"C.txt"}))
+            << c.driver;
+        for (const auto& [name, data] : members) {
+            EXPECT_EQ(ReadMember(fileSystem, pack.path + "/" + name), data) << c.driver << " " << name;
+            EXPECT_EQ(fileSystem.FileSize(pack.path + "/" + name), data.size()) << c.driver << " " << name;
+        }
+        EXPECT_EQ(ReadText(fileSystem, pack.path + "/nested/inner.zip/deep.txt"), "deep") << c.driver;
+        EXPECT_EQ(fileSystem.ResolveEntry(pack.path + "/v1.2/missing.txt"), nullptr) << c.driver;
+        EXPECT_EQ(fileSystem.ResolveEntry(pack.path + "/v1.3/readme.txt"), nullptr) << c.driver;
+    }
+}
+
+TEST(FileSystemPacks, StoredNamesAreMadeSafeAndKept)
+{
+    struct Case {
+        const char* stored;
+        const char* listed; // the path it is listed and read under
+        bool changed;
+    };
+    const Case cases[] = {
+        {"../CREDITS", "Credits", true},
+        {"a/b/../../../x.txt", "A/B/X.txt", true},
+        {"C:..\\drive.txt", "Drive.txt", true},
+        {"/rooted.txt", "Rooted.txt", true},
+        {"\\back.txt", "Back.txt", true},
+        {"\\\\server\\share\\unc.txt", "Server/Share/Unc.txt", true},
+        {"doubled//separators///c.txt", "Doubled/Separators/C.txt", false},
+        {std::string("cut\0hidden.txt", 15).c_str(), "Cut", false},
+        {"pipe|..|escape.txt", "Pipe/Escape.txt", true},
+    };
+    ZipWriter zip;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        zip.AddFile(i == 7 ? std::string("cut\0hidden.txt", 15) : cases[i].stored, Bytes(std::to_string(i)),
+                    ZipMethod::Stored);
+    PackFolder pack("names.zip", zip.Bytes());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        PackEntry* entry = pack.fileSystem.ResolveEntry(pack.path + "/" + c.listed);
+        ASSERT_NE(entry, nullptr) << c.listed;
+        EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/" + c.listed), std::to_string(i)) << c.listed;
+        EXPECT_EQ(entry->storedName >= 0, c.changed) << c.listed;
+        if (c.changed) {
+            EXPECT_EQ(pack.fileSystem.Mount(0).storedNames[entry->storedName], c.stored) << c.listed;
+        }
+    }
+    EXPECT_EQ(FilesBelow(pack.fileSystem, pack.path).size(), std::size(cases));
 }
 
 TEST(FileSystemPacks, LookupsSearchTheSiblingPackFiles)
@@ -139,7 +195,7 @@ TEST(FileSystemPacks, SixteenPackFilesStayMountedMostRecentFirst)
         EXPECT_NE(fileSystem.Mount(i).path, packs[1]);
 }
 
-TEST(FileSystemPacks, NestedPackFileIsCopiedOnceAndAgainWhenTheOuterIsNewer)
+TEST(FileSystemPacks, NestedPackFileIsCopiedOnceAndAgainWhenTheOuterChanges)
 {
     TempFolder folder;
     std::string map = folder.Write("maps/a.bsp", MapWithPackFile("first"));
@@ -147,30 +203,78 @@ TEST(FileSystemPacks, NestedPackFileIsCopiedOnceAndAgainWhenTheOuterIsNewer)
     {
         FileSystem fileSystem;
         fileSystem.Init(16, folder / "temp");
-        copy = NestedCopyPath(fileSystem, map, "PackFile.zip");
-        EXPECT_FALSE(platform::IsFile(copy));
         EXPECT_EQ(ReadText(fileSystem, map + "/PackFile.zip/materials/b.vtf"), "first");
-        EXPECT_EQ(fileSystem.Mount(0).path, copy);
-        EXPECT_TRUE(platform::IsFile(copy));
+        copy = fileSystem.Mount(0).path;
+        EXPECT_EQ(copy.rfind(fileSystem.TempFolderPath(), 0), 0u) << copy;
+        EXPECT_TRUE(platform::EqualsIgnoreCase(std::filesystem::path(copy).filename().string(), "PackFile.zip"));
+        EXPECT_EQ(std::filesystem::path(copy).parent_path().filename().string().size(), 16u) << copy;
     }
-    // A later run reuses the copy while it is newer than the map.
-    SetModificationTime(map, std::chrono::seconds(-20));
-    SetModificationTime(copy, std::chrono::seconds(-10));
+    // A later run reuses the copy while the map keeps its size and time.
     int64_t copied = platform::ModificationTime(copy);
     {
         FileSystem fileSystem;
         fileSystem.Init(16, folder / "temp");
         EXPECT_EQ(ReadText(fileSystem, map + "\\packfile.zip\\materials\\B.VTF"), "first");
+        EXPECT_EQ(fileSystem.Mount(0).path, copy);
         EXPECT_EQ(platform::ModificationTime(copy), copied);
     }
-    // A map changed since is copied again.
-    folder.Write("maps/a.bsp", MapWithPackFile("second version"));
-    {
+    // A map changed since, even to the same size, is copied again.
+    struct Change {
+        const char* what;
+        std::string texture;
+        std::chrono::seconds age;
+    };
+    const Change changes[] = {{"new content", "second version", std::chrono::seconds(0)},
+                              {"same size, older time", "second VERSION", std::chrono::seconds(-100)}};
+    for (const Change& change : changes) {
+        folder.Write("maps/a.bsp", MapWithPackFile(change.texture));
+        SetModificationTime(map, change.age);
         FileSystem fileSystem;
         fileSystem.Init(16, folder / "temp");
-        EXPECT_EQ(ReadText(fileSystem, map + "/PackFile.zip/materials/b.vtf"), "second version");
-        EXPECT_NE(platform::ModificationTime(copy), copied);
+        EXPECT_EQ(ReadText(fileSystem, map + "/PackFile.zip/materials/b.vtf"), change.texture) << change.what;
     }
+}
+
+TEST(FileSystemPacks, NestedCopiesOfDifferentOuterFilesNeverMeet)
+{
+    TempFolder folder;
+    auto outerWith = [](const std::string& text) {
+        ZipWriter inner;
+        inner.AddFile("which.txt", Bytes(text));
+        ZipWriter outer;
+        outer.AddFile("inner.zip", inner.Bytes(), ZipMethod::Stored);
+        return outer.Bytes();
+    };
+    // Paths whose old copy names were the same: separators and dots became '_'.
+    std::string underscored = folder.Write("a_b/outer.zip", outerWith("a_b"));
+    std::string nested = folder.Write("a/b/outer.zip", outerWith("a/b"));
+    folder.Write("one/outer.zip", outerWith("one"));
+    folder.Write("two/outer.zip", outerWith("two"));
+    FileSystem fileSystem;
+    fileSystem.Init(16, folder / "temp");
+    EXPECT_EQ(ReadText(fileSystem, underscored + "/inner.zip/which.txt"), "a_b");
+    EXPECT_EQ(ReadText(fileSystem, nested + "/inner.zip/which.txt"), "a/b");
+    // The same relative path from two working folders, in two runs.
+    std::filesystem::path before = std::filesystem::current_path();
+    for (const char* working : {"one", "two"}) {
+        std::filesystem::current_path(folder / working);
+        FileSystem run;
+        run.Init(16, folder / "temp");
+        EXPECT_EQ(ReadText(run, "outer.zip/inner.zip/which.txt"), working);
+    }
+    std::filesystem::current_path(before);
+
+    // Seven archives deep: every copy's name stays short.
+    std::vector<uint8_t> deepest = outerWith("deepest");
+    std::string path = "inner.zip/which.txt";
+    for (int level = 0; level < 6; ++level) {
+        ZipWriter wrapper;
+        wrapper.AddFile("level" + std::to_string(level) + ".zip", deepest, ZipMethod::Stored);
+        deepest = wrapper.Bytes();
+        path = "level" + std::to_string(level) + ".zip/" + path;
+    }
+    std::string top = folder.Write("deep/top.zip", deepest);
+    EXPECT_EQ(ReadText(fileSystem, top + "/" + path), "deepest");
 }
 
 TEST(FileSystemPacks, ProbeRemembersTheLastAcceptedPath)

@@ -68,15 +68,14 @@ TEST(KeyBifDriver, MembersAreListedUnderTheirBifFolderWithSizesFromTheBif)
 {
     KeySetOnDisk set(GameBifs());
     FileSystem& fileSystem = set.fileSystem;
-    // A BIF file gives a folder named without its extension: the path walk would take a
-    // dotted folder for a nested pack file.
+    // A BIF file gives a folder named after it, its folder kept.
     EXPECT_EQ(ListNames(fileSystem, set.path), (std::vector<std::string>{"Data/"}));
-    EXPECT_EQ(ListNames(fileSystem, set.path + "/data"), (std::vector<std::string>{"Sounds/", "Templates/"}));
-    EXPECT_EQ(ListItems(fileSystem, set.path + "/Data/Templates"),
-              (std::vector<ListedItem>{{"Appearance.2Da", 19}, {"Guard.utc", 14}, {"Readme.txt", 7}}));
-    EXPECT_EQ(ReadText(fileSystem, set.path + "/data/templates/appearance.2da"), "2DA V2.0\nappearance");
-    EXPECT_EQ(ReadText(fileSystem, set.path + "\\DATA\\SOUNDS\\DOOR.WAV"), "RIFF door");
-    EXPECT_EQ(ReadMember(fileSystem, set.path + "/data/sounds/wind.wav"), std::vector<uint8_t>(300, 0x57));
+    EXPECT_EQ(ListNames(fileSystem, set.path + "/data"), (std::vector<std::string>{"Sounds.bif/", "Templates.bif/"}));
+    EXPECT_EQ(ListItems(fileSystem, set.path + "/Data/Templates.bif"),
+              (std::vector<ListingRow>{{"Appearance.2Da", 19}, {"Guard.utc", 14}, {"Readme.txt", 7}}));
+    EXPECT_EQ(ReadText(fileSystem, set.path + "/data/templates.bif/appearance.2da"), "2DA V2.0\nappearance");
+    EXPECT_EQ(ReadText(fileSystem, set.path + "\\DATA\\SOUNDS.BIF\\DOOR.WAV"), "RIFF door");
+    EXPECT_EQ(ReadMember(fileSystem, set.path + "/data/sounds.bif/wind.wav"), std::vector<uint8_t>(300, 0x57));
 }
 
 TEST(KeyBifDriver, ResourceNamesAndTypesGiveTheMemberNames)
@@ -98,10 +97,10 @@ TEST(KeyBifDriver, ResourceNamesAndTypesGiveTheMemberNames)
     for (const Case& item : cases)
         bif.resources.push_back({item.resource, item.type, Bytes(item.resource)});
     KeySetOnDisk set({bif});
-    std::vector<std::string> listed = ListNames(set.fileSystem, set.path + "/templates");
+    std::vector<std::string> listed = ListNames(set.fileSystem, set.path + "/templates.bif");
     for (const Case& item : cases) {
         EXPECT_NE(std::find(listed.begin(), listed.end(), item.listed), listed.end()) << item.listed;
-        EXPECT_EQ(ReadText(set.fileSystem, set.path + "/templates/" + item.listed), item.resource);
+        EXPECT_EQ(ReadText(set.fileSystem, set.path + "/templates.bif/" + item.listed), item.resource);
     }
 }
 
@@ -115,15 +114,15 @@ TEST(KeyBifDriver, SizesAreLearntOnDemandAndKeptAcrossListings)
     KeySetOnDisk set({bif});
     FileSystem& fileSystem = set.fileSystem;
     // Never listed: the file system asks for the size before reading.
-    EXPECT_EQ(fileSystem.FileSize(set.path + "/big/r7.txt"), 500u);
-    EXPECT_EQ(ReadMember(fileSystem, set.path + "/big/r8.txt"), std::vector<uint8_t>(500, 0x41));
+    EXPECT_EQ(fileSystem.FileSize(set.path + "/big.bif/r7.txt"), 500u);
+    EXPECT_EQ(ReadMember(fileSystem, set.path + "/big.bif/r8.txt"), std::vector<uint8_t>(500, 0x41));
     for (int listing = 0; listing < 2; ++listing) {
-        std::vector<ListedItem> items = ListItems(fileSystem, set.path + "/big");
+        std::vector<ListingRow> items = ListItems(fileSystem, set.path + "/big.bif");
         ASSERT_EQ(items.size(), 101u);
-        EXPECT_EQ(items[0], (ListedItem{"Empty.txt", 0})) << "listing " << listing;
-        EXPECT_EQ(items[1], (ListedItem{"R0.txt", 500})) << "listing " << listing;
+        EXPECT_EQ(items[0], (ListingRow{"Empty.txt", 0})) << "listing " << listing;
+        EXPECT_EQ(items[1], (ListingRow{"R0.txt", 500})) << "listing " << listing;
     }
-    EXPECT_TRUE(ReadMember(fileSystem, set.path + "/big/empty.txt").empty());
+    EXPECT_TRUE(ReadMember(fileSystem, set.path + "/big.bif/empty.txt").empty());
 }
 
 TEST(KeyBifDriver, MissingOrShortBifFilesListMembersThatReadAsNothing)
@@ -136,16 +135,16 @@ TEST(KeyBifDriver, MissingOrShortBifFilesListMembersThatReadAsNothing)
     templates.resize(40);
     set.folder.Write("data/templates.bif", templates);
     FileSystem& fileSystem = set.fileSystem;
-    EXPECT_EQ(ListItems(fileSystem, set.path + "/data/sounds"),
-              (std::vector<ListedItem>{{"Door.wav", 0}, {"Wind.wav", 0}}));
-    EXPECT_TRUE(ReadMember(fileSystem, set.path + "/data/sounds/door.wav").empty());
-    EXPECT_EQ(ListItems(fileSystem, set.path + "/data/templates"),
-              (std::vector<ListedItem>{{"Appearance.2Da", 0}, {"Guard.utc", 0}, {"Readme.txt", 0}}));
+    EXPECT_EQ(ListItems(fileSystem, set.path + "/data/sounds.bif"),
+              (std::vector<ListingRow>{{"Door.wav", 0}, {"Wind.wav", 0}}));
+    EXPECT_TRUE(ReadMember(fileSystem, set.path + "/data/sounds.bif/door.wav").empty());
+    EXPECT_EQ(ListItems(fileSystem, set.path + "/data/templates.bif"),
+              (std::vector<ListingRow>{{"Appearance.2Da", 0}, {"Guard.utc", 0}, {"Readme.txt", 0}}));
     // Once the BIF file is back, a later mount finds the sizes.
     set.folder.Write("data/sounds.bif", BifFileBytes(bifs[1]));
     FileSystem later;
     later.Init(16, set.folder / "temp");
-    EXPECT_EQ(ReadText(later, set.path + "/data/sounds/door.wav"), "RIFF door");
+    EXPECT_EQ(ReadText(later, set.path + "/data/sounds.bif/door.wav"), "RIFF door");
 }
 
 TEST(KeyBifDriver, ResourcesReachingPastTheBifFileEndWithIt)
@@ -163,12 +162,12 @@ TEST(KeyBifDriver, ResourcesReachingPastTheBifFileEndWithIt)
     uint32_t keyTable = GetU32(key, KEY_TABLE_FIELD);
     key[keyTable + 3 * KEY_ENTRY_BYTES + 18] = 0x40;
     set.folder.Write("chitin.key", key);
-    EXPECT_EQ(ListItems(set.fileSystem, set.path + "/data"),
-              (std::vector<ListedItem>{{"Beyond.txt", 0},
+    EXPECT_EQ(ListItems(set.fileSystem, set.path + "/data.bif"),
+              (std::vector<ListingRow>{{"Beyond.txt", 0},
                                        {"Fits.txt", 4},
                                        {"Long.txt", static_cast<uint32_t>(bytes.size() - extents[1].dataBegin)},
                                        {"Missing.txt", 0}}));
-    EXPECT_EQ(ReadText(set.fileSystem, set.path + "/data/long.txt"), "longbeyondx");
+    EXPECT_EQ(ReadText(set.fileSystem, set.path + "/data.bif/long.txt"), "longbeyondx");
 }
 
 TEST(KeyBifDriver, BifFilesAreFoundWithoutRegardToCaseAndNeverOutsideTheKeyFolder)
@@ -181,10 +180,11 @@ TEST(KeyBifDriver, BifFilesAreFoundWithoutRegardToCaseAndNeverOutsideTheKeyFolde
     folder.Write("outside.bif", BifFileBytes(escaping));
     std::string keyPath = folder.Write("game/chitin.key", KeyFileBytes({inside, escaping, absolute}));
     FileSystem& fileSystem = folder.fileSystem;
-    EXPECT_EQ(ListNames(fileSystem, keyPath), (std::vector<std::string>{"Data/", "Outside/", "Tmp/"}));
-    EXPECT_EQ(ReadText(fileSystem, keyPath + "/data/templates/guard.utc"), "inside");
-    EXPECT_EQ(fileSystem.FileSize(keyPath + "/outside/secret.txt"), 0u);
-    EXPECT_EQ(fileSystem.FileSize(keyPath + "/tmp/absolute/secret.txt"), 0u);
+    EXPECT_EQ(ListNames(fileSystem, keyPath), (std::vector<std::string>{"Data/", "Outside.bif/", "Tmp/"}));
+    EXPECT_EQ(ListNames(fileSystem, keyPath + "/data"), (std::vector<std::string>{"Templates.bif/"}));
+    EXPECT_EQ(ReadText(fileSystem, keyPath + "/data/templates.bif/guard.utc"), "inside");
+    EXPECT_EQ(fileSystem.FileSize(keyPath + "/outside.bif/secret.txt"), 0u);
+    EXPECT_EQ(fileSystem.FileSize(keyPath + "/tmp/absolute.bif/secret.txt"), 0u);
 }
 
 TEST(KeyBifDriver, DamagedTablesKeepTheMembersBeforeTheDamage)
@@ -225,10 +225,10 @@ TEST(KeyBifDriver, DamagedTablesKeepTheMembersBeforeTheDamage)
         item.damage(bytes, keyTable);
         KeySetOnDisk set(bifs);
         set.folder.Write("chitin.key", bytes);
-        EXPECT_EQ(ListNames(set.fileSystem, set.path + "/data/templates"), item.templates) << item.what;
-        EXPECT_EQ(ListNames(set.fileSystem, set.path + "/data/sounds"), item.sounds) << item.what;
+        EXPECT_EQ(ListNames(set.fileSystem, set.path + "/data/templates.bif"), item.templates) << item.what;
+        EXPECT_EQ(ListNames(set.fileSystem, set.path + "/data/sounds.bif"), item.sounds) << item.what;
         if (!item.sounds.empty()) {
-            EXPECT_EQ(ReadText(set.fileSystem, set.path + "/data/sounds/door.wav"), "RIFF door") << item.what;
+            EXPECT_EQ(ReadText(set.fileSystem, set.path + "/data/sounds.bif/door.wav"), "RIFF door") << item.what;
         }
     }
 }
@@ -251,7 +251,7 @@ TEST(KeyBifDriver, ReopenedSlotsServeTheirOwnMembers)
     added.clear();
     ASSERT_EQ(driver->Open(secondKey, collect), 0);
     ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(added[1].name, "second\\three.txt");
+    EXPECT_EQ(added[1].name, "second.bif\\three.txt");
     uint8_t buffer[16] = {};
     EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 0u) << "not sized yet";
     EXPECT_EQ(driver->EntrySize(added[0]), 10u);
@@ -267,9 +267,9 @@ TEST(KeyBifDriver, DamagedKeyAndBifFilesNeverBreakTheReader)
     std::vector<KeyBifFile> bifs = GameBifs();
     std::vector<MemberExtent> keyExtents;
     const std::vector<uint8_t> key = KeyFileBytes(bifs, &keyExtents);
-    const std::vector<std::string> members = {"data/templates/appearance.2da", "data/templates/guard.utc",
-                                              "data/templates/readme.txt", "data/sounds/door.wav",
-                                              "data/sounds/wind.wav"};
+    const std::vector<std::string> members = {"data/templates.bif/appearance.2da", "data/templates.bif/guard.utc",
+                                              "data/templates.bif/readme.txt", "data/sounds.bif/door.wav",
+                                              "data/sounds.bif/wind.wav"};
     const std::vector<uint8_t> templates = BifFileBytes(bifs[0]);
     KeySetOnDisk set(bifs);
     std::vector<std::vector<uint8_t>> contents;

@@ -102,19 +102,19 @@ inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
-// One item of a listing: its name, with '/' after a folder's.
-struct ListedItem {
+// One item of a listing as the tests compare it: its name, with '/' after a folder's.
+struct ListingRow {
     std::string name;
     uint32_t size = 0;
 
-    bool operator==(const ListedItem&) const = default;
-    friend void PrintTo(const ListedItem& item, std::ostream* out) { *out << item.name << " (" << item.size << ")"; }
+    bool operator==(const ListingRow&) const = default;
+    friend void PrintTo(const ListingRow& item, std::ostream* out) { *out << item.name << " (" << item.size << ")"; }
 };
 
 // The items of a listing, taken whole before anything else touches the file system.
-inline std::vector<ListedItem> ListItems(FileSystem& fileSystem, const std::string& folder)
+inline std::vector<ListingRow> ListItems(FileSystem& fileSystem, const std::string& folder)
 {
-    std::vector<ListedItem> items;
+    std::vector<ListingRow> items;
     FindData data;
     int32_t handle = fileSystem.FindFirst(folder + "/*", data);
     if (handle < 0)
@@ -129,7 +129,7 @@ inline std::vector<ListedItem> ListItems(FileSystem& fileSystem, const std::stri
 inline std::vector<std::string> ListNames(FileSystem& fileSystem, const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const ListedItem& item : ListItems(fileSystem, folder))
+    for (const ListingRow& item : ListItems(fileSystem, folder))
         names.push_back(item.name);
     return names;
 }
@@ -138,7 +138,7 @@ inline std::vector<std::string> ListNames(FileSystem& fileSystem, const std::str
 inline std::vector<std::string> FilesBelow(FileSystem& fileSystem, const std::string& folder)
 {
     std::vector<std::string> files;
-    for (const ListedItem& item : ListItems(fileSystem, folder)) {
+    for (const ListingRow& item : ListItems(fileSystem, folder)) {
         if (item.name.back() != '/') {
             files.push_back(item.name);
             continue;

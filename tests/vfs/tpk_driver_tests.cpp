@@ -53,7 +53,7 @@ TEST(TpkDriver, FoldersAndTheirFilesBecomeMembers)
     // The folder without files gives no folder.
     EXPECT_EQ(ListNames(tpk.fileSystem, tpk.path), (std::vector<std::string>{"Sound/", "Textures/"}));
     EXPECT_EQ(ListItems(tpk.fileSystem, tpk.path + "/sound"),
-              (std::vector<ListedItem>{{"Door.wav", 9}, {"Wind.wav", 100}}));
+              (std::vector<ListingRow>{{"Door.wav", 9}, {"Wind.wav", 100}}));
     EXPECT_EQ(ReadText(tpk.fileSystem, tpk.path + "/sound/door.wav"), "RIFF door");
     EXPECT_EQ(ReadText(tpk.fileSystem, tpk.path + "\\TEXTURES\\GROUND.TGA"), "ground texture");
 }

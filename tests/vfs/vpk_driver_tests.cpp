@@ -76,7 +76,7 @@ TEST(VpkDriver, MixedCaseNamesAreFoundCanonicallyAndListedInDisplayForm)
     EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "\\MATERIALS\\WALLS\\BRICK.VTF"), "brick");
     EXPECT_EQ(ListNames(pack.fileSystem, pack.path), (std::vector<std::string>{"Materials/", "Models/", "Readme.txt"}));
     EXPECT_EQ(ListNames(pack.fileSystem, pack.path + "/materials"), (std::vector<std::string>{"Walls/"}));
-    EXPECT_EQ(ListItems(pack.fileSystem, pack.path + "/Materials/walls"), (std::vector<ListedItem>{{"Brick.vtf", 5}}));
+    EXPECT_EQ(ListItems(pack.fileSystem, pack.path + "/Materials/walls"), (std::vector<ListingRow>{{"Brick.vtf", 5}}));
 }
 
 TEST(VpkDriver, DirectoryEndsAtTheEndOfTheFile)

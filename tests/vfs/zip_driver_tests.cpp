@@ -38,20 +38,36 @@ ZipWriter SmallZip()
 
 } // namespace
 
-TEST(ZipDriver, EndRecordIsFoundOnlyInTheLastKilobyte)
+TEST(ZipDriver, EndRecordIsFoundWhereverTheCommentLets)
 {
     struct Case {
-        size_t commentLength;
+        const char* what;
+        std::string comment;
+        size_t trailing; // bytes after the comment that the end record does not count
         bool accepted;
     };
-    // The window is the last 1024 bytes: the 22-byte end record and at most 1002 comment bytes.
-    const Case cases[] = {{0, true}, {200, true}, {1002, true}, {1003, false}, {1100, false}};
+    // The end record and its comment fill at most the last 65 535 + 22 bytes.
+    const Case cases[] = {
+        {"no comment", "", 0, true},
+        {"a short comment", std::string(200, 'c'), 0, true},
+        {"a comment longer than a kilobyte", std::string(1100, 'c'), 0, true},
+        {"the longest comment", std::string(65535, 'c'), 0, true},
+        {"a comment holding a signature", "PK\x05\x06" + std::string(300, 'c'), 0, true},
+        {"a few bytes after the comment", "short", 40, true},
+        {"the record beyond the range", std::string(65535, 'c'), 1, false},
+    };
     TempFolder folder;
     for (const Case& item : cases) {
         ZipWriter zip = SmallZip();
-        zip.SetComment(std::string(item.commentLength, 'c'));
-        std::string path = folder.Write("comment.zip", zip.Bytes());
-        EXPECT_EQ(ProbeWithNewDriver(CreateZipDriver, path), item.accepted) << item.commentLength;
+        zip.SetComment(item.comment);
+        std::vector<uint8_t> bytes = zip.Bytes();
+        bytes.insert(bytes.end(), item.trailing, 'x');
+        std::string path = folder.Write("comment.zip", bytes);
+        EXPECT_EQ(ProbeWithNewDriver(CreateZipDriver, path), item.accepted) << item.what;
+        if (!item.accepted)
+            continue;
+        PackFolder pack("comment.zip", bytes);
+        EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/textures/stone.txt"), "stone") << item.what;
     }
 }
 
@@ -100,9 +116,9 @@ TEST(ZipDriver, CommentsAndFolderEntriesDoNotHideMembers)
     PackFolder pack("folders.zip", zip.Bytes());
     ASSERT_TRUE(pack.fileSystem.MountPackFile(pack.path));
     EXPECT_EQ(pack.fileSystem.Mount(0).entries.size(), 3u);
-    EXPECT_EQ(ListItems(pack.fileSystem, pack.path), (std::vector<ListedItem>{{"C.txt", 3}, {"Textures/", 0}}));
+    EXPECT_EQ(ListItems(pack.fileSystem, pack.path), (std::vector<ListingRow>{{"C.txt", 3}, {"Textures/", 0}}));
     EXPECT_EQ(ListItems(pack.fileSystem, pack.path + "/textures"),
-              (std::vector<ListedItem>{{"A.txt", 1}, {"B.txt", 2}}));
+              (std::vector<ListingRow>{{"A.txt", 1}, {"B.txt", 2}}));
     EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/textures/b.txt"), "bb");
 }
 
@@ -240,6 +256,50 @@ with zipfile.ZipFile(os.path.join(folder, 'fixture.zip')) as archive:
         std::vector<uint8_t> expected = ReadBytes(folder / "expected" + "/" + name);
         EXPECT_EQ(fileSystem.FileSize(path + "/" + name), expected.size()) << name;
         EXPECT_EQ(ReadMember(fileSystem, path + "/" + name), expected) << name;
+    }
+}
+
+TEST(ZipDriver, ReadsTheArchivesOfGoTestsAsPythonDoes)
+{
+    const std::string goArchives = "/usr/share/go-1.19/src/archive/zip/testdata/";
+    ASSERT_TRUE(platform::IsFolder(goArchives)) << "scripts/packages.sh installs golang-1.19-src";
+    // Written by many tools: a long archive comment, data descriptors, trailing junk, a
+    // prefix before the archive, UTF-8 names, symbolic links. ZIP64 is not read.
+    const char* archives[] = {
+        "readme.zip", "test.zip", "dd.zip", "winxp.zip", "unix.zip", "crc32-not-streamed.zip",
+        "go-with-datadesc-sig.zip", "test-trailing-junk.zip", "test-prefix.zip", "subdir.zip", "dupdir.zip",
+        "symlink.zip", "time-7zip.zip", "time-infozip.zip", "time-osx.zip", "time-winrar.zip",
+        "time-winzip.zip", "utf8-7zip.zip", "utf8-infozip.zip", "utf8-osx.zip", "utf8-winrar.zip",
+    };
+    TempFolder folder;
+    // Python writes each file member's stored name (in hexadecimal) and its content.
+    std::ofstream(folder / "expect.py") << R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    for index, info in enumerate(m for m in archive.infolist() if not m.is_dir()):
+        raw = info.filename.encode('utf-8' if info.flag_bits & 0x800 else 'cp437')
+        open(sys.argv[2] + '/' + str(index), 'wb').write(archive.read(info))
+        print(raw.hex())
+)";
+    for (const char* name : archives) {
+        std::string expected = folder / name;
+        std::string command = "mkdir -p '" + expected + "' && python3 '" + (folder / "expect.py") + "' '" +
+                              goArchives + name + "' '" + expected + "' > '" + expected + "/names'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+        std::ifstream names(expected + "/names");
+        FileSystem fileSystem;
+        fileSystem.Init(16, folder / "temp");
+        std::string hex;
+        size_t index = 0;
+        for (; std::getline(names, hex); ++index) {
+            std::string member;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                member += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+            EXPECT_EQ(ReadMember(fileSystem, goArchives + name + "/" + member),
+                      ReadBytes(expected + "/" + std::to_string(index)))
+                << name << ": " << member;
+        }
+        EXPECT_GT(index, 0u) << name;
+        EXPECT_EQ(FilesBelow(fileSystem, goArchives + name).size(), index) << name;
     }
 }
 

@@ -1,9 +1,8 @@
 #include "vfs/drivers/drivers.h"
+#include "vfs/drivers/inflate_stream.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 #include "vfs/drivers/slot_values.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -92,6 +91,7 @@ public:
     BsaDriver() : ArchiveDriver(".bsa") {}
 
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
 
 protected:
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
@@ -188,20 +188,20 @@ bool BsaDriver::IsCompressed(const PackEntry& entry) const
     return alike != nullptr && std::binary_search(alike->begin(), alike->end(), entry.location);
 }
 
+// A damaged stream reads as nothing.
 uint32_t BsaDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
     if (!IsCompressed(entry))
         return ReadAtLocation(entry, buffer, maximum);
+    return ReadThroughStream(entry, buffer, maximum, true);
+}
+
+StreamEnd BsaDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
+{
     const platform::RealFile* file = SlotFile(entry.archive);
-    if (file == nullptr)
-        return 0;
-    std::vector<uint8_t> stored(entry.storedSize);
-    if (!file->ReadExact(entry.location, stored.data(), entry.storedSize))
-        return 0;
-    uLongf produced = std::min(entry.size, maximum);
-    if (uncompress(buffer, &produced, stored.data(), stored.size()) != Z_OK)
-        return 0;
-    return static_cast<uint32_t>(produced);
+    if (!IsCompressed(entry) || file == nullptr)
+        return ArchiveDriver::Stream(entry, sink);
+    return InflateToSink(*file, entry.location, entry.storedSize, INFLATE_ZLIB_STREAM, entry.size, sink);
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "vfs/drivers/drivers.h"
+#include "vfs/drivers/inflate_stream.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -136,6 +135,7 @@ public:
     G3PakDriver() : ArchiveDriver(".p") {}
 
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
 
 protected:
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
@@ -168,24 +168,21 @@ void G3PakDriver::ReadDirectory(int16_t archive, const platform::RealFile& file,
     DirectoryReader(archive, block, fileSize, addEntry).Entry(0);
 }
 
+// A damaged stream reads as nothing; a caller's buffer smaller than the member takes the
+// member's first bytes.
 uint32_t G3PakDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
     if (entry.storedSize == entry.size)
         return ReadAtLocation(entry, buffer, maximum);
+    return ReadThroughStream(entry, buffer, maximum, true);
+}
+
+StreamEnd G3PakDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
+{
     const platform::RealFile* file = SlotFile(entry.archive);
-    if (file == nullptr)
-        return 0;
-    std::vector<uint8_t> stored(entry.storedSize);
-    if (!file->ReadExact(entry.location, stored.data(), entry.storedSize))
-        return 0;
-    uLongf room = std::min(entry.size, maximum);
-    uLongf produced = room;
-    int result = uncompress(buffer, &produced, stored.data(), entry.storedSize);
-    // A caller's buffer smaller than the member takes the member's first bytes.
-    bool filled = result == Z_BUF_ERROR && room < entry.size && produced == room;
-    if (result != Z_OK && !filled)
-        return 0;
-    return static_cast<uint32_t>(produced);
+    if (entry.storedSize == entry.size || file == nullptr)
+        return ArchiveDriver::Stream(entry, sink);
+    return InflateToSink(*file, entry.location, entry.storedSize, INFLATE_ZLIB_STREAM, entry.size, sink);
 }
 
 } // namespace

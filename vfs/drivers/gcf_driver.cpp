@@ -229,6 +229,7 @@ public:
     GcfDriver() : ArchiveDriver(".gcf") {}
 
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
 
 protected:
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
@@ -264,43 +265,53 @@ void GcfDriver::ReleaseSlot(int16_t archive)
     slotTables.Release(archive);
 }
 
+uint32_t GcfDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+{
+    return ReadThroughStream(entry, buffer, maximum, false);
+}
+
 // A member's data is the data of its block entries one after another; the data blocks of
 // a block entry lie at the first block offset plus the block index times the block size.
 // A block entry's file data offset is where its data starts inside the member, which the
 // running count already gives, so it takes no part in the position. A block entry or data
 // block met a second time is a cycle and ends the read.
-uint32_t GcfDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+StreamEnd GcfDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
 {
     const platform::RealFile* file = SlotFile(entry.archive);
     const GcfTables* found = slotTables.Find(entry.archive);
     if (file == nullptr || found == nullptr)
-        return 0;
+        return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
     const GcfTables& tables = *found;
-    uint32_t total = std::min(entry.size, maximum);
     uint32_t count = 0;
     uint32_t blockEntry = entry.location;
     std::unordered_set<uint32_t> seenEntries;
     std::unordered_set<uint32_t> seenBlocks;
-    while (count < total && blockEntry < tables.blockEntries.size() && seenEntries.insert(blockEntry).second) {
+    bool stopped = false;
+    ChunkSink counted = [&](const uint8_t* bytes, size_t size) {
+        count += static_cast<uint32_t>(size);
+        stopped = !sink(bytes, size);
+        return !stopped;
+    };
+    while (count < entry.size && blockEntry < tables.blockEntries.size() && seenEntries.insert(blockEntry).second) {
         const GcfBlockEntry& current = tables.blockEntries[blockEntry];
-        uint32_t wanted = std::min(current.fileDataSize, total - count);
+        uint32_t wanted = std::min(current.fileDataSize, entry.size - count);
         uint32_t block = current.firstDataBlock;
         while (wanted > 0 && block < tables.dataBlockCount && seenBlocks.insert(block).second) {
             uint32_t part = std::min(wanted, tables.blockSize);
             uint64_t position = uint64_t{tables.firstBlockOffset} + uint64_t{block} * tables.blockSize;
-            uint32_t got = file->ReadAt(position, buffer + count, part);
-            count += got;
-            wanted -= got;
-            if (got < part)
-                return count;
+            uint32_t before = count;
+            StreamEnd end = StreamFileBytes(*file, position, part, counted);
+            if (stopped || end != StreamEnd::Whole)
+                return end;
+            wanted -= count - before;
             block = block < tables.fragmentationMap.size() ? tables.fragmentationMap[block] : tables.dataBlockCount;
         }
         // A block entry whose blocks end before its data would shift everything after it.
         if (wanted > 0)
-            return count;
+            return StreamEnd::Short;
         blockEntry = current.nextBlockEntry;
     }
-    return count;
+    return count == entry.size ? StreamEnd::Whole : StreamEnd::Short;
 }
 
 } // namespace

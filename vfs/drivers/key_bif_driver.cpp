@@ -112,25 +112,12 @@ std::string_view BifName(const std::vector<uint8_t>& key, uint32_t bifIndex)
     return name.substr(0, name.find('\0'));
 }
 
-// The folder a BIF file's members are listed under: its path relative to the KEY file
-// without its extension, any other '.' turned to '_', since a dotted folder inside a pack
-// file is taken for a nested pack file and its members could not be reached.
-std::string BifFolderName(std::string_view bifName)
-{
-    std::string folder = SafeRelativePath(bifName);
-    size_t dot = folder.rfind('.');
-    size_t nameStart = folder.find_last_of("\\/") + 1;
-    if (dot != std::string::npos && dot > nameStart)
-        folder.erase(dot);
-    std::replace(folder.begin(), folder.end(), '.', '_');
-    return folder;
-}
-
 // The index of a new row of set.bifs for a BIF file named by the KEY file, -2 when the
-// name gives no folder to list its members under.
+// name gives no folder to list its members under. The folder is the BIF file's path
+// relative to the KEY file, its name and folders kept ("data\templates.bif").
 int32_t AddBif(KeySet& set, const std::string& keyFolder, std::string_view bifName)
 {
-    std::string folder = BifFolderName(bifName);
+    std::string folder = SafeRelativePath(bifName);
     if (folder.empty())
         return -2;
     set.bifs.push_back({JoinOutputPath(keyFolder, bifName), folder + '\\', {}});
@@ -159,6 +146,7 @@ public:
 
     uint32_t EntrySize(PackEntry& entry) override;
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
 
 protected:
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
@@ -263,14 +251,18 @@ uint32_t KeyBifDriver::EntrySize(PackEntry& entry)
 
 uint32_t KeyBifDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
+    return ReadThroughStream(entry, buffer, maximum, false);
+}
+
+// A member is read from its BIF file, opened for the read alone.
+StreamEnd KeyBifDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
+{
     KeySet* set = sets.Find(entry.archive);
     const KeyMember* member = MemberOf(set, entry);
-    if (member == nullptr || !member->placed)
-        return 0;
     platform::RealFile file;
-    if (!file.Open(set->bifs[member->bif].path))
-        return 0;
-    return file.ReadAt(member->offset, buffer, std::min(member->size, maximum));
+    if (member == nullptr || !member->placed || !file.Open(set->bifs[member->bif].path))
+        return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
+    return StreamFileBytes(file, member->offset, member->size, sink);
 }
 
 } // namespace

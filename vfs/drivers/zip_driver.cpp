@@ -1,7 +1,9 @@
 #include "platform/real_path.h"
 #include "vfs/drivers/drivers.h"
+#include "vfs/drivers/inflate_stream.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
+#include "vfs/drivers/slot_values.h"
 
 #include <zlib.h>
 
@@ -13,11 +15,15 @@ namespace {
 // End of central directory record, from its signature through the comment length.
 constexpr uint32_t ZIP_END_SIGNATURE = 0x06054B50;
 constexpr uint32_t ZIP_END_RECORD_SIZE = 22;
+constexpr size_t ZIP_END_DIRECTORY_SIZE = 12;
 constexpr size_t ZIP_END_DIRECTORY_OFFSET = 16;
+constexpr size_t ZIP_END_COMMENT_LENGTH = 20;
+constexpr uint32_t ZIP_LONGEST_COMMENT = 0xFFFF;
 
 // Central directory file header, followed by name, extra field and comment.
 constexpr uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50;
 constexpr uint32_t ZIP_CENTRAL_HEADER_SIZE = 46;
+constexpr size_t ZIP_CENTRAL_CRC = 16;
 constexpr size_t ZIP_CENTRAL_COMPRESSED_SIZE = 20;
 constexpr size_t ZIP_CENTRAL_UNCOMPRESSED_SIZE = 24;
 constexpr size_t ZIP_CENTRAL_NAME_LENGTH = 28;
@@ -30,28 +36,18 @@ constexpr uint32_t ZIP_LOCAL_HEADER_SIZE = 30;
 constexpr size_t ZIP_LOCAL_NAME_LENGTH = 26;
 constexpr size_t ZIP_LOCAL_EXTRA_LENGTH = 28;
 
-// The end record is looked for in the last bytes of the file only.
-constexpr uint32_t ZIP_PROBE_WINDOW = 1024;
+// The end record is looked for over the whole range an archive comment can take.
+constexpr uint32_t ZIP_PROBE_WINDOW = ZIP_LONGEST_COMMENT + ZIP_END_RECORD_SIZE;
 constexpr uint64_t ZIP_SMALLEST_FILE = 69;
 // Maps carry a ZIP lump; they belong to the BSP lump driver.
 constexpr char ZIP_REFUSED_EXTENSION[] = ".bsp";
-constexpr int DEFLATE_RAW_WINDOW_BITS = -15;
+// A member's CRC-32, by the offset of its local header.
+struct ZipChecksum {
+    uint32_t location;
+    uint32_t crc;
 
-// Inflates a raw deflate stream into room bytes of out in one call; the bytes produced,
-// also those before an error in a corrupt stream.
-uint32_t InflateRaw(const uint8_t* stored, uint32_t storedSize, uint8_t* out, uint32_t room)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, DEFLATE_RAW_WINDOW_BITS) != Z_OK)
-        return 0;
-    stream.next_in = const_cast<Bytef*>(stored);
-    stream.avail_in = storedSize;
-    stream.next_out = out;
-    stream.avail_out = room;
-    inflate(&stream, Z_FINISH);
-    uint32_t produced = room - stream.avail_out;
-    return inflateEnd(&stream) == Z_OK ? produced : 0;
-}
+    bool operator<(const ZipChecksum& other) const { return location < other.location; }
+};
 
 // Serves PKWARE ZIP archives with stored and deflated members, whatever their extension.
 class ZipDriver final : public ArchiveDriver {
@@ -59,16 +55,24 @@ public:
     ZipDriver() : ArchiveDriver(".zip") {}
 
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+    // Checks the bytes against the member's CRC-32 as they go.
+    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
 
 protected:
     bool NameMatches(const std::string& path) const override;
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
     void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
                        const AddEntryFn& addEntry) override;
+    void ReleaseSlot(int16_t archive) override;
 
 private:
+    // Where the member's bytes begin, past its local header; false when that cannot be read.
+    bool DataStart(const PackEntry& entry, uint64_t& start) const;
     // The member's bytes as they lie in the archive, at most count of them.
     uint32_t ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const;
+    bool ChecksumOf(const PackEntry& entry, uint32_t& crc) const;
+
+    SlotValues<std::vector<ZipChecksum>> checksums;
 };
 
 bool ZipDriver::NameMatches(const std::string& path) const
@@ -90,71 +94,142 @@ bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
     if (!file.ReadExact(size - length, window.data(), length))
         return false;
     // The record nearest the end is the archive's own: a stored member near the end
-    // may be a ZIP archive with an end record of its own.
+    // may be a ZIP archive with an end record of its own. A signature inside the comment
+    // is no record when the comment it claims runs past the end of the file.
     for (uint32_t at = length - ZIP_END_RECORD_SIZE + 1; at-- > 0;) {
-        if (LittleU32(&window[at]) == ZIP_END_SIGNATURE) {
+        uint32_t commentEnd = at + ZIP_END_RECORD_SIZE + LittleU16(&window[at + ZIP_END_COMMENT_LENGTH]);
+        if (LittleU32(&window[at]) == ZIP_END_SIGNATURE && commentEnd <= length) {
             header.assign(window.begin() + at, window.begin() + at + ZIP_END_RECORD_SIZE);
+            // Its position follows it, for archives with bytes before them.
+            uint64_t position = size - length + at;
+            for (size_t i = 0; i < sizeof position; ++i)
+                header.push_back(static_cast<uint8_t>(position >> (8 * i)));
             return true;
         }
     }
     return false;
 }
 
+// Where the archive starts in the file. Bytes before it (a program the archive was
+// appended to) shift every offset the archive records; some writers record the offsets
+// from the start of the file all the same, so a directory found where the end record
+// says is taken as it is.
+uint64_t ArchiveStart(const platform::RealFile& file, const std::vector<uint8_t>& header)
+{
+    uint64_t recordPosition = LittleU64(&header[ZIP_END_RECORD_SIZE]);
+    uint64_t directoryEnd = uint64_t{LittleU32(&header[ZIP_END_DIRECTORY_OFFSET])} +
+                            LittleU32(&header[ZIP_END_DIRECTORY_SIZE]);
+    uint8_t signature[4];
+    if (recordPosition <= directoryEnd ||
+        (file.ReadExact(LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]), signature, sizeof signature) &&
+         LittleU32(signature) == ZIP_CENTRAL_SIGNATURE))
+        return 0;
+    return recordPosition - directoryEnd;
+}
+
 void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
                               const AddEntryFn& addEntry)
 {
-    SequentialReader reader(file, LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]));
+    std::vector<ZipChecksum>& slotChecksums = checksums.Reset(archive);
+    uint64_t start = ArchiveStart(file, header);
+    SequentialReader reader(file, start + LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]));
     uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
     // A damaged or cut directory ends at its first bad header.
     while (reader.Remaining() > 0) {
         if (!reader.Read(fixed, sizeof fixed) || LittleU32(fixed) != ZIP_CENTRAL_SIGNATURE)
-            return;
+            break;
         std::string name(LittleU16(&fixed[ZIP_CENTRAL_NAME_LENGTH]), '\0');
         if (!reader.Read(name.data(), name.size()))
-            return;
+            break;
         uint64_t skipped = uint64_t{LittleU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH])} +
                            LittleU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH]);
         bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
         uint32_t storedSize = LittleU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]);
         uint32_t size = LittleU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]);
-        uint32_t location = LittleU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
-        uint64_t dataStart = uint64_t{location} + ZIP_LOCAL_HEADER_SIZE;
+        uint64_t localHeader = start + LittleU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
+        uint64_t dataStart = localHeader + ZIP_LOCAL_HEADER_SIZE;
         uint64_t present = BytesFrom(dataStart, reader.FileSize());
         // Sizes must be justified by the file: a stored member is as long as the bytes
         // that exist, and a deflated member whose bytes do not fit cannot be read at all.
-        bool readable = storedSize == size || storedSize <= present;
+        bool readable = (storedSize == size || storedSize <= present) && localHeader <= UINT32_MAX;
         if (!isFolder && readable) {
             if (storedSize == size)
                 storedSize = size = static_cast<uint32_t>(std::min<uint64_t>(size, present));
             else
                 size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
-            std::replace(name.begin(), name.end(), '/', '\\');
+            auto location = static_cast<uint32_t>(localHeader);
+            slotChecksums.push_back({location, LittleU32(&fixed[ZIP_CENTRAL_CRC])});
             addEntry(PackEntry{archive, std::move(name), location, storedSize, size});
         }
         if (!reader.Skip(skipped))
-            return;
+            break;
     }
+    std::stable_sort(slotChecksums.begin(), slotChecksums.end());
 }
 
-uint32_t ZipDriver::ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const
+void ZipDriver::ReleaseSlot(int16_t archive)
+{
+    checksums.Release(archive);
+}
+
+bool ZipDriver::ChecksumOf(const PackEntry& entry, uint32_t& crc) const
+{
+    const std::vector<ZipChecksum>* slotChecksums = checksums.Find(entry.archive);
+    if (slotChecksums == nullptr)
+        return false;
+    auto found = std::lower_bound(slotChecksums->begin(), slotChecksums->end(), ZipChecksum{entry.location, 0});
+    if (found == slotChecksums->end() || found->location != entry.location)
+        return false;
+    crc = found->crc;
+    return true;
+}
+
+bool ZipDriver::DataStart(const PackEntry& entry, uint64_t& start) const
 {
     const platform::RealFile* file = SlotFile(entry.archive);
     uint8_t local[ZIP_LOCAL_HEADER_SIZE];
     if (file == nullptr || !file->ReadExact(entry.location, local, sizeof local))
+        return false;
+    start = uint64_t{entry.location} + ZIP_LOCAL_HEADER_SIZE + LittleU16(&local[ZIP_LOCAL_NAME_LENGTH]) +
+            LittleU16(&local[ZIP_LOCAL_EXTRA_LENGTH]);
+    return true;
+}
+
+uint32_t ZipDriver::ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const
+{
+    uint64_t start = 0;
+    if (!DataStart(entry, start))
         return 0;
-    uint64_t dataStart = uint64_t{entry.location} + ZIP_LOCAL_HEADER_SIZE + LittleU16(&local[ZIP_LOCAL_NAME_LENGTH]) +
-                         LittleU16(&local[ZIP_LOCAL_EXTRA_LENGTH]);
-    return file->ReadAt(dataStart, buffer, count);
+    return SlotFile(entry.archive)->ReadAt(start, buffer, count);
 }
 
 uint32_t ZipDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
     if (entry.storedSize == entry.size)
         return ReadStored(entry, buffer, std::min(entry.storedSize, maximum));
-    auto stored = std::make_unique_for_overwrite<uint8_t[]>(entry.storedSize);
-    if (ReadStored(entry, stored.get(), entry.storedSize) < entry.storedSize)
-        return 0;
-    return InflateRaw(stored.get(), entry.storedSize, buffer, std::min(entry.size, maximum));
+    return ReadThroughStream(entry, buffer, maximum, false);
+}
+
+StreamEnd ZipDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
+{
+    uint64_t start = 0;
+    if (!DataStart(entry, start))
+        return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
+    const platform::RealFile& file = *SlotFile(entry.archive);
+    auto crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    bool stopped = false;
+    ChunkSink checked = [&](const uint8_t* bytes, size_t count) {
+        crc = static_cast<uint32_t>(crc32(crc, bytes, static_cast<uInt>(count)));
+        stopped = !sink(bytes, count);
+        return !stopped;
+    };
+    StreamEnd end = entry.storedSize == entry.size
+                        ? StreamFileBytes(file, start, entry.size, checked)
+                        : InflateToSink(file, start, entry.storedSize, INFLATE_RAW_DEFLATE, entry.size, checked);
+    uint32_t expected = 0;
+    if (end != StreamEnd::Whole || stopped || !ChecksumOf(entry, expected))
+        return end;
+    return crc == expected ? StreamEnd::Whole : StreamEnd::Mismatch;
 }
 
 } // namespace

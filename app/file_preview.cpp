@@ -1,0 +1,162 @@
+// The preview half of the browser: what selecting a file in the list shows.
+#include "app/file_browser.h"
+
+#include "app/info_pane.h"
+#include "app/preview_status.h"
+#include "app/progress_dialog.h"
+#include "app/view_page.h"
+#include "app/wait_cursor.h"
+#include "config/file_type_table.h"
+#include "model/bsp_map.h"
+#include "model/display_fit.h"
+#include "model/load_model_file.h"
+#include "model/model_stores.h"
+#include "model/model_summary.h"
+#include "vfs/file_system.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QStandardItemModel>
+#include <QThread>
+#include <QWindow>
+
+namespace {
+
+// Maps this large take long enough to load that the progress window is shown meanwhile.
+constexpr uint32_t SLOW_MAP_FACES = 20000;
+constexpr uint32_t SLOW_MAP_PROPS = 200;
+// How long the progress window may take to appear before the load begins without it.
+constexpr qint64 PROGRESS_APPEAR_MILLISECONDS = 250;
+
+// Opens the progress window of a map and lets it paint before the load holds the program.
+void OpenMapProgress(ProgressDialog& progress, QWidget* owner, const std::string& name, const BspMapSummary& map)
+{
+    progress.Open(owner, "Loading Map", false);
+    progress.SetRange(0, 0);
+    progress.SetItemText(name);
+    progress.SetStatusText(std::to_string(map.faces) + " faces, " + std::to_string(map.props) + " props");
+    QWindow* window = progress.Window()->windowHandle();
+    QElapsedTimer waited;
+    waited.start();
+    while (window != nullptr && !window->isExposed() && waited.elapsed() < PROGRESS_APPEAR_MILLISECONDS) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(1);
+    }
+    progress.Window()->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// A preview's load: the busy cursor meanwhile, the view's stores current for the loaders, and
+// the model shown before released first, as every load requires.
+class PreviewLoad {
+public:
+    PreviewLoad(RenderView& view, RendererStores& stores) : scope(&stores)
+    {
+        view.currentModel = -1;
+        view.currentAnimation = -1;
+        const Model* first = stores.models.Get(0);
+        if (first != nullptr && first->InUse())
+            ClearModelTables(stores);
+    }
+
+private:
+    WaitCursor wait;
+    ModelStoresScope scope;
+};
+
+std::string NameOf(const std::string& path)
+{
+    size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+} // namespace
+
+int FileBrowser::PreviewKind(const std::string& name) const
+{
+    const FileType* type = fileTypes.Find(name);
+    int registration = type != nullptr ? type->FileRegistration() : -1;
+    return registration >= 0 ? type->registrations[registration].kind : -1;
+}
+
+void FileBrowser::OnItemChanged(int row)
+{
+    std::string name = model->index(row, LIST_COLUMN_NAME).data().toString().toStdString();
+    std::string path = PathOfFile(name);
+    switch (PreviewKind(name)) {
+    case FILE_KIND_TEXT: {
+        uint32_t size = 0;
+        std::unique_ptr<uint8_t[]> content = fileSystem.ReadWholeFile(path, &size);
+        if (content)
+            info.SetText(std::string_view(reinterpret_cast<const char*>(content.get()), size));
+        break;
+    }
+    case FILE_KIND_IMAGE:
+        PreviewTexture(path, name);
+        break;
+    case FILE_KIND_MODEL:
+        PreviewModel(path, VIEW_MODE_MODEL);
+        break;
+    case FILE_KIND_MAP:
+        PreviewModel(path, VIEW_MODE_MAP);
+        break;
+    default:
+        break;
+    }
+}
+
+void FileBrowser::PreviewTexture(const std::string& path, const std::string& name)
+{
+    RendererStores* stores = view.Stores();
+    if (stores == nullptr)
+        return;
+    PreviewLoad load(view.View(), *stores);
+    const PreviewMaterial& preview = view.Preview();
+    // A file that gives no picture leaves the view empty, not showing the picture before it.
+    stores->materials.SetStageTexture(preview.materialIndex, 0, -1);
+    LoadPreviewTexture(preview, path.c_str(), true);
+    view.SetMode(VIEW_MODE_TEXTURE, 0);
+    int32_t handle = stores->materials.StageTexture(preview.materialIndex, 0);
+    if (const Image* image = handle > 0 ? stores->textures.Find(handle) : nullptr)
+        view.SetStatus(ImageStatusText(name, *image));
+    else
+        view.SetStatus(FailureStatusText(name, fileSystem.FileSize(path) > 0 ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE));
+    view.Redraw();
+}
+
+void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
+{
+    RendererStores* stores = view.Stores();
+    if (stores == nullptr)
+        return;
+    PreviewLoad load(view.View(), *stores);
+    std::string name = NameOf(path);
+    BspMapSummary map;
+    bool isMap = kind == VIEW_MODE_MAP && ReadBspMapSummary(path, map);
+    ProgressDialog progress;
+    if (isMap && (map.faces >= SLOW_MAP_FACES || map.props >= SLOW_MAP_PROPS))
+        OpenMapProgress(progress, listParent->window(), name, map);
+    int32_t index = LoadModelFile(path.c_str());
+    progress.Close();
+    if (index < 0) {
+        view.SetStatus(FailureStatusText(name, kind == VIEW_MODE_MAP ? PREVIEW_MAP_FAILED : PREVIEW_MODEL_FAILED));
+        view.Redraw();
+        return;
+    }
+    view.SetMode(kind, index);
+    FitModelForDisplay(*stores, index);
+    RenderView& renderView = view.View();
+    renderView.currentModel = index;
+    int32_t skeleton = stores->models.Get(index)->skeleton;
+    const Skeleton* record = stores->skeletons.Get(skeleton);
+    // The first animation of the model's skeleton plays.
+    renderView.currentAnimation =
+        record != nullptr && record->animationCount > 0 ? static_cast<int32_t>(static_cast<uint32_t>(skeleton) << 16)
+                                                        : -1;
+    if (isMap)
+        view.SetModelStatus(MapStatusText(map, static_cast<uint32_t>(stores->instances.Dynamics().size())));
+    else
+        view.SetModelStatus(ModelStatusText(name, SummarizeModel(*stores, index)));
+    view.Redraw();
+}

@@ -1,0 +1,47 @@
+#include "app/preview_status.h"
+
+#include "image/image_description.h"
+#include "model/bsp_map.h"
+#include "model/load_model_file.h"
+#include "model/model_summary.h"
+
+namespace {
+
+// "1 mesh", "2 meshes".
+std::string Counted(uint32_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+std::string ImageStatusText(std::string_view name, const Image& image)
+{
+    return std::string(ImageTypeName(ImageTypeOfExtension(ImageExtensionOf(name)))) + " image, " +
+           PixelFormatName(image.format) + ", " + std::to_string(image.width) + " x " + std::to_string(image.height);
+}
+
+std::string ModelStatusText(std::string_view name, const ModelSummary& summary)
+{
+    return std::string(ModelKindName(ModelKindOfExtension(name))) + " model: " +
+           Counted(summary.meshes, "mesh", "meshes") + ", " + Counted(summary.vertices, "vertex", "vertices") + ", " +
+           Counted(summary.triangles, "triangle", "triangles");
+}
+
+std::string MapStatusText(const BspMapSummary& summary, uint32_t entityModels)
+{
+    return std::string("Source BSP map, version ") + BspVersionName(summary.version) + ": " +
+           Counted(summary.faces, "face", "faces") + ", " + Counted(summary.props, "prop", "props") + ", " +
+           Counted(entityModels, "entity model", "entity models");
+}
+
+std::string AnimationStatusText(std::string_view animation, uint32_t frame, uint32_t frames)
+{
+    return "animation " + std::string(animation) + ", frame " + std::to_string(frame + 1) + " of " +
+           std::to_string(frames);
+}
+
+std::string FailureStatusText(std::string_view name, const char* reason)
+{
+    return std::string(name) + " cannot be shown: " + reason;
+}

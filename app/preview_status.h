@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class Image;
+struct BspMapSummary;
+struct ModelSummary;
+
+// Why a file cannot be shown, in the words the command line's info uses.
+constexpr const char* PREVIEW_UNREADABLE = "the file cannot be read";
+constexpr const char* PREVIEW_UNDECODABLE = "the picture cannot be decoded";
+constexpr const char* PREVIEW_MODEL_FAILED = "the model cannot be loaded";
+constexpr const char* PREVIEW_MAP_FAILED = "the map cannot be loaded";
+
+// The status line under the view, for the file named: "PNG image, PF_ARGB8888, 64 x 64".
+std::string ImageStatusText(std::string_view name, const Image& image);
+// "Bloodlines MDL model: 1 mesh, 24 vertices, 12 triangles".
+std::string ModelStatusText(std::string_view name, const ModelSummary& summary);
+// "Source BSP map, version 17: 6 faces, 5 props, 2 entity models".
+std::string MapStatusText(const BspMapSummary& summary, uint32_t entityModels);
+// What a model's status line adds while an animation plays, frames counted from 1 for people:
+// frame 2 of 10 gives "animation idle, frame 3 of 10".
+std::string AnimationStatusText(std::string_view animation, uint32_t frame, uint32_t frames);
+// "Name.vtf cannot be shown: the picture cannot be decoded".
+std::string FailureStatusText(std::string_view name, const char* reason);

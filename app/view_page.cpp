@@ -1,0 +1,224 @@
+#include "app/view_page.h"
+
+#include "app/preview_status.h"
+#include "app/view_area.h"
+#include "app/view_menus.h"
+#include "render/preview_material.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QOpenGLContext>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int VIEW_PAGE_MARGIN = 2;
+constexpr double DEFAULT_REFRESH_RATE = 60.0;
+constexpr const char* NO_OPENGL_TEXT = "The view needs OpenGL 3.3, which this display does not offer.";
+constexpr const char* DEVICE_FAILED_TEXT = "The view cannot draw: this display offers no OpenGL 3.3 device.";
+constexpr const char* RECOVERED_TEXT = "The view started again after its device was lost.";
+
+// Whether the platform makes OpenGL contexts at all (the offscreen platform does not).
+bool OpenGlAvailable()
+{
+    QOpenGLContext probe;
+    return probe.create();
+}
+
+} // namespace
+
+ViewPage::ViewPage(QWidget* parent)
+    : QWidget(parent), appActive(QGuiApplication::applicationState() == Qt::ApplicationActive)
+{
+    // The background of the view is the colour of the buttons, opaque.
+    view.clearColour = 0xFF000000u | (palette().color(QPalette::Button).rgb() & 0x00FFFFFFu);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(VIEW_PAGE_MARGIN, VIEW_PAGE_MARGIN, VIEW_PAGE_MARGIN, VIEW_PAGE_MARGIN);
+    layout->setSpacing(VIEW_PAGE_MARGIN);
+    if (OpenGlAvailable()) {
+        area = new ViewArea(view, this);
+        layout->addWidget(area, 1);
+        connect(area, &ViewArea::FrameDrawn, this, &ViewPage::AfterFrame);
+        connect(area, &ViewArea::MenuRequested, this, &ViewPage::ShowMenu);
+        connect(area, &ViewArea::DeviceFailed, this, [this] {
+            SetStatus(DEVICE_FAILED_TEXT);
+            UpdateFrameLoop();
+        });
+    } else {
+        auto* note = new QLabel(QString::fromLatin1(NO_OPENGL_TEXT), this);
+        note->setAlignment(Qt::AlignCenter);
+        layout->addWidget(note, 1);
+    }
+    statusLine = new QLabel(this);
+    statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(statusLine);
+
+    menus = new ViewMenus(view, preview.materialIndex, this);
+    connect(menus, &ViewMenus::Changed, this, [this] {
+        if (!modelStatus.empty())
+            ShowModelStatus();
+        Redraw();
+    });
+    frameTimer = new QTimer(this);
+    frameTimer->setTimerType(Qt::PreciseTimer);
+    connect(frameTimer, &QTimer::timeout, this, &ViewPage::Redraw);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &ViewPage::OnApplicationState);
+}
+
+ViewPage::~ViewPage()
+{
+    // The drawing area destroys the renderer while its context still exists.
+    delete area;
+    area = nullptr;
+}
+
+bool ViewPage::Start()
+{
+    if (!view.StartOffline() || !MakePreview())
+        return false;
+    recoveriesSeen = view.recoveries;
+    view.titleSink = [this](const char* title) { window()->setWindowTitle(QString::fromLatin1(title)); };
+    return true;
+}
+
+bool ViewPage::MakePreview()
+{
+    preview = CreatePreviewMaterial(*view.Renderer());
+    menus->useAlpha->setChecked(true);
+    return preview.materialIndex != -1;
+}
+
+void ViewPage::Shutdown()
+{
+    frameTimer->stop();
+    if (area != nullptr)
+        area->ShutdownRenderer();
+    else
+        view.Shutdown();
+}
+
+void ViewPage::SetMode(int32_t mode, int32_t model)
+{
+    view.viewMode = mode;
+    if (mode == VIEW_MODE_MODEL)
+        menus->RebuildAnimations(model);
+}
+
+void ViewPage::SetStatus(const std::string& text)
+{
+    modelStatus.clear();
+    statusAnimation = -1;
+    statusLine->setText(QString::fromStdString(text));
+}
+
+void ViewPage::SetModelStatus(const std::string& text)
+{
+    modelStatus = text;
+    ShowModelStatus();
+}
+
+void ViewPage::ShowModelStatus()
+{
+    statusAnimation = view.currentAnimation;
+    statusFrame = view.animationTick / RenderView::ANIMATION_TICKS_PER_FRAME;
+    std::string text = modelStatus;
+    RendererStores* stores = view.Renderer();
+    if (stores != nullptr && view.currentAnimation != -1) {
+        uint32_t frames = stores->skeletons.FrameCount(view.currentAnimation);
+        // The tick of the animation shown before wraps only at the next frame.
+        uint32_t frame = std::min(statusFrame, frames > 0 ? frames - 1 : 0);
+        text += "; " + AnimationStatusText(stores->skeletons.AnimationName(view.currentAnimation).value_or(""), frame,
+                                           frames);
+    }
+    statusLine->setText(QString::fromStdString(text));
+}
+
+void ViewPage::ForgetModel()
+{
+    if (view.currentModel == -1)
+        return;
+    view.currentModel = -1;
+    view.currentAnimation = -1;
+    menus->RebuildAnimations(-1);
+    SetStatus({});
+    Redraw();
+}
+
+void ViewPage::Redraw()
+{
+    if (area != nullptr)
+        area->update();
+}
+
+void ViewPage::AfterFrame()
+{
+    if (view.recoveries != recoveriesSeen) {
+        // Nothing of the scene survives a new device: the preview's material and quad are made
+        // again, so that pictures can still be shown.
+        recoveriesSeen = view.recoveries;
+        if (view.Renderer() != nullptr)
+            MakePreview();
+        ForgetModel();
+        SetStatus(RECOVERED_TEXT);
+        Redraw();
+    }
+    if (!modelStatus.empty() && (view.currentAnimation != statusAnimation ||
+                                 view.animationTick / RenderView::ANIMATION_TICKS_PER_FRAME != statusFrame))
+        ShowModelStatus();
+}
+
+void ViewPage::ShowMenu(const QPoint& position)
+{
+    menus->Prepare()->exec(position);
+}
+
+bool ViewPage::FrameLoopRunning() const
+{
+    return frameTimer->isActive();
+}
+
+int ViewPage::FrameInterval() const
+{
+    QScreen* shownOn = screen();
+    double rate = shownOn != nullptr ? shownOn->refreshRate() : 0.0;
+    if (rate < 1.0)
+        rate = DEFAULT_REFRESH_RATE;
+    return static_cast<int>(std::ceil(1000.0 / rate));
+}
+
+void ViewPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    shown = true;
+    UpdateFrameLoop();
+}
+
+void ViewPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    shown = false;
+    UpdateFrameLoop();
+}
+
+void ViewPage::OnApplicationState(Qt::ApplicationState state)
+{
+    appActive = state == Qt::ApplicationActive;
+    UpdateFrameLoop();
+}
+
+void ViewPage::UpdateFrameLoop()
+{
+    if (area == nullptr || !area->CanDraw() || !appActive || !shown) {
+        frameTimer->stop();
+        return;
+    }
+    if (!frameTimer->isActive())
+        frameTimer->start(FrameInterval());
+}

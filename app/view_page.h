@@ -1,0 +1,77 @@
+#pragma once
+
+#include "image/image_dispatch.h"
+#include "render/render_view.h"
+
+#include <QWidget>
+
+#include <string>
+
+class QLabel;
+class QTimer;
+class ViewArea;
+class ViewMenus;
+
+// The "View" page: the renderer with its drawing area, the status line under it that tells
+// what is shown, and the popup menus. Frames are drawn one after the other, at most at the
+// display's refresh rate, only while the program is active and the page is shown; otherwise
+// nothing is drawn and the program waits for events. Without OpenGL the page says so, and
+// the renderer's stores still take what the browser loads.
+class ViewPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ViewPage(QWidget* parent = nullptr);
+    ~ViewPage() override;
+
+    // Makes the renderer's stores and the texture preview's material with its quad; the
+    // drawing area gives them its context when it is first shown. False when a store fails.
+    bool Start();
+    void Shutdown();
+    // What is shown: the mode (VIEW_MODE_*) and, for a model, its animations in the menu.
+    void SetMode(int32_t mode, int32_t model);
+    void SetStatus(const std::string& text);
+    // The status of a model or map; the frame of its animation is added while it plays.
+    void SetModelStatus(const std::string& text);
+    // The model shown is gone from the stores (they were emptied for other work).
+    void ForgetModel();
+    // Draws the next frame even while the frame loop is stopped.
+    void Redraw();
+
+    RenderView& View() { return view; }
+    RendererStores* Stores() { return view.Renderer(); }
+    const PreviewMaterial& Preview() const { return preview; }
+    // Null without OpenGL.
+    ViewArea* Area() const { return area; }
+    ViewMenus* Menus() const { return menus; }
+    QLabel* StatusLine() const { return statusLine; }
+    bool FrameLoopRunning() const;
+    // Milliseconds between frames: one refresh of the display, rounded up.
+    int FrameInterval() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    bool MakePreview();
+    void UpdateFrameLoop();
+    void OnApplicationState(Qt::ApplicationState state);
+    void AfterFrame();
+    void ShowModelStatus();
+    void ShowMenu(const QPoint& position);
+
+    RenderView view;
+    PreviewMaterial preview;
+    ViewArea* area = nullptr;
+    QLabel* statusLine;
+    ViewMenus* menus;
+    QTimer* frameTimer;
+    bool appActive;
+    bool shown = false;
+    uint32_t recoveriesSeen = 0;
+    std::string modelStatus;
+    // The animation and frame the status line last named; -1 for none.
+    int32_t statusAnimation = -1;
+    uint32_t statusFrame = 0;
+};

@@ -1,0 +1,236 @@
+#include "cli/command.h"
+#include "cli/png_output.h"
+#include "cli/progress_bar.h"
+#include "cli/shared_context.h"
+#include "config/file_type_table.h"
+#include "config/file_type_table_location.h"
+#include "foundation/bounded_string.h"
+#include "image/thumbnail_build.h"
+#include "image/thumbnail_cache_file.h"
+#include "model/display_fit.h"
+#include "model/load_model_file.h"
+#include "model/model_stores.h"
+#include "render/preview_material.h"
+#include "render/render_view.h"
+#include "render/thumbnail_render.h"
+#include "render/thumbnail_sheet.h"
+#include "vfs/file_system.h"
+#include "vfs/folder_listing.h"
+#include "vfs/path_kind.h"
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <system_error>
+
+namespace {
+
+constexpr char THUMBS_RECURSIVE_OPTION[] = "-R";
+constexpr char THUMBS_SHEET_OPTION[] = "--sheet";
+// The shell's status for a run stopped by Ctrl+C.
+constexpr int EXIT_INTERRUPTED = 130;
+
+struct ThumbsRequest {
+    std::string folder;
+    bool recursive = false;
+    std::string sheet;
+};
+
+bool ParseRequest(CommandContext& context, const std::vector<std::string>& arguments, ThumbsRequest& request)
+{
+    std::vector<std::string> folders;
+    bool fits = true;
+    for (size_t i = 0; i < arguments.size() && fits; ++i) {
+        if (arguments[i] == THUMBS_RECURSIVE_OPTION)
+            request.recursive = true;
+        else if (arguments[i] == THUMBS_SHEET_OPTION && i + 1 < arguments.size())
+            request.sheet = arguments[++i];
+        else if (arguments[i].size() > 1 && arguments[i][0] == '-')
+            fits = false;
+        else
+            folders.push_back(arguments[i]);
+    }
+    // A sheet shows one folder.
+    fits = fits && folders.size() == 1 && !(request.recursive && !request.sheet.empty());
+    if (!fits) {
+        ReportUsage(context, CommandNamed("thumbs"));
+        return false;
+    }
+    request.folder = folders.front();
+    return true;
+}
+
+// The folder as the desktop program names it, so that both find the same cache file: absolute,
+// without "." and ".." components or a trailing separator.
+std::string AbsoluteFolder(const std::string& given)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(given, error);
+    return TrimTrailingSeparators(error ? given : absolute.lexically_normal().string());
+}
+
+// The folder, then with -R every folder below it, breadth first: folders inside pack files,
+// but no pack file of a real folder. A path too long for a path buffer is not entered, which
+// also ends a loop of linked folders.
+std::vector<std::string> FoldersToBuild(FileSystem& fileSystem, const ThumbsRequest& request, const std::string& folder)
+{
+    std::vector<std::string> folders{folder};
+    for (size_t i = 0; request.recursive && i < folders.size(); ++i) {
+        for (const ListedItem& item : TakeListing(fileSystem, folders[i])) {
+            std::string below = folders[i] + "/" + item.name;
+            if (item.isFolder && below.size() < PATH_CAPACITY)
+                folders.push_back(below);
+        }
+    }
+    return folders;
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int)
+{
+    interrupted = 1;
+}
+
+// Ctrl+C stops the build as the desktop program's Cancel does, while the object lives.
+class InterruptAsCancel {
+public:
+    InterruptAsCancel() : previous(std::signal(SIGINT, OnInterrupt)) { interrupted = 0; }
+    ~InterruptAsCancel() { std::signal(SIGINT, previous); }
+    InterruptAsCancel(const InterruptAsCancel&) = delete;
+    InterruptAsCancel& operator=(const InterruptAsCancel&) = delete;
+
+private:
+    void (*previous)(int);
+};
+
+// The build's progress as one bar on a terminal, titled with the folder's number.
+class ThumbnailBar : public ThumbnailProgress {
+public:
+    ThumbnailBar(std::ostream& err, bool enabled) : bar(err, enabled) {}
+    void Open(const char* openedTitle) override { title = openedTitle; }
+    void BeginFolder(const std::string& status, uint32_t total) override
+    {
+        bar.Begin(status.empty() ? title : status, total);
+    }
+    bool Cancelled() override { return interrupted != 0; }
+    void ShowName(const std::string& name) override { shown = name; }
+    void Step() override { bar.Step(shown); }
+    void Close() override { bar.End(); }
+
+private:
+    ProgressBar bar;
+    std::string title;
+    std::string shown;
+};
+
+ThumbnailSource SourceOfName(const FileTypeTable& fileTypes, const std::string& name)
+{
+    const FileType* type = fileTypes.Find(name);
+    int registration = type != nullptr ? type->FileRegistration() : -1;
+    int kind = registration >= 0 ? type->registrations[registration].kind : -1;
+    if (kind == FILE_KIND_IMAGE)
+        return ThumbnailSource::Image;
+    return kind == FILE_KIND_MODEL ? ThumbnailSource::Model : ThumbnailSource::None;
+}
+
+// Draws the caches on the shared GL context; the build's result, or none when nothing can draw.
+std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vector<std::string>& folders)
+{
+    FileTypeTable fileTypes;
+    if (!fileTypes.Load(LocateFileTypeTable())) {
+        context.err << "vaultpeek-cli: cannot read " << FILE_TYPE_TABLE_NAME << "\n";
+        return std::nullopt;
+    }
+    if (SharedContext() == nullptr) {
+        context.err << "vaultpeek-cli: no OpenGL context to draw in\n";
+        return std::nullopt;
+    }
+    RenderView view;
+    if (!view.Start()) {
+        context.err << "vaultpeek-cli: the renderer cannot start\n";
+        return std::nullopt;
+    }
+    RendererStores& stores = *view.Renderer();
+    std::optional<ThumbnailBuild> build;
+    {
+        ModelStoresScope scope(&stores);
+        ViewThumbnailPainter painter(view, CreatePreviewMaterial(stores), [&stores](const std::string& path) {
+            ClearModelTables(stores);
+            int32_t model = LoadModelFile(path.c_str());
+            FitModelForDisplay(stores, model);
+            return model;
+        });
+        ThumbnailBar progress(context.err, context.errIsTerminal);
+        InterruptAsCancel interrupt;
+        build = BuildThumbnailCaches(
+            context.fileSystem, folders,
+            [&fileTypes](const std::string& name) { return SourceOfName(fileTypes, name); }, painter, progress);
+    }
+    view.Shutdown();
+    for (const std::string& path : build->failedFiles)
+        context.err << "vaultpeek-cli: cannot draw " << path << "\n";
+    for (const std::string& folder : build->failedFolders)
+        context.err << "vaultpeek-cli: cannot write the thumbnail cache of " << folder << "\n";
+    return build;
+}
+
+int BuildCaches(CommandContext& context, const ThumbsRequest& request, const std::string& folder)
+{
+    std::optional<ThumbnailBuild> build = DrawCaches(context, FoldersToBuild(context.fileSystem, request, folder));
+    if (!build)
+        return EXIT_FAILED;
+    context.out << build->thumbnails << " thumbnails, " << build->failedFiles.size() << " failed\n";
+    if (build->cancelled) {
+        context.err << "vaultpeek-cli: cancelled; the cache being written was deleted\n";
+        return EXIT_INTERRUPTED;
+    }
+    if (!build->progressShown && build->failedFolders.empty())
+        context.err << "vaultpeek-cli: no images or models in " << request.folder << "\n";
+    return build->failedFiles.empty() && build->failedFolders.empty() ? EXIT_OK : EXIT_FAILED;
+}
+
+int WriteSheet(CommandContext& context, const ThumbsRequest& request, const std::string& folder)
+{
+    std::optional<ThumbnailCache> cache = LoadThumbnailCache(folder);
+    if (!cache) {
+        std::optional<ThumbnailBuild> build = DrawCaches(context, {folder});
+        if (!build)
+            return EXIT_FAILED;
+        if (build->cancelled)
+            return EXIT_INTERRUPTED;
+        cache = LoadThumbnailCache(folder);
+    }
+    ThumbnailSheet sheet;
+    if (!cache || !ComposeThumbnailSheet(*cache, sheet)) {
+        context.err << "vaultpeek-cli: no thumbnails of " << request.folder << "\n";
+        return EXIT_FAILED;
+    }
+    if (!WritePngFile(request.sheet, sheet.pixels.data(), sheet.width, sheet.height)) {
+        context.err << "vaultpeek-cli: cannot write " << request.sheet << "\n";
+        return EXIT_FAILED;
+    }
+    context.out << cache->records.size() << " thumbnails on " << request.sheet << "\n";
+    return EXIT_OK;
+}
+
+} // namespace
+
+int RunThumbs(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    ThumbsRequest request;
+    if (!ParseRequest(context, arguments, request))
+        return EXIT_USAGE;
+    const std::string folder = AbsoluteFolder(request.folder);
+    PathKind kind = ClassifyPath(context.fileSystem, folder, true);
+    if (kind == PathKind::Missing) {
+        ReportMissing(context, request.folder);
+        return EXIT_USAGE;
+    }
+    if (!IsListable(kind)) {
+        context.err << "vaultpeek-cli: not a folder: " << request.folder << "\n";
+        return EXIT_USAGE;
+    }
+    return request.sheet.empty() ? BuildCaches(context, request, folder) : WriteSheet(context, request, folder);
+}

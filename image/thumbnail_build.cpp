@@ -1,0 +1,119 @@
+#include "image/thumbnail_build.h"
+
+#include "image/thumbnail_cache_file.h"
+#include "image/thumbnail_cache_name.h"
+#include "platform/real_file.h"
+#include "platform/real_path.h"
+#include "platform/user_folders.h"
+#include "vfs/folder_listing.h"
+
+#include <cstdio>
+
+namespace {
+
+struct ThumbnailFile {
+    std::string name;
+    ThumbnailSource source;
+};
+
+std::vector<ThumbnailFile> FilesToDraw(FileSystem& fileSystem, const std::string& folder,
+                                       const ThumbnailSourceOf& sourceOf)
+{
+    std::vector<ThumbnailFile> files;
+    for (const ListedItem& item : TakeListing(fileSystem, folder)) {
+        ThumbnailSource source = item.isFolder ? ThumbnailSource::None : sourceOf(item.name);
+        if (source != ThumbnailSource::None)
+            files.push_back({item.name, source});
+    }
+    return files;
+}
+
+std::string FolderStatus(size_t number, size_t count)
+{
+    if (count < 2)
+        return std::string();
+    char status[64];
+    std::snprintf(status, sizeof(status), "Directory %zu of %zu", number, count);
+    return status;
+}
+
+std::string FilePath(const std::string& folder, const std::string& name)
+{
+    return platform::IsSeparator(folder.back()) ? folder + name : folder + platform::HOST_SEPARATOR + name;
+}
+
+enum class FolderResult {
+    Written,
+    Cancelled,
+    Unwritable,
+};
+
+// Draws the files into the folder's cache and writes it; a cancelled or unwritten cache file
+// is deleted.
+FolderResult DrawFolder(const std::string& folder, const std::string& cacheName,
+                        const std::vector<ThumbnailFile>& files, ThumbnailPainter& painter,
+                        ThumbnailProgress& progress, ThumbnailBuild& build)
+{
+    ThumbnailCache cache;
+    for (const ThumbnailFile& file : files) {
+        if (progress.Cancelled()) {
+            platform::DeleteRealFile(cacheName);
+            return FolderResult::Cancelled;
+        }
+        progress.ShowName(file.name);
+        const std::string path = FilePath(folder, file.name);
+        ThumbnailRecord record;
+        if (painter.Paint(path, file.source, record)) {
+            cache.records.push_back(record);
+            cache.names.push_back(file.name);
+        } else {
+            build.failedFiles.push_back(path);
+        }
+        progress.Step();
+    }
+    std::vector<uint8_t> bytes = WriteThumbnailCache(cache);
+    if (!platform::WriteRealFile(cacheName, bytes.data(), bytes.size())) {
+        platform::DeleteRealFile(cacheName);
+        return FolderResult::Unwritable;
+    }
+    ++build.caches;
+    build.thumbnails += static_cast<uint32_t>(cache.records.size());
+    return FolderResult::Written;
+}
+
+} // namespace
+
+ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<std::string>& folders,
+                                    const ThumbnailSourceOf& sourceOf, ThumbnailPainter& painter,
+                                    ThumbnailProgress& progress)
+{
+    ThumbnailBuild build;
+    for (size_t i = 0; i < folders.size() && !build.cancelled; ++i) {
+        const std::string& folder = folders[i];
+        if (folder.empty())
+            continue;
+        std::vector<ThumbnailFile> files = FilesToDraw(fileSystem, folder, sourceOf);
+        if (files.empty())
+            continue;
+        // The file is made, in place of an old one, before anything is drawn, so that a folder
+        // whose cache cannot be written costs nothing.
+        const std::string cacheName = ThumbnailCacheName(folder);
+        platform::CreateFolderTree(platform::ThumbnailFolder());
+        if (cacheName.empty() || !platform::WriteRealFile(cacheName, nullptr, 0)) {
+            build.failedFolders.push_back(folder);
+            continue;
+        }
+        if (!build.progressShown) {
+            progress.Open(THUMBNAIL_PROGRESS_TITLE);
+            build.progressShown = true;
+        }
+        progress.BeginFolder(FolderStatus(i + 1, folders.size()), static_cast<uint32_t>(files.size()));
+        FolderResult result = DrawFolder(folder, cacheName, files, painter, progress, build);
+        build.cancelled = result == FolderResult::Cancelled;
+        if (result == FolderResult::Unwritable)
+            build.failedFolders.push_back(folder);
+    }
+    if (build.progressShown)
+        progress.Close();
+    return build;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "image/thumbnail_record.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class FileSystem;
+
+constexpr char THUMBNAIL_PROGRESS_TITLE[] = "Creating Thumbnail Images";
+
+// What a file is drawn as; maps and other files get no thumbnail.
+enum class ThumbnailSource {
+    None,
+    Image,
+    Model,
+};
+
+// Loads one file and draws it into a record.
+class ThumbnailPainter {
+public:
+    virtual ~ThumbnailPainter() = default;
+    // False when the file does not load or cannot be drawn: it is left out of the cache.
+    virtual bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record) = 0;
+};
+
+// What building reports while it runs. The desktop program drives its progress dialog with it
+// and dispatches one pending event in Cancelled, which is how it sees its Cancel button; the
+// command line draws a bar.
+class ThumbnailProgress {
+public:
+    virtual ~ThumbnailProgress() = default;
+    // Once, at the first folder that gets a cache file.
+    virtual void Open(const char* title) = 0;
+    // Each folder that gets a cache file: "Directory %d of %d" when more than one folder is
+    // built (empty otherwise), and how many files it draws.
+    virtual void BeginFolder(const std::string& status, uint32_t total) = 0;
+    // Asked before each file; true stops the build.
+    virtual bool Cancelled() = 0;
+    virtual void ShowName(const std::string& name) = 0;
+    virtual void Step() = 0;
+    // After the last folder, or on Cancel, when Open was called.
+    virtual void Close() = 0;
+};
+
+// The kind of a file name, from the file-type table.
+using ThumbnailSourceOf = std::function<ThumbnailSource(const std::string& name)>;
+
+struct ThumbnailBuild {
+    bool progressShown = false; // the progress was opened: a cache was begun
+    bool cancelled = false;
+    uint32_t caches = 0;        // cache files written whole
+    uint32_t thumbnails = 0;    // records in them
+    std::vector<std::string> failedFiles;   // paths that did not load or draw
+    std::vector<std::string> failedFolders; // folders whose cache file could not be written
+};
+
+// Writes the cache file of each folder (ThumbnailCacheName) from its images and models, in
+// the order the folder lists them; the listing is taken whole before any file is read. A
+// folder with no image and no model keeps whatever cache it had. Cancel deletes the cache
+// being written and keeps the ones finished.
+ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<std::string>& folders,
+                                    const ThumbnailSourceOf& sourceOf, ThumbnailPainter& painter,
+                                    ThumbnailProgress& progress);

@@ -1,0 +1,23 @@
+#include "render/preview_material.h"
+
+#include "render/render_view.h"
+
+namespace {
+
+constexpr char PREVIEW_PIXEL_SHADER[] = "ps20_LitGeneric";
+
+} // namespace
+
+PreviewMaterial CreatePreviewMaterial(RendererStores& stores)
+{
+    PreviewMaterial preview;
+    preview.shader = stores.shaders.Find(PREVIEW_PIXEL_SHADER, SHADER_PIXEL_BASE);
+    preview.materialIndex = stores.materials.Append(preview.shader);
+    preview.materials = &stores.materials;
+    if (preview.materialIndex == -1)
+        return preview;
+    stores.materials.SetStageTexture(preview.materialIndex, 0, 0);
+    stores.materials.SetBlendMode(preview.materialIndex, BLEND_MODE_ALPHA_BLEND);
+    stores.overlay.AddQuad(preview.materialIndex, 0.0f, 0.0f, 1.0f, 1.0f);
+    return preview;
+}

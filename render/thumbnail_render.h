@@ -1,0 +1,40 @@
+#pragma once
+
+#include "image/image_dispatch.h"
+#include "image/thumbnail_build.h"
+#include "image/thumbnail_record.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class RenderView;
+
+// Draws the view with the state its caller left (the flat preview of the preview material, the
+// current model) into a 256 x 256 target, from the thumbnail camera over the thumbnail
+// background, filled solid, then shrinks the picture by four and reduces it to a record. The
+// view's camera, projection, clear colour, fill mode and render target come back afterwards,
+// whatever happened. False when there is no device or the frame cannot be drawn or read.
+bool RenderThumbnail(RenderView& view, ThumbnailRecord& record);
+
+// Draws the files of BuildThumbnailCaches in a view: an image as the flat preview of the
+// preview material with no model over it, a model with its skeleton's first animation and no
+// picture behind it. A texture that was not cached before its thumbnail is released after it.
+class ViewThumbnailPainter : public ThumbnailPainter {
+public:
+    // Loads a model into the view's stores, their model tables emptied first, scaled into the
+    // 65-unit display box and centred; the model index, or -1.
+    using ModelLoader = std::function<int32_t(const std::string& path)>;
+
+    ViewThumbnailPainter(RenderView& view, const PreviewMaterial& preview, ModelLoader loadModel);
+    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record) override;
+
+private:
+    bool ShowImage(const std::string& path);
+    bool ShowModel(const std::string& path);
+    void HidePicture();
+
+    RenderView& view;
+    PreviewMaterial preview;
+    ModelLoader loadModel;
+};

@@ -1,0 +1,107 @@
+// The mouse and keys on the drawing area.
+#include "app/main_window.h"
+#include "app/view_area.h"
+#include "app/view_page.h"
+#include "tests/app/view/view_fixture.h"
+
+#include <QTest>
+
+namespace {
+
+using ViewInputTest = ViewTest;
+
+const char* const CRATE = "/pack001.vpk/models/sample/crate.mdl";
+
+void ExpectCamera(const RenderView& view, const Vector3& eye, float turn)
+{
+    EXPECT_NEAR(view.eye.x, eye.x, 1e-4);
+    EXPECT_NEAR(view.eye.y, eye.y, 1e-4);
+    EXPECT_NEAR(view.eye.z, eye.z, 1e-4);
+    EXPECT_NEAR(view.angles.x, turn, 1e-5);
+    EXPECT_EQ(view.angles.y, 0.0f);
+}
+
+} // namespace
+
+TEST_F(ViewInputTest, DragsTurnPanAndZoomByTheirSteps)
+{
+    StartShown(sample + CRATE);
+    struct Case {
+        const char* what;
+        Qt::KeyboardModifiers keys;
+        std::vector<QPoint> offsets;
+        Vector3 eye;
+        float turn;
+    };
+    // Vertical motion does not turn; moving right pans the eye left, so the picture follows.
+    const Case cases[] = {
+        {"turn", Qt::NoModifier, {QPoint(30, 40)}, {0.0f, 5.0f, -90.0f}, -0.3f},
+        {"turn back", Qt::NoModifier, {QPoint(-10, 0), QPoint(-20, 0)}, {0.0f, 5.0f, -90.0f}, -0.1f},
+        {"pan", Qt::ShiftModifier, {QPoint(30, -20)}, {-2.4f, 3.4f, -90.0f}, -0.1f},
+        {"zoom", Qt::ControlModifier, {QPoint(0, 50)}, {-2.4f, 3.4f, -85.0f}, -0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drag(c.keys, c.offsets);
+        ExpectCamera(View(), c.eye, c.turn);
+        EXPECT_EQ(View().dragMode, DRAG_NONE);
+    }
+    // A double click and Home put the camera back where it started.
+    QPoint centre(Area().width() / 2, Area().height() / 2);
+    QTest::mouseDClick(&Area(), Qt::LeftButton, Qt::NoModifier, centre);
+    ExpectCamera(View(), {0.0f, 5.0f, -90.0f}, 0.0f);
+    Drag(Qt::ShiftModifier, {QPoint(10, 10)});
+    Area().setFocus();
+    QTest::keyClick(&Area(), Qt::Key_Home);
+    ExpectCamera(View(), {0.0f, 5.0f, -90.0f}, 0.0f);
+}
+
+TEST_F(ViewInputTest, ADragGoesOnPastAQuarterOfTheArea)
+{
+    StartShown(sample + CRATE);
+    // Past a quarter of the area from the centre the next step counts from the centre again;
+    // without that the steps would add up to two, not four.
+    int step = Area().width() / 6;
+    Drag(Qt::NoModifier, {QPoint(step, 0), QPoint(2 * step, 0), QPoint(step, 0), QPoint(2 * step, 0)});
+    EXPECT_NEAR(View().angles.x, -0.01f * 4 * step, 1e-4);
+}
+
+TEST_F(ViewInputTest, TheWheelAndCtrlDragZoomStopAtTheirLimits)
+{
+    StartShown(sample + CRATE);
+    QPoint centre(Area().width() / 2, Area().height() / 2);
+    auto wheel = [this, centre](int notches) {
+        QWheelEvent event(QPointF(centre), QPointF(Area().mapToGlobal(centre)), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&Area(), &event);
+    };
+    wheel(1);
+    EXPECT_NEAR(View().eye.z, -81.0f, 1e-3);
+    wheel(100);
+    EXPECT_EQ(View().eye.z, RenderView::NEAREST_EYE_Z);
+    wheel(-200);
+    EXPECT_EQ(View().eye.z, RenderView::FARTHEST_EYE_Z);
+
+    // Dragging down comes nearer; each step stays within a quarter of the area's height.
+    int step = Area().height() / 6;
+    std::vector<QPoint> down;
+    std::vector<QPoint> up;
+    for (int i = 0; i < 200; ++i) {
+        down.emplace_back(0, (i % 2 + 1) * step);
+        up.emplace_back(0, -(i % 2 + 1) * step);
+    }
+    Drag(Qt::ControlModifier, down);
+    EXPECT_EQ(View().eye.z, RenderView::NEAREST_EYE_Z);
+    Drag(Qt::ControlModifier, up);
+    EXPECT_EQ(View().eye.z, RenderView::FARTHEST_EYE_Z);
+}
+
+TEST_F(ViewInputTest, InTextureModeTheMouseLeavesTheCameraAlone)
+{
+    StartShown(widePicture);
+    EXPECT_EQ(View().viewMode, VIEW_MODE_TEXTURE);
+    Drag(Qt::NoModifier, {QPoint(40, 10)});
+    Drag(Qt::ShiftModifier, {QPoint(40, 10)});
+    ExpectCamera(View(), {0.0f, 5.0f, -90.0f}, 0.0f);
+    EXPECT_EQ(View().dragMode, DRAG_NONE);
+}

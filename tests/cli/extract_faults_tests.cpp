@@ -1,0 +1,278 @@
+#include "tests/cli/cli_test_support.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixtures/bsp_writer.h"
+#include "tools/fixtures/png_writer.h"
+#include "tools/fixtures/tga_writer.h"
+#include "tools/fixtures/vpk_writer.h"
+#include "tools/fixtures/zip_bomb_writer.h"
+#include "tools/fixtures/zip_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr size_t CENTRAL_COMPRESSED_SIZE = 20;
+
+// Text that deflates well but not to nothing.
+std::vector<uint8_t> Prose(size_t size)
+{
+    static const char* const words[] = {"brick ", "wall ", "texture ", "map ", "model ", "light ", "room\n"};
+    std::string text;
+    uint32_t state = 11;
+    while (text.size() < size) {
+        state = state * 1103515245 + 12345;
+        text += words[(state >> 16) % std::size(words)];
+    }
+    text.resize(size);
+    return Bytes(text);
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    if (!std::filesystem::exists(folder))
+        return files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file())
+            files.push_back(std::filesystem::relative(item.path(), folder).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Runs the command-line program as its own process with its address space limited (not
+// under AddressSanitizer, which reserves terabytes), standard output going to a file.
+int RunLimited(const std::vector<std::string>& arguments, [[maybe_unused]] uint64_t addressSpace, const std::string& outputFile)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+#ifndef __SANITIZE_ADDRESS__
+        rlimit limit{addressSpace, addressSpace};
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
+        int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, STDOUT_FILENO);
+        std::vector<std::string> words = {VAULTPEEK_CLI};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+TEST(ExtractFaults, DamagedMembersAreWrittenAsFarAsTheyReadAndCountedAsFailed)
+{
+    TempFolder folder;
+    std::vector<uint8_t> content = Prose(50000);
+    ZipWriter zip;
+    zip.AddFile("good.txt", Bytes("good"));
+    zip.AddFile("cut.txt", content);
+    zip.AddFile("flipped.txt", content, ZipMethod::Stored);
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> bytes = zip.Bytes(&extents);
+    // Half the deflate stream, and one changed byte in the stored copy.
+    uint32_t storedSize = 0;
+    std::memcpy(&storedSize, &bytes[extents[1].recordBegin + CENTRAL_COMPRESSED_SIZE], 4);
+    storedSize /= 2;
+    std::memcpy(&bytes[extents[1].recordBegin + CENTRAL_COMPRESSED_SIZE], &storedSize, 4);
+    bytes[extents[2].dataEnd - 100] ^= 0x20;
+    std::string archive = folder.Write("damaged.zip", bytes);
+
+    CliRun run = RunCliWith({"extract", archive, "-o", folder / "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "1 files copied, 2 failed\n");
+    uint64_t cutSize = std::filesystem::file_size(folder / "out/Cut.txt");
+    EXPECT_GT(cutSize, 0u);
+    EXPECT_LT(cutSize, content.size());
+    EXPECT_TRUE(Contains(run.err, "Cut.txt: damaged: " + std::to_string(cutSize) + " of 50000 bytes")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Flipped.txt: damaged: CRC mismatch")) << run.err;
+    EXPECT_EQ(ReadBytes(folder / "out/Good.txt"), Bytes("good"));
+
+    for (const char* member : {"cut.txt", "flipped.txt"}) {
+        CliRun cat = RunCliWith({"cat", archive + "/" + member});
+        EXPECT_EQ(cat.status, 1) << member;
+        EXPECT_TRUE(Contains(cat.err, "damaged")) << member;
+    }
+    EXPECT_EQ(RunCliWith({"cat", archive + "/good.txt"}).status, 0);
+}
+
+TEST(ExtractFaults, NoFileOfARunIsWrittenOverAnother)
+{
+    TempFolder folder;
+    ZipWriter cases;
+    cases.AddFile("dup.txt", Bytes("lower"), ZipMethod::Stored);
+    cases.AddFile("DUP.TXT", Bytes("upper"), ZipMethod::Stored);
+    cases.AddFile("readme.txt", Bytes("first archive"), ZipMethod::Stored);
+    ZipWriter other;
+    other.AddFile("readme.txt", Bytes("second archive"), ZipMethod::Stored);
+    std::string first = folder.Write("first.zip", cases.Bytes());
+    std::string second = folder.Write("second.zip", other.Bytes());
+
+    CliRun run = RunCliWith({"extract", first, second, "-o", folder / "out"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "4 files copied, 0 failed\n");
+    EXPECT_EQ(FilesIn(folder / "out"),
+              (std::vector<std::string>{"Dup (2).txt", "Dup.txt", "Readme (2).txt", "Readme.txt"}));
+    std::vector<uint8_t> dups[] = {ReadBytes(folder / "out/Dup.txt"), ReadBytes(folder / "out/Dup (2).txt")};
+    std::sort(std::begin(dups), std::end(dups));
+    EXPECT_EQ(dups[0], Bytes("lower"));
+    EXPECT_EQ(dups[1], Bytes("upper"));
+    EXPECT_EQ(ReadBytes(folder / "out/Readme (2).txt"), Bytes("second archive"));
+    EXPECT_TRUE(Contains(run.err, "written as Dup (2).txt")) << run.err;
+
+    // A later run writes over the files of an earlier one, as a copy does.
+    run = RunCliWith({"extract", second, "-o", folder / "out"});
+    EXPECT_EQ(ReadBytes(folder / "out/Readme.txt"), Bytes("second archive"));
+}
+
+TEST(ExtractFaults, ConversionsToOneNameKeepTheirSourceExtension)
+{
+    TempFolder folder;
+    PngFixture png;
+    png.width = 1;
+    png.rows = {{10, 20, 30}};
+    folder.Write("game/icons/x.png", WritePng(png));
+    TgaFixture tga;
+    tga.pixels = {1, 2, 3, 255};
+    folder.Write("game/icons/x.tga", WriteTga(tga));
+    CliRun run = RunCliWith({"convert", folder / "game", "-o", folder / "out", "--to", "tga"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 written, 0 failed\n");
+    EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"icons/x.png.tga", "icons/x.tga"}));
+}
+
+TEST(ExtractFaults, LinksInTheOutputFolderAreNeverFollowed)
+{
+    TempFolder folder;
+    VpkWriter vpk;
+    vpk.Add("scripts/x.txt", Bytes("script"));
+    vpk.Add("a.txt", Bytes("member"));
+    vpk.Add("icons/wall.tga", [] {
+        TgaFixture tga;
+        tga.pixels = {1, 2, 3, 255};
+        return WriteTga(tga);
+    }());
+    std::string pack = folder.Write("game/pack.vpk", vpk.Bytes());
+    folder.Write("elsewhere/.keep", {});
+    folder.Write("victim.txt", Bytes("victim"));
+    std::filesystem::create_directories(folder / "out");
+    std::filesystem::create_directory_symlink("../elsewhere", folder / "out/Scripts");
+    std::filesystem::create_directory_symlink("../elsewhere", folder / "out/Icons");
+    std::filesystem::create_symlink("../victim.txt", folder / "out/A.txt");
+
+    CliRun run = RunCliWith({"extract", pack, "-o", folder / "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "0 files copied, 3 failed\n");
+    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: Scripts")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: Icons")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: A.txt")) << run.err;
+    EXPECT_EQ(FilesIn(folder / "elsewhere"), (std::vector<std::string>{".keep"}));
+    EXPECT_EQ(ReadBytes(folder / "victim.txt"), Bytes("victim"));
+
+    run = RunCliWith({"convert", pack, "-o", folder / "out", "--to", "tga"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: Icons")) << run.err;
+    EXPECT_EQ(FilesIn(folder / "elsewhere"), (std::vector<std::string>{".keep"}));
+}
+
+TEST(ExtractFaults, APackFileInsideAPackFileIsExtractedAsATree)
+{
+    TempFolder folder;
+    ZipWriter packFile;
+    packFile.AddFile("materials/b.vtf", Bytes("texture"));
+    packFile.AddFile("readme.txt", Bytes("read me"));
+    BspWriter map;
+    map.SetLump(BSP_LUMP_ENTITIES, Bytes("{}"));
+    map.SetLump(BSP_LUMP_PACKFILE, packFile.Bytes());
+    std::string room = folder.Write("maps/room.bsp", map.Bytes());
+    CliRun run = RunCliWith({"extract", room + "/PackFile.zip", "-o", folder / "out"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 files copied, 0 failed\n");
+    EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"Materials/B.vtf", "Readme.txt"}));
+    EXPECT_EQ(ReadBytes(folder / "out/Materials/B.vtf"), Bytes("texture"));
+}
+
+TEST(ExtractFaults, ListingsCannotBeSpoofedByNames)
+{
+    TempFolder folder;
+    ZipWriter zip;
+    zip.AddFile("line\nbreak.txt", Bytes("1"), ZipMethod::Stored);
+    zip.AddFile("carriage\rreturn.txt", Bytes("2"), ZipMethod::Stored);
+    zip.AddFile("colour\x1b[31m.txt", Bytes("3"), ZipMethod::Stored);
+    zip.AddFile("tab\there.txt", Bytes("4"), ZipMethod::Stored);
+    std::string archive = folder.Write("names.zip", zip.Bytes());
+    CliRun run = RunCliWith({"ls", archive});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Display names lower-case only the letters that follow a letter or a '.'.
+    EXPECT_EQ(run.out, "Carriage\\rReturn.txt\nColour\\033[31M.txt\nLine\\nBreak.txt\nTab\\tHere.txt\n");
+    static const char raw[] = "Carriage\rReturn.txt\0Colour\x1b[31M.txt\0Line\nBreak.txt\0Tab\tHere.txt";
+    for (const char* option : {"-0", "--null"}) {
+        run = RunCliWith({"ls", option, archive});
+        EXPECT_EQ(run.out, std::string(raw, sizeof raw)) << option;
+    }
+    run = RunCliWith({"ls", "-l0", archive});
+    EXPECT_EQ(run.out.substr(0, 31), std::string("         1 Carriage\rReturn.txt\0", 31));
+}
+
+TEST(ExtractFaults, AZipBombIsStreamedUnderAMemoryLimit)
+{
+    TempFolder folder;
+    constexpr uint64_t MEMBER = 512ull << 20;
+    constexpr uint64_t LIMIT = 160ull << 20;
+    std::vector<uint8_t> bomb = ZipBombBytes("zeros.bin", MEMBER);
+    ASSERT_LT(bomb.size(), 4u << 20);
+    std::string archive = folder.Write("bomb.zip", bomb);
+    ZipWriter picture;
+    picture.AddFile("huge.tga", bomb);
+    EXPECT_EQ(RunLimited({"extract", archive, "-o", folder / "out"}, LIMIT, folder / "extract.txt"), 0);
+    EXPECT_EQ(std::filesystem::file_size(folder / "out/Zeros.bin"), MEMBER);
+    {
+        std::ifstream written(folder / "out/Zeros.bin", std::ios::binary);
+        std::vector<char> chunk(1 << 20);
+        bool zeros = true;
+        while (written.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || written.gcount() > 0) {
+            zeros = zeros && std::all_of(chunk.begin(), chunk.begin() + written.gcount(), [](char c) { return c == 0; });
+        }
+        EXPECT_TRUE(zeros);
+    }
+    std::filesystem::remove(folder / "out/Zeros.bin");
+    EXPECT_EQ(RunLimited({"cat", archive + "/zeros.bin"}, LIMIT, "/dev/null"), 0);
+
+    // A picture too large for the memory there is fails as a file of its own; the run goes on.
+    std::string tga = folder.Write("pictures/huge.zip", ZipBombBytes("huge.tga", MEMBER));
+    folder.Write("pictures/small.tga", [] {
+        TgaFixture small;
+        small.pixels = {1, 2, 3, 255};
+        return WriteTga(small);
+    }());
+    EXPECT_EQ(RunLimited({"convert", tga, folder / "pictures/small.tga", "-o", folder / "converted", "--to", "tga"},
+                         LIMIT, folder / "convert.txt"),
+              1);
+    EXPECT_TRUE(std::filesystem::exists(folder / "converted/small.tga"));
+    std::ifstream summary(folder / "convert.txt");
+    std::string line;
+    std::getline(summary, line);
+    EXPECT_EQ(line, "1 written, 1 failed");
+}

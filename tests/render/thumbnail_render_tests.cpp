@@ -1,0 +1,171 @@
+#include "scene_stores.h"
+
+#include "image/image_dispatch.h"
+#include "image/texture_cache.h"
+#include "render/preview_material.h"
+#include "render/render_view.h"
+#include "render/thumbnail_render.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixtures/tga_writer.h"
+#include "vfs/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t BACKGROUND = 0xFFCECECE;
+constexpr uint32_t PICTURE = 0xFFD26428;
+
+// A Targa file of one colour.
+std::vector<uint8_t> SolidTga(uint16_t width, uint16_t height, uint32_t argb)
+{
+    TgaFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    for (uint32_t i = 0; i < uint32_t{width} * height; ++i)
+        fixture.pixels.insert(fixture.pixels.end(), {static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 8),
+                                                     static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 24)});
+    return WriteTga(fixture);
+}
+
+std::set<uint8_t> IndicesUsed(const ThumbnailRecord& record)
+{
+    return std::set<uint8_t>(std::begin(record.indices), std::end(record.indices));
+}
+
+// A started view with the browser's preview material on the full-view quad, and a folder of
+// pictures read through the file system.
+class ThumbnailRenderTest : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(fileSystem.Init(16, folder / "temp"));
+        ASSERT_TRUE(view.Start());
+        preview = CreatePreviewMaterial(*view.Renderer());
+        folder.Write("square.tga", SolidTga(32, 32, PICTURE));
+        folder.Write("wide.tga", SolidTga(64, 32, PICTURE));
+        folder.Write("notes.tga", Bytes("not a picture"));
+    }
+
+    void TearDown() override
+    {
+        view.Shutdown();
+        fileSystem.Shutdown();
+    }
+
+    // A white cube of 40 units around the origin as the model; its index.
+    int32_t LoadCube()
+    {
+        RendererStores& stores = *view.Renderer();
+        stores.models.Clear();
+        stores.meshes.Clear();
+        int32_t material = stores.materials.Append(stores.shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE));
+        stores.materials.SetStageTexture(material, 0, SolidTexture(stores.textures, "white", 0xFFFFFFFF));
+        const MeshRange range = {material, 0, 12};
+        int32_t mesh = stores.meshes.Allocate();
+        if (!BuildMesh(*stores.meshes.Get(mesh), stores.shaders.Find("vs20_LitGeneric", SHADER_VERTEX_BASE),
+                       CubeVertices({0.0f, 0.0f, 0.0f}, 20.0f), CubeIndices(), std::span(&range, 1)))
+            return -1;
+        int32_t model = stores.models.Claim();
+        stores.models.Get(model)->Init("cube.mdl", 1, 1, -1);
+        stores.models.Get(model)->AddMesh(0, mesh);
+        ++stores.models.nextIndex;
+        return model;
+    }
+
+    ThumbnailRecord Paint(const std::string& name, ThumbnailSource source, bool expected = true)
+    {
+        ViewThumbnailPainter painter(view, preview, [this](const std::string&) { return LoadCube(); });
+        ThumbnailRecord record;
+        EXPECT_EQ(painter.Paint(folder / name, source, record), expected) << name;
+        return record;
+    }
+
+    TempFolder folder;
+    FileSystem fileSystem;
+    RenderView view;
+    PreviewMaterial preview;
+};
+
+TEST_F(ThumbnailRenderTest, APictureIsFittedOverTheThumbnailBackground)
+{
+    ThumbnailRecord record = Paint("wide.tga", ThumbnailSource::Image);
+    std::array<uint32_t, THUMBNAIL_PIXELS> pixels = ThumbnailPixels(record);
+    // A picture twice as wide as high fills the middle half of the rows.
+    EXPECT_EQ(pixels[4 * THUMBNAIL_SIDE + 32], BACKGROUND);
+    EXPECT_EQ(pixels[60 * THUMBNAIL_SIDE + 32], BACKGROUND);
+    EXPECT_TRUE(ColourNear(pixels[32 * THUMBNAIL_SIDE + 2], PICTURE));
+    EXPECT_TRUE(ColourNear(pixels[20 * THUMBNAIL_SIDE + 61], PICTURE));
+}
+
+TEST_F(ThumbnailRenderTest, TheViewGetsItsCameraProjectionAndTargetBack)
+{
+    view.eye = {3.0f, 4.0f, -50.0f};
+    view.angles = {0.3f, 0.0f, 0.0f};
+    view.SetViewFromEye(view.eye);
+    view.SetModelRotation(view.angles);
+    view.SetProjection(800, 600, 1.0f, 750.0f);
+    view.clearColour = 0xFF112233;
+    gpu::Device& device = view.Renderer()->device;
+    device.SetRenderState(gpu::RS_FILLMODE, gpu::FILL_WIREFRAME);
+    const Camera before = view;
+
+    auto expectRestored = [&](const char* after) {
+        EXPECT_EQ(std::memcmp(&view.viewMatrix, &before.viewMatrix, sizeof(Matrix44)), 0) << after;
+        EXPECT_EQ(std::memcmp(&view.modelRotation, &before.modelRotation, sizeof(Matrix44)), 0) << after;
+        EXPECT_EQ(std::memcmp(&view.projection, &before.projection, sizeof(Matrix44)), 0) << after;
+        EXPECT_EQ(view.viewWidth, 800u) << after;
+        EXPECT_EQ(view.viewHeight, 600u) << after;
+        EXPECT_EQ(view.aspectX, 0.75f) << after;
+        EXPECT_EQ(view.clearColour, 0xFF112233u) << after;
+        EXPECT_EQ(device.GetRenderState(gpu::RS_FILLMODE), gpu::FILL_WIREFRAME) << after;
+        EXPECT_EQ(device.GetRenderTarget(), device.BackBuffer()) << after;
+    };
+    // Drawn solid, whatever the view's fill mode: a square picture fills the thumbnail.
+    ThumbnailRecord record = Paint("square.tga", ThumbnailSource::Image);
+    EXPECT_EQ(IndicesUsed(record).size(), 1u);
+    EXPECT_TRUE(ColourNear(ThumbnailPixels(record)[0], PICTURE));
+    expectRestored("a thumbnail");
+
+    Paint("notes.tga", ThumbnailSource::Image, false);
+    device.MarkLost();
+    Paint("square.tga", ThumbnailSource::Image, false);
+    expectRestored("a lost device");
+}
+
+TEST_F(ThumbnailRenderTest, AModelAndAPictureNeverShowInEachOthersThumbnail)
+{
+    // The picture the browser shows stays cached and on the preview material.
+    ASSERT_NE(LoadPreviewTexture(preview, (folder / "square.tga").c_str(), true), -1);
+    ThumbnailRecord model = Paint("cube.mdl", ThumbnailSource::Model);
+    std::array<uint32_t, THUMBNAIL_PIXELS> pixels = ThumbnailPixels(model);
+    EXPECT_EQ(pixels[0], BACKGROUND) << "no picture behind the model";
+    EXPECT_NE(pixels[32 * THUMBNAIL_SIDE + 32], BACKGROUND) << "the cube in the middle";
+
+    ThumbnailRecord picture = Paint("square.tga", ThumbnailSource::Image);
+    EXPECT_EQ(IndicesUsed(picture).size(), 1u) << "no model over the picture";
+    EXPECT_TRUE(ColourNear(ThumbnailPixels(picture)[32 * THUMBNAIL_SIDE + 32], PICTURE));
+
+    TextureCache& textures = view.Renderer()->textures;
+    Paint("wide.tga", ThumbnailSource::Image);
+    EXPECT_EQ(textures.Find(textures.HashName((folder / "wide.tga").c_str())), nullptr)
+        << "a texture goes after its thumbnail";
+    EXPECT_NE(textures.Find(textures.HashName((folder / "square.tga").c_str())), nullptr)
+        << "unless it was cached before";
+}
+
+TEST_F(ThumbnailRenderTest, NothingIsDrawnWithoutADevice)
+{
+    RenderView stopped;
+    ThumbnailRecord record;
+    EXPECT_FALSE(RenderThumbnail(stopped, record));
+}
+
+} // namespace

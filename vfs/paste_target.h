@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/output_folder.h"
+
+#include <string>
+#include <unordered_set>
+
+// Where one run of Paste commands writes: the output folder, written without following
+// links, and the names written so far in the run, so that no file of the run replaces
+// another (names are compared without regard to case).
+class PasteTarget {
+public:
+    explicit PasteTarget(const std::string& folder) : output(folder) {}
+
+    const std::string& Folder() const { return output.Root(); }
+    platform::OutputFolder& Output() { return output; }
+    // A '/'-separated name below the folder that the run has not written yet: wanted, else
+    // the alternative when one is given, else wanted with " (2)", " (3)", ... before its
+    // extension. The name is taken.
+    std::string Claim(const std::string& wanted, const std::string& alternative = {});
+
+private:
+    bool Take(const std::string& name);
+
+    platform::OutputFolder output;
+    std::unordered_set<std::string> claimed;
+};
