@@ -3,8 +3,6 @@
 #include "foundation/bounded_string.h"
 #include "foundation/load_error.h"
 #include "image/load_context.h"
-#include "model/clean_path.h"
-#include "model/front_mount_path.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 #include "image/texture_cache.h"
+#include "model/clean_path.h"
 #include "model/load_model_file.h"
 #include "model/map_roots.h"
 #include "model/vmt_material.h"
