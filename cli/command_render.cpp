@@ -5,7 +5,6 @@
 #include "image/image_dispatch.h"
 #include "model/display_fit.h"
 #include "model/load_model_file.h"
-#include "model/map_roots.h"
 #include "model/model_stores.h"
 #include "model/model_summary.h"
 #include "model/x_export.h"
@@ -79,17 +78,6 @@ bool ParseRequest(CommandContext& context, const std::vector<std::string>& argum
     if (!fits)
         ReportUsage(context, CommandNamed("render"));
     return fits;
-}
-
-// What the view's loads read through and fill: the command's file system and the view's stores.
-LoadContext ViewContext(CommandContext& context, RendererStores& stores)
-{
-    LoadContext loads;
-    loads.fileSystem = &context.fileSystem;
-    loads.textures = &stores.textures;
-    loads.stores = &stores;
-    loads.mapRoots = &CurrentMapRoots();
-    return loads;
 }
 
 // "vaultpeek-cli: WHAT PATH: REASON" for a load that gave nothing to draw, the reason being the
@@ -171,9 +159,8 @@ bool ChooseAnimation(CommandContext& context, RenderView& view, const RendererSt
 // draw is a failure too.
 bool ShowModel(CommandContext& context, RenderView& view, RendererStores& stores, const RenderRequest& request)
 {
-    ClearModelTables(stores);
     LoadError error;
-    int32_t model = LoadModelFile(ViewContext(context, stores), ModelSourcePath(request.path).c_str(), error);
+    int32_t model = LoadModelSource(StoresContext(context.fileSystem, stores), request.path, error);
     if (model < 0) {
         ReportNothingDrawn(context, "cannot load the model", request.path, error);
         return false;
@@ -221,7 +208,7 @@ int DrawRequest(CommandContext& context, RenderView& view, const RenderRequest& 
     RendererStores& stores = *view.Renderer();
     if (HasImageExtension(request.path)) {
         LoadError error;
-        if (!ShowTexture(ViewContext(context, stores), stores, request.path, error)) {
+        if (!ShowTexture(StoresContext(context.fileSystem, stores), stores, request.path, error)) {
             ReportNothingDrawn(context, "cannot read the picture", request.path, error);
             return EXIT_FAILED;
         }

@@ -4,7 +4,7 @@
 #include "cli/load_reason_lines.h"
 #include "model/detached_stores.h"
 #include "model/load_model_file.h"
-#include "model/map_roots.h"
+#include "model/model_stores.h"
 #include "model/model_summary.h"
 #include "platform/real_path.h"
 
@@ -61,15 +61,12 @@ bool PrintModelDescription(CommandContext& context, const std::string& path)
 {
     context.out << "type: model\nformat: " << ModelKindName(ModelKindOfExtension(path)) << "\n";
     DetachedStores stores;
-    LoadContext loads;
-    loads.fileSystem = &context.fileSystem;
-    loads.textures = &stores.Stores().textures;
-    loads.stores = &stores.Stores();
-    loads.mapRoots = &CurrentMapRoots();
     LoadError error;
-    if (!stores.Valid())
+    int32_t model = -1;
+    if (stores.Valid())
+        model = LoadModelFile(StoresContext(context.fileSystem, stores.Stores()), path.c_str(), error);
+    else
         error.Refuse(LOAD_NO_ROOM, "the renderer's tables cannot be set up");
-    int32_t model = stores.Valid() ? LoadModelFile(loads, path.c_str(), error) : -1;
     if (model < 0) {
         context.out << "state: the model cannot be loaded\n";
         PrintLoadReason(context, error);

@@ -25,6 +25,16 @@ LoadContext CurrentLoadContext()
     return context;
 }
 
+LoadContext StoresContext(FileSystem& fileSystem, RendererStores& stores)
+{
+    LoadContext context;
+    context.fileSystem = &fileSystem;
+    context.stores = &stores;
+    context.textures = &stores.textures;
+    context.mapRoots = &CurrentMapRoots();
+    return context;
+}
+
 ModelStoresScope::ModelStoresScope(RendererStores* stores) : previous(currentStores)
 {
     currentStores = stores;

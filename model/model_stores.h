@@ -11,6 +11,9 @@ RendererStores* CurrentModelStores();
 // The context the design's interfaces load with: the program's FileSystem, the current stores
 // with their TextureCache (the most recent cache when no stores are current) and the map roots.
 LoadContext CurrentLoadContext();
+// The context that loads through the file system into the stores and their TextureCache, with
+// the program's map roots.
+LoadContext StoresContext(FileSystem& fileSystem, RendererStores& stores);
 
 // Makes stores current for its lifetime and then restores the ones current before.
 class ModelStoresScope {
