@@ -1,15 +1,17 @@
 #include "cli/command.h"
+#include "cli/load_reason_lines.h"
 #include "cli/map_description.h"
 #include "cli/model_description.h"
 #include "config/file_type_table.h"
 #include "config/file_type_table_location.h"
 #include "image/image_description.h"
-#include "image/texture_cache.h"
 #include "vfs/driver_table.h"
 #include "vfs/file_system.h"
 #include "vfs/path_kind.h"
 
 #include <ostream>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -20,9 +22,25 @@ enum class Described {
 };
 
 // The file's bytes, read when a row first asks: pack files are described without reading them.
+// A row that recognises the file's type by its name but not by its content leaves why, for the
+// row that describes the file after all.
 class FileBytes {
 public:
     FileBytes(FileSystem& fileSystem, const std::string& path) : fileSystem(fileSystem), path(path) {}
+
+    void NoteRefusal(std::string state, const LoadError& error)
+    {
+        refusedAs = std::move(state);
+        refusal = error;
+    }
+    // "state: ..." and "reason: ..." of a refusal noted; nothing without one.
+    void PrintRefusal(CommandContext& context) const
+    {
+        if (refusedAs.empty())
+            return;
+        context.out << "state: " << refusedAs << "\n";
+        PrintLoadReason(context, refusal);
+    }
 
     bool Load()
     {
@@ -40,6 +58,8 @@ private:
     bool tried = false;
     std::unique_ptr<uint8_t[]> bytes;
     uint32_t size = 0;
+    std::string refusedAs;
+    LoadError refusal;
 };
 
 void PrintImageLines(CommandContext& context, const ImageDescription& description)
@@ -55,20 +75,26 @@ void PrintImageLines(CommandContext& context, const ImageDescription& descriptio
         context.out << "state: the picture cannot be decoded\n";
 }
 
+// Pictures are decoded into an Image of their own: no texture cache and no device take part.
 Described DescribeImageFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
 {
     if (kind != PathKind::File || !HasImageExtension(path) || !file.Load())
         return Described::NotMine;
-    TextureCache cache;
+    LoadContext loads;
+    loads.fileSystem = &context.fileSystem;
     ImageDescription description;
-    if (!cache.Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY) ||
-        !DescribeImage(path.c_str(), file.Data(), file.Size(), description))
+    LoadError error;
+    if (!DescribeImage(loads, path.c_str(), file.Data(), file.Size(), description, error)) {
+        ImageType named = ImageTypeOfExtension(ImageExtensionOf(path));
+        file.NoteRefusal(std::string("not read as a ") + ImageTypeName(named) + " image", error);
         return Described::NotMine;
+    }
     PrintImageLines(context, description);
+    PrintLoadReason(context, error);
     return description.decoded ? Described::Described : Described::Unreadable;
 }
 
-Described DescribePackFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes&)
+Described DescribePackFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
 {
     if (kind != PathKind::PackFile)
         return Described::NotMine;
@@ -77,17 +103,25 @@ Described DescribePackFile(CommandContext& context, const std::string& path, Pat
     if (icon.starts_with("Dir"))
         icon.remove_prefix(3);
     context.out << "type: pack file\nformat: " << icon << "\n";
+    file.PrintRefusal(context);
     return Described::Described;
 }
 
 // A .bsp whose header is no accepted map's is still a pack file; a .blm of such a map is unreadable.
-Described DescribeMapFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes&)
+Described DescribeMapFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
 {
     if ((kind != PathKind::PackFile && kind != PathKind::File) || !IsMapDescription(path))
         return Described::NotMine;
-    if (PrintMapDescription(context, path))
+    LoadError error;
+    if (PrintMapDescription(context, path, error))
         return Described::Described;
-    return kind == PathKind::PackFile ? Described::NotMine : Described::Unreadable;
+    if (kind == PathKind::PackFile) {
+        file.NoteRefusal("not read as a map", error);
+        return Described::NotMine;
+    }
+    context.out << "type: map\nstate: the map cannot be read\n";
+    PrintLoadReason(context, error);
+    return Described::Unreadable;
 }
 
 Described DescribeModelFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes&)
@@ -105,9 +139,10 @@ Described DescribeFolder(CommandContext& context, const std::string&, PathKind k
     return Described::Described;
 }
 
-Described DescribePlainFile(CommandContext& context, const std::string& path, PathKind, FileBytes&)
+Described DescribePlainFile(CommandContext& context, const std::string& path, PathKind, FileBytes& file)
 {
     context.out << "type: file\nsize: " << context.fileSystem.FileSize(path) << "\n";
+    file.PrintRefusal(context);
     return Described::Described;
 }
 

@@ -6,6 +6,7 @@
 #include "model/display_fit.h"
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
+#include "model/model_summary.h"
 #include "model/x_export.h"
 #include "platform/real_path.h"
 #include "render/preview_material.h"
@@ -79,11 +80,22 @@ bool ParseRequest(CommandContext& context, const std::vector<std::string>& argum
     return fits;
 }
 
+// "vaultpeek-cli: WHAT PATH: REASON" for a load that gave nothing to draw, the reason being the
+// refusal or, for a load that went on, its warning.
+void ReportNothingDrawn(CommandContext& context, const char* what, const std::string& path, const LoadError& error)
+{
+    context.err << "vaultpeek-cli: " << what << " " << path;
+    const std::string& reason = error.Failed() ? error.text : error.warning;
+    if (!reason.empty())
+        context.err << ": " << reason;
+    context.err << "\n";
+}
+
 // The flat preview of a picture: the preview material on the full-view quad.
-bool ShowTexture(RendererStores& stores, const std::string& path)
+bool ShowTexture(const LoadContext& loads, RendererStores& stores, const std::string& path, LoadError& error)
 {
     PreviewMaterial preview = CreatePreviewMaterial(stores);
-    int32_t material = LoadPreviewTexture(preview, path.c_str(), true);
+    int32_t material = LoadPreviewTexture(loads, preview, path.c_str(), true, error);
     return material != -1 && stores.materials.StageTexture(material, 0) > 0;
 }
 
@@ -143,13 +155,22 @@ bool ChooseAnimation(CommandContext& context, RenderView& view, const RendererSt
     return true;
 }
 
-// A model or map, fitted into the preview's box as the browser does.
+// A model or map, fitted into the preview's box as the browser does. One without a triangle to
+// draw is a failure too.
 bool ShowModel(CommandContext& context, RenderView& view, RendererStores& stores, const RenderRequest& request)
 {
-    ClearModelTables(stores);
-    int32_t model = LoadModelFile(ModelSourcePath(request.path).c_str());
+    LoadError error;
+    int32_t model = LoadModelSource(StoresContext(context.fileSystem, stores), request.path, error);
     if (model < 0) {
-        context.err << "vaultpeek-cli: cannot load the model " << request.path << "\n";
+        ReportNothingDrawn(context, "cannot load the model", request.path, error);
+        return false;
+    }
+    if (DrawableTriangles(stores, model) == 0) {
+        std::string reason = "it holds no triangles to draw";
+        if (!error.warning.empty())
+            reason += " (" + error.warning + ")";
+        error.Refuse(LOAD_NOTHING_DRAWN, "%s", reason.c_str());
+        ReportNothingDrawn(context, "nothing to draw in", request.path, error);
         return false;
     }
     FitModelForDisplay(stores, model);
@@ -185,10 +206,10 @@ bool DrawToPng(RenderView& view, RendererStores& stores, const RenderRequest& re
 int DrawRequest(CommandContext& context, RenderView& view, const RenderRequest& request)
 {
     RendererStores& stores = *view.Renderer();
-    ModelStoresScope scope(&stores);
     if (HasImageExtension(request.path)) {
-        if (!ShowTexture(stores, request.path)) {
-            context.err << "vaultpeek-cli: cannot read the picture " << request.path << "\n";
+        LoadError error;
+        if (!ShowTexture(StoresContext(context.fileSystem, stores), stores, request.path, error)) {
+            ReportNothingDrawn(context, "cannot read the picture", request.path, error);
             return EXIT_FAILED;
         }
     } else if (!IsModelFileName(request.path)) {

@@ -1,6 +1,7 @@
 #include "cli/map_description.h"
 
 #include "cli/command.h"
+#include "cli/load_reason_lines.h"
 #include "model/bsp_map.h"
 #include "platform/real_path.h"
 
@@ -25,13 +26,16 @@ bool IsMapDescription(const std::string& path)
     return false;
 }
 
-bool PrintMapDescription(CommandContext& context, const std::string& path)
+bool PrintMapDescription(CommandContext& context, const std::string& path, LoadError& error)
 {
+    LoadContext loads;
+    loads.fileSystem = &context.fileSystem;
     BspMapSummary summary;
-    if (!ReadBspMapSummary(path, summary))
+    if (!ReadBspMapSummary(loads, path, summary, error))
         return false;
     context.out << "type: map\nformat: Source BSP map\nversion: " << BspVersionName(summary.version)
                 << "\nfaces: " << summary.faces << "\nmaterials: " << summary.materials << "\nprops: " << summary.props
                 << "\nentities: " << summary.entities << "\n";
+    PrintLoadReason(context, error);
     return true;
 }

@@ -1,8 +1,10 @@
 #include "cli/model_description.h"
 
 #include "cli/command.h"
+#include "cli/load_reason_lines.h"
 #include "model/detached_stores.h"
 #include "model/load_model_file.h"
+#include "model/model_stores.h"
 #include "model/model_summary.h"
 #include "platform/real_path.h"
 
@@ -59,11 +61,18 @@ bool PrintModelDescription(CommandContext& context, const std::string& path)
 {
     context.out << "type: model\nformat: " << ModelKindName(ModelKindOfExtension(path)) << "\n";
     DetachedStores stores;
-    int32_t model = stores.Valid() ? LoadModelFile(path.c_str()) : -1;
+    LoadError error;
+    int32_t model = -1;
+    if (stores.Valid())
+        model = LoadModelFile(StoresContext(context.fileSystem, stores.Stores()), path.c_str(), error);
+    else
+        error.Refuse(LOAD_NO_ROOM, "the renderer's tables cannot be set up");
     if (model < 0) {
         context.out << "state: the model cannot be loaded\n";
+        PrintLoadReason(context, error);
         return false;
     }
     PrintSummary(context, SummarizeModel(stores.Stores(), model));
+    PrintLoadReason(context, error);
     return true;
 }

@@ -1,6 +1,6 @@
 #include "image/argb_conversion.h"
 
-#include "image/little_endian.h"
+#include "foundation/little_endian.h"
 
 #include <cmath>
 #include <cstring>

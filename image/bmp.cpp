@@ -1,8 +1,8 @@
 #include "image/bmp.h"
 
+#include "foundation/little_endian.h"
 #include "image/argb_conversion.h"
-#include "image/little_endian.h"
-#include "image/texture_fill.h"
+#include "image/picture_fill.h"
 
 #include <bit>
 #include <cstring>
@@ -181,24 +181,28 @@ struct BmpPicture {
 
 // The palette follows the information header; the masks sit at 54, inside a longer header or
 // right after the 40-byte one (the pixels then follow the masks).
-bool ReadPalette(const uint8_t* bytes, uint32_t size, uint32_t headerSize, BmpPicture& picture)
+bool ReadPalette(const uint8_t* bytes, uint32_t size, uint32_t headerSize, BmpPicture& picture, LoadError& error)
 {
     uint64_t paletteOffset = uint64_t{BMP_FILE_HEADER_SIZE} + headerSize;
     uint32_t count = ReadU32(bytes + BMP_COLOURS_OFFSET);
     if (count == 0)
         count = 1u << picture.format->bitsPerPixel;
     picture.pixelsOffset = paletteOffset + uint64_t{count} * BMP_PALETTE_ENTRY_SIZE;
-    if (picture.pixelsOffset > size)
+    if (picture.pixelsOffset > size) {
+        error.Refuse(LOAD_DAMAGED, "BMP: the palette of %u colours runs past the end of the file", count);
         return false;
+    }
     picture.layout.palette = bytes + paletteOffset;
     picture.layout.paletteCount = count;
     return true;
 }
 
-bool ReadMasks(const uint8_t* bytes, uint32_t size, uint32_t headerSize, BmpPicture& picture)
+bool ReadMasks(const uint8_t* bytes, uint32_t size, uint32_t headerSize, BmpPicture& picture, LoadError& error)
 {
-    if (size < BMP_MASKS_OFFSET + BMP_MASKS_SIZE)
+    if (size < BMP_MASKS_OFFSET + BMP_MASKS_SIZE) {
+        error.Refuse(LOAD_DAMAGED, "BMP: the colour masks are not in the file");
         return false;
+    }
     picture.layout.red = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET));
     picture.layout.green = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET + 4));
     picture.layout.blue = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET + 8));
@@ -209,51 +213,84 @@ bool ReadMasks(const uint8_t* bytes, uint32_t size, uint32_t headerSize, BmpPict
     return true;
 }
 
-bool ReadPicture(const uint8_t* bytes, uint32_t size, BmpPicture& picture)
+// The header's fields, each checked against the file.
+bool ReadHeader(const uint8_t* bytes, uint32_t size, BmpPicture& picture, LoadError& error)
 {
-    if (!IsBmp(bytes, size) || size < BMP_MASKS_OFFSET)
+    if (!RecogniseBmp(bytes, size, error))
         return false;
+    if (size < BMP_MASKS_OFFSET) {
+        error.Refuse(LOAD_DAMAGED, "BMP: the file is shorter than its %u bytes of headers", BMP_MASKS_OFFSET);
+        return false;
+    }
     uint32_t headerSize = ReadU32(bytes + BMP_HEADER_SIZE_OFFSET);
     int32_t width = ReadI32(bytes + BMP_WIDTH_OFFSET);
     int64_t height = ReadI32(bytes + BMP_HEIGHT_OFFSET);
     uint32_t compression = ReadU32(bytes + BMP_COMPRESSION_OFFSET);
-    picture.format = FindBmpFormat(compression, ReadU16(bytes + BMP_BITS_OFFSET));
-    if (headerSize < BMP_INFO_HEADER_SIZE || picture.format == nullptr || width <= 0 || height == 0)
+    uint16_t bitsPerPixel = ReadU16(bytes + BMP_BITS_OFFSET);
+    picture.format = FindBmpFormat(compression, bitsPerPixel);
+    if (headerSize < BMP_INFO_HEADER_SIZE)
+        error.Refuse(LOAD_UNSUPPORTED, "BMP information headers of %u bytes are not read", headerSize);
+    else if (picture.format == nullptr)
+        error.Refuse(LOAD_UNSUPPORTED, "BMP pictures of %u bits with compression %u are not read", bitsPerPixel,
+                     compression);
+    else if (width <= 0 || height == 0)
+        error.Refuse(LOAD_DAMAGED, "BMP: the picture is %d x %lld pixels", width, static_cast<long long>(height));
+    if (error.Failed())
         return false;
     picture.width = static_cast<uint32_t>(width);
     picture.height = static_cast<uint32_t>(height < 0 ? -height : height);
     picture.bottomUp = height > 0;
     picture.pixelsOffset = uint64_t{BMP_FILE_HEADER_SIZE} + headerSize;
     bool palettized = picture.format->bitsPerPixel <= 8;
-    if (palettized && !ReadPalette(bytes, size, headerSize, picture))
+    if (palettized && !ReadPalette(bytes, size, headerSize, picture, error))
         return false;
-    if (compression == BMP_COMPRESSION_MASKS && !ReadMasks(bytes, size, headerSize, picture))
+    return compression != BMP_COMPRESSION_MASKS || ReadMasks(bytes, size, headerSize, picture, error);
+}
+
+bool ReadPicture(const uint8_t* bytes, uint32_t size, BmpPicture& picture, LoadError& error)
+{
+    if (!ReadHeader(bytes, size, picture, error))
         return false;
     picture.pixelFormat = picture.layout.alpha.width != 0 ? picture.format->alphaFormat : picture.format->format;
     uint64_t rowBytes = (uint64_t{picture.width} * picture.format->bitsPerPixel + 7) / 8;
     picture.storedRowLength = (rowBytes + 3) & ~uint64_t{3};
-    return picture.pixelsOffset <= size &&
-           picture.storedRowLength * picture.height <= size - picture.pixelsOffset;
+    if (picture.pixelsOffset > size || picture.storedRowLength * picture.height > size - picture.pixelsOffset) {
+        error.Refuse(LOAD_DAMAGED, "BMP: the file is too short for its %u x %u pixels", picture.width,
+                     picture.height);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 bool IsBmp(const uint8_t* bytes, uint32_t size)
 {
-    return bytes != nullptr && size > BMP_FILE_HEADER_SIZE && bytes[0] == 'B' && bytes[1] == 'M' &&
-           size >= ReadU32(bytes + BMP_FILE_SIZE_OFFSET);
+    LoadError error;
+    return RecogniseBmp(bytes, size, error);
 }
 
-int32_t LoadBmp(const char* name, const uint8_t* bytes, uint32_t size)
+bool RecogniseBmp(const uint8_t* bytes, uint32_t size, LoadError& error)
+{
+    if (bytes == nullptr || size <= BMP_FILE_HEADER_SIZE || bytes[0] != 'B' || bytes[1] != 'M')
+        error.Refuse(LOAD_NOT_RECOGNISED, "BMP: the file does not start with \"BM\" and a 14-byte header");
+    else if (size < ReadU32(bytes + BMP_FILE_SIZE_OFFSET))
+        error.Refuse(LOAD_DAMAGED, "BMP: the file holds %u of the %u bytes its header names", size,
+                     ReadU32(bytes + BMP_FILE_SIZE_OFFSET));
+    else
+        return true;
+    return false;
+}
+
+Decoded DecodeBmp(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+                  LoadError& error)
 {
     BmpPicture picture;
-    if (!ReadPicture(bytes, size, picture))
-        return -1;
-    TextureFill fill(name);
-    if (!fill.Acquired())
-        return fill.Handle();
+    if (!ReadPicture(bytes, size, picture, error))
+        return Decoded::Refused;
+    PictureFill fill(name, image, error);
     if (!fill.Begin(picture.pixelFormat, picture.width, picture.height))
-        return -1;
+        return Decoded::Refused;
     const LockedLevel& level = fill.Level();
     const uint8_t* stored = bytes + picture.pixelsOffset;
     for (uint32_t row = 0; row < picture.height; ++row) {
@@ -262,4 +299,9 @@ int32_t LoadBmp(const char* name, const uint8_t* bytes, uint32_t size)
                                 level.bits + size_t{imageRow} * level.pitch, picture.width);
     }
     return fill.Finish();
+}
+
+int32_t LoadBmp(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    return LoadWithCurrentContext(DecodeBmp, name, bytes, size);
 }

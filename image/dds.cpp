@@ -1,8 +1,8 @@
 #include "image/dds.h"
 
+#include "foundation/little_endian.h"
 #include "image/four_cc_format.h"
-#include "image/little_endian.h"
-#include "image/texture_fill.h"
+#include "image/picture_fill.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,13 +45,16 @@ struct DdsSurface {
     uint64_t byteCount = 0;
 };
 
-bool ChooseFormat(const uint8_t* bytes, DdsSurface& surface)
+bool ChooseFormat(const uint8_t* bytes, DdsSurface& surface, LoadError& error)
 {
     uint32_t bitCount = ReadU32(bytes + DDS_BIT_COUNT_OFFSET);
     if ((ReadU32(bytes + DDS_FORMAT_FLAGS_OFFSET) & DDS_FLAG_FOURCC) != 0 || bitCount == 0) {
-        const FourCcFormat* row = FindFourCcFormat(DDS_FOURCC_FORMATS, bytes + DDS_FOURCC_OFFSET);
-        if (row == nullptr)
+        const uint8_t* fourCc = bytes + DDS_FOURCC_OFFSET;
+        const FourCcFormat* row = FindFourCcFormat(DDS_FOURCC_FORMATS, fourCc);
+        if (row == nullptr) {
+            error.Refuse(LOAD_UNSUPPORTED, "DDS pixel format %s is not read", FourCcText(fourCc).c_str());
             return false;
+        }
         surface.format = row->format;
         surface.byteCount = row->SurfaceBytes(surface.width, surface.height);
         return true;
@@ -63,40 +66,67 @@ bool ChooseFormat(const uint8_t* bytes, DdsSurface& surface)
             return true;
         }
     }
+    error.Refuse(LOAD_UNSUPPORTED, "DDS pictures of %u bits a pixel are not read", bitCount);
     return false;
 }
 
 // A surface that the file's bytes hold in full, or false.
-bool ReadSurface(const uint8_t* bytes, uint32_t size, DdsSurface& surface)
+bool ReadSurface(const uint8_t* bytes, uint32_t size, DdsSurface& surface, LoadError& error)
 {
-    if (!IsDds(bytes, size) || size < DDS_PIXELS_OFFSET || ReadU32(bytes + DDS_HEADER_SIZE_OFFSET) != DDS_HEADER_SIZE)
+    if (!RecogniseDds(bytes, size, error))
         return false;
+    if (size < DDS_PIXELS_OFFSET || ReadU32(bytes + DDS_HEADER_SIZE_OFFSET) != DDS_HEADER_SIZE) {
+        error.Refuse(LOAD_DAMAGED, "DDS: the file has no whole %u-byte header", DDS_HEADER_SIZE);
+        return false;
+    }
     surface.height = ReadU32(bytes + DDS_HEIGHT_OFFSET);
     surface.width = ReadU32(bytes + DDS_WIDTH_OFFSET);
-    if (surface.width == 0 || surface.height == 0 || !ChooseFormat(bytes, surface))
+    if (surface.width == 0 || surface.height == 0) {
+        error.Refuse(LOAD_DAMAGED, "DDS: the picture is %u x %u pixels", surface.width, surface.height);
         return false;
-    return surface.byteCount <= size - DDS_PIXELS_OFFSET;
+    }
+    if (!ChooseFormat(bytes, surface, error))
+        return false;
+    if (surface.byteCount > size - DDS_PIXELS_OFFSET) {
+        error.Refuse(LOAD_DAMAGED, "DDS: the file is too short for its %u x %u pixels", surface.width,
+                     surface.height);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 bool IsDds(const uint8_t* bytes, uint32_t size)
 {
-    return bytes != nullptr && size > DDS_MAGIC_SIZE && IsFourCc(bytes, "DDS ");
+    LoadError error;
+    return RecogniseDds(bytes, size, error);
 }
 
-int32_t LoadDds(const char* name, const uint8_t* bytes, uint32_t size)
+bool RecogniseDds(const uint8_t* bytes, uint32_t size, LoadError& error)
+{
+    if (bytes != nullptr && size > DDS_MAGIC_SIZE && IsFourCc(bytes, "DDS "))
+        return true;
+    error.Refuse(LOAD_NOT_RECOGNISED, "DDS: the file does not start with \"DDS \"");
+    return false;
+}
+
+Decoded DecodeDds(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+                  LoadError& error)
 {
     DdsSurface surface;
-    if (!ReadSurface(bytes, size, surface))
-        return -1;
-    TextureFill fill(name);
-    if (!fill.Acquired())
-        return fill.Handle();
+    if (!ReadSurface(bytes, size, surface, error))
+        return Decoded::Refused;
+    PictureFill fill(name, image, error);
     if (!fill.Begin(surface.format, surface.width, surface.height))
-        return -1;
+        return Decoded::Refused;
     size_t count = static_cast<size_t>(std::min<uint64_t>(surface.byteCount, fill.LevelSize()));
     if (count != 0)
         std::memcpy(fill.Level().bits, bytes + DDS_PIXELS_OFFSET, count);
     return fill.Finish();
+}
+
+int32_t LoadDds(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    return LoadWithCurrentContext(DecodeDds, name, bytes, size);
 }

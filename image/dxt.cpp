@@ -1,6 +1,6 @@
 #include "image/dxt.h"
 
-#include "image/little_endian.h"
+#include "foundation/little_endian.h"
 
 #include <cstddef>
 

@@ -1,10 +1,28 @@
 #pragma once
 
-#include "image/little_endian.h"
 #include "image/pixel_format.h"
 
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <string>
+
+// Whether four bytes spell a FourCC code such as "DXT1"; a three-letter code such as "VTF"
+// takes its terminating zero as the fourth byte.
+inline bool IsFourCc(const uint8_t* at, const char* code)
+{
+    return std::memcmp(at, code, 4) == 0;
+}
+
+// The four bytes of a code as people read it, between quotes; a byte that is no printable
+// character shows as '?'.
+inline std::string FourCcText(const uint8_t* at)
+{
+    std::string text = "\"";
+    for (int i = 0; i < 4; ++i)
+        text += at[i] >= 0x20 && at[i] < 0x7F ? static_cast<char>(at[i]) : '?';
+    return text + "\"";
+}
 
 // A pixel format named by a FourCC code, as DirectDraw surfaces name their block formats.
 struct FourCcFormat {

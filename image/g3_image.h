@@ -1,8 +1,15 @@
 #pragma once
 
+#include "image/image_reader.h"
+
 #include <cstdint>
 
 // True when the characters at offset 38 are "g3img" without regard to case.
 bool IsG3Image(const uint8_t* bytes, uint32_t size);
-// The largest mip level of a DXT-compressed Gothic 3 image: a texture handle or -1.
+// IsG3Image, saying in error what does not fit.
+bool RecogniseG3Image(const uint8_t* bytes, uint32_t size, LoadError& error);
+// The largest mip level of a DXT-compressed Gothic 3 image.
+Decoded DecodeG3Image(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                      Image& image, LoadError& error);
+// DecodeG3Image into the current cache: a texture handle or -1.
 int32_t LoadG3Image(const char* name, const uint8_t* bytes, uint32_t size);

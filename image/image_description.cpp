@@ -1,38 +1,12 @@
 #include "image/image_description.h"
 
-#include "image/texture_cache.h"
 #include "image/vtf.h"
 
-namespace {
-
-struct PixelFormatNameRow {
-    PixelFormat format;
-    const char* name;
-};
-
-constexpr PixelFormatNameRow PIXEL_FORMAT_NAMES[] = {
-    {PF_NONE, "PF_NONE"},         {PF_RGBA16F, "PF_RGBA16F"},   {PF_XRGB8888, "PF_XRGB8888"},
-    {PF_ARGB8888, "PF_ARGB8888"}, {PF_RGB888, "PF_RGB888"},     {PF_RGB565, "PF_RGB565"},
-    {PF_ARGB1555, "PF_ARGB1555"}, {PF_ARGB4444, "PF_ARGB4444"}, {PF_V8U8, "PF_V8U8"},
-    {PF_ATI2, "PF_ATI2"},         {PF_DXT5, "PF_DXT5"},         {PF_DXT3, "PF_DXT3"},
-    {PF_L8, "PF_L8"},             {PF_DXT1, "PF_DXT1"},
-};
-
-} // namespace
-
-const char* PixelFormatName(PixelFormat format)
-{
-    for (const PixelFormatNameRow& row : PIXEL_FORMAT_NAMES) {
-        if (row.format == format)
-            return row.name;
-    }
-    return PIXEL_FORMAT_NAMES[0].name;
-}
-
-bool DescribeImage(const char* name, const uint8_t* bytes, uint32_t size, ImageDescription& description)
+bool DescribeImage(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                   ImageDescription& description, LoadError& error)
 {
     description = ImageDescription{};
-    description.type = DetectImageType(ImageExtensionOf(name), bytes, size);
+    description.type = DetectImageType(ImageExtensionOf(name), bytes, size, error);
     if (description.type == IMAGE_NONE)
         return false;
     VtfSummary summary;
@@ -43,19 +17,18 @@ bool DescribeImage(const char* name, const uint8_t* bytes, uint32_t size, ImageD
         description.width = summary.width;
         description.height = summary.height;
     }
-    TextureCache* cache = TextureCache::Instance();
-    if (cache == nullptr)
-        return true;
-    cache->Release(cache->HashName(name));
-    int32_t handle = LoadTexture(name, bytes, size);
-    // Handle 0 is the checker texture standing in for a picture that was refused.
-    if (const Image* image = handle > 0 ? cache->Find(handle) : nullptr) {
+    Image image(name);
+    if (DecodeTexture(context, name, bytes, size, image, error) == Decoded::Picture) {
         description.decoded = true;
-        description.format = image->format;
-        description.width = image->width;
-        description.height = image->height;
+        description.format = image.format;
+        description.width = image.width;
+        description.height = image.height;
     }
-    if (handle > 0)
-        cache->Release(handle);
     return true;
+}
+
+bool DescribeImage(const char* name, const uint8_t* bytes, uint32_t size, ImageDescription& description)
+{
+    LoadError error;
+    return Noted(name, DescribeImage(CurrentImageContext(), name, bytes, size, description, error), error);
 }

@@ -18,9 +18,9 @@ struct ImageDescription {
     uint32_t frames = 0;
 };
 
-// False when the name's extension and the content name no image type. Decoding goes through
-// the texture cache and leaves nothing cached.
+// False when the name's extension and the content name no image type. The picture is decoded
+// into an Image of its own, so describing needs no texture cache and no device; error says why
+// a file is not of its type or does not decode.
+bool DescribeImage(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                   ImageDescription& description, LoadError& error);
 bool DescribeImage(const char* name, const uint8_t* bytes, uint32_t size, ImageDescription& description);
-
-// The format's name as the system spells it ("PF_DXT5").
-const char* PixelFormatName(PixelFormat format);

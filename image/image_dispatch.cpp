@@ -15,6 +15,7 @@
 #include "vfs/file_system.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -22,20 +23,20 @@ struct ImageReader {
     ImageType type;
     const char* extension; // with its dot
     const char* name;
-    bool (*recognise)(const uint8_t* bytes, uint32_t size);
-    int32_t (*load)(const char* name, const uint8_t* bytes, uint32_t size);
+    bool (*recognise)(const uint8_t* bytes, uint32_t size, LoadError& error);
+    ImageDecoder decode;
 };
 
 constexpr ImageReader IMAGE_READERS[] = {
-    {IMAGE_BMP, ".bmp", "BMP", IsBmp, LoadBmp},
-    {IMAGE_DDS, ".dds", "DDS", IsDds, LoadDds},
-    {IMAGE_JPEG, ".jpg", "JPEG", IsJpeg, LoadJpeg},
-    {IMAGE_JPEG, ".jpeg", "JPEG", IsJpeg, LoadJpeg},
-    {IMAGE_PNG, ".png", "PNG", IsPng, LoadPng},
-    {IMAGE_TGA, ".tga", "Targa", IsTga, LoadTga},
-    {IMAGE_TTH, ".tth", "TTH", IsVtfOrTth, LoadTth},
-    {IMAGE_VTF, ".vtf", "VTF", IsVtfOrTth, LoadVtf},
-    {IMAGE_G3, ".ximg", "Gothic 3", IsG3Image, LoadG3Image},
+    {IMAGE_BMP, ".bmp", "BMP", RecogniseBmp, DecodeBmp},
+    {IMAGE_DDS, ".dds", "DDS", RecogniseDds, DecodeDds},
+    {IMAGE_JPEG, ".jpg", "JPEG", RecogniseJpeg, DecodeJpeg},
+    {IMAGE_JPEG, ".jpeg", "JPEG", RecogniseJpeg, DecodeJpeg},
+    {IMAGE_PNG, ".png", "PNG", RecognisePng, DecodePng},
+    {IMAGE_TGA, ".tga", "Targa", RecogniseTga, DecodeTga},
+    {IMAGE_TTH, ".tth", "TTH", RecogniseVtfOrTth, DecodeTth},
+    {IMAGE_VTF, ".vtf", "VTF", RecogniseVtfOrTth, DecodeVtf},
+    {IMAGE_G3, ".ximg", "Gothic 3", RecogniseG3Image, DecodeG3Image},
 };
 
 const ImageReader* FindReader(ImageType type)
@@ -70,12 +71,24 @@ bool HasImageExtension(std::string_view name)
     return ImageTypeOfExtension(ImageExtensionOf(name)) != IMAGE_NONE;
 }
 
-ImageType DetectImageType(std::string_view extension, const uint8_t* bytes, uint32_t size)
+ImageType DetectImageType(std::string_view extension, const uint8_t* bytes, uint32_t size, LoadError& error)
 {
     const ImageReader* reader = FindReader(ImageTypeOfExtension(extension));
-    if (reader == nullptr || !reader->recognise(bytes, size))
+    if (reader == nullptr) {
+        if (extension.empty())
+            error.Refuse(LOAD_NOT_RECOGNISED, "the name has no extension that names a picture type");
+        else
+            error.Refuse(LOAD_NOT_RECOGNISED, "\"%.*s\" names no picture type", static_cast<int>(extension.size()),
+                         extension.data());
         return IMAGE_NONE;
-    return reader->type;
+    }
+    return reader->recognise(bytes, size, error) ? reader->type : IMAGE_NONE;
+}
+
+ImageType DetectImageType(std::string_view extension, const uint8_t* bytes, uint32_t size)
+{
+    LoadError error;
+    return DetectImageType(extension, bytes, size, error);
 }
 
 const char* ImageTypeName(ImageType type)
@@ -84,28 +97,44 @@ const char* ImageTypeName(ImageType type)
     return reader == nullptr ? "" : reader->name;
 }
 
-int32_t LoadTexture(const char* name, const uint8_t* bytes, uint32_t size)
+Decoded DecodeTexture(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                      Image& image, LoadError& error)
 {
-    std::string_view extension = ImageExtensionOf(name);
-    if (extension.empty())
-        return -1;
-    const ImageReader* reader = FindReader(DetectImageType(extension, bytes, size));
-    return reader == nullptr ? -1 : reader->load(name, bytes, size);
+    const ImageReader* reader = FindReader(DetectImageType(ImageExtensionOf(name), bytes, size, error));
+    return reader == nullptr ? Decoded::Refused : reader->decode(context, name, bytes, size, image, error);
 }
 
-int32_t LoadTextureIntoMaterial(const PreviewMaterial& preview, int32_t materialIndex, const char* name)
+int32_t LoadTexture(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                    LoadError& error)
 {
-    TextureCache* cache = TextureCache::Instance();
-    FileSystem* fileSystem = FileSystem::Instance();
-    if (cache == nullptr || fileSystem == nullptr)
+    Image image(name);
+    Decoded decoded = DecodeTexture(context, name, bytes, size, image, error);
+    return CacheDecoded(context, name, decoded, std::move(image), error);
+}
+
+int32_t LoadTexture(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    LoadError error;
+    return Noted(name, LoadTexture(CurrentImageContext(), name, bytes, size, error), error);
+}
+
+int32_t LoadTextureIntoMaterial(const LoadContext& context, const PreviewMaterial& preview, int32_t materialIndex,
+                                const char* name, LoadError& error)
+{
+    TextureCache* cache = context.textures;
+    if (cache == nullptr || context.fileSystem == nullptr) {
+        error.Refuse(LOAD_MISSING, "no file system and texture cache to read the picture with");
         return 0;
+    }
     int32_t handle = cache->HashName(name);
     if (cache->Find(handle) == nullptr) {
         uint32_t size = 0;
-        std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(name, &size);
-        if (!bytes)
+        std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(name, &size);
+        if (!bytes) {
+            error.Refuse(LOAD_MISSING, "the file cannot be read");
             return 0;
-        handle = LoadTexture(name, bytes.get(), size);
+        }
+        handle = LoadTexture(context, name, bytes.get(), size, error);
     }
     if (handle != -1 && preview.materials != nullptr) {
         preview.materials->SetShader(materialIndex, preview.shader);
@@ -114,32 +143,49 @@ int32_t LoadTextureIntoMaterial(const PreviewMaterial& preview, int32_t material
     return handle;
 }
 
-int32_t LoadPreviewTexture(const PreviewMaterial& preview, const char* name, bool reuse)
+int32_t LoadTextureIntoMaterial(const PreviewMaterial& preview, int32_t materialIndex, const char* name)
 {
-    TextureCache* cache = TextureCache::Instance();
-    if (preview.materials == nullptr || cache == nullptr)
+    LoadError error;
+    return Noted(name, LoadTextureIntoMaterial(CurrentImageContext(), preview, materialIndex, name, error), error);
+}
+
+int32_t LoadPreviewTexture(const LoadContext& context, const PreviewMaterial& preview, const char* name, bool reuse,
+                           LoadError& error)
+{
+    TextureCache* cache = context.textures;
+    if (preview.materials == nullptr || cache == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "no material table and texture cache to show the picture with");
         return -1;
+    }
     int32_t materialIndex = preview.materialIndex;
     if (!reuse) {
         materialIndex = preview.materials->Append(preview.shader);
         if (materialIndex != -1)
             preview.materials->SetStageTexture(materialIndex, 0, 0);
     }
-    if (materialIndex == -1)
+    if (materialIndex == -1) {
+        error.Refuse(LOAD_NO_ROOM, "the material table is full");
         return -1;
-    int32_t handle = LoadTextureIntoMaterial(preview, materialIndex, name);
+    }
+    int32_t handle = LoadTextureIntoMaterial(context, preview, materialIndex, name, error);
     Image* image = cache->Find(handle);
     if (image != nullptr && reuse) {
         if (image->storage == STORAGE_MEMORY)
             image->Upload();
         // The checker texture shows its cells sharp and repeated, any other picture smooth and once.
         if (handle != 0) {
-            preview.materials->SetStageFilters(materialIndex, 0, FILTER_LINEAR, FILTER_LINEAR, FILTER_NONE);
-            preview.materials->SetStageAddressing(materialIndex, 0, ADDRESS_CLAMP, ADDRESS_CLAMP);
+            preview.materials->SetStageFilters(materialIndex, 0, TEXF_LINEAR, TEXF_LINEAR, TEXF_NONE);
+            preview.materials->SetStageAddressing(materialIndex, 0, TADDRESS_CLAMP, TADDRESS_CLAMP);
         } else {
-            preview.materials->SetStageFilters(materialIndex, 0, FILTER_POINT, FILTER_POINT, FILTER_NONE);
-            preview.materials->SetStageAddressing(materialIndex, 0, ADDRESS_WRAP, ADDRESS_WRAP);
+            preview.materials->SetStageFilters(materialIndex, 0, TEXF_POINT, TEXF_POINT, TEXF_NONE);
+            preview.materials->SetStageAddressing(materialIndex, 0, TADDRESS_WRAP, TADDRESS_WRAP);
         }
     }
     return materialIndex;
+}
+
+int32_t LoadPreviewTexture(const PreviewMaterial& preview, const char* name, bool reuse)
+{
+    LoadError error;
+    return Noted(name, LoadPreviewTexture(CurrentImageContext(), preview, name, reuse, error), error);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/image_reader.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -32,17 +34,27 @@ ImageType ImageTypeOfExtension(std::string_view extension);
 std::string_view ImageExtensionOf(std::string_view name);
 // Whether a file name has one of the image extensions.
 bool HasImageExtension(std::string_view name);
-// The type by extension, IMAGE_NONE when the content check of that type fails.
+// The type by extension, IMAGE_NONE when the content check of that type fails; error says why.
+ImageType DetectImageType(std::string_view extension, const uint8_t* bytes, uint32_t size, LoadError& error);
 ImageType DetectImageType(std::string_view extension, const uint8_t* bytes, uint32_t size);
 // Short name of a type for people ("DDS", "Gothic 3"), "" for IMAGE_NONE.
 const char* ImageTypeName(ImageType type);
 
-// The reader of the name's type: a texture handle, 0 for the checker texture, or -1.
+// The reader of the name's type, decoding into the caller's Image.
+Decoded DecodeTexture(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                      Image& image, LoadError& error);
+// DecodeTexture into the context's cache: a texture handle, 0 for the checker texture, or -1.
+int32_t LoadTexture(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                    LoadError& error);
 int32_t LoadTexture(const char* name, const uint8_t* bytes, uint32_t size);
 // The cached picture of the name, or the file read through the FileSystem, as the stage-0
 // texture of a material: the handle put there, -1 when the file is no picture (the material
 // keeps its texture), or 0 when the file cannot be read.
+int32_t LoadTextureIntoMaterial(const LoadContext& context, const PreviewMaterial& preview, int32_t materialIndex,
+                                const char* name, LoadError& error);
 int32_t LoadTextureIntoMaterial(const PreviewMaterial& preview, int32_t materialIndex, const char* name);
 // With reuse the preview material takes the picture and, uploaded, is ready to draw; without,
 // a new material does. The material index, or -1.
+int32_t LoadPreviewTexture(const LoadContext& context, const PreviewMaterial& preview, const char* name, bool reuse,
+                           LoadError& error);
 int32_t LoadPreviewTexture(const PreviewMaterial& preview, const char* name, bool reuse);

@@ -1,7 +1,7 @@
 #include "image/jpeg.h"
 
 #include "image/picture_budget.h"
-#include "image/texture_fill.h"
+#include "image/picture_fill.h"
 
 // jpeglib.h needs FILE declared before it.
 #include <cstdio>
@@ -25,12 +25,15 @@ constexpr uint8_t JPEG_OPAQUE = 255;
 struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf stop;
+    char message[JMSG_LENGTH_MAX]; // libjpeg's last error
 };
 
-// libjpeg's errors end the one load instead of the program.
+// libjpeg's errors end the one load instead of the program; the message is the reason.
 void StopDecoding(j_common_ptr info)
 {
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->stop, 1);
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->stop, 1);
 }
 
 void IgnoreMessage(j_common_ptr) {}
@@ -154,27 +157,55 @@ bool ReadScanlines(JpegDecoder& decoder, const LockedLevel& level)
 
 bool IsJpeg(const uint8_t* bytes, uint32_t size)
 {
-    return bytes != nullptr && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+    LoadError error;
+    return RecogniseJpeg(bytes, size, error);
+}
+
+bool RecogniseJpeg(const uint8_t* bytes, uint32_t size, LoadError& error)
+{
+    if (bytes != nullptr && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return true;
+    error.Refuse(LOAD_NOT_RECOGNISED, "JPEG: the file does not start with the bytes FF D8");
+    return false;
+}
+
+Decoded DecodeJpeg(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+                   LoadError& error)
+{
+    if (!RecogniseJpeg(bytes, size, error))
+        return Decoded::Refused;
+    JpegDecoder decoder(bytes, size);
+    auto libraryRefusal = [&decoder, &error]() {
+        error.Refuse(LOAD_DAMAGED, "JPEG: %s", decoder.errors.message);
+        return Decoded::Refused;
+    };
+    if (!ReadHeader(decoder))
+        return libraryRefusal();
+    const jpeg_decompress_struct& info = decoder.info;
+    uint64_t pixels = uint64_t{info.output_width} * info.output_height;
+    if (info.out_color_components != 3 && info.out_color_components != 4) {
+        error.Refuse(LOAD_UNSUPPORTED, "JPEG pictures of %d components are not read", info.out_color_components);
+        return Decoded::Refused;
+    }
+    if (pixels > uint64_t{size} * JPEG_PIXELS_PER_FILE_BYTE) {
+        error.Refuse(LOAD_DAMAGED, "JPEG: the file is too short for its %u x %u pixels", info.output_width,
+                     info.output_height);
+        return Decoded::Refused;
+    }
+    // Progressive files take buffers for the whole picture as decompression starts.
+    if (!PictureFitsBudget(name, info.output_width, info.output_height, error))
+        return Decoded::Refused;
+    if (!StartDecompress(decoder))
+        return libraryRefusal();
+    PictureFill fill(name, image, error);
+    if (!fill.Begin(PF_XRGB8888, info.output_width, info.output_height))
+        return Decoded::Refused;
+    if (!ReadScanlines(decoder, fill.Level()))
+        return libraryRefusal();
+    return fill.Finish();
 }
 
 int32_t LoadJpeg(const char* name, const uint8_t* bytes, uint32_t size)
 {
-    if (!IsJpeg(bytes, size))
-        return -1;
-    JpegDecoder decoder(bytes, size);
-    if (!ReadHeader(decoder))
-        return -1;
-    const jpeg_decompress_struct& info = decoder.info;
-    uint64_t pixels = uint64_t{info.output_width} * info.output_height;
-    // Progressive files take buffers for the whole picture as decompression starts.
-    if ((info.out_color_components != 3 && info.out_color_components != 4) ||
-        pixels > uint64_t{size} * JPEG_PIXELS_PER_FILE_BYTE ||
-        !PictureFitsBudget(name, info.output_width, info.output_height) || !StartDecompress(decoder))
-        return -1;
-    TextureFill fill(name);
-    if (!fill.Acquired())
-        return fill.Handle();
-    if (!fill.Begin(PF_XRGB8888, info.output_width, info.output_height) || !ReadScanlines(decoder, fill.Level()))
-        return -1;
-    return fill.Finish();
+    return LoadWithCurrentContext(DecodeJpeg, name, bytes, size);
 }

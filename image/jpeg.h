@@ -1,9 +1,16 @@
 #pragma once
 
+#include "image/image_reader.h"
+
 #include <cstdint>
 
 // True when the file starts with the bytes 0xFF, 0xD8.
 bool IsJpeg(const uint8_t* bytes, uint32_t size);
-// A colour or grey JPEG as opaque PF_XRGB8888 pixels (the fourth byte 255): a texture handle
-// or -1.
+// IsJpeg, saying in error what does not fit.
+bool RecogniseJpeg(const uint8_t* bytes, uint32_t size, LoadError& error);
+// A colour or grey JPEG as opaque PF_XRGB8888 pixels (the fourth byte 255); libjpeg's
+// complaint is the reason of a refusal.
+Decoded DecodeJpeg(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+                   LoadError& error);
+// DecodeJpeg into the current cache: a texture handle or -1.
 int32_t LoadJpeg(const char* name, const uint8_t* bytes, uint32_t size);

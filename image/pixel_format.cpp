@@ -5,20 +5,20 @@ namespace {
 // Memory bits are 0 where the format exists only on the device; texture bits are 0 where it
 // never becomes a device texture in its own layout (RGB888 and ATI2 stay in memory).
 constexpr PixelFormatInfo PIXEL_FORMATS[] = {
-    {PF_NONE, 0, 0, false},
-    {PF_RGBA16F, 0, 64, false},
-    {PF_XRGB8888, 32, 32, false},
-    {PF_ARGB8888, 32, 32, false},
-    {PF_RGB888, 24, 0, false},
-    {PF_RGB565, 0, 16, false},
-    {PF_ARGB1555, 16, 16, false},
-    {PF_ARGB4444, 16, 16, false},
-    {PF_V8U8, 0, 16, false},
-    {PF_ATI2, 8, 0, true},
-    {PF_DXT5, 8, 8, true},
-    {PF_DXT3, 8, 8, true},
-    {PF_L8, 0, 8, false},
-    {PF_DXT1, 4, 4, true},
+    {PF_NONE, 0, 0, false, "PF_NONE"},
+    {PF_RGBA16F, 0, 64, false, "PF_RGBA16F"},
+    {PF_XRGB8888, 32, 32, false, "PF_XRGB8888"},
+    {PF_ARGB8888, 32, 32, false, "PF_ARGB8888"},
+    {PF_RGB888, 24, 0, false, "PF_RGB888"},
+    {PF_RGB565, 0, 16, false, "PF_RGB565"},
+    {PF_ARGB1555, 16, 16, false, "PF_ARGB1555"},
+    {PF_ARGB4444, 16, 16, false, "PF_ARGB4444"},
+    {PF_V8U8, 0, 16, false, "PF_V8U8"},
+    {PF_ATI2, 8, 0, true, "PF_ATI2"},
+    {PF_DXT5, 8, 8, true, "PF_DXT5"},
+    {PF_DXT3, 8, 8, true, "PF_DXT3"},
+    {PF_L8, 0, 8, false, "PF_L8"},
+    {PF_DXT1, 4, 4, true, "PF_DXT1"},
 };
 
 } // namespace
@@ -51,4 +51,9 @@ uint32_t BlockBytes(PixelFormat format)
 {
     const PixelFormatInfo& info = FormatInfo(format);
     return info.block ? info.memoryBits * 16 / 8 : 0;
+}
+
+const char* PixelFormatName(PixelFormat format)
+{
+    return FormatInfo(format).name;
 }

@@ -26,6 +26,7 @@ struct PixelFormatInfo {
     uint32_t memoryBits;   // bits a pixel in a memory Image; 0 when the format exists only on the device
     uint32_t textureBits;  // bits a pixel of a texture's pixels; 0 when the format never becomes a texture
     bool block;            // stored as 4 x 4 blocks
+    const char* name;      // as the system spells it
 };
 
 // The table row of a format; PF_NONE's row for unknown codes.
@@ -35,5 +36,7 @@ uint32_t BitsPerPixel(PixelFormat format);
 bool IsBlockFormat(PixelFormat format);
 // Whether the device takes the format as a texture in its own layout.
 bool HasDeviceFormat(PixelFormat format);
+// The format's name as the system spells it ("PF_DXT5").
+const char* PixelFormatName(PixelFormat format);
 // Bytes of one 4 x 4 block of a block format, 0 for the others.
 uint32_t BlockBytes(PixelFormat format);

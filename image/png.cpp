@@ -1,7 +1,8 @@
 #include "image/png.h"
 
-#include "image/little_endian.h"
-#include "image/texture_fill.h"
+#include "foundation/little_endian.h"
+#include "image/four_cc_format.h"
+#include "image/picture_fill.h"
 
 #include <png.h>
 
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -39,14 +41,16 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t count)
 {
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
     if (count > source->size - source->position)
-        png_error(png, "read past the end of the file");
+        png_error(png, "the file ends early");
     std::memcpy(out, source->bytes + source->position, count);
     source->position += static_cast<uint32_t>(count);
 }
 
-// libpng's errors end the one load: the handler returns to the decoder's setjmp, silently.
-void StopDecoding(png_structp png, png_const_charp)
+// libpng's errors end the one load: the handler keeps the message for the reason and returns to
+// the decoder's setjmp.
+void StopDecoding(png_structp png, png_const_charp message)
 {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
     png_longjmp(png, 1);
 }
 
@@ -54,18 +58,36 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 
 // Refuses a header whose rows (with their filter bytes) could not come out of the file's
 // bytes, before libpng allocates them.
-bool RowsFitTheFile(const uint8_t* bytes, uint32_t size)
+bool RowsFitTheFile(const uint8_t* bytes, uint32_t size, LoadError& error)
 {
-    if (size < PNG_IHDR_END || !IsFourCc(bytes + PNG_IHDR_TYPE_OFFSET, "IHDR"))
+    if (size < PNG_IHDR_END || !IsFourCc(bytes + PNG_IHDR_TYPE_OFFSET, "IHDR")) {
+        error.Refuse(LOAD_DAMAGED, "PNG: no IHDR chunk after the signature");
         return false;
-    uint64_t width = png_get_uint_32(bytes + PNG_IHDR_WIDTH_OFFSET);
-    uint64_t height = png_get_uint_32(bytes + PNG_IHDR_HEIGHT_OFFSET);
+    }
+    uint32_t width = png_get_uint_32(bytes + PNG_IHDR_WIDTH_OFFSET);
+    uint32_t height = png_get_uint_32(bytes + PNG_IHDR_HEIGHT_OFFSET);
     uint32_t colourType = bytes[PNG_IHDR_COLOUR_TYPE_OFFSET];
-    if (colourType >= std::size(PNG_CHANNELS_BY_COLOUR_TYPE))
+    if (colourType >= std::size(PNG_CHANNELS_BY_COLOUR_TYPE)) {
+        error.Refuse(LOAD_UNSUPPORTED, "PNG colour type %u is not read", colourType);
         return false;
+    }
     uint64_t bitsPerPixel = uint64_t{bytes[PNG_IHDR_BIT_DEPTH_OFFSET]} * PNG_CHANNELS_BY_COLOUR_TYPE[colourType];
     uint64_t rowBytes = 1 + (width * bitsPerPixel + 7) / 8;
-    return height * rowBytes <= uint64_t{size} * PNG_INFLATE_RATIO_LIMIT;
+    if (height * rowBytes > uint64_t{size} * PNG_INFLATE_RATIO_LIMIT) {
+        error.Refuse(LOAD_DAMAGED, "PNG: the file is too short for its %u x %u pixels", width, height);
+        return false;
+    }
+    return true;
+}
+
+// libpng names a chunk before its message ("IDAT: CRC error"); people read "CRC error in
+// chunk IDAT".
+std::string LibraryReason(const std::string& message)
+{
+    constexpr size_t CHUNK_NAME_SIZE = 4;
+    if (message.size() > CHUNK_NAME_SIZE + 2 && message.compare(CHUNK_NAME_SIZE, 2, ": ") == 0)
+        return message.substr(CHUNK_NAME_SIZE + 2) + " in chunk " + message.substr(0, CHUNK_NAME_SIZE);
+    return message;
 }
 
 // Reads the header and asks libpng for 8-bit B, G, R, A rows whatever the file holds: palettes
@@ -103,7 +125,7 @@ class PngDecoder {
 public:
     PngDecoder()
     {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, StopDecoding, IgnoreWarning);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, StopDecoding, IgnoreWarning);
         if (png != nullptr)
             info = png_create_info_struct(png);
     }
@@ -113,40 +135,67 @@ public:
 
     png_structp png = nullptr;
     png_infop info = nullptr;
+    std::string message; // libpng's last error
 };
 
 } // namespace
 
 bool IsPng(const uint8_t* bytes, uint32_t size)
 {
-    return bytes != nullptr && size >= PNG_SIGNATURE_SIZE && png_sig_cmp(bytes, 0, PNG_SIGNATURE_SIZE) == 0;
+    LoadError error;
+    return RecognisePng(bytes, size, error);
+}
+
+bool RecognisePng(const uint8_t* bytes, uint32_t size, LoadError& error)
+{
+    if (bytes != nullptr && size >= PNG_SIGNATURE_SIZE && png_sig_cmp(bytes, 0, PNG_SIGNATURE_SIZE) == 0)
+        return true;
+    error.Refuse(LOAD_NOT_RECOGNISED, "PNG: the file does not start with the PNG signature");
+    return false;
+}
+
+Decoded DecodePng(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+                  LoadError& error)
+{
+    if (!RecognisePng(bytes, size, error))
+        return Decoded::Refused;
+    PngDecoder decoder;
+    if (decoder.info == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "PNG: libpng cannot start a decoder");
+        return Decoded::Refused;
+    }
+    PngSource source{bytes, size, 0};
+    if (!RowsFitTheFile(bytes, size, error))
+        return Decoded::Refused;
+    if (!ReadHeader(decoder.png, decoder.info, &source)) {
+        error.Refuse(LOAD_DAMAGED, "PNG: %s", LibraryReason(decoder.message).c_str());
+        return Decoded::Refused;
+    }
+    uint32_t width = png_get_image_width(decoder.png, decoder.info);
+    uint32_t height = png_get_image_height(decoder.png, decoder.info);
+    if (png_get_rowbytes(decoder.png, decoder.info) != size_t{width} * PNG_DECODED_PIXEL_BYTES) {
+        error.Refuse(LOAD_UNSUPPORTED, "PNG: the rows do not decode to 32-bit pixels");
+        return Decoded::Refused;
+    }
+    PictureFill fill(name, image, error);
+    if (!fill.Begin(PF_ARGB8888, width, height))
+        return Decoded::Refused;
+    const LockedLevel& level = fill.Level();
+    std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
+    if (!rows) {
+        error.Refuse(LOAD_NO_ROOM, "no memory for the rows of the picture");
+        return Decoded::Refused;
+    }
+    for (uint32_t y = 0; y < height; ++y)
+        rows[y] = level.bits + size_t{y} * level.pitch;
+    if (!ReadRows(decoder.png, rows.get())) {
+        error.Refuse(LOAD_DAMAGED, "PNG: %s", LibraryReason(decoder.message).c_str());
+        return Decoded::Refused;
+    }
+    return fill.Finish();
 }
 
 int32_t LoadPng(const char* name, const uint8_t* bytes, uint32_t size)
 {
-    if (!IsPng(bytes, size))
-        return -1;
-    PngDecoder decoder;
-    if (decoder.info == nullptr)
-        return -1;
-    TextureFill fill(name);
-    if (!fill.Acquired())
-        return fill.Handle();
-    PngSource source{bytes, size, 0};
-    if (!RowsFitTheFile(bytes, size) || !ReadHeader(decoder.png, decoder.info, &source))
-        return -1;
-    uint32_t width = png_get_image_width(decoder.png, decoder.info);
-    uint32_t height = png_get_image_height(decoder.png, decoder.info);
-    if (png_get_rowbytes(decoder.png, decoder.info) != size_t{width} * PNG_DECODED_PIXEL_BYTES ||
-        !fill.Begin(PF_ARGB8888, width, height))
-        return -1;
-    const LockedLevel& level = fill.Level();
-    std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
-    if (!rows)
-        return -1;
-    for (uint32_t y = 0; y < height; ++y)
-        rows[y] = level.bits + size_t{y} * level.pitch;
-    if (!ReadRows(decoder.png, rows.get()))
-        return -1;
-    return fill.Finish();
+    return LoadWithCurrentContext(DecodePng, name, bytes, size);
 }

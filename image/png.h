@@ -1,9 +1,16 @@
 #pragma once
 
+#include "image/image_reader.h"
+
 #include <cstdint>
 
 // True when the file starts with the 8-byte PNG signature.
 bool IsPng(const uint8_t* bytes, uint32_t size);
+// IsPng, saying in error what does not fit.
+bool RecognisePng(const uint8_t* bytes, uint32_t size, LoadError& error);
 // A PNG of any colour type and bit depth as PF_ARGB8888 pixels in its true colours, opaque
-// unless it carries alpha or a transparency chunk: a texture handle or -1.
+// unless it carries alpha or a transparency chunk; libpng's complaint is the reason of a refusal.
+Decoded DecodePng(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+                  LoadError& error);
+// DecodePng into the current cache: a texture handle or -1.
 int32_t LoadPng(const char* name, const uint8_t* bytes, uint32_t size);

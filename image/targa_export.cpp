@@ -1,11 +1,13 @@
 #include "image/targa_export.h"
 
 #include "image/image_dispatch.h"
-#include "image/texture_cache.h"
 #include "image/tga.h"
 #include "vfs/file_system.h"
 
 namespace {
+
+// The header holds 16-bit sides.
+constexpr uint32_t TARGA_LARGEST_SIDE = 0xFFFF;
 
 bool HasImageName(const std::string& name)
 {
@@ -16,21 +18,36 @@ bool HasImageName(const std::string& name)
 
 const PasteConversion TARGA_CONVERSION = {"Save Texture", ".tga", HasImageName, ExportImageAsTarga};
 
+bool ExportImageAsTarga(const LoadContext& context, const std::string& source, const std::string& output,
+                        LoadError& error)
+{
+    if (context.fileSystem == nullptr) {
+        error.Refuse(LOAD_MISSING, "no file system to read the picture through");
+        return false;
+    }
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(source, &size);
+    if (!bytes) {
+        error.Refuse(LOAD_MISSING, "the file cannot be read");
+        return false;
+    }
+    Image image(source.c_str());
+    if (DecodeTexture(context, source.c_str(), bytes.get(), size, image, error) != Decoded::Picture)
+        return false;
+    if (image.width > TARGA_LARGEST_SIDE || image.height > TARGA_LARGEST_SIDE) {
+        error.Refuse(LOAD_TOO_LARGE, "a Targa file holds at most %u x %u pixels, and the picture is %u x %u",
+                     TARGA_LARGEST_SIDE, TARGA_LARGEST_SIDE, image.width, image.height);
+        return false;
+    }
+    if (!SaveTga(&image, output.c_str(), 0)) {
+        error.Refuse(LOAD_MISSING, "the Targa file %s cannot be written", output.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool ExportImageAsTarga(const std::string& source, const std::string& output)
 {
-    TextureCache* cache = TextureCache::Instance();
-    FileSystem* fileSystem = FileSystem::Instance();
-    if (cache == nullptr || fileSystem == nullptr)
-        return false;
-    cache->Release(cache->HashName(source.c_str()));
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(source, &size);
-    if (!bytes)
-        return false;
-    int32_t handle = LoadTexture(source.c_str(), bytes.get(), size);
-    if (handle <= 0)
-        return false;
-    bool written = SaveTgaByHandle(handle, output.c_str(), 0);
-    cache->Release(handle);
-    return written;
+    LoadError error;
+    return Noted(source.c_str(), ExportImageAsTarga(CurrentImageContext(), source, output, error), error);
 }

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "foundation/load_error.h"
+#include "image/load_context.h"
 #include "vfs/converted_paste.h"
 
 #include <string>
 
-// Reads an image afresh through the FileSystem (any cached picture of that name is dropped
-// first) and writes it as a 32-bit Targa file at a real path. False when the file is no
-// picture, its reader refuses it (the checker texture that stands in for such a picture is
-// not written) or the Targa file cannot be written. The picture does not stay cached.
+// Reads an image afresh through the context's FileSystem, decodes it into a picture of its own
+// and writes that as a 32-bit Targa file at a real path: no texture cache and no device take
+// part, and a picture of that name in a cache stays as it is. False, with the reason, when the
+// file is no picture, its reader refuses it (the checker texture that stands in for such a
+// picture is not written) or the Targa file cannot be written.
+bool ExportImageAsTarga(const LoadContext& context, const std::string& source, const std::string& output,
+                        LoadError& error);
+// ExportImageAsTarga over the current context; the reason is kept for LastLoadError (source).
 bool ExportImageAsTarga(const std::string& source, const std::string& output);
 
 // Paste As Targa: every name with an image extension, written as NAME.tga.

@@ -1,6 +1,7 @@
 #include "image/texture_cache.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -158,6 +159,14 @@ void TextureCache::RemoveNamedAt(uint32_t index)
     slots[end - 1].handle = -1;
     slots[end - 1].image.reset();
     --namedCount;
+}
+
+int32_t TextureCache::Insert(const char* name, Image&& image)
+{
+    int32_t handle = -1;
+    if (Image* slot = Acquire(name, handle))
+        *slot = std::move(image);
+    return handle;
 }
 
 Image* TextureCache::Find(int32_t handle)

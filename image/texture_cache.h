@@ -21,7 +21,7 @@ public:
         std::unique_ptr<Image> image;
     };
 
-    // The most recently constructed cache is the one the texture readers fill.
+    // The most recently constructed cache is the one the readers' wrappers fill (CurrentImageContext).
     TextureCache();
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
@@ -33,6 +33,9 @@ public:
     // With a name: the cached Image of its hash, or a new empty one (evicting the least recently
     // used named entry when full). Without: the first empty unnamed slot, or null and -1.
     Image* Acquire(const char* name, int32_t& handle);
+    // Puts a decoded picture into the slot Acquire gives its name, replacing what the slot held:
+    // the handle, or -1 as Acquire.
+    int32_t Insert(const char* name, Image&& image);
     Image* Find(int32_t handle);
     // Frees a named entry; unnamed slots and unknown handles are left alone.
     void Release(int32_t handle);

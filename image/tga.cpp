@@ -1,11 +1,11 @@
 #include "image/tga.h"
 
+#include "foundation/little_endian.h"
 #include "image/argb_conversion.h"
 #include "image/dxt.h"
 #include "image/image.h"
-#include "image/little_endian.h"
+#include "image/picture_fill.h"
 #include "image/texture_cache.h"
-#include "image/texture_fill.h"
 #include "image/tga_pixel_source.h"
 #include "platform/real_file.h"
 
@@ -162,17 +162,21 @@ struct TgaPicture {
 };
 
 // The stored entries sit at indices first to first + length - 1.
-bool ReadColourMap(const uint8_t* bytes, uint32_t size, uint64_t offset, TgaPicture& picture)
+bool ReadColourMap(const uint8_t* bytes, uint32_t size, uint64_t offset, TgaPicture& picture, LoadError& error)
 {
     uint32_t first = ReadU16(bytes + TGA_COLOUR_MAP_FIRST_OFFSET);
     uint32_t length = ReadU16(bytes + TGA_COLOUR_MAP_LENGTH_OFFSET);
     uint32_t depth = bytes[TGA_COLOUR_MAP_DEPTH_OFFSET];
     uint32_t entryBytes = EntryBytes(depth);
-    if (length == 0 || offset + uint64_t{length} * entryBytes > size)
+    if (length == 0 || offset + uint64_t{length} * entryBytes > size) {
+        error.Refuse(LOAD_DAMAGED, "Targa: the colour map of %u entries is not in the file", length);
         return false;
+    }
     for (uint32_t index = first; index < std::min(first + length, TGA_MAP_ENTRIES); ++index) {
-        if (!PutMapEntry(bytes + offset + size_t{index - first} * entryBytes, depth, &picture.map[index * 4]))
+        if (!PutMapEntry(bytes + offset + size_t{index - first} * entryBytes, depth, &picture.map[index * 4])) {
+            error.Refuse(LOAD_UNSUPPORTED, "Targa colour-map entries of %u bits are not read", depth);
             return false;
+        }
     }
     return true;
 }
@@ -187,13 +191,16 @@ bool PixelsFitTheFile(const TgaPicture& picture, uint32_t size)
     return pixels * picture.pixelBytes <= available;
 }
 
-bool ReadPicture(const uint8_t* bytes, uint32_t size, TgaPicture& picture)
+bool ReadPicture(const uint8_t* bytes, uint32_t size, TgaPicture& picture, LoadError& error)
 {
-    if (!IsTga(bytes, size))
+    if (!RecogniseTga(bytes, size, error))
         return false;
     picture.format = FindTgaFormat(bytes);
-    if (picture.format == nullptr)
+    if (picture.format == nullptr) {
+        error.Refuse(LOAD_UNSUPPORTED, "Targa image type %u with %u-bit pixels is not read",
+                     bytes[TGA_IMAGE_TYPE_OFFSET], bytes[TGA_DEPTH_OFFSET]);
         return false;
+    }
     picture.width = ReadU16(bytes + TGA_WIDTH_OFFSET);
     picture.height = ReadU16(bytes + TGA_HEIGHT_OFFSET);
     picture.pixelBytes = picture.format->depth / 8;
@@ -204,12 +211,17 @@ bool ReadPicture(const uint8_t* bytes, uint32_t size, TgaPicture& picture)
     picture.pixelsOffset = mapOffset;
     if (bytes[TGA_COLOUR_MAP_TYPE_OFFSET] == TGA_WITH_COLOUR_MAP) {
         // Pictures of other types may carry a colour map too; their pixels follow it.
-        if (picture.format->imageType == TGA_COLOUR_MAPPED && !ReadColourMap(bytes, size, mapOffset, picture))
+        if (picture.format->imageType == TGA_COLOUR_MAPPED && !ReadColourMap(bytes, size, mapOffset, picture, error))
             return false;
         picture.pixelsOffset += uint64_t{ReadU16(bytes + TGA_COLOUR_MAP_LENGTH_OFFSET)} *
                                 EntryBytes(bytes[TGA_COLOUR_MAP_DEPTH_OFFSET]);
     }
-    return picture.pixelsOffset <= size && PixelsFitTheFile(picture, size);
+    if (picture.pixelsOffset > size || !PixelsFitTheFile(picture, size)) {
+        error.Refuse(LOAD_DAMAGED, "Targa: the file is too short for its %u x %u pixels", picture.width,
+                     picture.height);
+        return false;
+    }
+    return true;
 }
 
 // Turns a stored row that runs right to left around.
@@ -224,41 +236,64 @@ void MirrorRow(uint8_t* row, uint32_t count, uint32_t pixelBytes)
 
 bool IsTga(const uint8_t* bytes, uint32_t size)
 {
-    if (bytes == nullptr || size < TGA_HEADER_SIZE)
+    LoadError error;
+    return RecogniseTga(bytes, size, error);
+}
+
+bool RecogniseTga(const uint8_t* bytes, uint32_t size, LoadError& error)
+{
+    if (bytes == nullptr || size < TGA_HEADER_SIZE) {
+        error.Refuse(LOAD_NOT_RECOGNISED, "Targa: the file is shorter than the 18-byte header");
         return false;
+    }
     uint8_t mapType = bytes[TGA_COLOUR_MAP_TYPE_OFFSET];
     uint8_t imageType = bytes[TGA_IMAGE_TYPE_OFFSET] & ~TGA_RUN_LENGTH;
     bool knownType = imageType == TGA_TRUE_COLOUR || imageType == TGA_GREY ||
                      (imageType == TGA_COLOUR_MAPPED && mapType == TGA_WITH_COLOUR_MAP);
-    return (mapType == TGA_NO_COLOUR_MAP || mapType == TGA_WITH_COLOUR_MAP) &&
-           bytes[TGA_DEPTH_OFFSET] <= TGA_LARGEST_DEPTH && knownType;
+    if (mapType != TGA_NO_COLOUR_MAP && mapType != TGA_WITH_COLOUR_MAP)
+        error.Refuse(LOAD_UNSUPPORTED, "Targa colour-map type %u is not read", mapType);
+    else if (!knownType)
+        error.Refuse(LOAD_UNSUPPORTED, "Targa image type %u is not read", bytes[TGA_IMAGE_TYPE_OFFSET]);
+    else if (bytes[TGA_DEPTH_OFFSET] > TGA_LARGEST_DEPTH)
+        error.Refuse(LOAD_UNSUPPORTED, "Targa pixels of %u bits are not read", bytes[TGA_DEPTH_OFFSET]);
+    else
+        return true;
+    return false;
 }
 
 // Rows are read in stored order and placed by the descriptor's origin bits.
-int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size)
+Decoded DecodeTga(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+                  LoadError& error)
 {
     TgaPicture picture;
-    if (!ReadPicture(bytes, size, picture))
-        return -1;
-    TextureFill fill(name);
-    if (!fill.Acquired())
-        return fill.Handle();
+    if (!ReadPicture(bytes, size, picture, error))
+        return Decoded::Refused;
+    PictureFill fill(name, image, error);
     if (!fill.Begin(picture.format->format, picture.width, picture.height))
-        return -1;
+        return Decoded::Refused;
     std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[size_t{picture.width} * picture.pixelBytes]);
-    if (!stored)
-        return -1;
+    if (!stored) {
+        error.Refuse(LOAD_NO_ROOM, "no memory for a row of the picture");
+        return Decoded::Refused;
+    }
     TgaPixelSource source(bytes + picture.pixelsOffset, bytes + size, picture.pixelBytes, picture.runLength);
     const LockedLevel& level = fill.Level();
     for (uint32_t row = 0; row < picture.height; ++row) {
-        if (!source.Read(stored.get(), picture.width))
-            return -1;
+        if (!source.Read(stored.get(), picture.width)) {
+            error.Refuse(LOAD_DAMAGED, "Targa: the pixels end in row %u of %u", row + 1, picture.height);
+            return Decoded::Refused;
+        }
         if (picture.rightToLeft)
             MirrorRow(stored.get(), picture.width, picture.pixelBytes);
         uint32_t imageRow = picture.topDown ? row : picture.height - 1 - row;
         picture.format->convert(picture.map, stored.get(), picture.width, level.bits + size_t{imageRow} * level.pitch);
     }
     return fill.Finish();
+}
+
+int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    return LoadWithCurrentContext(DecodeTga, name, bytes, size);
 }
 
 bool SaveTga(Image* image, const char* path, uint32_t level)

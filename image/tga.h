@@ -1,12 +1,19 @@
 #pragma once
 
+#include "image/image_reader.h"
+
 #include <cstdint>
 
 class Image;
 
 // True for a true-colour, grey or colour-mapped Targa header, plain or run-length.
 bool IsTga(const uint8_t* bytes, uint32_t size);
-// Places the rows by the descriptor's origin bits: a texture handle or -1.
+// IsTga, saying in error what does not fit.
+bool RecogniseTga(const uint8_t* bytes, uint32_t size, LoadError& error);
+// Places the rows by the descriptor's origin bits.
+Decoded DecodeTga(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+                  LoadError& error);
+// DecodeTga into the current cache: a texture handle or -1.
 int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size);
 // Writes a level as an uncompressed 32-bit Targa file at a real path.
 bool SaveTga(Image* image, const char* path, uint32_t level);

@@ -1,6 +1,7 @@
 #include "image/tth.h"
 
-#include "image/little_endian.h"
+#include "foundation/little_endian.h"
+#include "image/four_cc_format.h"
 #include "image/vtf.h"
 #include "vfs/file_system.h"
 
@@ -23,23 +24,36 @@ void TthCompanionName(const char* name, char (&companion)[PATH_CAPACITY])
     AppendBounded(companion, PATH_CAPACITY - 1, TTZ_EXTENSION);
 }
 
-int32_t LoadTth(const char* name, const uint8_t* bytes, uint32_t size)
+Decoded DecodeTth(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+                  LoadError& error)
 {
-    if (bytes == nullptr || size < TTH_SMALLEST_FILE)
-        return 0;
+    if (bytes == nullptr || size < TTH_SMALLEST_FILE) {
+        error.Refuse(LOAD_NOT_RECOGNISED, "TTH: the file is shorter than %u bytes", TTH_SMALLEST_FILE);
+        return Decoded::Checker;
+    }
     // A "tth" file may be a plain VTF file.
     if (!IsFourCc(bytes, "TTH"))
-        return LoadVtf(name, bytes, size);
-    FileSystem* fileSystem = FileSystem::Instance();
-    if (fileSystem == nullptr)
-        return 0;
+        return DecodeVtf(context, name, bytes, size, image, error);
+    if (context.fileSystem == nullptr) {
+        error.Refuse(LOAD_MISSING, "no file system to read the .ttz companion through");
+        return Decoded::Checker;
+    }
     char companionName[PATH_CAPACITY];
     TthCompanionName(name, companionName);
-    uint32_t companionSize = fileSystem->FileSize(companionName);
-    if (companionSize == 0)
-        return 0;
+    uint32_t companionSize = context.fileSystem->FileSize(companionName);
+    if (companionSize == 0) {
+        error.Refuse(LOAD_MISSING, "no .ttz companion beside %s", name);
+        return Decoded::Checker;
+    }
     std::unique_ptr<uint8_t[]> companion(new (std::nothrow) uint8_t[companionSize]);
-    if (!companion || !fileSystem->ReadIntoBuffer(companionName, companion.get(), companionSize))
-        return 0;
-    return LoadVtfWithCompanion(name, bytes, size, {companion.get(), companionSize});
+    if (!companion || !context.fileSystem->ReadIntoBuffer(companionName, companion.get(), companionSize)) {
+        error.Refuse(LOAD_MISSING, "the .ttz companion %s cannot be read", companionName);
+        return Decoded::Checker;
+    }
+    return DecodeVtfWithCompanion(context, name, bytes, size, {companion.get(), companionSize}, image, error);
+}
+
+int32_t LoadTth(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    return LoadWithCurrentContext(DecodeTth, name, bytes, size);
 }

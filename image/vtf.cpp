@@ -1,8 +1,9 @@
 #include "image/vtf.h"
 
-#include "image/little_endian.h"
+#include "foundation/little_endian.h"
+#include "image/four_cc_format.h"
 #include "image/picture_budget.h"
-#include "image/texture_fill.h"
+#include "image/picture_fill.h"
 #include "platform/message_sink.h"
 
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -114,19 +116,35 @@ void ShowUnsupportedFormat(uint32_t vtfFormat)
 // The TTH payload inflated from the companion; null when zlib does not report success or the
 // payload passes the picture budget.
 std::unique_ptr<uint8_t[]> InflatePayload(const char* name, const uint8_t* bytes, const VtfSummary& summary,
-                                          std::span<const uint8_t> companion, uint64_t& inflatedSize)
+                                          std::span<const uint8_t> companion, uint64_t& inflatedSize,
+                                          LoadError& error)
 {
     const uint8_t* sizes = bytes + summary.headerOffset - TTH_PAYLOAD_SIZES;
     uint64_t statedSize = ReadU32(sizes);
     uint64_t compressedSize = std::min<uint64_t>(ReadU32(sizes + 4), companion.size());
-    if (statedSize > compressedSize * TTZ_INFLATE_RATIO_LIMIT || !UnpackedDataFitsBudget(name, statedSize))
+    if (companion.empty()) {
+        error.Refuse(LOAD_MISSING, "TTH: the pixels are in a .ttz companion, and there is none");
+        return nullptr;
+    }
+    if (statedSize > compressedSize * TTZ_INFLATE_RATIO_LIMIT) {
+        error.Refuse(LOAD_DAMAGED, "TTZ: %llu compressed bytes cannot unpack to the %llu bytes the header states",
+                     static_cast<unsigned long long>(compressedSize), static_cast<unsigned long long>(statedSize));
+        return nullptr;
+    }
+    if (!UnpackedDataFitsBudget(name, statedSize, error))
         return nullptr;
     std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[statedSize]());
-    if (!payload)
+    if (!payload) {
+        error.Refuse(LOAD_NO_ROOM, "no memory for the %llu bytes of the payload",
+                     static_cast<unsigned long long>(statedSize));
         return nullptr;
+    }
     uLongf produced = static_cast<uLongf>(statedSize);
-    if (uncompress(payload.get(), &produced, companion.data(), static_cast<uLong>(compressedSize)) != Z_OK)
+    int status = uncompress(payload.get(), &produced, companion.data(), static_cast<uLong>(compressedSize));
+    if (status != Z_OK) {
+        error.Refuse(LOAD_DAMAGED, "TTZ: zlib cannot inflate the payload (%s)", zError(status));
         return nullptr;
+    }
     inflatedSize = produced;
     return payload;
 }
@@ -135,21 +153,40 @@ std::unique_ptr<uint8_t[]> InflatePayload(const char* name, const uint8_t* bytes
 
 bool IsVtfOrTth(const uint8_t* bytes, uint32_t size)
 {
-    return bytes != nullptr && size >= VTF_MINIMUM_FILE_SIZE && (IsVtfHeader(bytes) || IsTthContainer(bytes));
+    LoadError error;
+    return RecogniseVtfOrTth(bytes, size, error);
 }
 
-bool ReadVtfSummary(const uint8_t* bytes, uint32_t size, VtfSummary& summary)
+bool RecogniseVtfOrTth(const uint8_t* bytes, uint32_t size, LoadError& error)
 {
-    if (!IsVtfOrTth(bytes, size))
+    if (bytes == nullptr || size < VTF_MINIMUM_FILE_SIZE)
+        error.Refuse(LOAD_NOT_RECOGNISED, "VTF: the file is shorter than %u bytes", VTF_MINIMUM_FILE_SIZE);
+    else if (!IsVtfHeader(bytes) && !IsTthContainer(bytes))
+        error.Refuse(LOAD_NOT_RECOGNISED, "not a VTF file of major version %u nor a TTH container of version %u",
+                     VTF_MAJOR_VERSION, TTH_VERSION);
+    else
+        return true;
+    return false;
+}
+
+bool ReadVtfSummary(const uint8_t* bytes, uint32_t size, VtfSummary& summary, LoadError& error)
+{
+    if (!RecogniseVtfOrTth(bytes, size, error))
         return false;
     summary = VtfSummary{};
     summary.inTth = IsTthContainer(bytes);
     summary.headerOffset = summary.inTth ? TthVtfOffset(bytes) : 0;
-    if (uint64_t{summary.headerOffset} + VTF_HEADER_FIELDS > size)
+    if (uint64_t{summary.headerOffset} + VTF_HEADER_FIELDS > size) {
+        error.Refuse(LOAD_DAMAGED, "TTH: the VTF header at offset %u lies past the end of the file",
+                     summary.headerOffset);
         return false;
+    }
     const uint8_t* header = bytes + summary.headerOffset;
-    if (!IsVtfHeader(header))
+    if (!IsVtfHeader(header)) {
+        error.Refuse(LOAD_DAMAGED, "TTH: no VTF header of major version %u at offset %u", VTF_MAJOR_VERSION,
+                     summary.headerOffset);
         return false;
+    }
     summary.width = ReadU16(header + VTF_WIDTH_OFFSET);
     summary.height = ReadU16(header + VTF_HEIGHT_OFFSET);
     summary.frames = ReadU16(header + VTF_FRAMES_OFFSET);
@@ -164,49 +201,76 @@ bool ReadVtfSummary(const uint8_t* bytes, uint32_t size, VtfSummary& summary)
     return true;
 }
 
-int32_t LoadVtf(const char* name, const uint8_t* bytes, uint32_t size)
+bool ReadVtfSummary(const uint8_t* bytes, uint32_t size, VtfSummary& summary)
 {
-    return LoadVtfWithCompanion(name, bytes, size, {});
+    LoadError error;
+    return ReadVtfSummary(bytes, size, summary, error);
 }
 
-int32_t LoadVtfWithCompanion(const char* name, const uint8_t* bytes, uint32_t size,
-                             std::span<const uint8_t> companion)
+Decoded DecodeVtf(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+                  LoadError& error)
+{
+    return DecodeVtfWithCompanion(context, name, bytes, size, {}, image, error);
+}
+
+Decoded DecodeVtfWithCompanion(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size,
+                               std::span<const uint8_t> companion, Image& image, LoadError& error)
 {
     VtfSummary summary;
-    if (!ReadVtfSummary(bytes, size, summary))
-        return -1;
-    TextureFill fill(name);
-    if (!fill.Acquired())
-        return fill.Handle();
+    if (!ReadVtfSummary(bytes, size, summary, error))
+        return Decoded::Refused;
     const VtfFormat* format = FindVtfFormat(summary.vtfFormat);
     if (format == nullptr) {
         ShowUnsupportedFormat(summary.vtfFormat);
-        return 0;
+        error.Refuse(LOAD_UNSUPPORTED, "VTF pixel format %u is not read", summary.vtfFormat);
+        return Decoded::Checker;
     }
     const uint8_t* source = nullptr;
     uint64_t available = 0;
     std::unique_ptr<uint8_t[]> payload;
     if (summary.inTth) {
-        payload = InflatePayload(name, bytes, summary, companion, available);
+        payload = InflatePayload(name, bytes, summary, companion, available, error);
         if (!payload)
-            return -1;
+            return Decoded::Refused;
         source = payload.get();
     } else {
         // The low-resolution picture is taken to be DXT1 whatever its format number says.
         uint64_t start = summary.headerSize;
         if (summary.lowResolutionFormat != VTF_NO_LOW_RESOLUTION)
             start += summary.lowResolutionWidth * summary.lowResolutionHeight / 2;
-        if (start > size)
-            return -1;
+        if (start > size) {
+            error.Refuse(LOAD_DAMAGED, "VTF: the pixels would start at %llu, past the end of the file",
+                         static_cast<unsigned long long>(start));
+            return Decoded::Refused;
+        }
         source = bytes + start;
         available = size - start;
     }
     uint64_t offset = SmallerLevelsSize(summary, *format);
     uint64_t levelSize = uint64_t{summary.width} * summary.height * format->bitsPerPixel / 8;
-    if (offset > available || levelSize > available - offset)
-        return -1;
+    if (offset > available || levelSize > available - offset) {
+        error.Refuse(LOAD_DAMAGED, "%s is too short for its %u x %u level 0", summary.inTth ? "TTZ: the payload" : "VTF: the file",
+                     summary.width, summary.height);
+        return Decoded::Refused;
+    }
+    PictureFill fill(name, image, error);
     if (!fill.Begin(format->format, summary.width, summary.height))
-        return -1;
+        return Decoded::Refused;
     std::memcpy(fill.Level().bits, source + offset, std::min<uint64_t>(levelSize, fill.LevelSize()));
     return fill.Finish();
+}
+
+int32_t LoadVtf(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    return LoadWithCurrentContext(DecodeVtf, name, bytes, size);
+}
+
+int32_t LoadVtfWithCompanion(const char* name, const uint8_t* bytes, uint32_t size,
+                             std::span<const uint8_t> companion)
+{
+    LoadContext context = CurrentImageContext();
+    Image image(name);
+    LoadError error;
+    Decoded decoded = DecodeVtfWithCompanion(context, name, bytes, size, companion, image, error);
+    return Noted(name, CacheDecoded(context, name, decoded, std::move(image), error), error);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/image_reader.h"
+
 #include <cstdint>
 #include <span>
 
@@ -20,12 +22,22 @@ struct VtfSummary {
 
 // True for a VTF file of major version 7 or a TTH container, more than 64 bytes long.
 bool IsVtfOrTth(const uint8_t* bytes, uint32_t size);
+// IsVtfOrTth, saying in error what does not fit.
+bool RecogniseVtfOrTth(const uint8_t* bytes, uint32_t size, LoadError& error);
 // Reads the header fields without touching the pixels; false when the file is not a VTF file
 // of major version 7 nor a TTH container holding one.
+bool ReadVtfSummary(const uint8_t* bytes, uint32_t size, VtfSummary& summary, LoadError& error);
 bool ReadVtfSummary(const uint8_t* bytes, uint32_t size, VtfSummary& summary);
-// A texture handle, -1 when the file cannot be loaded, or 0 (the checker texture) when its
-// pixel format is refused. A TTH container reached here has no companion and fails.
+// The largest mip level of the first frame; the checker texture stands in for a picture of a
+// pixel format that is refused. A TTH container reached here has no companion and is refused.
+Decoded DecodeVtf(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+                  LoadError& error);
+// As DecodeVtf; a TTH container takes its compressed payload from companion.
+Decoded DecodeVtfWithCompanion(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                               std::span<const uint8_t> companion, Image& image, LoadError& error);
+// DecodeVtf into the current cache: a texture handle, -1 when the file cannot be loaded, or 0
+// (the checker texture) when its pixel format is refused.
 int32_t LoadVtf(const char* name, const uint8_t* bytes, uint32_t size);
-// As LoadVtf; a TTH container takes its compressed payload from companion.
+// DecodeVtfWithCompanion into the current cache, with LoadVtf's results.
 int32_t LoadVtfWithCompanion(const char* name, const uint8_t* bytes, uint32_t size,
                              std::span<const uint8_t> companion);

@@ -1,19 +1,18 @@
 #include "model/bsp_map.h"
 
 #include "foundation/bounded_string.h"
-#include "image/little_endian.h"
 #include "model/entity_lump.h"
+#include "model/front_mount_path.h"
 #include "model/hand_over.h"
-#include "model/load_model_file.h"
 #include "model/map_props.h"
 #include "model/map_roots.h"
 #include "model/model_stores.h"
+#include "model/record_fields.h"
 #include "model/vmt_material.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -99,11 +98,6 @@ const BspFormat* FormatOf(BspVersion version)
     return nullptr;
 }
 
-float ReadF32(const uint8_t* at)
-{
-    return std::bit_cast<float>(ReadU32(at));
-}
-
 uint32_t RecordCount(std::span<const uint8_t> lump, uint32_t recordBytes)
 {
     return static_cast<uint32_t>(lump.size() / recordBytes);
@@ -122,30 +116,33 @@ struct LumpFiles {
 
 // A lump of the map mounted at folder. A member that the map lacks is looked for in the pack
 // files beside it, which are other maps: a lump found there, now at the front, is missing.
-std::unique_ptr<uint8_t[]> ReadLumpFile(const std::string& folder, const char* file, uint32_t& size)
+std::unique_ptr<uint8_t[]> ReadLumpFile(FileSystem* fileSystem, const std::string& folder, const char* file,
+                                        uint32_t& size)
 {
     char path[PATH_CAPACITY];
     size = 0;
-    FileSystem* fileSystem = FileSystem::Instance();
     if (fileSystem == nullptr || !FormatPath(path, "%s\\%s", folder.c_str(), file))
         return nullptr;
     std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(path, &size);
-    if (bytes && FrontMountPath() != folder) {
+    if (bytes && FrontMountPath(fileSystem) != folder) {
         size = 0;
         return nullptr;
     }
     return bytes;
 }
 
-// False when any geometry lump is missing.
-bool ReadGeometryLumps(const std::string& folder, BspVersion version, LumpFiles& files)
+// False, with the lump named, when any geometry lump is missing.
+bool ReadGeometryLumps(FileSystem* fileSystem, const std::string& folder, BspVersion version, LumpFiles& files,
+                       LoadError& error)
 {
     files.lumps.version = version;
     for (const GeometryLump& lump : BSP_GEOMETRY_LUMPS) {
         uint32_t size = 0;
-        std::unique_ptr<uint8_t[]> bytes = ReadLumpFile(folder, lump.file, size);
-        if (!bytes)
+        std::unique_ptr<uint8_t[]> bytes = ReadLumpFile(fileSystem, folder, lump.file, size);
+        if (!bytes) {
+            error.Refuse(LOAD_MISSING, "the map has no %s lump", lump.file);
             return false;
+        }
         files.lumps.*lump.field = {bytes.get(), size};
         files.buffers.push_back(std::move(bytes));
     }
@@ -168,12 +165,11 @@ size_t FindMapsFolder(std::string_view folder)
 
 // The map's pak lump and the game's main VPK, for a folder below "maps"; false otherwise, and
 // the roots keep the previous map's values.
-bool SetMapRoots(const std::string& folder)
+bool SetMapRoots(const std::string& folder, MapRoots& roots)
 {
     size_t maps = FindMapsFolder(folder);
     if (maps == std::string::npos)
         return false;
-    MapRoots& roots = CurrentMapRoots();
     FormatPath(roots.mapPakRoot, "%s%s", folder.c_str(), BSP_PAK_FILE);
     FormatPath(roots.gameVpkRoot, "%s%s", folder.substr(0, maps).c_str(), BSP_GAME_VPK);
     return true;
@@ -191,16 +187,22 @@ std::string TextureString(const BspLumps& lumps, uint32_t k)
 
 // One renderer material per texture string: the map's pak lump first, then the game's VPK.
 // Without a maps folder every entry is the default material.
-std::vector<int32_t> LoadMapMaterials(const BspLumps& lumps, bool rootsKnown)
+std::vector<int32_t> LoadMapMaterials(const LoadContext& context, const BspLumps& lumps, bool rootsKnown,
+                                      LoadError& error)
 {
     std::vector<int32_t> materials(RecordCount(lumps.textureStringTable, BSP_STRING_TABLE_BYTES), 0);
-    if (!rootsKnown)
+    if (!rootsKnown) {
+        error.Warn("the map lies below no \"%s\" folder: its materials are the default one", BSP_MAPS_FOLDER);
         return materials;
-    const MapRoots& roots = CurrentMapRoots();
+    }
+    const MapRoots& roots = *context.mapRoots;
     for (uint32_t k = 0; k < materials.size(); ++k) {
         std::string name = TextureString(lumps, k);
-        if (!name.empty())
-            materials[k] = LoadVmtByName(roots.mapPakRoot, roots.gameVpkRoot, name.c_str());
+        if (name.empty())
+            continue;
+        LoadError material;
+        materials[k] = LoadVmtByName(context, roots.mapPakRoot, roots.gameVpkRoot, name.c_str(), material);
+        error.WarnAbout(name.c_str(), material);
     }
     return materials;
 }
@@ -343,8 +345,7 @@ Vector3 MapVertexPosition(const BspLumps& lumps, uint32_t e)
 {
     uint32_t vertex = 0;
     SurfaceVertex(lumps, e, vertex);
-    const uint8_t* at = Record(lumps.vertices, vertex, BSP_VERTEX_BYTES);
-    return {ReadF32(at), ReadF32(at + 4), ReadF32(at + 8)};
+    return ReadVector3(Record(lumps.vertices, vertex, BSP_VERTEX_BYTES));
 }
 
 // One face as a fan from its first vertex; its vertices start at first and its indices at index.
@@ -423,20 +424,37 @@ std::string MapHeaderPath(const std::string& mapPath)
     return {};
 }
 
-void PlaceEntityModels(const std::string& folder)
+void PlaceEntityModels(const LoadContext& context, const std::string& folder, LoadError& error)
 {
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> text = ReadLumpFile(folder, BSP_ENTITY_LUMP, size);
-    if (text)
-        ParseEntityLump(CurrentMapRoots().gameVpkRoot, reinterpret_cast<const char*>(text.get()), size);
+    std::unique_ptr<uint8_t[]> text = ReadLumpFile(context.fileSystem, folder, BSP_ENTITY_LUMP, size);
+    if (!text)
+        return;
+    LoadError entities;
+    ParseEntityLump(context, context.mapRoots->gameVpkRoot, reinterpret_cast<const char*>(text.get()), size,
+                    entities);
+    error.WarnAbout(BSP_ENTITY_LUMP, entities);
 }
 
-void PlaceStaticProps(const std::string& folder)
+void PlaceStaticProps(const LoadContext& context, const std::string& folder, LoadError& error)
 {
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> lump = ReadLumpFile(folder, BSP_GAME_LUMP, size);
-    if (lump)
-        LoadStaticProps(CurrentMapRoots().gameVpkRoot, lump.get(), size);
+    std::unique_ptr<uint8_t[]> lump = ReadLumpFile(context.fileSystem, folder, BSP_GAME_LUMP, size);
+    if (!lump)
+        return;
+    LoadError props;
+    LoadStaticProps(context, context.mapRoots->gameVpkRoot, lump.get(), size, props);
+    error.WarnAbout(BSP_GAME_LUMP, props);
+}
+
+// Why a header is not that of an accepted map.
+void RefuseHeader(const uint8_t* bytes, uint32_t size, LoadError& error)
+{
+    if (bytes == nullptr || size < BSP_HEADER_MINIMUM || std::memcmp(bytes, BSP_MAGIC, 4) != 0)
+        error.Refuse(LOAD_NOT_RECOGNISED, "not a Source BSP map header (expected \"%s\" and a version)", BSP_MAGIC);
+    else
+        error.Refuse(LOAD_UNSUPPORTED, "BSP version %u.%u is not read (17, 20 and 20.4 are)",
+                     ReadU16(bytes + BSP_VERSION_LOW), ReadU16(bytes + BSP_VERSION_HIGH));
 }
 
 } // namespace
@@ -460,70 +478,117 @@ const char* BspVersionName(BspVersion version)
     return format == nullptr ? "unknown" : format->name;
 }
 
-int32_t LoadBspMap(const char*, const uint8_t* bytes, uint32_t size)
+int32_t LoadBspMap(const LoadContext& context, const char*, const uint8_t* bytes, uint32_t size, LoadError& error)
 {
     BspVersion version = DetectBspVersion(bytes, size);
-    RendererStores* stores = CurrentModelStores();
-    if (version == BspVersion::Unknown || stores == nullptr)
+    RendererStores* stores = context.stores;
+    if (version == BspVersion::Unknown) {
+        RefuseHeader(bytes, size, error);
         return -1;
-    std::string folder = FrontMountPath();
-    if (folder.empty())
+    }
+    if (stores == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "no renderer stores to load the map into");
         return -1;
+    }
+    std::string folder = FrontMountPath(context.fileSystem);
+    if (folder.empty()) {
+        error.Refuse(LOAD_MISSING, "no map is mounted to read the lumps from");
+        return -1;
+    }
+    // The roots outlive the load when the context keeps them.
+    MapRoots ownRoots;
+    LoadContext map = context;
+    if (map.mapRoots == nullptr)
+        map.mapRoots = &ownRoots;
     int32_t model = -1;
     LumpFiles files;
-    if (ReadGeometryLumps(folder, version, files)) {
-        std::vector<int32_t> materials = LoadMapMaterials(files.lumps, SetMapRoots(folder));
+    if (ReadGeometryLumps(map.fileSystem, folder, version, files, error)) {
+        std::vector<int32_t> materials = LoadMapMaterials(map, files.lumps, SetMapRoots(folder, *map.mapRoots), error);
         model = ClaimModel(*stores, LastComponent(folder).c_str(), -1, BSP_MAP_MESH_LIMIT);
-        PlaceEntityModels(folder);
+        if (model < 0)
+            error.Refuse(LOAD_NO_ROOM, "the model table is full");
+        PlaceEntityModels(map, folder, error);
         if (model >= 0)
-            BuildMapMesh(files.lumps, model, materials);
+            BuildMapMesh(*stores, files.lumps, model, materials);
     }
     if (version == BspVersion::V17)
-        PlaceStaticProps(folder);
+        PlaceStaticProps(map, folder, error);
     return model;
 }
 
-uint32_t BuildMapMesh(const BspLumps& lumps, int32_t model, std::span<const int32_t> materials)
+int32_t LoadBspMap(const char* name, const uint8_t* bytes, uint32_t size)
 {
-    RendererStores* stores = CurrentModelStores();
-    Model* target = stores == nullptr ? nullptr : stores->models.Get(model);
+    LoadError error;
+    return Noted(name, LoadBspMap(CurrentLoadContext(), name, bytes, size, error), error);
+}
+
+uint32_t BuildMapMesh(RendererStores& stores, const BspLumps& lumps, int32_t model, std::span<const int32_t> materials)
+{
+    Model* target = stores.models.Get(model);
     if (target == nullptr || !target->InUse())
         return 0;
     std::vector<MapFace> faces = DrawnFaces(lumps, static_cast<uint32_t>(materials.size()));
     uint32_t built = 0;
     for (const MapMeshPlan& plan : PlanMeshes(faces)) {
-        if (!BuildPlannedMesh(*stores, lumps, faces, plan, materials, model))
+        if (!BuildPlannedMesh(stores, lumps, faces, plan, materials, model))
             break;
         ++built;
     }
     return built;
 }
 
-bool ReadBspMapSummary(const std::string& mapPath, BspMapSummary& summary)
+uint32_t BuildMapMesh(const BspLumps& lumps, int32_t model, std::span<const int32_t> materials)
+{
+    RendererStores* stores = CurrentModelStores();
+    return stores == nullptr ? 0 : BuildMapMesh(*stores, lumps, model, materials);
+}
+
+bool ReadBspMapSummary(const LoadContext& context, const std::string& mapPath, BspMapSummary& summary,
+                       LoadError& error)
 {
     summary = {};
     std::string header = MapHeaderPath(mapPath);
-    FileSystem* fileSystem = FileSystem::Instance();
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes;
-    if (!header.empty() && fileSystem != nullptr)
-        bytes = fileSystem->ReadWholeFile(header, &size);
-    summary.version = DetectBspVersion(bytes.get(), size);
-    // Reading the header brought its map to the front, as the loader finds it.
-    std::string folder = FrontMountPath();
-    if (summary.version == BspVersion::Unknown || folder.empty())
+    if (header.empty() || context.fileSystem == nullptr) {
+        error.Refuse(LOAD_NOT_RECOGNISED, "not a .bsp map nor the .blm header inside one");
         return false;
+    }
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(header, &size);
+    if (!bytes) {
+        error.Refuse(LOAD_MISSING, "the map has no header %s", header.c_str());
+        return false;
+    }
+    summary.version = DetectBspVersion(bytes.get(), size);
+    if (summary.version == BspVersion::Unknown) {
+        RefuseHeader(bytes.get(), size, error);
+        return false;
+    }
+    // Reading the header brought its map to the front, as the loader finds it.
+    std::string folder = FrontMountPath(context.fileSystem);
+    if (folder.empty()) {
+        error.Refuse(LOAD_MISSING, "no map is mounted to read the lumps from");
+        return false;
+    }
     LumpFiles files;
-    if (ReadGeometryLumps(folder, summary.version, files)) {
+    LoadError geometry;
+    if (ReadGeometryLumps(context.fileSystem, folder, summary.version, files, geometry)) {
         summary.materials = RecordCount(files.lumps.textureStringTable, BSP_STRING_TABLE_BYTES);
         summary.faces = static_cast<uint32_t>(DrawnFaces(files.lumps, summary.materials).size());
+    } else {
+        error.Warn("%s", geometry.text.c_str());
     }
-    std::unique_ptr<uint8_t[]> entities = ReadLumpFile(folder, BSP_ENTITY_LUMP, size);
+    std::unique_ptr<uint8_t[]> entities = ReadLumpFile(context.fileSystem, folder, BSP_ENTITY_LUMP, size);
     if (entities)
         summary.entities = CountEntities(reinterpret_cast<const char*>(entities.get()), size);
     StaticPropLump props;
-    std::unique_ptr<uint8_t[]> game = ReadLumpFile(folder, BSP_GAME_LUMP, size);
+    std::unique_ptr<uint8_t[]> game = ReadLumpFile(context.fileSystem, folder, BSP_GAME_LUMP, size);
     if (summary.version == BspVersion::V17 && game && ReadStaticPropLump(game.get(), size, props))
         summary.props = static_cast<uint32_t>(props.props.size());
     return true;
+}
+
+bool ReadBspMapSummary(const std::string& mapPath, BspMapSummary& summary)
+{
+    LoadError error;
+    return Noted(mapPath.c_str(), ReadBspMapSummary(CurrentLoadContext(), mapPath, summary, error), error);
 }

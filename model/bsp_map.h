@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/load_error.h"
+#include "image/load_context.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,10 +21,15 @@ BspVersion DetectBspVersion(const uint8_t* bytes, uint32_t size);
 const char* BspVersionName(BspVersion version);
 
 // Builds the map whose lumps lie below the front mount path (the mounted .bsp) into one model of
-// the current stores: the world mesh with one subset per material, and the entity models and
-// (version 17) the static props as scene instances. A map below a "maps" folder sets the map
-// roots (model/map_roots.h) to its pak lump and the game's pack001.vpk. name is the .blm member, bytes its header.
-// The model index, or -1 for a header of another kind, a missing geometry lump or a full table.
+// the context's stores: the world mesh with one subset per material, and the entity models and
+// (version 17) the static props as scene instances. A map below a "maps" folder sets the
+// context's map roots (model/map_roots.h) to its pak lump and the game's pack001.vpk. name is
+// the .blm member, bytes its header. The model index, or -1 for a header of another kind, a
+// missing geometry lump or a full table. The first material, entity or prop that does not load
+// is the warning.
+int32_t LoadBspMap(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                   LoadError& error);
+// LoadBspMap over the current context (model/model_stores.h).
 int32_t LoadBspMap(const char* name, const uint8_t* bytes, uint32_t size);
 
 // The lump files of a map's world geometry, as read from the mounted .bsp.
@@ -42,6 +50,8 @@ struct BspLumps {
 // (materials[k] is the renderer material of texture string k). A mesh holds at most 65535
 // vertices and indices, so a large map continues in further meshes of row 0. The number of
 // meshes attached.
+uint32_t BuildMapMesh(RendererStores& stores, const BspLumps& lumps, int32_t model, std::span<const int32_t> materials);
+// BuildMapMesh on the current stores.
 uint32_t BuildMapMesh(const BspLumps& lumps, int32_t model, std::span<const int32_t> materials);
 
 // What `vaultpeek-cli info` tells of a map, read from its lumps without building it.
@@ -53,6 +63,8 @@ struct BspMapSummary {
     uint32_t entities = 0;  // blocks of the entity lump
 };
 
-// The summary of a map, given as its .bsp file or the .blm header inside it; false for other
-// names and for a header that is not an accepted map's.
+// The summary of a map, given as its .bsp file or the .blm header inside it; false, with the
+// reason, for other names and for a header that is not an accepted map's.
+bool ReadBspMapSummary(const LoadContext& context, const std::string& mapPath, BspMapSummary& summary,
+                       LoadError& error);
 bool ReadBspMapSummary(const std::string& mapPath, BspMapSummary& summary);

@@ -44,16 +44,19 @@ bool ClosesEntity(const TextReader& reader)
     return reader.Token(0)[0] == '}';
 }
 
-// Three numbers read with "%f %f %f"; those that cannot be read keep their value.
-void ReadTriple(const char* value, float triple[3])
+// Three numbers read with "%f %f %f"; those that cannot be read keep their value, and the line
+// is the warning.
+void ReadTriple(const TextReader& reader, uint32_t line, float triple[3], LoadError& error)
 {
-    std::sscanf(value, "%f %f %f", &triple[0], &triple[1], &triple[2]);
+    if (std::sscanf(reader.Token(1), "%f %f %f", &triple[0], &triple[1], &triple[2]) != 3)
+        error.WarnAtLine(line, "%s needs three numbers", reader.Token(0));
 }
 
 // The keys after an entity's "classname" line up to its closing line; the line after that.
 uint32_t ReadPlacedEntity(TextReader& reader, uint32_t line, const std::string& className,
-                          std::vector<EntityModel>& models)
+                          std::vector<EntityModel>& models, LoadError& error)
 {
+    const uint32_t opened = line - 1;
     std::string name;
     float origin[3] = {};
     float angles[3] = {};
@@ -71,26 +74,30 @@ uint32_t ReadPlacedEntity(TextReader& reader, uint32_t line, const std::string& 
             continue;
         std::string_view key = reader.Token(0);
         if (key == "angles")
-            ReadTriple(reader.Token(1), angles);
+            ReadTriple(reader, line, angles, error);
         else if (key == "origin")
-            ReadTriple(reader.Token(1), origin);
+            ReadTriple(reader, line, origin, error);
         else if (key == "model")
             name = std::string_view(reader.Token(1)).substr(0, ENTITY_MODEL_NAME_LIMIT);
     }
+    error.WarnAtLine(opened, "the text ends inside this entity");
     return line;
 }
 
 // Brush models of entities are not placed: the lines up to and including the closing one.
-uint32_t SkipEntity(TextReader& reader, uint32_t line)
+uint32_t SkipEntity(TextReader& reader, uint32_t line, LoadError& error)
 {
+    const uint32_t opened = line - 1;
     for (; line < reader.LineCount(); ++line) {
         if (reader.Tokenize(line, ENTITY_DELIMITERS, CASE_LOWER) != 0 && ClosesEntity(reader))
             return line + 1;
     }
+    error.WarnAtLine(opened, "the text ends inside this entity");
     return line;
 }
 
-int32_t CachedModel(EntityModelCache& cache, const char* modelRoot, const std::string& name)
+int32_t CachedModel(const LoadContext& context, EntityModelCache& cache, const char* modelRoot,
+                    const std::string& name, LoadError& error)
 {
     for (uint32_t i = 0; i < cache.count; ++i) {
         const EntityModelRecord& record = *cache.items[i];
@@ -99,7 +106,9 @@ int32_t CachedModel(EntityModelCache& cache, const char* modelRoot, const std::s
     }
     auto record = std::make_unique<EntityModelRecord>();
     record->name = name;
-    record->modelIndex = LoadPlacedModel(modelRoot, name.c_str());
+    LoadError refusal;
+    record->modelIndex = LoadPlacedModel(context, modelRoot, name.c_str(), refusal);
+    error.WarnAbout(name.c_str(), refusal);
     int32_t model = record->modelIndex;
     cache.Append(std::move(record));
     return model;
@@ -107,7 +116,7 @@ int32_t CachedModel(EntityModelCache& cache, const char* modelRoot, const std::s
 
 } // namespace
 
-std::vector<EntityModel> ReadEntityModels(const char* text, uint32_t size)
+std::vector<EntityModel> ReadEntityModels(const char* text, uint32_t size, LoadError& error)
 {
     std::vector<EntityModel> models;
     TextReader reader;
@@ -120,11 +129,17 @@ std::vector<EntityModel> ReadEntityModels(const char* text, uint32_t size)
             continue;
         std::string_view key = reader.Token(0);
         if (key == "classname" && IsPlacedClass(reader.Token(1)))
-            line = ReadPlacedEntity(reader, line, reader.Token(1), models);
+            line = ReadPlacedEntity(reader, line, reader.Token(1), models, error);
         else if (key == "model" && reader.Token(1)[0] == '*')
-            line = SkipEntity(reader, line);
+            line = SkipEntity(reader, line, error);
     }
     return models;
+}
+
+std::vector<EntityModel> ReadEntityModels(const char* text, uint32_t size)
+{
+    LoadError error;
+    return ReadEntityModels(text, size, error);
 }
 
 uint32_t CountEntities(const char* text, uint32_t size)
@@ -140,9 +155,10 @@ uint32_t CountEntities(const char* text, uint32_t size)
     return entities;
 }
 
-void ParseEntityLump(const char* modelRoot, const char* text, uint32_t size)
+void ParseEntityLump(const LoadContext& context, const char* modelRoot, const char* text, uint32_t size,
+                     LoadError& error)
 {
-    RendererStores* stores = CurrentModelStores();
+    RendererStores* stores = context.stores;
     if (stores == nullptr)
         return;
     char root[PATH_CAPACITY];
@@ -150,11 +166,17 @@ void ParseEntityLump(const char* modelRoot, const char* text, uint32_t size)
     EntityModelCache cache;
     cache.Init();
     cache.SetGrowthStep(ENTITY_CACHE_GROWTH_STEP);
-    for (const EntityModel& placed : ReadEntityModels(text, size)) {
-        int32_t model = CachedModel(cache, root, placed.name);
+    for (const EntityModel& placed : ReadEntityModels(text, size, error)) {
+        int32_t model = CachedModel(context, cache, root, placed.name, error);
         int32_t instance = stores->instances.AddDynamic(model, placed.position, placed.rotation);
         if (model == -1)
             NoteUnloadedModel(*stores, InstanceList::Dynamic, instance, placed.name);
     }
     cache.Clear();
+}
+
+void ParseEntityLump(const char* modelRoot, const char* text, uint32_t size)
+{
+    LoadError error;
+    ParseEntityLump(CurrentLoadContext(), modelRoot, text, size, error);
 }

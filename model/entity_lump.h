@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/load_error.h"
+#include "image/load_context.h"
 #include "render/matrix.h"
 
 #include <cstdint>
@@ -17,13 +19,18 @@ struct EntityModel {
 
 // The models that the entities of an entity lump place, in lump order. Entities of other
 // classes, without a model, with a brush model or a doorknob, and an entity that the text
-// ends inside place none.
+// ends inside place none. A key without its three numbers and an entity the text ends inside are
+// the warning, with their line.
+std::vector<EntityModel> ReadEntityModels(const char* text, uint32_t size, LoadError& error);
 std::vector<EntityModel> ReadEntityModels(const char* text, uint32_t size);
 
 // The number of entity blocks: lines whose first token begins with '{'.
 uint32_t CountEntities(const char* text, uint32_t size);
 
 // Loads each model that the entities place from below modelRoot (once, however many entities
-// name it) and adds a dynamic instance of the current stores for every entity; a model that
-// does not load is placed as model -1.
+// name it) and adds a dynamic instance of the context's stores for every entity; a model that
+// does not load is placed as model -1, and the first such is the warning.
+void ParseEntityLump(const LoadContext& context, const char* modelRoot, const char* text, uint32_t size,
+                     LoadError& error);
+// ParseEntityLump over the current context (model/model_stores.h).
 void ParseEntityLump(const char* modelRoot, const char* text, uint32_t size);

@@ -1,9 +1,10 @@
 #include "model/load_model_file.h"
 
-#include "image/little_endian.h"
+#include "foundation/little_endian.h"
 #include "model/bsp_map.h"
 #include "model/md5_model.h"
 #include "model/mdl_model.h"
+#include "model/model_stores.h"
 #include "model/nod_model.h"
 #include "model/x_reader.h"
 #include "vfs/file_system.h"
@@ -64,16 +65,19 @@ struct ModelKindRow {
     bool (*contentTest)(const uint8_t* bytes, uint32_t size);
     ModelKind kind;
     const char* name;
+    const char* expected; // what the content test looks for, for the reason of a refusal
     // Tells the user why content that fails the test is not read; null to stay silent.
-    void (*reportRefusal)(const char* name, const uint8_t* bytes, uint32_t size);
+    void (*reportRefusal)(const char* name, const uint8_t* bytes, uint32_t size, LoadError& error);
 };
 
 constexpr ModelKindRow MODEL_KINDS[] = {
-    {"x", IsXText, MODEL_KIND_X_TEXT, "DirectX text", ReportUnreadXForm},
-    {"blm", IsAnything, MODEL_KIND_BSP_MAP, "Source BSP map", nullptr},
-    {"mdl", IsMdl, MODEL_KIND_MDL, "Bloodlines MDL", nullptr},
-    {"nod", IsNod, MODEL_KIND_NOD, "Redemption NOD", nullptr},
-    {"md5mesh", IsMd5Mesh, MODEL_KIND_MD5_MESH, "Doom 3 md5mesh", nullptr},
+    {"x", IsXText, MODEL_KIND_X_TEXT, "DirectX text", "\"xof 0303txt 0032\" and at least 17 bytes",
+     ReportUnreadXForm},
+    {"blm", IsAnything, MODEL_KIND_BSP_MAP, "Source BSP map", "", nullptr},
+    {"mdl", IsMdl, MODEL_KIND_MDL, "Bloodlines MDL", "\"IDST\" and at least 728 bytes", nullptr},
+    {"nod", IsNod, MODEL_KIND_NOD, "Redemption NOD", "version 7 and at least 8 bytes", nullptr},
+    {"md5mesh", IsMd5Mesh, MODEL_KIND_MD5_MESH, "Doom 3 md5mesh", "\"MD5Version\" within the first 256 bytes",
+     nullptr},
 };
 
 struct ModelLoaderRow {
@@ -115,29 +119,49 @@ ModelLoader LoaderOf(ModelKind kind)
     return nullptr;
 }
 
-bool IsSeparator(char c)
+// Why content of the name's kind is not read: the user is told of forms that are known but not
+// read, and the reason says what the kind starts with.
+void RefuseContent(const char* name, const uint8_t* bytes, uint32_t size, LoadError& error)
 {
-    return c == '/' || c == '\\';
+    const ModelKindRow* row = KindRowOf(name);
+    if (row == nullptr) {
+        error.Refuse(LOAD_NOT_RECOGNISED, "the name's extension names no model or map type");
+        return;
+    }
+    if (row->reportRefusal != nullptr)
+        row->reportRefusal(name, bytes, size, error);
+    error.Refuse(LOAD_NOT_RECOGNISED, "not a %s file (expected %s)", row->name, row->expected);
 }
 
 } // namespace
 
+int32_t LoadModelFile(const LoadContext& context, const char* name, LoadError& error)
+{
+    if (context.fileSystem == nullptr || name == nullptr) {
+        error.Refuse(LOAD_MISSING, "no file system to read the model through");
+        return -1;
+    }
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(name, &size);
+    if (!bytes) {
+        error.Refuse(LOAD_MISSING, "the file cannot be read");
+        return -1;
+    }
+    ModelKind kind = DetectModelKind(name, bytes.get(), size);
+    ModelLoader load = LoaderOf(kind);
+    if (load != nullptr)
+        return load(context, name, bytes.get(), size, error);
+    if (kind == MODEL_KIND_UNKNOWN)
+        RefuseContent(name, bytes.get(), size, error);
+    else
+        error.Refuse(LOAD_UNSUPPORTED, "this build has no loader for %s files", ModelKindName(kind));
+    return -1;
+}
+
 int32_t LoadModelFile(const char* name)
 {
-    FileSystem* fileSystem = FileSystem::Instance();
-    if (fileSystem == nullptr || name == nullptr)
-        return -1;
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(name, &size);
-    if (!bytes)
-        return -1;
-    ModelLoader load = LoaderOf(DetectModelKind(name, bytes.get(), size));
-    if (load != nullptr)
-        return load(name, bytes.get(), size);
-    const ModelKindRow* row = KindRowOf(name);
-    if (row != nullptr && row->reportRefusal != nullptr)
-        row->reportRefusal(name, bytes.get(), size);
-    return -1;
+    LoadError error;
+    return Noted(name, LoadModelFile(CurrentLoadContext(), name, error), error);
 }
 
 ModelKind DetectModelKind(const char* name, const uint8_t* bytes, uint32_t size)
@@ -170,40 +194,3 @@ const char* ModelKindName(ModelKind kind)
     return "";
 }
 
-void CleanPath(char (&path)[PATH_CAPACITY])
-{
-    constexpr size_t limit = PATH_CAPACITY - 1;
-    auto at = [&path](size_t i) { return i < limit ? path[i] : '\0'; };
-    size_t read = 0;
-    size_t write = 0;
-    while (read < limit && path[read] != '\0') {
-        char c = path[read];
-        char next = at(read + 1);
-        if (IsSeparator(c)) {
-            path[write++] = '\\';
-            read += IsSeparator(next) ? 2 : 1;
-        } else if (c == '.' && IsSeparator(next)) {
-            char after = at(read + 2);
-            if (after == '\0')
-                break;
-            path[write++] = after;
-            read += 3;
-        } else if (c == '.' && next == '\0') {
-            if (write > 0)
-                --write;
-            break;
-        } else {
-            path[write++] = c;
-            ++read;
-        }
-    }
-    path[write] = '\0';
-}
-
-std::string FrontMountPath()
-{
-    FileSystem* fileSystem = FileSystem::Instance();
-    if (fileSystem == nullptr || fileSystem->MountCount() == 0)
-        return {};
-    return fileSystem->Mount(0).path;
-}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/bounded_string.h"
+#include "foundation/load_error.h"
+#include "image/load_context.h"
 
 #include <cstdint>
 #include <string>
@@ -16,12 +18,17 @@ enum ModelKind : int32_t {
     MODEL_KIND_BSP_MAP = 6,
 };
 
-// Every loader takes the name given to LoadModelFile (companion names derive from it), the
-// file's bytes and their count, and returns a model index of the current stores or -1.
-using ModelLoader = int32_t (*)(const char* name, const uint8_t* bytes, uint32_t size);
+// Every loader takes the context it reads through and fills, the name given to LoadModelFile
+// (companion names derive from it), the file's bytes and their count, and returns a model
+// index of the context's stores or -1 with the reason in error.
+using ModelLoader = int32_t (*)(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                                LoadError& error);
 
-// Reads the file through the FileSystem and hands it to the loader of its kind, filling the
-// current stores (model/model_stores.h). The model index, or -1.
+// Reads the file through the context's FileSystem and hands it to the loader of its kind,
+// filling the context's stores. The model index, or -1 with the reason in error.
+int32_t LoadModelFile(const LoadContext& context, const char* name, LoadError& error);
+// LoadModelFile over the current context (model/model_stores.h); the outcome is kept for
+// LastLoadError (name).
 int32_t LoadModelFile(const char* name);
 ModelKind DetectModelKind(const char* name, const uint8_t* bytes, uint32_t size);
 // The kind a name's extension stands for, without looking at any content.
@@ -30,11 +37,3 @@ ModelKind ModelKindOfExtension(std::string_view name);
 bool HasModelLoader(ModelKind kind);
 // Short name of a kind for people ("Bloodlines MDL"), "" for MODEL_KIND_UNKNOWN.
 const char* ModelKindName(ModelKind kind);
-
-// Rewrites a material, texture or animation path in place: separators become one '\', "./"
-// components go and a trailing "\." is dropped. Reads at most PATH_CAPACITY - 1 characters.
-void CleanPath(char (&path)[PATH_CAPACITY]);
-
-// The path of mount slot 0, the pack file read most recently: the root of material, texture
-// and lump look-ups. Empty when nothing is mounted, and then those look-ups find nothing.
-std::string FrontMountPath();

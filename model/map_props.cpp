@@ -1,14 +1,13 @@
 #include "model/map_props.h"
 
 #include "foundation/bounded_string.h"
-#include "image/little_endian.h"
 #include "model/mdl_model.h"
 #include "model/model_stores.h"
+#include "model/record_fields.h"
 #include "model/unloaded_models.h"
 #include "vfs/file_system.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -59,16 +58,6 @@ private:
     size_t size;
     size_t position = 0;
 };
-
-float ReadF32(const uint8_t* at)
-{
-    return std::bit_cast<float>(ReadU32(at));
-}
-
-Vector3 ReadSourceVector(const uint8_t* at)
-{
-    return {ReadF32(at), ReadF32(at + 4), ReadF32(at + 8)};
-}
 
 // The static-prop lump's bytes, walking the directory by the entries' lengths; empty when the
 // game lump has none.
@@ -126,24 +115,28 @@ bool ReadStaticPropLump(const uint8_t* bytes, uint32_t size, StaticPropLump& lum
         uint32_t model = ReadU16(record + STATIC_PROP_MODEL);
         if (model >= lump.dictionary.size())
             continue;
-        Vector3 origin = ReadSourceVector(record + STATIC_PROP_ORIGIN);
-        Vector3 angles = ReadSourceVector(record + STATIC_PROP_ANGLES);
+        Vector3 origin = ReadVector3(record + STATIC_PROP_ORIGIN);
+        Vector3 angles = ReadVector3(record + STATIC_PROP_ANGLES);
         lump.props.push_back(
             {model, MapPosition(origin.x, origin.y, origin.z), MapRotation(angles.x, angles.y, angles.z)});
     }
     return true;
 }
 
-void LoadStaticProps(const char* modelRoot, const uint8_t* bytes, uint32_t size)
+void LoadStaticProps(const LoadContext& context, const char* modelRoot, const uint8_t* bytes, uint32_t size,
+                     LoadError& error)
 {
-    RendererStores* stores = CurrentModelStores();
+    RendererStores* stores = context.stores;
     StaticPropLump lump;
     if (stores == nullptr || !ReadStaticPropLump(bytes, size, lump))
         return;
     std::vector<int32_t> models;
     models.reserve(lump.dictionary.size());
-    for (const std::string& name : lump.dictionary)
-        models.push_back(LoadPlacedModel(modelRoot, name.c_str()));
+    for (const std::string& name : lump.dictionary) {
+        LoadError model;
+        models.push_back(LoadPlacedModel(context, modelRoot, name.c_str(), model));
+        error.WarnAbout(name.c_str(), model);
+    }
     for (const StaticProp& prop : lump.props) {
         int32_t model = models[prop.dictionaryIndex];
         int32_t instance = stores->instances.AddStatic(model, prop.position, prop.rotation);
@@ -162,17 +155,35 @@ Vector3 MapRotation(float pitch, float yaw, float roll)
     return {-roll * DEGREES_TO_RADIANS, -yaw * DEGREES_TO_RADIANS, -pitch * DEGREES_TO_RADIANS};
 }
 
-int32_t LoadPlacedModel(const char* modelRoot, const char* name)
+int32_t LoadPlacedModel(const LoadContext& context, const char* modelRoot, const char* name, LoadError& error)
 {
     // Before the first map below a "maps" folder there is no root to look under.
     char path[PATH_CAPACITY];
-    FileSystem* fileSystem = FileSystem::Instance();
-    if (fileSystem == nullptr || modelRoot == nullptr || modelRoot[0] == '\0' ||
-        !FormatPath(path, "%s\\%s", modelRoot, name))
+    if (context.fileSystem == nullptr || modelRoot == nullptr || modelRoot[0] == '\0') {
+        error.Refuse(LOAD_MISSING, "no game root to find the model under");
         return -1;
+    }
+    if (!FormatPath(path, "%s\\%s", modelRoot, name)) {
+        error.Refuse(LOAD_MISSING, "the model's path is longer than %zu characters", PATH_CAPACITY - 1);
+        return -1;
+    }
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(path, &size);
-    if (!bytes)
+    std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(path, &size);
+    if (!bytes) {
+        error.Refuse(LOAD_MISSING, "%s cannot be read", path);
         return -1;
-    return LoadMdlModel(path, bytes.get(), size);
+    }
+    return LoadMdlModel(context, path, bytes.get(), size, error);
+}
+
+void LoadStaticProps(const char* modelRoot, const uint8_t* bytes, uint32_t size)
+{
+    LoadError error;
+    LoadStaticProps(CurrentLoadContext(), modelRoot, bytes, size, error);
+}
+
+int32_t LoadPlacedModel(const char* modelRoot, const char* name)
+{
+    LoadError error;
+    return LoadPlacedModel(CurrentLoadContext(), modelRoot, name, error);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/load_error.h"
+#include "image/load_context.h"
 #include "render/matrix.h"
 
 #include <cstdint>
@@ -24,7 +26,11 @@ struct StaticPropLump {
 bool ReadStaticPropLump(const uint8_t* bytes, uint32_t size, StaticPropLump& lump);
 
 // Loads every model of the dictionary once from below modelRoot and adds a static instance of the
-// current stores for every prop; props of a model that does not load are placed as model -1.
+// context's stores for every prop; props of a model that does not load are placed as model -1,
+// and the first such model is the warning.
+void LoadStaticProps(const LoadContext& context, const char* modelRoot, const uint8_t* bytes, uint32_t size,
+                     LoadError& error);
+// LoadStaticProps over the current context (model/model_stores.h).
 void LoadStaticProps(const char* modelRoot, const uint8_t* bytes, uint32_t size);
 
 // A map's position (x, y, z) in the renderer's axes: (x, z, y).
@@ -33,6 +39,8 @@ Vector3 MapPosition(float x, float y, float z);
 // in radians.
 Vector3 MapRotation(float pitch, float yaw, float roll);
 
-// The MDL model root\name, read through the FileSystem into the current stores; -1 when the
-// root is empty, the file is missing, the path does not fit or the model does not load.
+// The MDL model root\name, read through the context's FileSystem into its stores; -1, with the
+// reason, when the root is empty, the file is missing, the path does not fit or the model does
+// not load.
+int32_t LoadPlacedModel(const LoadContext& context, const char* modelRoot, const char* name, LoadError& error);
 int32_t LoadPlacedModel(const char* modelRoot, const char* name);

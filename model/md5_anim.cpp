@@ -36,8 +36,12 @@ struct Md5AnimFile {
     std::vector<std::vector<float>> frames;
 };
 
-void ReadHierarchyLine(Md5Text& text, Md5AnimFile& file)
+void ReadHierarchyLine(Md5Text& text, uint32_t line, Md5AnimFile& file, LoadError& error)
 {
+    if (text.TokenCount() < 4)
+        error.WarnAtLine(line, "a hierarchy line needs a name, a parent, flags and a start");
+    else if (file.hierarchyCount == file.joints.size())
+        error.WarnAtLine(line, "more joints than the %zu of numJoints", file.joints.size());
     if (text.TokenCount() < 4 || file.hierarchyCount == file.joints.size())
         return;
     Md5Joint& joint = file.joints[file.hierarchyCount++];
@@ -47,8 +51,10 @@ void ReadHierarchyLine(Md5Text& text, Md5AnimFile& file)
     joint.start = static_cast<uint16_t>(text.Int(3));
 }
 
-void ReadBaseFrameLine(Md5Text& text, Md5AnimFile& file)
+void ReadBaseFrameLine(Md5Text& text, uint32_t line, Md5AnimFile& file, LoadError& error)
 {
+    if (text.TokenCount() < 6)
+        error.WarnAtLine(line, "a baseframe line needs six numbers");
     if (text.TokenCount() < 6 || file.baseCount == file.joints.size())
         return;
     Md5Joint& joint = file.joints[file.baseCount++];
@@ -57,24 +63,31 @@ void ReadBaseFrameLine(Md5Text& text, Md5AnimFile& file)
 }
 
 // A line that would reach beyond the component count is passed over whole.
-void ReadFrameLine(Md5Text& text, uint16_t componentCount, std::vector<float>& components)
+void ReadFrameLine(Md5Text& text, uint32_t line, uint16_t componentCount, std::vector<float>& components,
+                   LoadError& error)
 {
-    if (components.size() + text.TokenCount() > componentCount)
+    if (components.size() + text.TokenCount() > componentCount) {
+        error.WarnAtLine(line, "more numbers than the %u of numAnimatedComponents; the line is passed over",
+                         componentCount);
         return;
+    }
     for (uint32_t i = 0; i < text.TokenCount(); ++i)
         components.push_back(text.Float(i));
 }
 
 // Reads until the end or a stop: a version other than 10, a hierarchy before a joint count or
-// bounds before a frame count. What was read until then stays.
-void ReadMd5AnimFile(Md5Text& text, Md5AnimFile& file)
+// bounds before a frame count. What was read until then stays, and the stop is the warning.
+void ReadMd5AnimFile(Md5Text& text, Md5AnimFile& file, LoadError& error)
 {
     for (uint32_t line = 0; line < text.LineCount(); ++line) {
         if (text.KeywordLine(line) == 0)
             continue;
         if (text.Is("md5version")) {
-            if (text.Int(1) != MD5_VERSION)
+            if (text.Int(1) != MD5_VERSION) {
+                error.WarnAtLine(line, "MD5Version %d is not read (only %d is); reading stops", text.Int(1),
+                                 MD5_VERSION);
                 return;
+            }
         } else if (text.Is("numframes")) {
             file.frameCount = text.Count(1);
         } else if (text.Is("framerate")) {
@@ -87,23 +100,29 @@ void ReadMd5AnimFile(Md5Text& text, Md5AnimFile& file)
             file.hierarchyCount = 0;
             file.baseCount = 0;
         } else if (text.Is("hierarchy")) {
-            if (file.joints.empty())
+            if (file.joints.empty()) {
+                error.WarnAtLine(line, "a hierarchy before a numJoints count; reading stops");
                 return;
-            line = text.ForEachBlockLine(line, [&]() { ReadHierarchyLine(text, file); });
+            }
+            line = text.ForEachBlockLine(line, error,
+                                         [&](uint32_t at) { ReadHierarchyLine(text, at, file, error); });
         } else if (text.Is("bounds")) {
-            if (file.frameCount == 0)
+            if (file.frameCount == 0) {
+                error.WarnAtLine(line, "bounds before a numFrames count; reading stops");
                 return;
+            }
             file.hasFrameData = true;
-            line = text.ForEachBlockLine(line, []() {});
+            line = text.ForEachBlockLine(line, error, [](uint32_t) {});
         } else if (text.Is("baseframe")) {
-            line = text.ForEachBlockLine(line, [&]() { ReadBaseFrameLine(text, file); });
+            line = text.ForEachBlockLine(line, error,
+                                         [&](uint32_t at) { ReadBaseFrameLine(text, at, file, error); });
         } else if (text.Is("frame")) {
             std::vector<float>* components = nullptr;
             if (file.hasFrameData && file.frames.size() < file.frameCount)
                 components = &file.frames.emplace_back();
-            line = text.ForEachBlockLine(line, [&]() {
+            line = text.ForEachBlockLine(line, error, [&](uint32_t at) {
                 if (components != nullptr)
-                    ReadFrameLine(text, file.componentCount, *components);
+                    ReadFrameLine(text, at, file.componentCount, *components, error);
             });
         }
     }
@@ -144,22 +163,29 @@ ShortString AnimationName(const char* name)
 
 } // namespace
 
-int32_t LoadMd5Anim(const char* name, const uint8_t* bytes, uint32_t size, int32_t skeleton)
+int32_t LoadMd5Anim(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                    int32_t skeleton, LoadError& error)
 {
-    RendererStores* stores = CurrentModelStores();
+    RendererStores* stores = context.stores;
     Md5Text text;
-    if (stores == nullptr || name == nullptr || !text.Load(bytes, size))
+    if (stores == nullptr || name == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "no renderer stores to load the animation into");
+        return -1;
+    }
+    if (!text.Load(bytes, size, error))
         return -1;
     Md5AnimFile file;
-    ReadMd5AnimFile(text, file);
+    ReadMd5AnimFile(text, file, error);
     uint32_t joints = file.hierarchyCount;
     uint32_t frames = file.frameCount;
     if (joints > 0)
         frames = std::min(frames, MD5_ANIMATION_MATRIX_LIMIT / joints);
     ShortString animationName = AnimationName(name);
     int32_t animation = stores->skeletons.AddAnimation(skeleton, &animationName, frames);
-    if (animation < 0)
+    if (animation < 0) {
+        error.Refuse(LOAD_NO_ROOM, "the skeleton takes no further animation");
         return -1;
+    }
     stores->skeletons.SetFrameRate(animation, file.frameRate);
     std::vector<Matrix43> matrices(joints);
     for (uint32_t f = 0; f < frames; ++f) {
@@ -169,4 +195,10 @@ int32_t LoadMd5Anim(const char* name, const uint8_t* bytes, uint32_t size, int32
         stores->skeletons.AddFrame(animation, matrices);
     }
     return animation;
+}
+
+int32_t LoadMd5Anim(const char* name, const uint8_t* bytes, uint32_t size, int32_t skeleton)
+{
+    LoadError error;
+    return Noted(name, LoadMd5Anim(CurrentLoadContext(), name, bytes, size, skeleton, error), error);
 }

@@ -2,8 +2,8 @@
 
 #include "foundation/bounded_string.h"
 #include "foundation/ptr_array.h"
+#include "model/clean_path.h"
 #include "model/hand_over.h"
-#include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "vfs/file_system.h"
 
@@ -48,19 +48,26 @@ private:
     uint32_t left;
 };
 
-// The record an index names: beyond the table the last one; a negative index names none.
+// The record an index names: beyond the table the last one; a negative index names none. An
+// index outside the table is the warning.
 template <typename T>
-T* RecordAt(std::vector<T>& table, int32_t index)
+T* RecordAt(std::vector<T>& table, int32_t index, Md5Text& text, uint32_t line, LoadError& error)
 {
+    if (index < 0 || static_cast<size_t>(index) >= table.size())
+        error.WarnAtLine(line, "%s %d lies outside its %zu records", text.Token(0), index, table.size());
     if (table.empty() || index < 0)
         return nullptr;
     return &table[std::min<size_t>(static_cast<size_t>(index), table.size() - 1)];
 }
 
-uint32_t ReadJoints(Md5Text& text, uint32_t line, std::vector<Md5Joint>& joints)
+uint32_t ReadJoints(Md5Text& text, uint32_t line, std::vector<Md5Joint>& joints, LoadError& error)
 {
     size_t filled = 0;
-    return text.ForEachBlockLine(line, [&]() {
+    return text.ForEachBlockLine(line, error, [&](uint32_t jointLine) {
+        if (text.TokenCount() < 8)
+            error.WarnAtLine(jointLine, "a joint needs a name, a parent and six numbers");
+        else if (filled == joints.size())
+            error.WarnAtLine(jointLine, "more joints than the %zu of numJoints", joints.size());
         if (text.TokenCount() < 8 || filled == joints.size())
             return;
         Md5Joint& joint = joints[filled++];
@@ -71,7 +78,7 @@ uint32_t ReadJoints(Md5Text& text, uint32_t line, std::vector<Md5Joint>& joints)
     });
 }
 
-void ReadMeshLine(Md5Text& text, Md5Mesh& mesh, Md5RecordBudget& budget)
+void ReadMeshLine(Md5Text& text, uint32_t line, Md5Mesh& mesh, Md5RecordBudget& budget, LoadError& error)
 {
     if (text.Is("numverts")) {
         budget.Allocate(mesh.vertices, text.Count(1));
@@ -80,15 +87,15 @@ void ReadMeshLine(Md5Text& text, Md5Mesh& mesh, Md5RecordBudget& budget)
     } else if (text.Is("numweights")) {
         budget.Allocate(mesh.weights, text.Count(1));
     } else if (text.Is("vert")) {
-        if (Md5Vertex* vertex = RecordAt(mesh.vertices, text.Int(1)))
+        if (Md5Vertex* vertex = RecordAt(mesh.vertices, text.Int(1), text, line, error))
             *vertex = {text.Float(2), text.Float(3), text.Int(4), text.Int(5)};
     } else if (text.Is("tri")) {
-        if (Md5Triangle* triangle = RecordAt(mesh.triangles, text.Int(1))) {
+        if (Md5Triangle* triangle = RecordAt(mesh.triangles, text.Int(1), text, line, error)) {
             for (uint32_t k = 0; k < 3; ++k)
                 triangle->corners[k] = static_cast<uint16_t>(text.Int(2 + k));
         }
     } else if (text.Is("weight")) {
-        if (Md5Weight* weight = RecordAt(mesh.weights, text.Int(1))) {
+        if (Md5Weight* weight = RecordAt(mesh.weights, text.Int(1), text, line, error)) {
             weight->joint = text.Int(2);
             weight->bias = text.Float(3);
             text.Permuted(4, weight->position);
@@ -96,9 +103,9 @@ void ReadMeshLine(Md5Text& text, Md5Mesh& mesh, Md5RecordBudget& budget)
     }
 }
 
-// False when the file is not to be built: a version other than 10, or a joints or mesh block
-// before a non-zero count.
-bool ReadMd5MeshFile(Md5Text& text, Md5MeshFile& file)
+// False, with the reason, when the file is not to be built: a version other than 10, or a
+// joints or mesh block before a non-zero count.
+bool ReadMd5MeshFile(Md5Text& text, Md5MeshFile& file, LoadError& error)
 {
     Md5RecordBudget budget(text.LineCount());
     size_t nextMesh = 0;
@@ -106,25 +113,34 @@ bool ReadMd5MeshFile(Md5Text& text, Md5MeshFile& file)
         if (text.KeywordLine(line) == 0)
             continue;
         if (text.Is("md5version")) {
-            if (text.Int(1) != MD5_VERSION)
+            if (text.Int(1) != MD5_VERSION) {
+                error.Refuse(LOAD_UNSUPPORTED, "line %u: MD5Version %d is not read (only %d is)", line + 1,
+                             text.Int(1), MD5_VERSION);
                 return false;
+            }
         } else if (text.Is("numjoints")) {
             // Joints and mesh blocks need a line each as well.
             file.joints.assign(std::min<uint32_t>(text.Count(1), text.LineCount()), Md5Joint{});
         } else if (text.Is("nummeshes")) {
             file.meshes.assign(std::min<uint32_t>(text.Count(1), text.LineCount()), Md5Mesh{});
         } else if (text.Is("joints")) {
-            if (file.joints.empty())
+            if (file.joints.empty()) {
+                error.Refuse(LOAD_DAMAGED, "line %u: joints before a numJoints count", line + 1);
                 return false;
-            line = ReadJoints(text, line, file.joints);
+            }
+            line = ReadJoints(text, line, file.joints, error);
         } else if (text.Is("mesh")) {
-            if (file.meshes.empty())
+            if (file.meshes.empty()) {
+                error.Refuse(LOAD_DAMAGED, "line %u: a mesh before a numMeshes count", line + 1);
                 return false;
+            }
             // Blocks beyond the declared count are passed over.
             Md5Mesh* mesh = nextMesh < file.meshes.size() ? &file.meshes[nextMesh++] : nullptr;
-            line = text.ForEachBlockLine(line, [&]() {
+            if (mesh == nullptr)
+                error.WarnAtLine(line, "a mesh beyond the %zu of numMeshes is passed over", file.meshes.size());
+            line = text.ForEachBlockLine(line, error, [&](uint32_t meshLine) {
                 if (mesh != nullptr)
-                    ReadMeshLine(text, *mesh, budget);
+                    ReadMeshLine(text, meshLine, *mesh, budget, error);
             });
         }
     }
@@ -138,9 +154,8 @@ bool IsAnimationName(const std::string& name)
 }
 
 // The md5anim files of each animation folder, in listing order.
-void FindAnimationFiles(const char* name, PtrArray<std::string>& files)
+void FindAnimationFiles(FileSystem* fileSystem, const char* name, PtrArray<std::string>& files)
 {
-    FileSystem* fileSystem = FileSystem::Instance();
     if (fileSystem == nullptr)
         return;
     std::string_view model = name;
@@ -238,17 +253,22 @@ void WriteMeshPart(MeshWriter& writer, const Md5Mesh& mesh, uint32_t firstVertex
 
 } // namespace
 
-int32_t LoadMd5Mesh(const char* name, const uint8_t* bytes, uint32_t size)
+int32_t LoadMd5Mesh(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                    LoadError& error)
 {
-    RendererStores* stores = CurrentModelStores();
+    RendererStores* stores = context.stores;
     Md5Text text;
     Md5MeshFile file;
-    if (stores == nullptr || name == nullptr || !text.Load(bytes, size) || !ReadMd5MeshFile(text, file))
+    if (stores == nullptr || name == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "no renderer stores to load the model into");
+        return -1;
+    }
+    if (!text.Load(bytes, size, error) || !ReadMd5MeshFile(text, file, error))
         return -1;
     PtrArray<std::string> animationFiles;
     animationFiles.Init();
     animationFiles.SetGrowthStep(MD5_ANIMATION_LIST_STEP);
-    FindAnimationFiles(name, animationFiles);
+    FindAnimationFiles(context.fileSystem, name, animationFiles);
 
     SkeletonTable& skeletons = stores->skeletons;
     int32_t skeleton = skeletons.Create(static_cast<uint32_t>(file.joints.size()),
@@ -256,8 +276,9 @@ int32_t LoadMd5Mesh(const char* name, const uint8_t* bytes, uint32_t size)
     std::vector<Matrix43> bind;
     for (const Md5Joint& joint : file.joints)
         bind.push_back(Md5JointMatrix(joint.position, joint.orientation, true));
-    int32_t model = BuildMd5Mesh(skeleton, file.joints, file.meshes, bind);
+    int32_t model = BuildMd5Mesh(context, skeleton, file.joints, file.meshes, bind);
     if (model < 0) {
+        error.Refuse(LOAD_NO_ROOM, "the model table is full");
         skeletons.Free(skeleton);
         return -1;
     }
@@ -270,21 +291,29 @@ int32_t LoadMd5Mesh(const char* name, const uint8_t* bytes, uint32_t size)
     ShortString::Assign(bindPoseName, MD5_BIND_POSE_NAME, 255);
     skeletons.AddFrame(skeletons.AddAnimation(skeleton, &bindPoseName, 1), bind);
 
-    FileSystem* fileSystem = FileSystem::Instance();
     for (uint32_t i = 0; i < animationFiles.count; ++i) {
         const std::string& path = *animationFiles.items[i];
         uint32_t animationSize = 0;
-        std::unique_ptr<uint8_t[]> animation = fileSystem->ReadWholeFile(path, &animationSize);
-        if (animation)
-            LoadMd5Anim(path.c_str(), animation.get(), animationSize, skeleton);
+        std::unique_ptr<uint8_t[]> animation = context.fileSystem->ReadWholeFile(path, &animationSize);
+        if (!animation)
+            continue;
+        LoadError animationError;
+        LoadMd5Anim(context, path.c_str(), animation.get(), animationSize, skeleton, animationError);
+        error.WarnAbout(path.c_str(), animationError);
     }
     return model;
 }
 
-int32_t BuildMd5Mesh(int32_t skeleton, std::span<const Md5Joint> joints, std::span<const Md5Mesh> meshes,
-                     std::span<const Matrix43> bind)
+int32_t LoadMd5Mesh(const char* name, const uint8_t* bytes, uint32_t size)
 {
-    RendererStores* stores = CurrentModelStores();
+    LoadError error;
+    return Noted(name, LoadMd5Mesh(CurrentLoadContext(), name, bytes, size, error), error);
+}
+
+int32_t BuildMd5Mesh(const LoadContext& context, int32_t skeleton, std::span<const Md5Joint> joints,
+                     std::span<const Md5Mesh> meshes, std::span<const Matrix43> bind)
+{
+    RendererStores* stores = context.stores;
     if (stores == nullptr)
         return -1;
     if (skeleton >= 0)
@@ -315,4 +344,10 @@ int32_t BuildMd5Mesh(int32_t skeleton, std::span<const Md5Joint> joints, std::sp
     }
     writer.Attach(model);
     return model;
+}
+
+int32_t BuildMd5Mesh(int32_t skeleton, std::span<const Md5Joint> joints, std::span<const Md5Mesh> meshes,
+                     std::span<const Matrix43> bind)
+{
+    return BuildMd5Mesh(CurrentLoadContext(), skeleton, joints, meshes, bind);
 }

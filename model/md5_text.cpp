@@ -56,11 +56,14 @@ Matrix43 Md5JointMatrix(const float (&position)[3], const float (&orientation)[3
     return m;
 }
 
-bool Md5Text::Load(const uint8_t* bytes, uint32_t size)
+bool Md5Text::Load(const uint8_t* bytes, uint32_t size, LoadError& error)
 {
     reader.Release();
-    return bytes != nullptr && DetectModelKind(MD5_CONTENT_TEST_NAME, bytes, size) == MODEL_KIND_MD5_MESH &&
-           reader.LoadMemory(reinterpret_cast<const char*>(bytes), size, COMMENT_SLASHES);
+    if (bytes == nullptr || DetectModelKind(MD5_CONTENT_TEST_NAME, bytes, size) != MODEL_KIND_MD5_MESH) {
+        error.Refuse(LOAD_NOT_RECOGNISED, "not an MD5 file (expected \"MD5Version\" within the first 256 bytes)");
+        return false;
+    }
+    return reader.LoadMemory(reinterpret_cast<const char*>(bytes), size, COMMENT_SLASHES);
 }
 
 uint32_t Md5Text::KeywordLine(uint32_t line)

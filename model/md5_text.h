@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/load_error.h"
 #include "foundation/short_string.h"
 #include "foundation/text_reader.h"
 #include "render/matrix.h"
@@ -31,8 +32,9 @@ Matrix43 Md5JointMatrix(const float (&position)[3], const float (&orientation)[3
 // lower-cased: keyword lines at spaces and tabs, block lines also at '(' and ')'.
 class Md5Text {
 public:
-    // False when the bytes do not hold "MD5Version" where DetectModelKind looks for it.
-    bool Load(const uint8_t* bytes, uint32_t size);
+    // False, with the reason, when the bytes do not hold "MD5Version" where DetectModelKind
+    // looks for it.
+    bool Load(const uint8_t* bytes, uint32_t size, LoadError& error);
     uint32_t LineCount() const { return reader.LineCount(); }
     uint32_t KeywordLine(uint32_t line);
     uint32_t BlockLine(uint32_t line);
@@ -49,10 +51,11 @@ public:
     // Reads the stored permutation (tokens b, c, a of the file's a, b, c) into values.
     void Permuted(uint32_t first, float (&values)[3]) const;
 
-    // Calls visit() for every non-empty line of the block that the keyword line opens, with
-    // that line tokenized; returns the line that closes the block, or the line count when none does.
+    // Calls visit(line) for every non-empty line of the block that the keyword line opens, with
+    // that line tokenized; returns the line that closes the block, or the line count when none
+    // does (and then the keyword line is the warning).
     template <typename F>
-    uint32_t ForEachBlockLine(uint32_t keywordLine, F visit)
+    uint32_t ForEachBlockLine(uint32_t keywordLine, LoadError& error, F visit)
     {
         uint32_t line = keywordLine + 1;
         for (; line < LineCount(); ++line) {
@@ -60,8 +63,9 @@ public:
                 continue;
             if (ClosesBlock())
                 return line;
-            visit();
+            visit(line);
         }
+        error.WarnAtLine(keywordLine, "the block is not closed");
         return line;
     }
 

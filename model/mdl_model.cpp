@@ -1,10 +1,11 @@
 #include "model/mdl_model.h"
 
 #include "foundation/bounded_string.h"
-#include "image/little_endian.h"
+#include "model/clean_path.h"
+#include "model/front_mount_path.h"
 #include "model/hand_over.h"
-#include "model/load_model_file.h"
 #include "model/model_stores.h"
+#include "model/record_fields.h"
 #include "model/vmt_material.h"
 #include "model/vtx.h"
 #include "vfs/file_system.h"
@@ -64,24 +65,6 @@ constexpr MdlFormatRow MDL_FORMATS[] = {
 };
 constexpr uint32_t MDL_FLOAT_NORMAL = 24;
 
-bool Inside(std::span<const uint8_t> file, int64_t offset, uint64_t count)
-{
-    return offset >= 0 && static_cast<uint64_t>(offset) <= file.size() &&
-           count <= file.size() - static_cast<uint64_t>(offset);
-}
-
-float ReadFloat(const uint8_t* at)
-{
-    float value;
-    std::memcpy(&value, at, sizeof(value));
-    return value;
-}
-
-Vector3 ReadVector(const uint8_t* at)
-{
-    return {ReadFloat(at), ReadFloat(at + 4), ReadFloat(at + 8)};
-}
-
 // A zero-terminated name at an offset, cut at the end of the file and at 259 characters; empty
 // when the offset lies outside.
 std::string NameAt(std::span<const uint8_t> file, int64_t offset)
@@ -105,26 +88,38 @@ struct MdlModel {
     Vector3 scale;
 };
 
-bool ReadModelRecord(std::span<const uint8_t> file, MdlModel& model)
+bool ReadModelRecord(std::span<const uint8_t> file, MdlModel& model, LoadError& error)
 {
     model.file = file;
     model.record = ReadI32(&file[MDL_BODY_PART_OFFSET]) + static_cast<int64_t>(MDL_BODY_PART_SIZE);
-    if (!Inside(file, model.record, MDL_MODEL_RECORD_READ))
+    if (!Inside(file, model.record, MDL_MODEL_RECORD_READ)) {
+        error.Refuse(LOAD_DAMAGED, "MDL: the model record at offset %lld lies outside the file",
+                     static_cast<long long>(model.record));
         return false;
+    }
     const uint8_t* record = &file[model.record];
     model.meshRecords = model.record + ReadI32(record + MDL_MODEL_MESH_OFFSET);
     model.vertexArray = model.record + ReadI32(record + MDL_MODEL_VERTEX_OFFSET);
     model.format = ReadU32(record + MDL_MODEL_VERTEX_FORMAT);
-    model.offset = ReadVector(record + MDL_MODEL_POSITION_OFFSET);
-    model.scale = ReadVector(record + MDL_MODEL_POSITION_SCALE);
+    model.offset = ReadVector3(record + MDL_MODEL_POSITION_OFFSET);
+    model.scale = ReadVector3(record + MDL_MODEL_POSITION_SCALE);
     int32_t declared = ReadI32(record + MDL_MODEL_VERTEX_COUNT);
-    if (declared <= 0 || !Inside(file, model.vertexArray, 0))
+    if (declared <= 0) {
+        error.Refuse(LOAD_DAMAGED, "MDL: the model has %d vertices", declared);
         return false;
+    }
+    if (!Inside(file, model.vertexArray, 0)) {
+        error.Refuse(LOAD_DAMAGED, "MDL: the vertices at offset %lld lie outside the file",
+                     static_cast<long long>(model.vertexArray));
+        return false;
+    }
     // No more vertices than the file holds records of the model's own format.
     uint32_t recordSize = MDL_FORMATS[model.format < std::size(MDL_FORMATS) ? model.format : 0].size;
     uint64_t held = (file.size() - static_cast<uint64_t>(model.vertexArray)) / recordSize;
     model.vertexCount = static_cast<uint32_t>(
         std::min<uint64_t>({static_cast<uint64_t>(declared), held, RenderMesh::MESH_COUNT_LIMIT}));
+    if (model.vertexCount == 0)
+        error.Refuse(LOAD_DAMAGED, "MDL: no whole vertex record lies inside the file");
     return model.vertexCount > 0;
 }
 
@@ -206,11 +201,11 @@ void DecodeVertex(const MdlModel& model, int32_t format, uint16_t v, MeshWriter&
     const uint8_t* record = &model.file[model.vertexArray + static_cast<int64_t>(v) * row.size];
     const uint8_t* uv = record + row.texCoord;
     if (format == MDL_FORMAT_FLOAT) {
-        Vector3 p = ReadVector(record + row.position);
-        Vector3 n = ReadVector(record + MDL_FLOAT_NORMAL);
+        Vector3 p = ReadVector3(record + row.position);
+        Vector3 n = ReadVector3(record + MDL_FLOAT_NORMAL);
         writer.SetPosition(v, {p.x, p.z, p.y});
         writer.SetNormal(v, {n.x, n.z, n.y});
-        writer.SetTexCoord(v, ReadFloat(uv), ReadFloat(uv + 4));
+        writer.SetTexCoord(v, ReadF32(uv), ReadF32(uv + 4));
         return;
     }
     Vector3 q;
@@ -229,17 +224,18 @@ void DecodeVertex(const MdlModel& model, int32_t format, uint16_t v, MeshWriter&
                        static_cast<float>(ReadU16(uv + 2)) * MDL_SHORT_UNIT);
 }
 
-// The material of a texture: the first VMT found under the model's texture folders.
-int32_t FindMaterial(std::span<const uint8_t> file, const std::string& texture)
+// The material of a texture: the first VMT found under the model's texture folders; the
+// default material, with a warning, when none is.
+int32_t FindMaterial(const LoadContext& context, std::span<const uint8_t> file, const std::string& texture,
+                     LoadError& error)
 {
-    FileSystem* fileSystem = FileSystem::Instance();
     uint32_t folderCount = ReadU32(&file[MDL_FOLDER_COUNT]);
     int64_t folders = ReadI32(&file[MDL_FOLDER_OFFSET]);
     for (uint32_t f = 0; f < folderCount; ++f) {
         int64_t entry = folders + static_cast<int64_t>(uint64_t{f} * 4);
         if (!Inside(file, entry, 4))
             break;
-        std::string root = FrontMountPath();
+        std::string root = FrontMountPath(context.fileSystem);
         if (root.empty())
             return 0;
         std::string folder = NameAt(file, ReadI32(&file[entry]));
@@ -248,13 +244,16 @@ int32_t FindMaterial(std::span<const uint8_t> file, const std::string& texture)
             continue;
         CleanPath(path);
         uint32_t size = 0;
-        std::unique_ptr<uint8_t[]> vmt = fileSystem->ReadWholeFile(path, &size);
+        std::unique_ptr<uint8_t[]> vmt = context.fileSystem->ReadWholeFile(path, &size);
         if (!vmt)
             continue;
-        int32_t material = ParseVmtMaterial(vmt.get(), size, root.c_str());
+        LoadError vmtError;
+        int32_t material = ParseVmtMaterial(context, vmt.get(), size, root.c_str(), vmtError);
+        error.WarnAbout(path, vmtError);
         if (material != -1)
             return material;
     }
+    error.Warn("no VMT material for the texture %s in the model's %u texture folders", texture.c_str(), folderCount);
     return 0;
 }
 
@@ -270,34 +269,47 @@ std::string VtxName(const char* name)
 
 } // namespace
 
-int32_t LoadMdlModel(const char* name, const uint8_t* bytes, uint32_t size)
+int32_t LoadMdlModel(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                     LoadError& error)
 {
-    RendererStores* stores = CurrentModelStores();
-    FileSystem* fileSystem = FileSystem::Instance();
-    if (stores == nullptr || fileSystem == nullptr || name == nullptr || bytes == nullptr ||
-        size < MDL_SMALLEST_FILE || std::memcmp(bytes, MDL_SIGNATURE, 4) != 0)
+    RendererStores* stores = context.stores;
+    if (stores == nullptr || context.fileSystem == nullptr || name == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "no renderer stores and file system to load the model with");
         return -1;
+    }
+    if (bytes == nullptr || size < MDL_SMALLEST_FILE || std::memcmp(bytes, MDL_SIGNATURE, 4) != 0) {
+        error.Refuse(LOAD_NOT_RECOGNISED, "not a Bloodlines MDL file (expected \"IDST\" and at least %u bytes)",
+                     MDL_SMALLEST_FILE);
+        return -1;
+    }
     std::span<const uint8_t> file(bytes, size);
     uint32_t vtxSize = 0;
-    std::unique_ptr<uint8_t[]> vtxBytes = fileSystem->ReadWholeFile(VtxName(name), &vtxSize);
-    if (!vtxBytes)
+    std::unique_ptr<uint8_t[]> vtxBytes = context.fileSystem->ReadWholeFile(VtxName(name), &vtxSize);
+    if (!vtxBytes) {
+        error.Refuse(LOAD_MISSING, "no %s companion beside %s", VTX_EXTENSION, name);
         return -1;
+    }
     std::span<const uint8_t> vtx(vtxBytes.get(), vtxSize);
     MdlModel model;
-    if (!ReadModelRecord(file, model))
+    if (!ReadModelRecord(file, model, error))
         return -1;
     std::vector<ResolvedMesh> meshes = ResolveMeshes(vtx, model);
     uint64_t indexTotal = 0;
     for (const ResolvedMesh& mesh : meshes)
         indexTotal += mesh.indexCount;
-    if (indexTotal == 0)
+    if (indexTotal == 0) {
+        error.Refuse(LOAD_NOTHING_DRAWN, "no strip group of the %s companion names vertices of the model",
+                     VTX_EXTENSION);
         return -1;
+    }
 
     char modelName[MDL_NAME_SIZE + 1] = {};
     std::memcpy(modelName, bytes + MDL_NAME, MDL_NAME_SIZE);
     int32_t modelIndex = ClaimModel(*stores, modelName, -1);
-    if (modelIndex < 0)
+    if (modelIndex < 0) {
+        error.Refuse(LOAD_NO_ROOM, "the model table is full");
         return -1;
+    }
     MeshWriter writer(*stores, HAND_OVER_STATIC_SHADER, model.vertexCount,
                       static_cast<uint32_t>(std::min<uint64_t>(indexTotal, UINT32_MAX)),
                       static_cast<uint32_t>(meshes.size()), HAND_OVER_STATIC_ELEMENTS);
@@ -314,12 +326,21 @@ int32_t LoadMdlModel(const char* name, const uint8_t* bytes, uint32_t size)
                 packedNormals = packedNormals || group.format != MDL_FORMAT_FLOAT;
                 c += static_cast<uint32_t>(group.vertices.size());
             }
-            writer.AddSubset(FindMaterial(file, mesh.texture), 0, model.vertexCount, written, c / 3);
+            writer.AddSubset(FindMaterial(context, file, mesh.texture, error), 0, model.vertexCount, written, c / 3);
             written += c;
         }
         if (packedNormals)
             writer.ComputeNormals();
+    } else {
+        error.Warn("the renderer cannot take a mesh of %u vertices and %llu indices", model.vertexCount,
+                   static_cast<unsigned long long>(indexTotal));
     }
     writer.Attach(modelIndex);
     return modelIndex;
+}
+
+int32_t LoadMdlModel(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    LoadError error;
+    return Noted(name, LoadMdlModel(CurrentLoadContext(), name, bytes, size, error), error);
 }

@@ -1,6 +1,8 @@
 #include "model/model_stores.h"
 
+#include "model/map_roots.h"
 #include "model/unloaded_models.h"
+#include "vfs/file_system.h"
 
 namespace {
 
@@ -11,6 +13,26 @@ RendererStores* currentStores = nullptr;
 RendererStores* CurrentModelStores()
 {
     return currentStores;
+}
+
+LoadContext CurrentLoadContext()
+{
+    LoadContext context;
+    context.fileSystem = FileSystem::Instance();
+    context.stores = currentStores;
+    context.textures = currentStores != nullptr ? &currentStores->textures : TextureCache::Instance();
+    context.mapRoots = &CurrentMapRoots();
+    return context;
+}
+
+LoadContext StoresContext(FileSystem& fileSystem, RendererStores& stores)
+{
+    LoadContext context;
+    context.fileSystem = &fileSystem;
+    context.stores = &stores;
+    context.textures = &stores.textures;
+    context.mapRoots = &CurrentMapRoots();
+    return context;
 }
 
 ModelStoresScope::ModelStoresScope(RendererStores* stores) : previous(currentStores)

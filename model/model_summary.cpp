@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -32,6 +33,22 @@ void AddSkeleton(const RendererStores& stores, int32_t skeleton, ModelSummary& s
     }
 }
 
+uint64_t SubsetTriangles(RendererStores& stores, int32_t modelIndex)
+{
+    const Model* model = stores.models.Get(modelIndex);
+    if (model == nullptr || !model->InUse() || model->rowCount == 0)
+        return 0;
+    uint64_t triangles = 0;
+    const ModelRow& row = model->rows[0];
+    for (uint32_t i = 0; i < row.entryCount; ++i) {
+        if (const RenderMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex)) {
+            for (const Subset& subset : mesh->Subsets())
+                triangles += subset.triangleCount;
+        }
+    }
+    return triangles;
+}
+
 } // namespace
 
 ModelSummary SummarizeModel(RendererStores& stores, int32_t modelIndex)
@@ -54,4 +71,17 @@ ModelSummary SummarizeModel(RendererStores& stores, int32_t modelIndex)
     }
     AddSkeleton(stores, model->skeleton, summary);
     return summary;
+}
+
+uint64_t DrawableTriangles(RendererStores& stores, int32_t model)
+{
+    const Model* entry = stores.models.Get(model);
+    if (entry == nullptr || !entry->InUse())
+        return 0;
+    uint64_t triangles = SubsetTriangles(stores, model);
+    for (std::span<const SceneInstance> list : {stores.instances.Statics(), stores.instances.Dynamics()}) {
+        for (const SceneInstance& instance : list)
+            triangles += SubsetTriangles(stores, instance.modelIndex);
+    }
+    return triangles;
 }

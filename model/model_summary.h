@@ -31,3 +31,7 @@ struct ModelSummary {
 
 // The summary of a model of the stores; empty counts for a model not in use.
 ModelSummary SummarizeModel(RendererStores& stores, int32_t model);
+
+// The triangles a frame draws for a model: those of its meshes' subsets and of the models that
+// the scene instances place. 0 for a model not in use.
+uint64_t DrawableTriangles(RendererStores& stores, int32_t model);

@@ -3,12 +3,13 @@
 #include "foundation/bounded_string.h"
 #include "foundation/text_reader.h"
 #include "image/image.h"
-#include "image/little_endian.h"
 #include "image/texture_cache.h"
 #include "image/tga.h"
+#include "model/clean_path.h"
+#include "model/front_mount_path.h"
 #include "model/hand_over.h"
-#include "model/load_model_file.h"
 #include "model/model_stores.h"
+#include "model/record_fields.h"
 #include "platform/real_file.h"
 #include "vfs/file_system.h"
 
@@ -97,19 +98,6 @@ struct NamSettings {
     char texture[NAM_TEXTURE_LIMIT + 1] = {};
 };
 
-float ReadFloat(const uint8_t* at)
-{
-    uint32_t word = ReadU32(at);
-    float value;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-}
-
-Vector3 ReadVector(const uint8_t* at)
-{
-    return {ReadFloat(at), ReadFloat(at + 4), ReadFloat(at + 8)};
-}
-
 // The file's (x, y, z) in the renderer's axes.
 Vector3 RendererAxes(const Vector3& v)
 {
@@ -152,6 +140,16 @@ bool FolderPath(char (&path)[PATH_CAPACITY], const std::string& root, const char
     return whole;
 }
 
+// TextReader::LoadFile through the context's FileSystem: false for a file that is missing,
+// empty or cannot be read.
+bool LoadTextFile(const LoadContext& context, const char* path, uint32_t commentFlags, TextReader& reader)
+{
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes =
+        context.fileSystem != nullptr ? context.fileSystem->ReadWholeFile(path, &size) : nullptr;
+    return bytes && size > 0 && reader.LoadMemory(reinterpret_cast<const char*>(bytes.get()), size, commentFlags);
+}
+
 void ReplaceExtension(char (&path)[PATH_CAPACITY], const char* extension)
 {
     char* dot = std::strrchr(path, '.');
@@ -161,12 +159,12 @@ void ReplaceExtension(char (&path)[PATH_CAPACITY], const char* extension)
 }
 
 // The cached Targa of a path, or the file read through the FileSystem and decoded; -1 when
-// neither exists. diskOnly: a file that is not on disk is not read.
-int32_t FindTarga(const char* path, bool diskOnly)
+// neither exists. diskOnly: a file that is not on disk is not read. A file that is there but
+// is refused is the warning.
+int32_t FindTarga(const LoadContext& context, const char* path, bool diskOnly, LoadError& error)
 {
-    TextureCache* cache = TextureCache::Instance();
-    FileSystem* fileSystem = FileSystem::Instance();
-    if (cache == nullptr || fileSystem == nullptr)
+    TextureCache* cache = context.textures;
+    if (cache == nullptr || context.fileSystem == nullptr)
         return -1;
     int32_t handle = cache->HashName(path);
     if (cache->Find(handle) != nullptr)
@@ -174,31 +172,39 @@ int32_t FindTarga(const char* path, bool diskOnly)
     if (diskOnly && !platform::IsFile(path))
         return -1;
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(path, &size);
-    return bytes ? LoadTga(path, bytes.get(), size) : -1;
+    std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(path, &size);
+    if (!bytes)
+        return -1;
+    LoadError picture;
+    handle = LoadIntoCache(DecodeTga, context, path, bytes.get(), size, picture);
+    error.WarnAbout(path, picture);
+    return handle;
 }
 
 // A material drawing the texture with linear filtering; the picture becomes a texture first.
-int32_t TexturedMaterial(RendererStores& stores, const char* pixelShader, int32_t texture)
+int32_t TexturedMaterial(const LoadContext& context, const char* pixelShader, int32_t texture)
 {
-    if (TextureCache* cache = TextureCache::Instance()) {
+    RendererStores& stores = *context.stores;
+    if (TextureCache* cache = context.textures) {
         if (Image* image = cache->Find(texture))
             image->Upload();
     }
     int32_t material = stores.materials.Append(stores.shaders.Find(pixelShader, SHADER_PIXEL_BASE));
     // The checker texture keeps its own filters, so the texture goes in first.
     stores.materials.SetStageTexture(material, 0, texture);
-    stores.materials.SetStageFilters(material, 0, FILTER_LINEAR, FILTER_LINEAR, FILTER_LINEAR);
+    stores.materials.SetStageFilters(material, 0, TEXF_LINEAR, TEXF_LINEAR, TEXF_LINEAR);
     return material;
 }
 
-void ApplyNamLine(TextReader& reader, NamSettings& settings)
+void ApplyNamLine(TextReader& reader, uint32_t line, NamSettings& settings, LoadError& error)
 {
     std::string_view keyword = reader.Token(0);
     const NamKeyword* row = std::find_if(std::begin(NAM_KEYWORDS), std::end(NAM_KEYWORDS),
                                          [keyword](const NamKeyword& k) { return keyword == k.keyword; });
-    if (row == std::end(NAM_KEYWORDS))
+    if (row == std::end(NAM_KEYWORDS)) {
+        error.WarnAtLine(line, "the keyword %s is not known", reader.Token(0));
         return;
+    }
     switch (row->effect) {
     case NAM_ADD_BLEND:
         settings.blendMode = BLEND_MODE_ADDITIVE;
@@ -229,10 +235,10 @@ void ApplyNamLine(TextReader& reader, NamSettings& settings)
 void WriteVertex(const NodFile& file, MeshWriter& mesh, uint32_t vertex)
 {
     const uint8_t* record = file.bytes + file.verticesOffset + uint64_t{vertex} * file.vertexStride;
-    mesh.SetPosition(vertex, RendererAxes(ReadVector(record + NOD_VERTEX_POSITION)));
-    mesh.SetNormal(vertex, RendererAxes(ReadVector(record + NOD_VERTEX_NORMAL)));
-    mesh.SetTexCoord(vertex, ReadFloat(record + NOD_VERTEX_U), -ReadFloat(record + NOD_VERTEX_V));
-    float weight = ReadFloat(record + NOD_VERTEX_WEIGHT);
+    mesh.SetPosition(vertex, RendererAxes(ReadVector3(record + NOD_VERTEX_POSITION)));
+    mesh.SetNormal(vertex, RendererAxes(ReadVector3(record + NOD_VERTEX_NORMAL)));
+    mesh.SetTexCoord(vertex, ReadF32(record + NOD_VERTEX_U), -ReadF32(record + NOD_VERTEX_V));
+    float weight = ReadF32(record + NOD_VERTEX_WEIGHT);
     uint8_t bone = record[NOD_VERTEX_BONE];
     uint8_t indices[4] = {bone, 0, 0, 0};
     uint8_t weights[4] = {WeightByte(weight), 0, 0, 0};
@@ -342,31 +348,50 @@ bool ReadNodFile(const uint8_t* bytes, uint32_t size, NodFile& file)
     return true;
 }
 
-int32_t LoadNodModel(const char*, const uint8_t* bytes, uint32_t size)
+int32_t LoadNodModel(const LoadContext& context, const char*, const uint8_t* bytes, uint32_t size,
+                     LoadError& error)
 {
-    RendererStores* stores = CurrentModelStores();
+    RendererStores* stores = context.stores;
     NodFile file;
-    if (stores == nullptr || !ReadNodFile(bytes, size, file))
+    if (stores == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "no renderer stores to load the model into");
         return -1;
+    }
+    if (!ReadNodFile(bytes, size, file)) {
+        error.Refuse(LOAD_NOT_RECOGNISED, "not a Redemption NOD file (expected version %u and at least %u bytes)",
+                     NOD_VERSION, NOD_SMALLEST_FILE);
+        return -1;
+    }
     int32_t model = ClaimModel(*stores, NOD_MODEL_NAME, -1);
-    if (model < 0)
+    if (model < 0) {
+        error.Refuse(LOAD_NO_ROOM, "the model table is full");
         return -1;
-    std::vector<NodMaterial> materials = CollectNodMaterials(file);
-    if (materials.empty())
+    }
+    std::vector<NodMaterial> materials = CollectNodMaterials(context, file, error);
+    if (materials.empty()) {
+        error.Warn("no group of the file names a material of its %u", file.materialCount);
         return model;
+    }
     MeshWriter mesh(*stores, HAND_OVER_SKINNED_SHADER, file.vertexCount, 3 * file.triangleCount,
                     static_cast<uint32_t>(materials.size()), HAND_OVER_SKINNED_ELEMENTS);
-    if (mesh.MeshIndex() < 0)
-        return model;
-    if (!BuildNodMesh(file, mesh, materials)) {
-        stores->meshes.Free(mesh.MeshIndex());
+    if (mesh.MeshIndex() < 0 || !BuildNodMesh(file, mesh, materials)) {
+        error.Warn("the renderer cannot take a mesh of %u vertices and %u triangles", file.vertexCount,
+                   file.triangleCount);
+        if (mesh.MeshIndex() >= 0)
+            stores->meshes.Free(mesh.MeshIndex());
         return model;
     }
     mesh.Attach(model);
     return model;
 }
 
-std::vector<NodMaterial> CollectNodMaterials(const NodFile& file)
+int32_t LoadNodModel(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    LoadError error;
+    return Noted(name, LoadNodModel(CurrentLoadContext(), name, bytes, size, error), error);
+}
+
+std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const NodFile& file, LoadError& error)
 {
     std::vector<NodMaterial> materials;
     std::unordered_map<std::string, size_t> listed;
@@ -382,21 +407,26 @@ std::vector<NodMaterial> CollectNodMaterials(const NodFile& file)
         ++materials[entry->second].groupCount;
     }
     for (NodMaterial& material : materials) {
-        std::string root = FrontMountPath();
+        std::string root = FrontMountPath(context.fileSystem);
         char path[PATH_CAPACITY];
         bool whole = root.empty() ? FormatPath(path, "%s%s", material.name, NOD_TEXTURE_EXTENSION)
                                   : FormatPath(path, "%s\\%s%s", root.c_str(), material.name, NOD_TEXTURE_EXTENSION);
-        material.material = whole ? FindNodMaterial(path) : 0;
+        material.material = whole ? FindNodMaterial(context, path, error) : 0;
     }
     return materials;
 }
 
-int32_t FindNodMaterial(const char* path)
+std::vector<NodMaterial> CollectNodMaterials(const NodFile& file)
 {
-    RendererStores* stores = CurrentModelStores();
-    if (stores == nullptr || path == nullptr)
+    LoadError error;
+    return CollectNodMaterials(CurrentLoadContext(), file, error);
+}
+
+int32_t FindNodMaterial(const LoadContext& context, const char* path, LoadError& error)
+{
+    if (context.stores == nullptr || path == nullptr)
         return 0;
-    std::string root = FrontMountPath();
+    std::string root = FrontMountPath(context.fileSystem);
     std::string_view name = path;
     if (!root.empty() && name.starts_with(root) && name.size() > root.size())
         name.remove_prefix(root.size() + 1);
@@ -407,45 +437,65 @@ int32_t FindNodMaterial(const char* path)
             continue;
         ReplaceExtension(candidate, NOD_NAM_EXTENSION);
         if (platform::IsFile(candidate)) {
-            int32_t material = LoadNamMaterial(candidate);
+            LoadError nam;
+            int32_t material = LoadNamMaterial(context, candidate, nam);
+            error.WarnAbout(candidate, nam);
             return material < 0 ? 0 : material;
         }
         ReplaceExtension(candidate, NOD_TEXTURE_EXTENSION);
-        int32_t texture = FindTarga(candidate, false);
+        int32_t texture = FindTarga(context, candidate, false, error);
         if (texture != -1)
-            return TexturedMaterial(*stores, NOD_LIT_SHADER, texture);
+            return TexturedMaterial(context, NOD_LIT_SHADER, texture);
     }
+    error.Warn("no NAM or Targa file for the material %s in any material folder", materialName.c_str());
     return 0;
 }
 
-int32_t LoadNamMaterial(const char* path)
+int32_t FindNodMaterial(const char* path)
 {
-    RendererStores* stores = CurrentModelStores();
+    LoadError error;
+    return FindNodMaterial(CurrentLoadContext(), path, error);
+}
+
+int32_t LoadNamMaterial(const LoadContext& context, const char* path, LoadError& error)
+{
+    RendererStores* stores = context.stores;
     TextReader reader;
-    if (stores == nullptr || path == nullptr || !reader.LoadFile(path, COMMENT_SEMICOLON))
+    if (stores == nullptr || path == nullptr || !LoadTextFile(context, path, COMMENT_SEMICOLON, reader)) {
+        error.Refuse(LOAD_MISSING, "the NAM file cannot be read");
         return -1;
+    }
     NamSettings settings;
     for (uint32_t line = 0; line < reader.LineCount(); ++line) {
         if (reader.Tokenize(line, NAM_DELIMITERS, CASE_LOWER) > 0)
-            ApplyNamLine(reader, settings);
+            ApplyNamLine(reader, line, settings, error);
     }
-    if (settings.texture[0] == '\0')
+    if (settings.texture[0] == '\0') {
+        error.Refuse(LOAD_DAMAGED, "the NAM file names no texture");
         return -1;
-    std::string root = FrontMountPath();
+    }
+    std::string root = FrontMountPath(context.fileSystem);
     for (const char* folder : NOD_MATERIAL_FOLDERS) {
         char candidate[PATH_CAPACITY];
         if (!FolderPath(candidate, root, folder, settings.texture))
             continue;
-        int32_t texture = FindTarga(candidate, true);
+        int32_t texture = FindTarga(context, candidate, true, error);
         if (texture == -1)
             continue;
         int32_t material =
-            TexturedMaterial(*stores, settings.fullyLit ? NOD_FULL_BRIGHT_SHADER : NOD_LIT_SHADER, texture);
+            TexturedMaterial(context, settings.fullyLit ? NOD_FULL_BRIGHT_SHADER : NOD_LIT_SHADER, texture);
         stores->materials.SetFlag(material, MAT_TWO_SIDED, settings.twoSided);
         stores->materials.SetBlendMode(material, settings.blendMode);
         return material;
     }
+    error.Refuse(LOAD_MISSING, "no material folder holds the texture %s", settings.texture);
     return -1;
+}
+
+int32_t LoadNamMaterial(const char* path)
+{
+    LoadError error;
+    return LoadNamMaterial(CurrentLoadContext(), path, error);
 }
 
 bool BuildNodMesh(const NodFile& file, MeshWriter& mesh, std::span<const NodMaterial> materials)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/load_error.h"
+#include "image/load_context.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -45,16 +48,23 @@ struct NodMaterial {
 bool ReadNodFile(const uint8_t* bytes, uint32_t size, NodFile& file);
 
 // One skinned mesh (each vertex bound to its bone and that bone's parent) in a model named
-// "Redemption" without a skeleton, on the current stores. The model index or -1.
+// "Redemption" without a skeleton, on the context's stores. The model index or -1. The first
+// material that is not found is the warning.
+int32_t LoadNodModel(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                     LoadError& error);
+// LoadNodModel over the current context (model/model_stores.h).
 int32_t LoadNodModel(const char* name, const uint8_t* bytes, uint32_t size);
 // The groups' distinct names (compared ignoring case), each with its material found below the
 // front mount path.
+std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const NodFile& file, LoadError& error);
 std::vector<NodMaterial> CollectNodMaterials(const NodFile& file);
 // path: the front mount path, '\' and the material's name with ".tga". The material of the
 // first folder that holds a NAM or a Targa file of that name; 0 when none does.
+int32_t FindNodMaterial(const LoadContext& context, const char* path, LoadError& error);
 int32_t FindNodMaterial(const char* path);
-// A material from a NAM file on disk, or -1 when it cannot be read, names no texture or no
-// folder holds the texture.
+// A material from a NAM file on disk, or -1, with the reason, when it cannot be read, names no
+// texture or no folder holds the texture. A keyword that is not known is the warning.
+int32_t LoadNamMaterial(const LoadContext& context, const char* path, LoadError& error);
 int32_t LoadNamMaterial(const char* path);
 // Writes the vertices in the renderer's axes, the triangles of each material's groups and one
 // subset per material. False when the mesh is not writable.

@@ -2,12 +2,14 @@
 
 #include "foundation/bounded_string.h"
 #include "foundation/text_reader.h"
+#include "image/texture_cache.h"
 #include "image/tth.h"
-#include "model/load_model_file.h"
+#include "model/clean_path.h"
 #include "model/map_roots.h"
 #include "model/model_stores.h"
 #include "vfs/file_system.h"
 
+#include <string>
 #include <string_view>
 
 namespace {
@@ -85,18 +87,20 @@ const Row* FindRow(const Row (&rows)[N], std::string_view token)
     return nullptr;
 }
 
-int32_t LoadVmtAtDepth(const char* firstRoot, const char* secondRoot, const char* name, uint32_t depth);
-void SetTextureFromRoots(const char* textureName, const TextureRoots& roots, int32_t material);
+int32_t LoadVmtAtDepth(const LoadContext& context, const char* firstRoot, const char* secondRoot, const char* name,
+                       uint32_t depth, LoadError& error);
+void SetTextureFromRoots(const LoadContext& context, const char* textureName, const TextureRoots& roots,
+                         int32_t material, LoadError& error);
 
 int32_t NewMaterial(RendererStores& stores)
 {
     return stores.materials.Append(stores.shaders.Find(VMT_PIXEL_SHADER, SHADER_PIXEL_BASE));
 }
 
-void ApplyKey(RendererStores& stores, VmtKeyEffect effect, TextReader& reader, const TextureRoots& roots,
-              int32_t material)
+void ApplyKey(const LoadContext& context, VmtKeyEffect effect, TextReader& reader, uint32_t line,
+              const TextureRoots& roots, int32_t material, LoadError& error)
 {
-    MaterialTable& materials = stores.materials;
+    MaterialTable& materials = context.stores->materials;
     switch (effect) {
     case VMT_KEY_ADDITIVE:
         materials.SetBlendMode(material, BLEND_MODE_ADDITIVE);
@@ -109,8 +113,13 @@ void ApplyKey(RendererStores& stores, VmtKeyEffect effect, TextReader& reader, c
         break;
     case VMT_KEY_BASE_TEXTURE:
         if (reader.TokenCount() >= 2) {
-            SetTextureFromRoots(reader.Token(1), roots, material);
-            materials.SetStageFilters(material, 0, FILTER_LINEAR, FILTER_LINEAR, FILTER_LINEAR);
+            LoadError texture;
+            SetTextureFromRoots(context, reader.Token(1), roots, material, texture);
+            if (!texture.warning.empty())
+                error.WarnAtLine(line, "%s", texture.warning.c_str());
+            materials.SetStageFilters(material, 0, TEXF_LINEAR, TEXF_LINEAR, TEXF_LINEAR);
+        } else {
+            error.WarnAtLine(line, "%s names no texture", reader.Token(0));
         }
         break;
     case VMT_KEY_NO_CULL:
@@ -125,15 +134,38 @@ void ApplyKey(RendererStores& stores, VmtKeyEffect effect, TextReader& reader, c
     }
 }
 
-int32_t ParseVmtAtDepth(const uint8_t* bytes, uint32_t size, const TextureRoots& roots, uint32_t includeDepth)
+// An include stands for the whole material. What went wrong in the included files is this
+// file's warning, at the include's line for the first file.
+int32_t FollowInclude(const LoadContext& context, const char* name, uint32_t line, uint32_t includeDepth,
+                      LoadError& error)
 {
-    RendererStores* stores = CurrentModelStores();
+    static const MapRoots NO_ROOTS;
+    const MapRoots& roots = context.mapRoots != nullptr ? *context.mapRoots : NO_ROOTS;
+    LoadError included;
+    int32_t material = LoadVmtAtDepth(context, roots.mapPakRoot, roots.gameVpkRoot, name, includeDepth + 1, included);
+    const std::string& said = included.Failed() ? included.text : included.warning;
+    if (said.empty())
+        return material;
+    if (includeDepth == 0)
+        error.WarnAtLine(line, "%s", said.c_str());
+    else
+        error.Warn("%s", said.c_str());
+    return material;
+}
+
+int32_t ParseVmtAtDepth(const LoadContext& context, const uint8_t* bytes, uint32_t size, const TextureRoots& roots,
+                        uint32_t includeDepth, LoadError& error)
+{
+    RendererStores* stores = context.stores;
     TextReader reader;
     if (stores == nullptr || bytes == nullptr ||
-        !reader.LoadMemory(reinterpret_cast<const char*>(bytes), size, COMMENT_SLASHES))
+        !reader.LoadMemory(reinterpret_cast<const char*>(bytes), size, COMMENT_SLASHES)) {
+        error.Refuse(LOAD_MISSING, "no VMT text, or no renderer stores to make its material in");
         return -1;
+    }
     int32_t material = -1;
     int32_t depth = 0;
+    std::string noMaterial = "the text names no shader";
     for (uint32_t line = 0; line < reader.LineCount(); ++line) {
         if (reader.Tokenize(line, VMT_DELIMITERS, CASE_LOWER) == 0)
             continue;
@@ -141,11 +173,15 @@ int32_t ParseVmtAtDepth(const uint8_t* bytes, uint32_t size, const TextureRoots&
         if (depth == 0) {
             depth = 1;
             const VmtShaderRow* shader = FindRow(VMT_SHADERS, token);
+            if (shader == nullptr)
+                noMaterial = "line " + std::to_string(line + 1) + ": the shader " + reader.Token(0) + " is not known";
+            else if (shader->effect == VMT_SHADER_NONE)
+                noMaterial = "line " + std::to_string(line + 1) + ": " + reader.Token(0) + " without an include";
             if (shader == nullptr || shader->effect == VMT_SHADER_NONE)
                 continue;
             material = NewMaterial(*stores);
             if (shader->effect == VMT_SHADER_WATER)
-                SetTextureFromRoots(VMT_WATER_TEXTURE, roots, material);
+                SetTextureFromRoots(context, VMT_WATER_TEXTURE, roots, material, error);
             continue;
         }
         if (token.starts_with('\\'))
@@ -157,20 +193,20 @@ int32_t ParseVmtAtDepth(const uint8_t* bytes, uint32_t size, const TextureRoots&
         } else if (token == "proxies") {
             break;
         } else if (token == "include" && reader.TokenCount() >= 2) {
-            const MapRoots& roots = CurrentMapRoots();
-            return LoadVmtAtDepth(roots.mapPakRoot, roots.gameVpkRoot, reader.Token(1), includeDepth + 1);
+            return FollowInclude(context, reader.Token(1), line, includeDepth, error);
         } else if (material != -1) {
             if (const VmtKeyRow* key = FindRow(VMT_KEYS, token))
-                ApplyKey(*stores, key->effect, reader, roots, material);
+                ApplyKey(context, key->effect, reader, line, roots, material, error);
         }
     }
+    if (material == -1)
+        error.Refuse(LOAD_UNSUPPORTED, "%s", noMaterial.c_str());
     return material;
 }
 
 // Reads ROOT\materials\NAME.vmt; null when the root is empty or the file is missing.
-std::unique_ptr<uint8_t[]> ReadVmt(const char* root, const char* name, uint32_t& size)
+std::unique_ptr<uint8_t[]> ReadVmt(FileSystem* fileSystem, const char* root, const char* name, uint32_t& size)
 {
-    FileSystem* fileSystem = FileSystem::Instance();
     char path[PATH_CAPACITY];
     if (fileSystem == nullptr || root == nullptr || root[0] == '\0' ||
         !FormatPath(path, "%s\\materials\\%s.vmt", root, name))
@@ -179,35 +215,48 @@ std::unique_ptr<uint8_t[]> ReadVmt(const char* root, const char* name, uint32_t&
     return fileSystem->ReadWholeFile(path, &size);
 }
 
-int32_t LoadVmtAtDepth(const char* firstRoot, const char* secondRoot, const char* name, uint32_t depth)
+int32_t LoadVmtAtDepth(const LoadContext& context, const char* firstRoot, const char* secondRoot, const char* name,
+                       uint32_t depth, LoadError& error)
 {
-    if (name == nullptr || depth > VMT_INCLUDE_DEPTH_LIMIT)
+    if (name == nullptr)
         return 0;
+    if (depth > VMT_INCLUDE_DEPTH_LIMIT) {
+        error.Refuse(LOAD_DAMAGED, "materials include one another more than %u deep", VMT_INCLUDE_DEPTH_LIMIT);
+        return 0;
+    }
     uint32_t size = 0;
     TextureRoots roots = {firstRoot, secondRoot};
-    std::unique_ptr<uint8_t[]> bytes = ReadVmt(firstRoot, name, size);
+    std::unique_ptr<uint8_t[]> bytes = ReadVmt(context.fileSystem, firstRoot, name, size);
     if (!bytes) {
         roots = {secondRoot};
-        bytes = ReadVmt(secondRoot, name, size);
+        bytes = ReadVmt(context.fileSystem, secondRoot, name, size);
     }
-    if (!bytes)
+    if (!bytes) {
+        error.Refuse(LOAD_MISSING, "no material %s.vmt under the roots", name);
         return 0;
-    int32_t material = ParseVmtAtDepth(bytes.get(), size, roots, depth);
+    }
+    int32_t material = ParseVmtAtDepth(context, bytes.get(), size, roots, depth, error);
     return material == -1 ? 0 : material;
 }
 
 // The handle of a texture path: cached, or read and decoded now; 0 when that fails.
-int32_t TextureHandle(TextureCache& cache, const char* path)
+int32_t TextureHandle(const LoadContext& context, const char* path, LoadError& error)
 {
+    TextureCache& cache = *context.textures;
     int32_t handle = cache.HashName(path);
     if (cache.Find(handle) != nullptr)
         return handle;
-    FileSystem* fileSystem = FileSystem::Instance();
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem != nullptr ? fileSystem->ReadWholeFile(path, &size) : nullptr;
-    if (!bytes)
+    std::unique_ptr<uint8_t[]> bytes =
+        context.fileSystem != nullptr ? context.fileSystem->ReadWholeFile(path, &size) : nullptr;
+    if (!bytes) {
+        error.Refuse(LOAD_MISSING, "the texture %s cannot be read", path);
         return 0;
-    handle = LoadTth(path, bytes.get(), size);
+    }
+    LoadError picture;
+    handle = LoadIntoCache(DecodeTth, context, path, bytes.get(), size, picture);
+    if (picture.Failed())
+        error.Refuse(picture.code, "the texture %s: %s", path, picture.text.c_str());
     if (handle == -1)
         return 0;
     Image* image = cache.Find(handle);
@@ -217,40 +266,71 @@ int32_t TextureHandle(TextureCache& cache, const char* path)
 }
 
 // The handle of ROOT\materials\NAME.tth; 0 when the root is empty or the texture cannot be loaded.
-int32_t TextureUnder(TextureCache& cache, const char* textureName, const char* root)
+int32_t TextureUnder(const LoadContext& context, const char* textureName, const char* root, LoadError& error)
 {
     char path[PATH_CAPACITY];
     if (textureName == nullptr || root == nullptr || root[0] == '\0' ||
-        !FormatPath(path, "%s\\materials\\%s.tth", root, textureName))
+        !FormatPath(path, "%s\\materials\\%s.tth", root, textureName)) {
+        error.Refuse(LOAD_MISSING, "no root to look for the texture %s under", textureName != nullptr ? textureName : "");
         return 0;
+    }
     CleanPath(path);
-    return TextureHandle(cache, path);
+    return TextureHandle(context, path, error);
 }
 
-void SetTextureFromRoots(const char* textureName, const TextureRoots& roots, int32_t material)
+// A texture under neither root leaves the checker texture, and why the first root's was not
+// taken is the warning.
+void SetTextureFromRoots(const LoadContext& context, const char* textureName, const TextureRoots& roots,
+                         int32_t material, LoadError& error)
 {
-    RendererStores* stores = CurrentModelStores();
-    if (stores == nullptr)
+    RendererStores* stores = context.stores;
+    if (stores == nullptr || context.textures == nullptr)
         return;
-    int32_t handle = TextureUnder(stores->textures, textureName, roots.first);
-    if (handle == 0 && roots.fallback != nullptr)
-        handle = TextureUnder(stores->textures, textureName, roots.fallback);
+    LoadError first;
+    int32_t handle = TextureUnder(context, textureName, roots.first, first);
+    if (handle == 0 && roots.fallback != nullptr) {
+        LoadError fallback;
+        handle = TextureUnder(context, textureName, roots.fallback, fallback);
+    }
+    if (handle == 0 && first.Failed())
+        error.Warn("%s", first.text.c_str());
     stores->materials.SetStageTexture(material, 0, handle);
 }
 
 } // namespace
 
+int32_t ParseVmtMaterial(const LoadContext& context, const uint8_t* bytes, uint32_t size, const char* textureRoot,
+                         LoadError& error)
+{
+    return ParseVmtAtDepth(context, bytes, size, {textureRoot}, 0, error);
+}
+
 int32_t ParseVmtMaterial(const uint8_t* bytes, uint32_t size, const char* textureRoot)
 {
-    return ParseVmtAtDepth(bytes, size, {textureRoot}, 0);
+    LoadError error;
+    return ParseVmtMaterial(CurrentLoadContext(), bytes, size, textureRoot, error);
+}
+
+int32_t LoadVmtByName(const LoadContext& context, const char* firstRoot, const char* secondRoot, const char* name,
+                      LoadError& error)
+{
+    return LoadVmtAtDepth(context, firstRoot, secondRoot, name, 0, error);
 }
 
 int32_t LoadVmtByName(const char* firstRoot, const char* secondRoot, const char* name)
 {
-    return LoadVmtAtDepth(firstRoot, secondRoot, name, 0);
+    LoadError error;
+    return LoadVmtByName(CurrentLoadContext(), firstRoot, secondRoot, name, error);
+}
+
+void SetMaterialTexture(const LoadContext& context, const char* textureName, const char* textureRoot,
+                        int32_t material, LoadError& error)
+{
+    SetTextureFromRoots(context, textureName, {textureRoot}, material, error);
 }
 
 void SetMaterialTexture(const char* textureName, const char* textureRoot, int32_t material)
 {
-    SetTextureFromRoots(textureName, {textureRoot}, material);
+    LoadError error;
+    SetMaterialTexture(CurrentLoadContext(), textureName, textureRoot, material, error);
 }

@@ -1,6 +1,6 @@
 #include "model/vtx.h"
 
-#include "image/little_endian.h"
+#include "model/record_fields.h"
 
 namespace {
 
@@ -19,13 +19,6 @@ constexpr uint64_t VTX_GROUP_INDEX_OFFSET = 12;
 constexpr uint64_t VTX_LONG_ENTRY_SIZE = 12;
 constexpr uint64_t VTX_LONG_ENTRY_NUMBER = 10;
 constexpr uint64_t VTX_SHORT_ENTRY_SIZE = 2;
-
-// Whether [offset, offset + count) lies inside the file.
-bool Inside(std::span<const uint8_t> file, int64_t offset, uint64_t count)
-{
-    return offset >= 0 && static_cast<uint64_t>(offset) <= file.size() &&
-           count <= file.size() - static_cast<uint64_t>(offset);
-}
 
 } // namespace
 

@@ -49,29 +49,52 @@ std::string StoredModelPath(const std::string& path)
     return separator == std::string::npos ? path : path.substr(0, separator);
 }
 
-int32_t LoadModelSource(const std::string& source)
+int32_t LoadModelSource(const LoadContext& context, const std::string& source, LoadError& error)
 {
-    RendererStores* stores = CurrentModelStores();
-    if (stores == nullptr)
+    if (context.stores == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "no renderer stores to load the model into");
         return -1;
-    ClearModelTables(*stores);
-    return LoadModelFile(ModelSourcePath(source).c_str());
+    }
+    ClearModelTables(*context.stores);
+    return LoadModelFile(context, ModelSourcePath(source).c_str(), error);
 }
 
-bool ExportModelAsX(const std::string& source, const std::string& output)
+int32_t LoadModelSource(const std::string& source)
 {
-    int32_t model = LoadModelSource(source);
+    LoadError error;
+    return Noted(source.c_str(), LoadModelSource(CurrentLoadContext(), source, error), error);
+}
+
+bool ExportModelAsX(const LoadContext& context, const std::string& source, const std::string& output,
+                    LoadError& error)
+{
+    int32_t model = LoadModelSource(context, source, error);
     if (model < 0)
         return false;
-    RendererStores* stores = CurrentModelStores();
+    RendererStores* stores = context.stores;
+    // The writers take the current stores.
+    ModelStoresScope scope(stores);
     std::string path = ModelSourcePath(source);
     // A map is a scene even when it places no models.
     bool map = ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP || !stores->instances.Statics().empty() ||
                !stores->instances.Dynamics().empty();
-    if (!map)
-        return WriteModelX(output, model, true);
+    if (!map) {
+        bool written = WriteModelX(output, model, true);
+        if (!written)
+            error.Refuse(LOAD_MISSING, "the .x file %s cannot be written", output.c_str());
+        return written;
+    }
     size_t separator = output.find_last_of("\\/");
     std::string folder = separator == std::string::npos ? std::string(".") : output.substr(0, separator);
     std::string name = separator == std::string::npos ? output : output.substr(separator + 1);
-    return ExportScene(folder, name);
+    bool written = ExportScene(folder, name);
+    if (!written)
+        error.Refuse(LOAD_MISSING, "the scene %s, or a model it places, cannot be written", output.c_str());
+    return written;
+}
+
+bool ExportModelAsX(const std::string& source, const std::string& output)
+{
+    LoadError error;
+    return Noted(source.c_str(), ExportModelAsX(CurrentLoadContext(), source, output, error), error);
 }

@@ -1,18 +1,27 @@
 #pragma once
 
+#include "foundation/load_error.h"
+#include "image/load_context.h"
 #include "vfs/converted_paste.h"
 
 #include <cstdint>
 #include <string>
 
-// Paste As D3d .x for one file: loads the model or map at source into the current stores
+// Paste As D3d .x for one file: loads the model or map at source into the context's stores
 // (emptied first) and writes a model as the .x file at output (textures beside it) or a map as
 // the scene export in output's folder, named after output. A .bsp source stands for the
-// header member its pack file shows. False when nothing loads or the file cannot be written.
+// header member its pack file shows. False, with the reason, when nothing loads or the file
+// cannot be written.
+bool ExportModelAsX(const LoadContext& context, const std::string& source, const std::string& output,
+                    LoadError& error);
+// ExportModelAsX over the current context (model/model_stores.h); the outcome is kept for
+// LastLoadError (source).
 bool ExportModelAsX(const std::string& source, const std::string& output);
 
-// Loads the model or map at source into the current stores, emptied first; a .bsp source
-// stands for its header member. The model index, or -1.
+// Loads the model or map at source into the context's stores, emptied first; a .bsp source
+// stands for its header member. The model index, or -1 with the reason.
+int32_t LoadModelSource(const LoadContext& context, const std::string& source, LoadError& error);
+// LoadModelSource over the current context; the outcome is kept for LastLoadError (source).
 int32_t LoadModelSource(const std::string& source);
 
 // Whether a name is a model or map that this build can load and write as .x.

@@ -39,14 +39,15 @@ constexpr char X_REFUSAL_CAPTION[] = "Error";
 
 struct XFormRow {
     const char* form;
-    const char* message; // with the file's name
+    const char* what;
 };
 
 constexpr XFormRow X_UNREAD_FORMS[] = {
-    {"bin ", "%s is a binary DirectX file: only .x text files are read"},
-    {"tzip", "%s is a compressed DirectX file: only .x text files are read"},
-    {"bzip", "%s is a compressed binary DirectX file: only .x text files are read"},
+    {"bin ", "a binary DirectX file"},
+    {"tzip", "a compressed DirectX file"},
+    {"bzip", "a compressed binary DirectX file"},
 };
+constexpr char X_ONLY_TEXT[] = "only .x text files are read";
 
 // A keyword line is split on blanks and lower-cased; a data line is split on blanks and list
 // punctuation as it stands.
@@ -147,7 +148,10 @@ std::string FolderOf(const char* name)
 
 class XFileReader {
 public:
-    XFileReader(RendererStores& stores, const char* name) : stores(stores), name(name) {}
+    XFileReader(const LoadContext& context, const char* name, LoadError& error)
+        : context(context), stores(*context.stores), name(name), error(error)
+    {
+    }
 
     int32_t Load(const uint8_t* bytes, uint32_t size);
 
@@ -182,10 +186,13 @@ private:
     // a line gives one. On success the cursor is on the line after the last item.
     template <typename Take>
     bool ReadItems(uint64_t n, Take take);
-    bool ReadVectors(uint64_t n, std::vector<Vector3>& vectors);
-    bool ReadTexCoords(uint64_t n, std::vector<XTexCoord>& pairs);
-    bool ReadFaces(uint64_t n, std::vector<XFace>* faces);
-    bool ReadCountLine(uint64_t& count);
+    // The lists and counts below name what they read, for the warning when the text holds
+    // less; a count without a name is optional and passes silently.
+    bool ReadVectors(uint64_t n, std::vector<Vector3>& vectors, const char* what);
+    bool ReadTexCoords(uint64_t n, std::vector<XTexCoord>& pairs, const char* what);
+    bool ReadFaces(uint64_t n, std::vector<XFace>* faces, const char* what);
+    bool ReadCountLine(uint64_t& count, const char* what = nullptr);
+    void WarnShortList(uint32_t line, uint64_t n, const char* what);
     bool ReadMatrix(Matrix43& matrix);
 
     // Keyword handlers.
@@ -218,8 +225,10 @@ private:
     int32_t SubsetMaterial(uint32_t m) const;
     const Matrix43& FrameMatrix() const;
 
+    const LoadContext& context;
     RendererStores& stores;
     const char* name;
+    LoadError& error;
     TextReader text;
     uint32_t lineCount = 0;
     uint32_t cursor = 0;
@@ -258,11 +267,15 @@ int32_t XFileReader::Load(const uint8_t* bytes, uint32_t size)
     text.LoadMemory(reinterpret_cast<const char*>(bytes), size, COMMENT_SLASHES);
     lineCount = text.LineCount();
     int32_t result = -1;
-    if (HasHeaderLine()) {
+    if (!HasHeaderLine()) {
+        error.Refuse(LOAD_NOT_RECOGNISED, "line 1: the header is not \"%s\"", X_SIGNATURE);
+    } else {
         model = ClaimModel(stores, name, -1, CountMeshes());
         if (model >= 0) {
             textureFolder = FolderOf(name);
             ReadTemplates();
+        } else {
+            error.Refuse(LOAD_NO_ROOM, "the model table is full");
         }
         result = model;
     }
@@ -406,20 +419,29 @@ bool XFileReader::ReadItems(uint64_t n, Take take)
     return taken == n;
 }
 
-bool XFileReader::ReadVectors(uint64_t n, std::vector<Vector3>& vectors)
+void XFileReader::WarnShortList(uint32_t line, uint64_t n, const char* what)
 {
+    error.WarnAtLine(line, "fewer %s than the %llu counted", what, static_cast<unsigned long long>(n));
+}
+
+bool XFileReader::ReadVectors(uint64_t n, std::vector<Vector3>& vectors, const char* what)
+{
+    uint32_t start = cursor;
     vectors.clear();
     bool read = ReadItems(n, [this, &vectors](uint32_t) {
         vectors.push_back({ParseFloat(text.Token(0)), ParseFloat(text.Token(1)), ParseFloat(text.Token(2))});
         return true;
     });
-    if (!read)
+    if (!read) {
         vectors.clear();
+        WarnShortList(start, n, what);
+    }
     return read;
 }
 
-bool XFileReader::ReadTexCoords(uint64_t n, std::vector<XTexCoord>& pairs)
+bool XFileReader::ReadTexCoords(uint64_t n, std::vector<XTexCoord>& pairs, const char* what)
 {
+    uint32_t start = cursor;
     pairs.clear();
     bool read = ReadItems(n, [this, &pairs](uint32_t tokens) {
         if (tokens != 2)
@@ -427,30 +449,39 @@ bool XFileReader::ReadTexCoords(uint64_t n, std::vector<XTexCoord>& pairs)
         pairs.push_back({ParseFloat(text.Token(0)), ParseFloat(text.Token(1))});
         return true;
     });
-    if (!read)
+    if (!read) {
         pairs.clear();
+        WarnShortList(start, n, what);
+    }
     return read;
 }
 
 // Every face is the triangle of its first three indices; token 0, its index count, is not
 // looked at. Without a list the faces are only passed over.
-bool XFileReader::ReadFaces(uint64_t n, std::vector<XFace>* faces)
+bool XFileReader::ReadFaces(uint64_t n, std::vector<XFace>* faces, const char* what)
 {
+    uint32_t start = cursor;
     bool read = ReadItems(n, [this, faces](uint32_t) {
         if (faces != nullptr)
             faces->push_back({{ParseInteger(text.Token(1)), ParseInteger(text.Token(2)), ParseInteger(text.Token(3))}});
         return true;
     });
-    if (!read && faces != nullptr)
-        faces->clear();
+    if (!read) {
+        if (faces != nullptr)
+            faces->clear();
+        WarnShortList(start, n, what);
+    }
     return read;
 }
 
 // A data line holding nothing but a count; the cursor moves past it.
-bool XFileReader::ReadCountLine(uint64_t& count)
+bool XFileReader::ReadCountLine(uint64_t& count, const char* what)
 {
-    if (DataTokens(cursor) != 1)
+    if (DataTokens(cursor) != 1) {
+        if (what != nullptr)
+            error.WarnAtLine(std::min(cursor, lineCount - 1), "%s missing", what);
         return false;
+    }
     count = ParseCount(text.Token(0));
     Advance(1);
     return true;
@@ -505,10 +536,14 @@ void XFileReader::SkipAnimationKey()
 // Frames nested deeper than the stack, or met outside any frame, keep no matrix.
 void XFileReader::ReadFrameMatrix()
 {
+    uint32_t line = cursor;
     Matrix43 local;
-    if (!ReadMatrix(local) || depth < 1 || depth >= static_cast<int64_t>(X_MATRIX_STACK_DEPTH))
-        return;
-    stack[depth] = Matrix43::Multiply(stack[depth - 1], local);
+    if (!ReadMatrix(local))
+        error.WarnAtLine(line, "frame matrix missing");
+    else if (depth >= static_cast<int64_t>(X_MATRIX_STACK_DEPTH))
+        error.WarnAtLine(line, "frames nest deeper than %u; the matrix is not applied", X_MATRIX_STACK_DEPTH);
+    else if (depth >= 1)
+        stack[depth] = Matrix43::Multiply(stack[depth - 1], local);
 }
 
 const Matrix43& XFileReader::FrameMatrix() const
@@ -532,9 +567,9 @@ void XFileReader::ReadMesh()
     uint64_t faceCount = 0;
     std::vector<Vector3> positions;
     std::vector<XFace> faces;
-    if (!ReadCountLine(vertices) || !ReadVectors(vertices, positions))
+    if (!ReadCountLine(vertices, "mesh vertex count") || !ReadVectors(vertices, positions, "mesh vertices"))
         return;
-    if (!ReadCountLine(faceCount) || !ReadFaces(faceCount, &faces))
+    if (!ReadCountLine(faceCount, "mesh face count") || !ReadFaces(faceCount, &faces, "mesh faces"))
         return;
     mesh.positions = std::move(positions);
     mesh.faces = std::move(faces);
@@ -547,10 +582,10 @@ void XFileReader::ReadNormals()
     Expect();
     Advance(1);
     uint64_t count = 0;
-    if (!ReadCountLine(count) || !ReadVectors(count, mesh.normals))
+    if (!ReadCountLine(count, "normal count") || !ReadVectors(count, mesh.normals, "normals"))
         return;
     if (ReadCountLine(count))
-        ReadFaces(count, nullptr);
+        ReadFaces(count, nullptr, "normal faces");
     KeepNextBlock();
 }
 
@@ -559,7 +594,8 @@ void XFileReader::ReadTextureCoords()
     Expect();
     Advance(1);
     uint64_t count = 0;
-    if (ReadCountLine(count) && ReadTexCoords(count, mesh.texCoords))
+    if (ReadCountLine(count, "texture coordinate count") &&
+        ReadTexCoords(count, mesh.texCoords, "texture coordinate pairs"))
         KeepNextBlock();
 }
 
@@ -569,15 +605,19 @@ void XFileReader::ReadMaterialList()
     mesh.listMaterials.clear();
     mesh.faceMaterials.clear();
     Advance(1);
+    uint32_t start = cursor;
     while (cursor < lineCount && Tokens(cursor, X_MATERIAL_COUNT_DELIMITERS, CASE_KEEP) == 0)
         ++cursor;
-    if (cursor == lineCount)
+    if (cursor == lineCount) {
+        error.WarnAtLine(start, "material count missing");
         return;
+    }
     mesh.materialCount = ParseCount(text.Token(0));
     Advance(1);
     uint64_t wanted = 0;
-    if (!ReadCountLine(wanted))
+    if (!ReadCountLine(wanted, "face material count"))
         return;
+    start = cursor;
     std::vector<int64_t> numbers;
     for (; numbers.size() < wanted && cursor < lineCount; ++cursor) {
         uint32_t tokens = DataTokens(cursor);
@@ -586,6 +626,8 @@ void XFileReader::ReadMaterialList()
     }
     if (numbers.size() == wanted)
         mesh.faceMaterials = std::move(numbers);
+    else
+        WarnShortList(start, wanted, "face materials");
     KeepNextBlock();
 }
 
@@ -677,21 +719,26 @@ void XFileReader::ReadReference()
 // -1 when it is no picture.
 int32_t XFileReader::LoadMaterialTexture(const std::string& fileName)
 {
-    TextureCache* cache = TextureCache::Instance();
-    FileSystem* fileSystem = FileSystem::Instance();
-    if (cache == nullptr || fileSystem == nullptr)
+    TextureCache* cache = context.textures;
+    if (cache == nullptr || context.fileSystem == nullptr)
         return 0;
     std::string path = textureFolder + fileName;
     int32_t handle = cache->HashName(path.c_str());
     if (cache->Find(handle) != nullptr)
         return handle;
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(path, &size);
-    if (!bytes)
-        return 0;
-    if (DetectImageType(ImageExtensionOf(path), bytes.get(), size) != IMAGE_NONE)
-        return LoadTexture(path.c_str(), bytes.get(), size);
-    return LoadTga(path.c_str(), bytes.get(), size);
+    std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(path, &size);
+    LoadError textureError;
+    if (!bytes) {
+        textureError.Refuse(LOAD_MISSING, "the texture cannot be read");
+        handle = 0;
+    } else if (DetectImageType(ImageExtensionOf(path), bytes.get(), size) != IMAGE_NONE) {
+        handle = LoadTexture(context, path.c_str(), bytes.get(), size, textureError);
+    } else {
+        handle = LoadIntoCache(DecodeTga, context, path.c_str(), bytes.get(), size, textureError);
+    }
+    error.WarnAbout(path.c_str(), textureError);
+    return handle;
 }
 
 void XFileReader::ReadSkinHeader()
@@ -731,6 +778,8 @@ void XFileReader::ReadSkinWeights()
         }
         Advance(2 * n + 1);
         ++mesh.bonesRead;
+    } else {
+        error.WarnAtLine(std::min(cursor, lineCount - 1), "skin weight count missing");
     }
     Advance(1);
     Expect();
@@ -792,8 +841,10 @@ void XFileReader::BuildMesh()
             if (mesh.normals.empty())
                 writer.ComputeNormals();
             writer.Attach(model);
-        } else if (writer.MeshIndex() >= 0) {
-            stores.meshes.Free(writer.MeshIndex());
+        } else {
+            error.WarnAtLine(cursor, "the renderer cannot take a mesh of %zu vertices", mesh.positions.size());
+            if (writer.MeshIndex() >= 0)
+                stores.meshes.Free(writer.MeshIndex());
         }
     }
     mesh = XMeshState();
@@ -876,7 +927,7 @@ bool IsXFile(const uint8_t* bytes, uint32_t size)
            strncasecmp(reinterpret_cast<const char*>(bytes), X_SIGNATURE, X_SIGNATURE_SIZE) == 0;
 }
 
-void ReportUnreadXForm(const char* name, const uint8_t* bytes, uint32_t size)
+void ReportUnreadXForm(const char* name, const uint8_t* bytes, uint32_t size, LoadError& error)
 {
     const char* header = reinterpret_cast<const char*>(bytes);
     if (name == nullptr || bytes == nullptr || size < X_SIGNATURE_SIZE ||
@@ -885,18 +936,32 @@ void ReportUnreadXForm(const char* name, const uint8_t* bytes, uint32_t size)
     for (const XFormRow& row : X_UNREAD_FORMS) {
         if (strncasecmp(header + X_FORM_OFFSET, row.form, X_FORM_SIZE) == 0) {
             char text[PATH_CAPACITY + 64];
-            std::snprintf(text, sizeof text, row.message, name);
+            std::snprintf(text, sizeof text, "%s is %s: %s", name, row.what, X_ONLY_TEXT);
             platform::ShowMessage(X_REFUSAL_CAPTION, text);
+            error.Refuse(LOAD_UNSUPPORTED, "%s: %s", row.what, X_ONLY_TEXT);
             return;
         }
     }
 }
 
+int32_t LoadXFile(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                  LoadError& error)
+{
+    if (context.stores == nullptr || name == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "no renderer stores to load the model into");
+        return -1;
+    }
+    if (!IsXFile(bytes, size)) {
+        ReportUnreadXForm(name, bytes, size, error);
+        error.Refuse(LOAD_NOT_RECOGNISED, "not a DirectX text file (expected \"%s\")", X_SIGNATURE);
+        return -1;
+    }
+    XFileReader reader(context, name, error);
+    return reader.Load(bytes, size);
+}
+
 int32_t LoadXFile(const char* name, const uint8_t* bytes, uint32_t size)
 {
-    RendererStores* stores = CurrentModelStores();
-    if (stores == nullptr || name == nullptr || !IsXFile(bytes, size))
-        return -1;
-    XFileReader reader(*stores, name);
-    return reader.Load(bytes, size);
+    LoadError error;
+    return Noted(name, LoadXFile(CurrentLoadContext(), name, bytes, size, error), error);
 }

@@ -1,6 +1,6 @@
 #include "model/x_writer.h"
 
-#include "model/load_model_file.h"
+#include "model/clean_path.h"
 #include "model/model_stores.h"
 #include "model/unloaded_models.h"
 #include "model/x_text.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/image.h"
+#include "image/sampler_codes.h"
 
 #include <array>
 #include <cstddef>
@@ -82,14 +83,14 @@ enum SamplerState : uint8_t {
     SAMP_COUNT,
 };
 
-constexpr uint32_t TEXF_NONE = 0;
-constexpr uint32_t TEXF_POINT = 1;
-constexpr uint32_t TEXF_LINEAR = 2;
-constexpr uint32_t TEXF_ANISOTROPIC = 3;
-
-constexpr uint32_t TADDRESS_WRAP = 1;
-constexpr uint32_t TADDRESS_MIRROR = 2;
-constexpr uint32_t TADDRESS_CLAMP = 3;
+// The sampler codes are the images subsystem's, which materials are made with.
+using ::TADDRESS_CLAMP;
+using ::TADDRESS_MIRROR;
+using ::TADDRESS_WRAP;
+using ::TEXF_ANISOTROPIC;
+using ::TEXF_LINEAR;
+using ::TEXF_NONE;
+using ::TEXF_POINT;
 
 enum PrimitiveType : uint8_t {
     PT_LINELIST = 2,

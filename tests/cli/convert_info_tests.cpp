@@ -152,7 +152,9 @@ TEST(Info, TellsWhatAFileIs)
         {"brick.tth", 0,
          "description: Bloodlines Texture\ntype: TTH image\npixel format: PF_ARGB8888\nwidth: 4\nheight: 4\n"
          "mip levels: 2\nframes: 1\n"},
-        {"broken.png", 1, "description: PNG Image\ntype: PNG image\nstate: the picture cannot be decoded\n"},
+        {"broken.png", 1,
+         "description: PNG Image\ntype: PNG image\nstate: the picture cannot be decoded\n"
+         "reason: PNG: no IHDR chunk after the signature\n"},
         {"notes.txt", 0, "description: Text Document\ntype: file\nsize: 4\n"},
         {"pack.zip", 0, "description: ZIP Archive\ntype: pack file\nformat: ZIP\n"},
         {"", 0, "type: folder\n"},

@@ -1,6 +1,4 @@
 #include "foundation/text_reader.h"
-#include "tests/support/temp_folder.h"
-#include "vfs/file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -95,20 +93,4 @@ TEST(TextReader, StopsSplittingAtTheTokenCapacity)
     for (uint32_t i = 0; i < TextReader::TOKEN_CAPACITY + 50; ++i)
         line += "t ";
     EXPECT_EQ(Tokens(line, " ").size(), TextReader::TOKEN_CAPACITY);
-}
-
-TEST(TextReader, LoadsFilesThroughTheFileSystem)
-{
-    TempFolder folder;
-    FileSystem fileSystem;
-    fileSystem.Init(16, folder / "temp");
-    std::string path = folder.Write("a.txt", Bytes("line one\r\nline two"));
-    folder.Write("empty.txt", {});
-
-    TextReader reader;
-    ASSERT_TRUE(reader.LoadFile(path.c_str(), 0));
-    EXPECT_EQ(reader.LineCount(), 2u);
-    EXPECT_STREQ(reader.Line(1), "line two ");
-    EXPECT_FALSE(reader.LoadFile((folder / "empty.txt").c_str(), 0));
-    EXPECT_FALSE(reader.LoadFile((folder / "missing.txt").c_str(), 0));
 }

@@ -30,11 +30,11 @@ class RecordingMaterials : public TextureMaterials {
 public:
     struct Stage {
         int32_t handle = 0;
-        uint8_t minification = FILTER_POINT;
-        uint8_t magnification = FILTER_POINT;
-        uint8_t mip = FILTER_POINT;
-        uint8_t u = ADDRESS_WRAP;
-        uint8_t v = ADDRESS_WRAP;
+        uint8_t minification = TEXF_POINT;
+        uint8_t magnification = TEXF_POINT;
+        uint8_t mip = TEXF_POINT;
+        uint8_t u = TADDRESS_WRAP;
+        uint8_t v = TADDRESS_WRAP;
     };
     struct Material {
         uint8_t shader = 255;
@@ -224,20 +224,20 @@ TEST_F(DispatchTest, PreviewUploadsAndSmoothsPicturesButPointSamplesTheChecker)
     EXPECT_EQ(image->storage, STORAGE_TEXTURE);
     EXPECT_EQ(image->width, 8u) << "too wide for the device: both sides halved once";
     EXPECT_EQ(image->height, 2u);
-    EXPECT_EQ(material.stage0.minification, FILTER_LINEAR);
-    EXPECT_EQ(material.stage0.magnification, FILTER_LINEAR);
-    EXPECT_EQ(material.stage0.mip, FILTER_NONE);
-    EXPECT_EQ(material.stage0.u, ADDRESS_CLAMP);
-    EXPECT_EQ(material.stage0.v, ADDRESS_CLAMP);
+    EXPECT_EQ(material.stage0.minification, TEXF_LINEAR);
+    EXPECT_EQ(material.stage0.magnification, TEXF_LINEAR);
+    EXPECT_EQ(material.stage0.mip, TEXF_NONE);
+    EXPECT_EQ(material.stage0.u, TADDRESS_CLAMP);
+    EXPECT_EQ(material.stage0.v, TADDRESS_CLAMP);
 
     // A refused VTF format stands in the checker texture.
     std::string refused = folder.Write("refused.vtf", WriteVtf(Vtf(VTF_FIXTURE_DXT3, 16)));
     EXPECT_EQ(LoadPreviewTexture(preview, refused.c_str(), true), preview.materialIndex);
     EXPECT_EQ(material.stage0.handle, 0);
     EXPECT_EQ(messages, std::vector<std::string>{"VTF Texture Format '14' Is Unsupported!"});
-    EXPECT_EQ(material.stage0.minification, FILTER_POINT);
-    EXPECT_EQ(material.stage0.mip, FILTER_NONE);
-    EXPECT_EQ(material.stage0.u, ADDRESS_WRAP);
+    EXPECT_EQ(material.stage0.minification, TEXF_POINT);
+    EXPECT_EQ(material.stage0.mip, TEXF_NONE);
+    EXPECT_EQ(material.stage0.u, TADDRESS_WRAP);
 }
 
 TEST_F(DispatchTest, SaveTextureLoadsIntoANewMaterialAtFullSize)

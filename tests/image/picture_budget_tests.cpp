@@ -3,8 +3,8 @@
 #include "image/g3_image.h"
 #include "image/jpeg.h"
 #include "image/picture_budget.h"
+#include "image/picture_fill.h"
 #include "image/png.h"
-#include "image/texture_fill.h"
 #include "image/tga.h"
 #include "image/vtf.h"
 #include "platform/message_sink.h"
@@ -146,9 +146,11 @@ TEST_F(PictureBudgetTest, TheBudgetIsSixteenThousandPixelsSquareOrOneGibibyte)
 
 TEST_F(PictureBudgetTest, AFillRefusesAPictureOverTheBudgetBeforeCreatingIt)
 {
-    TextureFill fill("huge.dds");
-    ASSERT_TRUE(fill.Acquired());
+    Image image("huge.dds");
+    LoadError error;
+    PictureFill fill("huge.dds", image, error);
     EXPECT_FALSE(fill.Begin(PF_DXT1, OVER_SIDE, BUDGET_SIDE));
+    EXPECT_EQ(image.format, PF_NONE) << "the picture is not created";
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("huge.dds: the picture is 16385 x 16384 pixels"), std::string::npos);
 }

@@ -1,3 +1,5 @@
+#include "model/clean_path.h"
+#include "model/front_mount_path.h"
 #include "model/hand_over.h"
 #include "model/load_model_file.h"
 #include "tests/model/model_test_support.h"

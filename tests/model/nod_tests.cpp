@@ -268,9 +268,9 @@ TEST_F(NodTest, MaterialsAreFoundInTheFirstRedemptionFolderBelowTheFrontPackFile
     EXPECT_NE(TextureName(armour).find("vienna"), std::string::npos) << TextureName(armour);
     const Material* record = Stores().materials.Get(armour);
     EXPECT_EQ(record->shader, Stores().shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE));
-    EXPECT_EQ(record->stages[0].minFilter, FILTER_LINEAR);
-    EXPECT_EQ(record->stages[0].magFilter, FILTER_LINEAR);
-    EXPECT_EQ(record->stages[0].mipFilter, FILTER_LINEAR);
+    EXPECT_EQ(record->stages[0].minFilter, TEXF_LINEAR);
+    EXPECT_EQ(record->stages[0].magFilter, TEXF_LINEAR);
+    EXPECT_EQ(record->stages[0].mipFilter, TEXF_LINEAR);
     EXPECT_EQ(record->flags & MAT_TWO_SIDED, 0);
     // A name with no file in any folder gets the default material.
     EXPECT_EQ(mesh->Subsets()[1].material, 0);

@@ -1,4 +1,5 @@
 #include "image/texture_cache.h"
+#include "model/clean_path.h"
 #include "model/load_model_file.h"
 #include "model/map_roots.h"
 #include "model/vmt_material.h"
@@ -105,7 +106,7 @@ TEST_F(VmtTest, ShaderLinesAndKeysSetTheMaterial)
             EXPECT_NE(Stores().textures.Find(expected), nullptr) << c.what;
             // Only "$basetexture" sets linear filtering; the water texture keeps the template's.
             bool keyed = c.text.find("$basetexture") != std::string::npos;
-            EXPECT_EQ(record.stages[0].minFilter, keyed ? FILTER_LINEAR : FILTER_POINT) << c.what;
+            EXPECT_EQ(record.stages[0].minFilter, keyed ? TEXF_LINEAR : TEXF_POINT) << c.what;
         }
     }
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "foundation/load_error.h"
+#include "image/image.h"
+#include "image/load_context.h"
+
+#include <cstdint>
+
+// What a reader made of a file.
+enum class Decoded : uint8_t {
+    Refused, // no picture: the design's -1
+    Checker, // no picture, and the checker texture stands in for it: the design's 0
+    Picture, // the Image holds the picture
+};
+
+// Every reader decodes a file's bytes into an Image that its caller owns and has named, and
+// says in error why when it makes no picture. Putting the picture into a TextureCache is the
+// caller's step, so decoding needs neither a cache nor a device.
+using ImageDecoder = Decoded (*)(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                                 Image& image, LoadError& error);
+
+// The caller's step: a decoded picture put into the context's cache under its name, replacing
+// whatever that name held. The handle, 0 for the checker texture, or -1 when nothing was decoded
+// or the cache has no room.
+int32_t CacheDecoded(const LoadContext& context, const char* name, Decoded decoded, Image&& image,
+                     LoadError& error);
+// Decodes with the reader and caches the picture: the design's result of a reader.
+int32_t LoadIntoCache(ImageDecoder decode, const LoadContext& context, const char* name, const uint8_t* bytes,
+                      uint32_t size, LoadError& error);
+// The design's reader interface (name, bytes, size): LoadIntoCache over the current context,
+// its outcome kept for LastLoadError (name).
+int32_t LoadWithCurrentContext(ImageDecoder decode, const char* name, const uint8_t* bytes, uint32_t size);

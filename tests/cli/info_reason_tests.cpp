@@ -1,0 +1,75 @@
+#include "tests/cli/cli_test_support.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixtures/mdl_writer.h"
+#include "tools/fixtures/tga_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char NO_CONTEXT[] = "no OpenGL context";
+
+// What info adds to its lines for a file that does not open as its type: how the state and
+// the reason lines begin, and the exit status.
+struct InfoCase {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    int status;
+    const char* lines;
+};
+
+TEST(InfoReason, EveryImageModelOrMapThatDoesNotOpenSaysWhy)
+{
+    TempFolder folder;
+    TgaFixture typeTwelve;
+    typeTwelve.imageType = 12;
+    const InfoCase cases[] = {
+        {"box.tga", WriteTga(typeTwelve), 0, "state: not read as a Targa image\nreason: Targa image type 12 is not read\n"},
+        {"notes.png", Bytes("text"), 0, "state: not read as a PNG image\nreason: PNG: the file does not start"},
+        {"short.dds", Bytes("DDS \x7c"), 1, "state: the picture cannot be decoded\nreason: DDS: the file has no whole"},
+        {"box.mdl", WriteMdl(CrateFixture()).mdl, 1,
+         "state: the model cannot be loaded\nreason: no .dx80.vtx companion beside "},
+        {"binary.x", Bytes("xof 0303bin 0032 and more bytes"), 1,
+         "state: the model cannot be loaded\nreason: a binary DirectX file: only .x text files are read\n"},
+        {"faces.x", Bytes("xof 0303txt 0032\r\nMesh {\r\n3;\r\n0;0;0;,\r\n1;0;0;,\r\n0;1;0;;\r\n\r\n}\r\n"), 0,
+         "warning: line 7: mesh face count missing\n"},
+        {"room.blm", {'V', 'B', 'S', 'P', 19, 0, 0, 0}, 1,
+         "type: map\nstate: the map cannot be read\nreason: BSP version 19.0 is not read"},
+        {"loose.blm", {'V', 'B', 'S', 'P', 17, 0, 0, 0}, 1,
+         "type: map\nstate: the map cannot be read\nreason: no map is mounted"},
+    };
+    for (const InfoCase& c : cases) {
+        std::string path = folder.Write(c.name, c.bytes);
+        CliRun run = RunCliWith({"info", path});
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+        EXPECT_NE(run.out.find(c.lines), std::string::npos) << c.name << "\n" << run.out;
+    }
+}
+
+TEST(RenderReason, AModelWithoutTrianglesIsAFailureThatSaysWhy)
+{
+    TempFolder folder;
+    std::string empty = folder.Write("faces.x", Bytes("xof 0303txt 0032\r\nMesh {\r\n3;\r\n0;0;0;,\r\n}\r\n"));
+    std::string broken = folder.Write("box.mdl", WriteMdl(CrateFixture()).mdl);
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {empty, "vaultpeek-cli: nothing to draw in " + empty + ": it holds no triangles to draw (line 4: fewer mesh"},
+        {broken, "vaultpeek-cli: cannot load the model " + broken + ": no .dx80.vtx companion beside"},
+        {folder.Write("notes.png", Bytes("text")), "cannot read the picture"},
+    };
+    for (const Case& c : cases) {
+        CliRun run = RunCliWith({"render", c.path, "-o", folder / "out.png"});
+        if (run.err.find(NO_CONTEXT) != std::string::npos)
+            GTEST_SKIP() << run.err;
+        EXPECT_EQ(run.status, 1) << c.path;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "image/image_dispatch.h"
+#include "image/targa_export.h"
+#include "image/texture_cache.h"
+#include "tests/image/cache_test_support.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixtures/bmp_writer.h"
+#include "tools/fixtures/dds_writer.h"
+#include "tools/fixtures/g3_image_writer.h"
+#include "tools/fixtures/jpeg_writer.h"
+#include "tools/fixtures/png_writer.h"
+#include "tools/fixtures/tga_writer.h"
+#include "tools/fixtures/tth_writer.h"
+#include "tools/fixtures/vtf_writer.h"
+#include "vfs/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A damaged or foreign file for one reader and how its refusal must begin.
+struct RefusalCase {
+    const char* name; // its extension picks the reader
+    std::vector<uint8_t> bytes;
+    Decoded result;
+    const char* reason;
+};
+
+std::vector<uint8_t> CutInHalf(std::vector<uint8_t> bytes)
+{
+    bytes.resize(bytes.size() / 2);
+    return bytes;
+}
+
+// The IDAT chunk with a CRC that does not match its data.
+std::vector<uint8_t> DamagedIdat(std::vector<uint8_t> png)
+{
+    const std::string type = "IDAT";
+    auto at = std::search(png.begin(), png.end(), type.begin(), type.end());
+    uint32_t length = uint32_t{at[-4]} << 24 | uint32_t{at[-3]} << 16 | uint32_t{at[-2]} << 8 | at[-1];
+    at[4 + length] ^= 0xFF;
+    return png;
+}
+
+std::vector<RefusalCase> RefusalCases()
+{
+    TgaFixture rowsMissing;
+    rowsMissing.width = 4;
+    rowsMissing.height = 4;
+    rowsMissing.pixels.assign(4 * 4, 7);
+    TgaFixture typeTwelve;
+    typeTwelve.imageType = 12;
+    BmpFixture oneBit;
+    oneBit.bitsPerPixel = 1;
+    oneBit.rows = {{0}};
+    oneBit.palette = {0, 0xFFFFFF};
+    DdsFixture dx10;
+    dx10.fourCc = "DX10";
+    dx10.pixels.assign(8, 0);
+    PngFixture png;
+    png.rows = {{1, 2, 3}};
+    VtfFixture dxt3;
+    dxt3.format = VTF_FIXTURE_DXT3;
+    dxt3.payload.assign(16, 0);
+    TthFixture tth;
+    tth.payload.assign(4 * 4 * 4, 0);
+    G3ImageFixture argb;
+    argb.fourCc = "ARGB";
+    argb.largestLevel.assign(64, 0);
+    return {
+        {"box.tga", WriteTga(typeTwelve), Decoded::Refused, "Targa image type 12 is not read"},
+        {"rows.tga", WriteTga(rowsMissing), Decoded::Refused, "Targa: the file is too short for its 4 x 4 pixels"},
+        {"mono.bmp", WriteBmp(oneBit), Decoded::Refused, "BMP pictures of 1 bits with compression 0 are not read"},
+        {"new.dds", WriteDds(dx10), Decoded::Refused, "DDS pixel format \"DX10\" is not read"},
+        {"crc.png", DamagedIdat(WritePng(png)), Decoded::Refused, "PNG: CRC error in chunk IDAT"},
+        {"notes.png", {'t', 'e', 'x', 't'}, Decoded::Refused, "PNG: the file does not start with the PNG signature"},
+        {"cut.jpg", CutInHalf(WriteJpeg(JpegFixture{})), Decoded::Refused, "JPEG: Premature end"},
+        {"wall.vtf", WriteVtf(dxt3), Decoded::Checker, "VTF pixel format 14 is not read"},
+        {"wall.tth", WriteTth(tth).tth, Decoded::Checker, "no .ttz companion beside"},
+        {"wall.ximg", WriteG3Image(argb), Decoded::Refused, "Gothic 3 images in \"ARGB\" are not read"},
+        {"wall.pcx", {1, 2, 3}, Decoded::Refused, "\".pcx\" names no picture type"},
+    };
+}
+
+class RefusalReasonTest : public CacheTest {
+protected:
+    RefusalReasonTest() { fileSystem.Init(16, folder / "temp"); }
+
+    TempFolder folder;
+    FileSystem fileSystem;
+};
+
+TEST_F(RefusalReasonTest, EveryReaderSaysWhyItRefusesAFileWithoutACache)
+{
+    LoadContext context;
+    context.fileSystem = &fileSystem;
+    for (const RefusalCase& c : RefusalCases()) {
+        std::string path = folder.Write(c.name, c.bytes);
+        Image image(path.c_str());
+        LoadError error;
+        Decoded result = DecodeTexture(context, path.c_str(), c.bytes.data(), static_cast<uint32_t>(c.bytes.size()),
+                                       image, error);
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_TRUE(error.Failed()) << c.name;
+        EXPECT_TRUE(error.text.starts_with(c.reason)) << c.name << ": " << error.text;
+        EXPECT_EQ(image.format, PF_NONE) << c.name << ": a refused picture leaves the Image empty";
+    }
+}
+
+TEST_F(RefusalReasonTest, TheDesignsReadersKeepTheirResultsAndLeaveTheReasonForThePath)
+{
+    for (const RefusalCase& c : RefusalCases()) {
+        std::string path = folder.Write(c.name, c.bytes);
+        int32_t handle = LoadTexture(path.c_str(), c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+        EXPECT_EQ(handle, c.result == Decoded::Checker ? 0 : -1) << c.name;
+        EXPECT_TRUE(LastLoadError(path).text.starts_with(c.reason)) << c.name << ": " << LastLoadError(path).text;
+        EXPECT_EQ(cache.NamedCount(), 0u) << c.name;
+    }
+    TgaFixture fixture;
+    fixture.pixels = {1, 2, 3, 4};
+    std::vector<uint8_t> bytes = WriteTga(fixture);
+    std::string good = folder.Write("box.tga", bytes);
+    ASSERT_GT(LoadTexture(good.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    EXPECT_FALSE(LastLoadError(good).Failed()) << "a load that succeeds forgets the last refusal";
+}
+
+TEST(TargaExport, ConvertsWithoutATextureCache)
+{
+    ASSERT_EQ(TextureCache::Instance(), nullptr);
+    TempFolder folder;
+    FileSystem fileSystem;
+    fileSystem.Init(16, folder / "temp");
+    TgaFixture fixture;
+    fixture.pixels = {10, 20, 30, 40};
+    std::string source = folder.Write("a.tga", WriteTga(fixture));
+    ASSERT_TRUE(ExportImageAsTarga(source, folder / "out.tga"));
+    std::vector<uint8_t> written = ReadBytes(folder / "out.tga");
+    ASSERT_EQ(written.size(), 18u + 4);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + 18, written.end()), (std::vector<uint8_t>{10, 20, 30, 40}));
+
+    std::string damaged = folder.Write("b.tga", {1, 2, 3});
+    EXPECT_FALSE(ExportImageAsTarga(damaged, folder / "b_out.tga"));
+    EXPECT_TRUE(LastLoadError(damaged).text.starts_with("Targa: the file is shorter than the 18-byte header"));
+}
+
+} // namespace

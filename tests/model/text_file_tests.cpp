@@ -1,0 +1,23 @@
+#include "foundation/text_reader.h"
+#include "tests/support/temp_folder.h"
+#include "vfs/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(TextReader, LoadsFilesThroughTheFileSystem)
+{
+    TempFolder folder;
+    FileSystem fileSystem;
+    fileSystem.Init(16, folder / "temp");
+    std::string path = folder.Write("a.txt", Bytes("line one\r\nline two"));
+    folder.Write("empty.txt", {});
+
+    TextReader reader;
+    ASSERT_TRUE(reader.LoadFile(path.c_str(), 0));
+    EXPECT_EQ(reader.LineCount(), 2u);
+    EXPECT_STREQ(reader.Line(1), "line two ");
+    EXPECT_FALSE(reader.LoadFile((folder / "empty.txt").c_str(), 0));
+    EXPECT_FALSE(reader.LoadFile((folder / "missing.txt").c_str(), 0));
+}
