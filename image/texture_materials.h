@@ -4,14 +4,6 @@
 
 #include <cstdint>
 
-// The names these codes had in the images subsystem, for the code that still spells them so:
-// the same numbers, not a second set.
-constexpr uint32_t FILTER_NONE = TEXF_NONE;
-constexpr uint32_t FILTER_POINT = TEXF_POINT;
-constexpr uint32_t FILTER_LINEAR = TEXF_LINEAR;
-constexpr uint32_t ADDRESS_WRAP = TADDRESS_WRAP;
-constexpr uint32_t ADDRESS_CLAMP = TADDRESS_CLAMP;
-
 // What the image dispatch asks of the renderer's material table. The renderer implements it;
 // the images subsystem only sets a material's pixel shader and its stage textures and codes.
 class TextureMaterials {

@@ -1,6 +1,7 @@
 #include "image/thumbnail_cache_file.h"
 
-#include "image/little_endian.h"
+#include "foundation/little_endian.h"
+#include "image/four_cc_format.h"
 #include "image/thumbnail_cache_name.h"
 #include "platform/real_file.h"
 

@@ -23,24 +23,24 @@ struct FilterRow {
 
 // Minification with its mip filter; a stage without mip levels filters within the picture.
 constexpr FilterRow MINIFICATION_FILTERS[] = {
-    {FILTER_POINT, FILTER_NONE, TINYGLTF_TEXTURE_FILTER_NEAREST},
-    {FILTER_POINT, FILTER_POINT, TINYGLTF_TEXTURE_FILTER_NEAREST_MIPMAP_NEAREST},
-    {FILTER_POINT, FILTER_LINEAR, TINYGLTF_TEXTURE_FILTER_NEAREST_MIPMAP_LINEAR},
-    {FILTER_LINEAR, FILTER_NONE, TINYGLTF_TEXTURE_FILTER_LINEAR},
-    {FILTER_LINEAR, FILTER_POINT, TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_NEAREST},
-    {FILTER_LINEAR, FILTER_LINEAR, TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR},
+    {TEXF_POINT, TEXF_NONE, TINYGLTF_TEXTURE_FILTER_NEAREST},
+    {TEXF_POINT, TEXF_POINT, TINYGLTF_TEXTURE_FILTER_NEAREST_MIPMAP_NEAREST},
+    {TEXF_POINT, TEXF_LINEAR, TINYGLTF_TEXTURE_FILTER_NEAREST_MIPMAP_LINEAR},
+    {TEXF_LINEAR, TEXF_NONE, TINYGLTF_TEXTURE_FILTER_LINEAR},
+    {TEXF_LINEAR, TEXF_POINT, TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_NEAREST},
+    {TEXF_LINEAR, TEXF_LINEAR, TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR},
 };
 
 // A minification or magnification code as point or linear filtering; anisotropic filtering is
 // linear to glTF.
 uint8_t PointOrLinear(uint8_t filter)
 {
-    return filter <= FILTER_POINT ? FILTER_POINT : FILTER_LINEAR;
+    return filter <= TEXF_POINT ? TEXF_POINT : TEXF_LINEAR;
 }
 
 int MinificationFilter(const MaterialStage& stage)
 {
-    uint8_t mip = std::min<uint8_t>(stage.mipFilter, FILTER_LINEAR);
+    uint8_t mip = std::min<uint8_t>(stage.mipFilter, TEXF_LINEAR);
     for (const FilterRow& row : MINIFICATION_FILTERS) {
         if (row.minification == PointOrLinear(stage.minFilter) && row.mip == mip)
             return row.filter;
@@ -50,7 +50,7 @@ int MinificationFilter(const MaterialStage& stage)
 
 int MagnificationFilter(const MaterialStage& stage)
 {
-    return PointOrLinear(stage.magFilter) == FILTER_POINT ? TINYGLTF_TEXTURE_FILTER_NEAREST
+    return PointOrLinear(stage.magFilter) == TEXF_POINT ? TINYGLTF_TEXTURE_FILTER_NEAREST
                                                            : TINYGLTF_TEXTURE_FILTER_LINEAR;
 }
 
