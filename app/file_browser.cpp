@@ -2,6 +2,7 @@
 
 #include "app/image_lists.h"
 #include "app/info_pane.h"
+#include "app/pack_failure.h"
 #include "app/registry_settings.h"
 #include "app/size_text.h"
 #include "app/tree_roots.h"
@@ -25,6 +26,8 @@
 namespace {
 
 constexpr int ROOT_PATH_ROLE = Qt::UserRole + 1;
+// A pack file's branch keeps its tree image, to get it back when it opens after failing.
+constexpr int PACK_IMAGE_ROLE = Qt::UserRole + 2;
 constexpr const char* LIST_COLUMN_TITLES[LIST_COLUMN_COUNT] = {"Name", "Size", "Type"};
 const QColor LIST_BACKGROUND(206, 206, 206);
 constexpr int LIST_NAME_WIDTH = 100;
@@ -51,6 +54,7 @@ struct ListRow {
     std::string size;
     std::string type;
     int image;
+    uint64_t bytes;
 };
 
 std::string JoinPath(const std::string& folder, const std::string& name)
@@ -230,7 +234,7 @@ std::string FileBrowser::PathOfItem(const QTreeWidgetItem* item) const
     return path;
 }
 
-void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList)
+void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList, bool dropVanished)
 {
     if (item == nullptr)
         return;
@@ -249,29 +253,22 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
         model->removeRows(0, model->rowCount());
     }
 
-    QSet<QString> children;
-    if (fillTree) {
-        for (int i = 0; i < item->childCount(); ++i)
-            children.insert(item->child(i)->text(0).toLower());
-    }
     bool hasFolder = false;
+    std::vector<Branch> branches;
     std::vector<ListRow> rows;
     cloakList.clear();
-    for (const ListedItem& listed : TakeListing(fileSystem, path)) {
+    std::vector<ListedItem> listing = TakeListing(fileSystem, path);
+    for (const ListedItem& listed : listing) {
         const FileType* type = fileTypes.Find(listed.name);
         int folderRegistration = type != nullptr ? type->FolderRegistration() : -1;
         if (listed.isFolder || folderRegistration >= 0) {
             hasFolder = true;
-            QString name = QString::fromStdString(listed.name);
-            if (!fillTree || children.contains(name.toLower()))
-                continue;
-            children.insert(name.toLower());
-            auto* child = new QTreeWidgetItem(item, QStringList(name));
-            int image = folderRegistration >= 0
-                            ? images.TreeImageOfPackIcon(type->registrations[folderRegistration].icon)
-                            : TREE_IMAGE_FOLDER;
-            child->setIcon(0, images.TreeIcon(image));
-            child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            if (fillTree) {
+                int image = folderRegistration >= 0
+                                ? images.TreeImageOfPackIcon(type->registrations[folderRegistration].icon)
+                                : -1;
+                branches.push_back({listed.name, image});
+            }
             continue;
         }
         if (!fillList)
@@ -283,7 +280,7 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
                 cloakList.push_back(CompanionStem(listed.name) + companion);
         }
         int fileRegistration = type != nullptr ? type->FileRegistration() : -1;
-        ListRow row{listed.name, SizeText(listed.size), "?", LIST_IMAGE_UNKNOWN};
+        ListRow row{listed.name, SizeText(listed.size), "?", LIST_IMAGE_UNKNOWN, listed.size};
         if (fileRegistration >= 0) {
             const Registration& registration = type->registrations[fileRegistration];
             row.type = registration.description;
@@ -315,9 +312,74 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
         }
         SortList();
         listStack->setUpdatesEnabled(true);
+        uint64_t bytes = 0;
+        for (const ListRow& row : rows)
+            bytes += row.bytes;
+        Q_EMIT FolderListed(static_cast<uint32_t>(rows.size()), bytes);
     }
+    if (fillTree)
+        UpdateBranches(item, branches, dropVanished);
     if (!hasFolder && item->childCount() == 0)
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    if (item->data(0, PACK_IMAGE_ROLE).isValid()) {
+        std::string failure = listing.empty() ? PackFileFailure(fileSystem, path) : std::string();
+        std::string message;
+        if (!failure.empty()) {
+            std::string name = item->text(0).toStdString();
+            const FileType* type = fileTypes.Find(name);
+            message = PackFailureText(name, type->registrations[type->FolderRegistration()].description, failure);
+        }
+        MarkPackFile(item, message);
+        if (!message.empty())
+            Q_EMIT PackFileFailed(QString::fromStdString(message), fillList);
+    }
+}
+
+void FileBrowser::UpdateBranches(QTreeWidgetItem* item, const std::vector<Branch>& branches, bool dropVanished)
+{
+    if (dropVanished) {
+        QSet<QString> listed;
+        for (const Branch& branch : branches)
+            listed.insert(QString::fromStdString(branch.name).toLower());
+        for (int i = item->childCount(); i-- > 0;) {
+            if (!listed.contains(item->child(i)->text(0).toLower()))
+                delete item->takeChild(i);
+        }
+    }
+    for (const Branch& branch : branches) {
+        // Children stay in order of their names, so the place of a new one is found by halving.
+        int low = 0;
+        int high = item->childCount();
+        while (low < high) {
+            int middle = (low + high) / 2;
+            if (platform::LessIgnoreCase(item->child(middle)->text(0).toStdString(), branch.name))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low < item->childCount() && platform::EqualsIgnoreCase(item->child(low)->text(0).toStdString(), branch.name))
+            continue;
+        auto* child = new QTreeWidgetItem(QStringList(QString::fromStdString(branch.name)));
+        child->setIcon(0, images.TreeIcon(branch.image >= 0 ? branch.image : TREE_IMAGE_FOLDER));
+        if (branch.image >= 0)
+            child->setData(0, PACK_IMAGE_ROLE, branch.image);
+        child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        item->insertChild(low, child);
+    }
+}
+
+void FileBrowser::MarkPackFile(QTreeWidgetItem* item, const std::string& message)
+{
+    if (message.empty()) {
+        item->setIcon(0, images.TreeIcon(item->data(0, PACK_IMAGE_ROLE).toInt()));
+        item->setData(0, Qt::ForegroundRole, QVariant());
+        item->setToolTip(0, QString());
+        return;
+    }
+    item->setIcon(0, images.ListIcon(LIST_IMAGE_UNKNOWN));
+    item->setForeground(0, tree->palette().brush(QPalette::Disabled, QPalette::Text));
+    item->setToolTip(0, QString::fromStdString(message));
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 void FileBrowser::Expand(QTreeWidgetItem* item)
@@ -481,6 +543,25 @@ void FileBrowser::OnViewsChoice(int mode)
 void FileBrowser::Refresh()
 {
     ShowFolder(tree->currentItem(), false, true);
+}
+
+void FileBrowser::RefreshBranch()
+{
+    QTreeWidgetItem* item = tree->currentItem();
+    if (item == nullptr)
+        return;
+    ShowFolder(item, true, true, true);
+    for (int i = 0; i < item->childCount(); ++i)
+        RefreshOpenBranches(item->child(i));
+}
+
+void FileBrowser::RefreshOpenBranches(QTreeWidgetItem* item)
+{
+    if (!item->isExpanded())
+        return;
+    ShowFolder(item, true, false, true);
+    for (int i = 0; i < item->childCount(); ++i)
+        RefreshOpenBranches(item->child(i));
 }
 
 void FileBrowser::OnColumnClick(int column)
