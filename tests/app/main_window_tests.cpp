@@ -3,10 +3,13 @@
 #include "app/info_pane.h"
 #include "app/main_window.h"
 #include "app/shortcuts_box.h"
+#include "app/window_status.h"
+#include "image/thumbnail_cache_name.h"
 #include "platform/real_file.h"
 #include "tests/app/program_fixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -224,6 +227,19 @@ TEST_F(MainWindowTest, TheShortcutListNamesExactlyTheInstalledShortcuts)
     EXPECT_EQ(listed, installed);
     for (const char* keys : {"F1", "Ctrl F", "Ctrl T", "Ctrl R", "Ctrl D", "F5", "Alt Left", "Backspace"})
         EXPECT_EQ(listed.count(keys), 1u) << keys;
+}
+
+TEST_F(MainWindowTest, WithoutOpenGLTheThumbnailCommandsSaySoAndWriteNothing)
+{
+    data.Write("pictures/a.tga", SolidTga(4, 4, {0, 0, 255, 255}));
+    ASSERT_TRUE(Start(data / "pictures"));
+    ShowActive(QSize(900, 700));
+    for (Qt::Key key : {Qt::Key_T, Qt::Key_R}) {
+        QTest::keyClick(&Window(), key, Qt::ControlModifier);
+        EXPECT_EQ(Window().Status()->Message()->text().toStdString(),
+                  "Thumbnails are drawn by the view, which needs OpenGL 3.3: none were made");
+        EXPECT_FALSE(platform::IsFile(ThumbnailCacheName(data / "pictures")));
+    }
 }
 
 // Writes main_window.png into the build folder, for a person to look at.
