@@ -160,9 +160,8 @@ void Commands::BuildThumbnails(bool below)
                         QString());
         return;
     }
-    // The list loads the folder's thumbnails again.
     if (build->progressShown)
-        browser.Refresh();
+        browser.ReloadThumbnails();
     Q_EMIT Reported(QString::fromStdString(ThumbnailSummary(*build, folder)),
                     QString::fromStdString(ThumbnailFailures(*build)));
 }
@@ -175,7 +174,7 @@ void Commands::DeleteThumbnails()
         Q_EMIT Reported(QString::fromStdString(folder + " has no thumbnail cache"), QString());
         return;
     }
-    browser.Refresh();
+    browser.ReloadThumbnails();
     Q_EMIT Reported(QString::fromStdString("The thumbnail cache of " + folder + " is deleted"), QString());
 }
 

@@ -1,10 +1,12 @@
 #include "app/file_browser.h"
 
+#include "app/hex_text.h"
 #include "app/image_lists.h"
 #include "app/info_pane.h"
+#include "app/join_path.h"
+#include "app/name_keys.h"
 #include "app/pack_failure.h"
 #include "app/registry_settings.h"
-#include "app/size_text.h"
 #include "app/tree_roots.h"
 #include "app/wait_cursor.h"
 #include "config/file_type_table.h"
@@ -14,21 +16,24 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QSet>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
 constexpr int ROOT_PATH_ROLE = Qt::UserRole + 1;
 // A pack file's branch keeps its tree image, to get it back when it opens after failing.
 constexpr int PACK_IMAGE_ROLE = Qt::UserRole + 2;
-constexpr const char* LIST_COLUMN_TITLES[LIST_COLUMN_COUNT] = {"Name", "Size", "Type"};
+constexpr const char* FOLDER_TYPE_TEXT = "Folder";
+constexpr const char* UNKNOWN_TYPE_TEXT = "?";
 const QColor LIST_BACKGROUND(206, 206, 206);
 constexpr int LIST_NAME_WIDTH = 100;
 constexpr int LIST_MODE_COLUMN_WIDTH = 200;
@@ -37,32 +42,6 @@ constexpr int DETAILS_COLUMN_WIDTH = 100;
 constexpr QSize THUMBNAIL_ICON_SIZE(64, 64);
 constexpr QSize THUMBNAIL_GRID_SIZE(112, 100);
 constexpr QSize SMALL_ICON_SIZE(16, 15);
-
-// An item of the list; sorting compares the texts of its column as the list does.
-class ListItem : public QStandardItem {
-public:
-    using QStandardItem::QStandardItem;
-
-    bool operator<(const QStandardItem& other) const override
-    {
-        return CompareItems(column(), text().toStdString(), other.text().toStdString()) < 0;
-    }
-};
-
-struct ListRow {
-    std::string name;
-    std::string size;
-    std::string type;
-    int image;
-    uint64_t bytes;
-};
-
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (!folder.empty() && platform::IsSeparator(folder.back()))
-        return folder + name;
-    return folder + platform::HOST_SEPARATOR + name;
-}
 
 // The folder above a path: "/" above "/usr", empty above "/" and above a bare name.
 std::string ParentFolder(const std::string& path)
@@ -102,31 +81,31 @@ std::string CompanionStem(const std::string& name)
     return name.substr(0, name.find('.'));
 }
 
-bool TakeCloakedName(std::vector<std::string>& cloakList, const std::string& name)
-{
-    for (size_t i = 0; i < cloakList.size(); ++i) {
-        if (platform::EqualsIgnoreCase(cloakList[i], name)) {
-            std::swap(cloakList[i], cloakList.back());
-            cloakList.pop_back();
-            return true;
-        }
+// The companion names a listing is still to hide, each as often as it was named; a folder
+// of many models names many, so they are looked up by hash.
+class CloakList {
+public:
+    void Add(std::string name) { ++counts[std::move(name)]; }
+
+    // Takes one naming of the name when it is there.
+    bool Take(const std::string& name)
+    {
+        auto found = counts.find(name);
+        if (found == counts.end())
+            return false;
+        if (--found->second == 0)
+            counts.erase(found);
+        return true;
     }
-    return false;
-}
+
+    bool Holds(const std::string& name) const { return counts.contains(name); }
+    bool Empty() const { return counts.empty(); }
+
+private:
+    std::unordered_map<std::string, uint32_t, NameHash, NameEqual> counts;
+};
 
 } // namespace
-
-int CompareItems(int column, const std::string& a, const std::string& b)
-{
-    if (column == LIST_COLUMN_SIZE) {
-        uint64_t left = SizeTextBytes(a);
-        uint64_t right = SizeTextBytes(b);
-        return left < right ? -1 : (left > right ? 1 : 0);
-    }
-    if (platform::LessIgnoreCase(a, b))
-        return -1;
-    return platform::LessIgnoreCase(b, a) ? 1 : 0;
-}
 
 FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes, const ImageLists& images,
                          RegistrySettings& settings, InfoPane& info, ViewPage& view, Buttons buttons,
@@ -140,15 +119,18 @@ FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes,
     tree->setIconSize(SMALL_ICON_SIZE);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    model = new QStandardItemModel(0, LIST_COLUMN_COUNT, this);
-    for (int column = 0; column < LIST_COLUMN_COUNT; ++column) {
-        auto* header = new QStandardItem(QString::fromLatin1(LIST_COLUMN_TITLES[column]));
-        if (column == LIST_COLUMN_SIZE)
-            header->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        model->setHorizontalHeaderItem(column, header);
-    }
+    model = new FileListModel(images, this);
 
-    listStack = new QStackedWidget(listParent);
+    listPane = new QWidget(listParent);
+    filterBox = new QLineEdit(listPane);
+    filterBox->setPlaceholderText(QStringLiteral("Filter (* and ? are wildcards)"));
+    filterBox->setClearButtonEnabled(true);
+    listStack = new QStackedWidget(listPane);
+    auto* paneLayout = new QVBoxLayout(listPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    paneLayout->addWidget(filterBox);
+    paneLayout->addWidget(listStack);
     QPalette palette = listStack->palette();
     palette.setColor(QPalette::Base, LIST_BACKGROUND);
     iconList = new QListView(listStack);
@@ -158,6 +140,8 @@ FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes,
     iconList->setMovement(QListView::Static);
     iconList->setResizeMode(QListView::Adjust);
     iconList->setTextElideMode(Qt::ElideMiddle);
+    // Every item takes one grid cell, so the view never measures each item's text.
+    iconList->setUniformItemSizes(true);
     iconList->setContextMenuPolicy(Qt::CustomContextMenu);
     detailsList = new QTreeView(listStack);
     detailsList->setModel(model);
@@ -184,25 +168,23 @@ FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes,
     QItemSelectionModel* selection = iconList->selectionModel();
     connect(selection, &QItemSelectionModel::currentChanged, this, [this, selection](const QModelIndex& current) {
         if (current.isValid() && selection->isSelected(current))
-            OnItemChanged(current.row());
+            OnListItemChanged(current.row());
     });
     connect(selection, &QItemSelectionModel::selectionChanged, this,
             [this, selection](const QItemSelection& selected) {
                 QModelIndex current = selection->currentIndex();
                 if (current.isValid() && selected.contains(current))
-                    OnItemChanged(current.row());
+                    OnListItemChanged(current.row());
             });
+    connect(iconList, &QAbstractItemView::activated, this, &FileBrowser::OnItemActivated);
+    connect(detailsList, &QAbstractItemView::activated, this, &FileBrowser::OnItemActivated);
     connect(detailsList->header(), &QHeaderView::sectionClicked, this, &FileBrowser::OnColumnClick);
-}
-
-QWidget* FileBrowser::ListWidget() const
-{
-    return listStack;
+    connect(filterBox, &QLineEdit::textChanged, this,
+            [this](const QString& text) { model->SetFilter(text.toStdString()); });
 }
 
 void FileBrowser::FillRoots()
 {
-    model->horizontalHeaderItem(LIST_COLUMN_NAME)->setIcon(images.ListIcon(LIST_IMAGE_ASCENDING));
     firstFixedDrive = nullptr;
     QTreeWidgetItem* fileSystemRoot = nullptr;
     for (const TreeRoot& root : TreeRoots()) {
@@ -241,8 +223,11 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
     WaitCursor wait;
     std::string path = PathOfItem(item);
     if (fillList) {
-        if (!platform::EqualsIgnoreCase(path, currentFolder))
+        // The filter narrows one folder: another folder is shown whole.
+        if (!platform::EqualsIgnoreCase(path, currentFolder)) {
             currentFolder = path;
+            filterBox->clear();
+        }
         uint32_t visited = history.Size();
         if (!platform::EqualsIgnoreCase(path, history.Get(historyPosition))) {
             history.Push(path);
@@ -250,72 +235,65 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
                 buttons.back->setEnabled(true);
         }
         buttons.up->setEnabled(!ParentFolder(path).empty());
-        model->removeRows(0, model->rowCount());
     }
 
     bool hasFolder = false;
     std::vector<Branch> branches;
-    std::vector<ListRow> rows;
-    cloakList.clear();
+    std::vector<FileListItem> listed;
+    CloakList cloakList;
     std::vector<ListedItem> listing = TakeListing(fileSystem, path);
-    for (const ListedItem& listed : listing) {
-        const FileType* type = fileTypes.Find(listed.name);
+    for (const ListedItem& entry : listing) {
+        // A folder's name is no extension, whatever it reads like.
+        const FileType* type = entry.isFolder ? nullptr : fileTypes.Find(entry.name);
         int folderRegistration = type != nullptr ? type->FolderRegistration() : -1;
-        if (listed.isFolder || folderRegistration >= 0) {
+        if (entry.isFolder || folderRegistration >= 0) {
             hasFolder = true;
-            if (fillTree) {
-                int image = folderRegistration >= 0
-                                ? images.TreeImageOfPackIcon(type->registrations[folderRegistration].icon)
-                                : -1;
-                branches.push_back({listed.name, image});
+            int image = folderRegistration >= 0
+                            ? images.TreeImageOfPackIcon(type->registrations[folderRegistration].icon)
+                            : TREE_IMAGE_FOLDER;
+            if (fillList) {
+                listed.push_back({.name = entry.name,
+                                  .type = folderRegistration >= 0 ? type->registrations[folderRegistration].description
+                                                                  : FOLDER_TYPE_TEXT,
+                                  .size = entry.size,
+                                  .isFolder = true,
+                                  .hasSize = !entry.isFolder,
+                                  .image = image});
             }
+            if (fillTree)
+                branches.push_back({entry.name, folderRegistration >= 0 ? image : -1});
             continue;
         }
         if (!fillList)
             continue;
-        if (cloakOn && !cloakList.empty() && TakeCloakedName(cloakList, listed.name))
+        if (cloakOn && !cloakList.Empty() && cloakList.Take(entry.name))
             continue;
         if (type != nullptr) {
             for (const std::string& companion : type->companions)
-                cloakList.push_back(CompanionStem(listed.name) + companion);
+                cloakList.Add(CompanionStem(entry.name) + companion);
         }
         int fileRegistration = type != nullptr ? type->FileRegistration() : -1;
-        ListRow row{listed.name, SizeText(listed.size), "?", LIST_IMAGE_UNKNOWN, listed.size};
+        FileListItem file{.name = entry.name, .type = UNKNOWN_TYPE_TEXT, .size = entry.size};
         if (fileRegistration >= 0) {
             const Registration& registration = type->registrations[fileRegistration];
-            row.type = registration.description;
-            row.image = images.ListImageOfFileIcon(registration.icon);
+            file.type = registration.description;
+            file.image = images.ListImageOfFileIcon(registration.icon);
         }
-        rows.push_back(std::move(row));
+        listed.push_back(std::move(file));
     }
 
     if (fillList) {
         // Companions listed before the file that hides them are still named in the cloak list.
-        if (cloakOn) {
-            std::erase_if(rows, [this](const ListRow& row) {
-                return std::any_of(cloakList.begin(), cloakList.end(), [&row](const std::string& name) {
-                    return platform::EqualsIgnoreCase(name, row.name);
-                });
-            });
+        if (cloakOn && !cloakList.Empty()) {
+            std::erase_if(listed,
+                          [&cloakList](const FileListItem& file) { return !file.isFolder && cloakList.Holds(file.name); });
         }
-        listStack->setUpdatesEnabled(false);
-        // Each file goes in at the top of the list, as it is listed.
-        for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-            auto* name = new ListItem(images.ListIcon(row->image), QString::fromStdString(row->name));
-            auto* size = new ListItem(QString::fromStdString(row->size));
-            size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            auto* type = new ListItem(QString::fromStdString(row->type));
-            for (QStandardItem* cell : {static_cast<QStandardItem*>(name), static_cast<QStandardItem*>(size),
-                                        static_cast<QStandardItem*>(type)})
-                cell->setEditable(false);
-            model->appendRow({name, size, type});
-        }
-        SortList();
-        listStack->setUpdatesEnabled(true);
         uint64_t bytes = 0;
-        for (const ListRow& row : rows)
-            bytes += row.bytes;
-        Q_EMIT FolderListed(static_cast<uint32_t>(rows.size()), bytes);
+        for (const FileListItem& shown : listed)
+            bytes += shown.hasSize ? shown.size : 0;
+        uint32_t count = static_cast<uint32_t>(listed.size());
+        model->SetItems(std::move(listed), ThumbnailsOfMode(path), ListSortKey());
+        Q_EMIT FolderListed(count, bytes);
     }
     if (fillTree)
         UpdateBranches(item, branches, dropVanished);
@@ -382,6 +360,37 @@ void FileBrowser::MarkPackFile(QTreeWidgetItem* item, const std::string& message
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
+std::optional<ThumbnailCache> FileBrowser::ThumbnailsOfMode(const std::string& folder) const
+{
+    if (listViewMode != LIST_MODE_THUMBNAILS || folder.empty())
+        return std::nullopt;
+    return LoadThumbnailCache(folder);
+}
+
+void FileBrowser::ReloadThumbnails()
+{
+    model->SetThumbnails(ThumbnailsOfMode(currentFolder));
+}
+
+void FileBrowser::RefreshBranch()
+{
+    QTreeWidgetItem* item = tree->currentItem();
+    if (item == nullptr)
+        return;
+    ShowFolder(item, true, true, true);
+    for (int i = 0; i < item->childCount(); ++i)
+        RefreshOpenBranches(item->child(i));
+}
+
+void FileBrowser::RefreshOpenBranches(QTreeWidgetItem* item)
+{
+    if (!item->isExpanded())
+        return;
+    ShowFolder(item, true, false, true);
+    for (int i = 0; i < item->childCount(); ++i)
+        RefreshOpenBranches(item->child(i));
+}
+
 void FileBrowser::Expand(QTreeWidgetItem* item)
 {
     if (item->isExpanded())
@@ -425,17 +434,18 @@ bool FileBrowser::SelectPath(const std::string& path)
 
 bool FileBrowser::SelectFile(const std::string& name)
 {
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QModelIndex index = model->index(row, LIST_COLUMN_NAME);
-        if (platform::EqualsIgnoreCase(index.data().toString().toStdString(), name)) {
-            iconList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                                   QItemSelectionModel::Rows);
-            iconList->scrollTo(index);
-            detailsList->scrollTo(index);
-            return true;
-        }
+    int row = model->RowOfName(name);
+    if (row < 0 && !filterBox->text().isEmpty()) {
+        filterBox->clear();
+        row = model->RowOfName(name);
     }
-    return false;
+    if (row < 0)
+        return false;
+    QModelIndex index = model->index(row, LIST_COLUMN_NAME);
+    iconList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    iconList->scrollTo(index);
+    detailsList->scrollTo(index);
+    return true;
 }
 
 std::string FileBrowser::PathOfFile(const std::string& name) const
@@ -447,10 +457,56 @@ std::string FileBrowser::SelectedFileName() const
 {
     QModelIndexList selected = iconList->selectionModel()->selectedIndexes();
     for (const QModelIndex& index : selected) {
-        if (index.column() == LIST_COLUMN_NAME)
-            return index.data().toString().toStdString();
+        if (index.column() == LIST_COLUMN_NAME && !model->Item(index.row()).isFolder)
+            return model->Item(index.row()).name;
     }
     return {};
+}
+
+void FileBrowser::OnListItemChanged(int row)
+{
+    const FileListItem& item = model->Item(row);
+    if (item.isFolder)
+        return;
+    switch (PreviewKind(item.name)) {
+    case FILE_KIND_TEXT:
+    case FILE_KIND_IMAGE:
+    case FILE_KIND_MODEL:
+    case FILE_KIND_MAP:
+        OnItemChanged(row);
+        break;
+    default:
+        ShowHexView(item.name);
+        break;
+    }
+}
+
+void FileBrowser::ShowHexView(const std::string& name)
+{
+    std::vector<uint8_t> head;
+    StreamedFile streamed = fileSystem.StreamFile(PathOfFile(name), [&head](const uint8_t* bytes, size_t count) {
+        head.insert(head.end(), bytes, bytes + std::min(count, HEX_VIEW_BYTES - head.size()));
+        return head.size() < HEX_VIEW_BYTES;
+    });
+    if (!streamed.found)
+        return;
+    std::string text = name + ": " + std::to_string(streamed.expected) + " bytes";
+    if (streamed.expected > head.size())
+        text += ", the first " + std::to_string(head.size()) + " shown";
+    std::string damage = DamageOf(streamed);
+    if (!damage.empty())
+        text += " (" + damage + ")";
+    info.SetPlainText(text + "\n\n" + HexText(head));
+}
+
+void FileBrowser::OnItemActivated(const QModelIndex& index)
+{
+    if (!index.isValid() || !model->Item(index.row()).isFolder)
+        return;
+    std::string folder = PathOfFile(model->Item(index.row()).name);
+    if (historyPosition != 0)
+        DropForwardHistory();
+    SelectPath(folder);
 }
 
 void FileBrowser::OnItemExpanded(QTreeWidgetItem* item)
@@ -512,7 +568,6 @@ void FileBrowser::SetListViewMode(int mode)
         iconList->setWrapping(true);
         iconList->setIconSize(thumbnails ? THUMBNAIL_ICON_SIZE : SMALL_ICON_SIZE);
         iconList->setWordWrap(thumbnails);
-        iconList->setUniformItemSizes(!thumbnails);
         listStack->setCurrentWidget(iconList);
     }
     ApplyColumnWidths();
@@ -537,31 +592,14 @@ void FileBrowser::OnViewsChoice(int mode)
         return;
     SetListViewMode(mode);
     settings.WriteDword("ListViewMode", static_cast<uint32_t>(mode));
-    ShowFolder(tree->currentItem(), false, true);
+    // The listing stays: only its pictures and its order follow the mode.
+    ReloadThumbnails();
+    SortList();
 }
 
 void FileBrowser::Refresh()
 {
     ShowFolder(tree->currentItem(), false, true);
-}
-
-void FileBrowser::RefreshBranch()
-{
-    QTreeWidgetItem* item = tree->currentItem();
-    if (item == nullptr)
-        return;
-    ShowFolder(item, true, true, true);
-    for (int i = 0; i < item->childCount(); ++i)
-        RefreshOpenBranches(item->child(i));
-}
-
-void FileBrowser::RefreshOpenBranches(QTreeWidgetItem* item)
-{
-    if (!item->isExpanded())
-        return;
-    ShowFolder(item, true, false, true);
-    for (int i = 0; i < item->childCount(); ++i)
-        RefreshOpenBranches(item->child(i));
 }
 
 void FileBrowser::OnColumnClick(int column)
@@ -572,15 +610,17 @@ void FileBrowser::OnColumnClick(int column)
     sortKey = (image & 1) + 2 * column;
     for (int other = 0; other < LIST_COLUMN_COUNT; ++other) {
         columnImages[other] = other == column ? image : -1;
-        QStandardItem* header = model->horizontalHeaderItem(other);
-        header->setIcon(other == column ? images.ListIcon(image) : QIcon());
-        header->setTextAlignment((other == LIST_COLUMN_SIZE ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        model->SetHeaderImage(other, columnImages[other]);
     }
     SortList();
 }
 
+int FileBrowser::ListSortKey() const
+{
+    return listViewMode == LIST_MODE_DETAILS ? sortKey : 0;
+}
+
 void FileBrowser::SortList()
 {
-    int key = listViewMode == LIST_MODE_DETAILS ? sortKey : 0;
-    model->sort(key / 2, (key & 1) != 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    model->Sort(ListSortKey());
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/file_list_model.h"
 #include "app/history_ring.h"
 
 #include <QObject>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,10 @@ class FileTypeTable;
 class ImageLists;
 class InfoPane;
 class QAction;
+class QLineEdit;
 class QListView;
 class QModelIndex;
 class QStackedWidget;
-class QStandardItemModel;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -30,20 +32,10 @@ enum : int {
     LIST_MODE_DETAILS = 2,
 };
 
-enum : int {
-    LIST_COLUMN_NAME = 0,
-    LIST_COLUMN_SIZE = 1,
-    LIST_COLUMN_TYPE = 2,
-    LIST_COLUMN_COUNT = 3,
-};
-
-// The order of two list texts of one column: sizes by the bytes they stand for, other
-// columns by their text without regard to case. Negative, 0 or positive.
-int CompareItems(int column, const std::string& a, const std::string& b);
-
 // The folder tree and the file list: roots, folders and pack files as branches listed
-// when expanded, the files of the selected folder in three modes, sorting, the companion
-// cloak, and Back, Forward and Up through the visited folders.
+// when expanded, the folders, pack files and files of the selected folder in three modes
+// under a filter box, sorting, the companion cloak, and Back, Forward and Up through the
+// visited folders.
 class FileBrowser : public QObject {
     Q_OBJECT
 
@@ -61,12 +53,13 @@ public:
     void FillRoots();
     // Lists an item's folder: folders and pack files become its children, in order of their
     // names, when fillTree holds (and those no longer listed go when dropVanished holds too);
-    // files fill the list when fillList holds. A pack file that does not open is marked so.
+    // they and the files fill the list when fillList holds. A pack file that does not open
+    // is marked so.
     void ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList, bool dropVanished = false);
     std::string PathOfItem(const QTreeWidgetItem* item) const;
     // Expands the tree along a path and selects its last component.
     bool SelectPath(const std::string& path);
-    // Selects a file of the list by its name.
+    // Selects an item of the list by its name, clearing the filter when it hides the item.
     bool SelectFile(const std::string& name);
     void Back();
     void Forward();
@@ -81,6 +74,8 @@ public:
     // Reads the selected folder again, into the list and into its tree branch with every open
     // branch below it.
     void RefreshBranch();
+    // Reads the current folder's thumbnail cache again, after it was built or deleted.
+    void ReloadThumbnails();
     // Shows a model (kind VIEW_MODE_MODEL) or map (VIEW_MODE_MAP) in the view, fitted into its
     // box; the model shown before is released first.
     void PreviewModel(const std::string& path, int32_t kind);
@@ -88,15 +83,17 @@ public:
     int PreviewKind(const std::string& name) const;
 
     QTreeWidget* Tree() const { return tree; }
-    QStandardItemModel* ListModel() const { return model; }
+    FileListModel* ListModel() const { return model; }
     QListView* IconList() const { return iconList; }
     QTreeView* DetailsList() const { return detailsList; }
-    QWidget* ListWidget() const;
+    QLineEdit* FilterBox() const { return filterBox; }
+    // The filter box above the list in its modes.
+    QWidget* ListWidget() const { return listPane; }
     // The item selected at start when the stored folder cannot be selected.
     QTreeWidgetItem* FirstFixedDrive() const { return firstFixedDrive; }
     // The path of a file of the list.
     std::string PathOfFile(const std::string& name) const;
-    // The selected list file's name, or empty.
+    // The selected list file's name; empty when none or a folder is selected.
     std::string SelectedFileName() const;
 
     std::string currentFolder;
@@ -107,7 +104,7 @@ public:
     bool cloakOn = true;
 
 Q_SIGNALS:
-    // The list was filled: how many items it shows and their bytes.
+    // The list was filled: how many items it holds and the bytes of those with a size.
     void FolderListed(uint32_t items, uint64_t bytes);
     // A pack file's branch did not open, said as "NAME could not be opened as TYPE: REASON.";
     // listed tells whether it was being listed in the list.
@@ -127,11 +124,21 @@ private:
     void RefreshOpenBranches(QTreeWidgetItem* item);
     void OnItemExpanded(QTreeWidgetItem* item);
     void OnSelectionChanged(QTreeWidgetItem* current);
-    // The list item in that row became selected and current: its file is previewed.
+    // The list item in that row became selected and current: a file is previewed, by its
+    // kind or else in hex; a folder is not.
+    void OnListItemChanged(int row);
     void OnItemChanged(int row);
+    // The first bytes of a file in hex in the Info page.
+    void ShowHexView(const std::string& name);
+    // Enter or a double click: a folder or pack file of the list is entered.
+    void OnItemActivated(const QModelIndex& index);
     void PreviewTexture(const std::string& path, const std::string& name);
     void Expand(QTreeWidgetItem* item);
+    // The sort key of the list's mode: the chosen one in details mode, by name otherwise.
+    int ListSortKey() const;
     void SortList();
+    // The thumbnails of a folder in thumbnails mode, none otherwise.
+    std::optional<ThumbnailCache> ThumbnailsOfMode(const std::string& folder) const;
     void DropForwardHistory();
 
     FileSystem& fileSystem;
@@ -143,13 +150,14 @@ private:
     Buttons buttons;
     QWidget* listParent;
     QTreeWidget* tree;
-    QStandardItemModel* model;
+    FileListModel* model;
+    QWidget* listPane;
+    QLineEdit* filterBox;
     QStackedWidget* listStack;
     QListView* iconList;
     QTreeView* detailsList;
     QTreeWidgetItem* firstFixedDrive = nullptr;
-    std::vector<std::string> cloakList;
     // The sort image each column shows, -1 for none.
-    std::array<int, LIST_COLUMN_COUNT> columnImages = {0, -1, -1};
+    std::array<int, LIST_COLUMN_COUNT> columnImages = {LIST_IMAGE_ASCENDING, -1, -1};
     bool selectingPath = false;
 };

@@ -24,7 +24,7 @@ std::string HelpText(const std::string& tempFolder, const std::string& thumbnail
            "  Ctrl+T makes the thumbnail images of the current folder, Ctrl+R of it and every folder\n"
            "  below (pack files are not entered); Ctrl+D deletes the current folder's thumbnails.\n"
            "  Ctrl+G hides or shows companion files (a model's .vvd and .vtx files, a texture's .ttz).\n"
-           "  Ctrl+F finds files by name in the current folder; the results are shown here.\n"
+           "  Ctrl+F finds files by name in the current folder, its subfolders and their pack files.\n"
            "  Help > Key Commands lists every key.\n"
            "\n"
            "  Pack files found inside other pack files are copied to\n"

@@ -1,6 +1,7 @@
 #include "app/image_lists.h"
 
 #include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr StripFiles LIST_SMALL_STRIP = {":/icons/list_small.png", "ImageListFil
 constexpr StripFiles LIST_LARGE_STRIP = {":/icons/list_large.png", "ImageListFile64x64.bmp", 64, 64};
 constexpr StripFiles TOOLBAR_STRIP = {":/icons/toolbar.png", nullptr, 32, 24};
 constexpr StripFiles TOOLBAR_HOT_STRIP = {":/icons/toolbar_hot.png", nullptr, 32, 24};
+// The small tree pictures are drawn at four times their size where the list is large.
+constexpr int FOLDER_ENLARGEMENT = 4;
 
 // Bitmaps without an alpha channel mark their transparent pixels in magenta.
 QImage WithTransparency(QImage image)
@@ -89,6 +92,26 @@ QIcon ImageLists::ListIcon(int index) const
         icon.addPixmap(listSmall[index]);
     if (Has(listLarge, index))
         icon.addPixmap(listLarge[index]);
+    return icon;
+}
+
+QIcon ImageLists::FolderListIcon(int treeImage) const
+{
+    if (!Has(tree, treeImage))
+        treeImage = TREE_IMAGE_FOLDER;
+    QIcon icon;
+    if (!Has(tree, treeImage))
+        return icon;
+    const QPixmap& small = tree[treeImage];
+    icon.addPixmap(small);
+    QPixmap large(LIST_LARGE_STRIP.width, LIST_LARGE_STRIP.height);
+    large.fill(Qt::transparent);
+    QSize enlarged = small.size() * FOLDER_ENLARGEMENT;
+    QPainter painter(&large);
+    painter.drawPixmap((large.width() - enlarged.width()) / 2, (large.height() - enlarged.height()) / 2,
+                       small.scaled(enlarged, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    painter.end();
+    icon.addPixmap(large);
     return icon;
 }
 

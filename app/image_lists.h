@@ -44,6 +44,9 @@ public:
     QIcon TreeIcon(int normal) const;
     // The small and large pictures of an index; the unknown file's when there are none.
     QIcon ListIcon(int index) const;
+    // A folder's or pack file's picture in the list: the normal picture of its tree pair,
+    // and that picture enlarged four times as the large one.
+    QIcon FolderListIcon(int treeImage) const;
     // The normal picture, and the hot one under the mouse.
     QIcon ToolbarIcon(int index) const;
     // The tree pair of a pack file's folder icon; the folder pair when there is none.

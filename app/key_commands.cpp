@@ -4,7 +4,7 @@
 
 const std::array<KeyCommandRow, 13> KEY_COMMANDS = {{
     {KeyCommand::DeleteThumbnails, Qt::CTRL | Qt::Key_D, "Delete thumbnail cache for current directory."},
-    {KeyCommand::Find, Qt::CTRL | Qt::Key_F, "Find files by name in the current directory."},
+    {KeyCommand::Find, Qt::CTRL | Qt::Key_F, "Find files by name in and below the current directory."},
     {KeyCommand::ToggleCloak, Qt::CTRL | Qt::Key_G, "Toggle file cloak on / off."},
     {KeyCommand::Open, Qt::CTRL | Qt::Key_O, "Open a pack file or directory."},
     {KeyCommand::BuildThumbnailsBelow, Qt::CTRL | Qt::Key_R, "Generate thumbnail images recursive."},

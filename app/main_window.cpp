@@ -4,7 +4,6 @@
 #include "app/commands.h"
 #include "app/drag_out.h"
 #include "app/file_browser.h"
-#include "app/find_in_folder.h"
 #include "app/info_pane.h"
 #include "app/open_dialog.h"
 #include "app/shortcuts_box.h"
@@ -542,9 +541,14 @@ void MainWindow::OpenFindDialog()
 {
     if (findWindow != nullptr)
         return;
-    findWindow = new FindDialog(panes[PANE_LIST]);
-    connect(findWindow, &FindDialog::FindNext, this, [this](const QString& text) {
-        info->SetPlainText(FindInFolder(browser->currentFolder, text.toStdString()));
+    findWindow = new FindDialog(fileSystem, fileTypes, panes[PANE_LIST]);
+    connect(findWindow, &FindDialog::FindNext, this,
+            [this](const QString& text) { findWindow->Search(browser->currentFolder, text.toStdString()); });
+    connect(findWindow, &FindDialog::Finished, this,
+            [this](const QString& lines) { info->SetPlainText(lines.toStdString()); });
+    connect(findWindow, &FindDialog::FileChosen, this, [this](const QString& folder, const QString& name) {
+        if (browser->SelectPath(folder.toStdString()))
+            browser->SelectFile(name.toStdString());
     });
     findWindow->show();
 }

@@ -4,6 +4,7 @@
 #include "image/targa_export.h"
 #include "image/texture_cache.h"
 #include "model/detached_stores.h"
+#include "model/gltf_export.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
 #include "vfs/clipboard.h"
@@ -38,16 +39,19 @@ std::shared_ptr<void> PrepareModelStores()
 }
 
 // One kind of output file. prepare makes what the conversion needs alive while it runs
-// (the texture cache, the renderer's tables); null when that cannot be made.
+// (the texture cache, the renderer's tables); null when that cannot be made. Targets that are
+// not chosen by default are written only when --to names them.
 struct ConvertTarget {
     const char* name;
     const PasteConversion& conversion;
     std::shared_ptr<void> (*prepare)();
+    bool byDefault;
 };
 
 const ConvertTarget CONVERT_TARGETS[] = {
-    {"tga", TARGA_CONVERSION, PrepareTextureCache},
-    {"x", MODEL_CONVERSION, PrepareModelStores},
+    {"tga", TARGA_CONVERSION, PrepareTextureCache, true},
+    {"x", MODEL_CONVERSION, PrepareModelStores, true},
+    {"gltf", GLTF_CONVERSION, PrepareModelStores, false},
 };
 
 std::string TargetNames()
@@ -58,12 +62,12 @@ std::string TargetNames()
     return names;
 }
 
-// The targets that --to names (all of them without it); false for an unknown name.
+// The target that --to names (the default ones without it); false for an unknown name.
 bool ChooseTargets(const OutputArguments& parsed, std::vector<const ConvertTarget*>& chosen)
 {
     auto option = parsed.options.find(CONVERT_TARGET_OPTION);
     for (const ConvertTarget& target : CONVERT_TARGETS) {
-        if (option == parsed.options.end() || option->second == target.name)
+        if (option == parsed.options.end() ? target.byDefault : option->second == target.name)
             chosen.push_back(&target);
     }
     return !chosen.empty();

@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/extract_dependencies.h"
 #include "cli/output_arguments.h"
 #include "cli/progress_bar.h"
 #include "platform/real_file.h"
@@ -7,17 +8,28 @@
 #include "vfs/paste_target.h"
 #include "vfs/path_kind.h"
 
+#include <algorithm>
 #include <ostream>
+
+namespace {
+
+constexpr char EXTRACT_DEPENDENCIES_FLAG[] = "--with-dependencies";
+
+} // namespace
 
 int RunExtract(CommandContext& context, const std::vector<std::string>& arguments)
 {
+    std::vector<std::string> rest = arguments;
+    bool withDependencies = std::erase(rest, EXTRACT_DEPENDENCIES_FLAG) > 0;
     OutputArguments parsed;
-    if (!ParseOutputArguments(context, CommandNamed("extract"), arguments, {}, parsed))
+    if (!ParseOutputArguments(context, CommandNamed("extract"), rest, {}, parsed))
         return EXIT_USAGE;
     if (!platform::CreateFolderTree(parsed.outputFolder)) {
         context.err << "vaultpeek-cli: cannot create the folder " << parsed.outputFolder << "\n";
         return EXIT_FAILED;
     }
+    if (withDependencies)
+        return RunExtractWithDependencies(context, parsed);
     Clipboard clipboard(context.fileSystem);
     PasteTarget target(parsed.outputFolder);
     ProgressBar progress(context.err, context.errIsTerminal);

@@ -19,10 +19,13 @@ const std::vector<Command>& Commands()
     static const std::vector<Command> commands = {
         {"ls", "ls [-l] [-R] [-0] PATH", "list a folder, a pack file or a folder inside pack files", RunLs},
         {"cat", "cat PATH", "write a file or a member of a pack file to standard output", RunCat},
-        {"extract", "extract PATH... -o DIR", "copy files, folders and pack files into DIR", RunExtract},
-        {"convert", "convert PATH... -o DIR [--to tga|x]",
+        {"extract", "extract PATH... -o DIR [--with-dependencies]",
+         "copy files, folders and pack files into DIR; with --with-dependencies each model or map with every file "
+         "it reads",
+         RunExtract},
+        {"convert", "convert PATH... -o DIR [--to tga|x|gltf]",
          "write the images of files, folders and pack files into DIR as Targa files, and the models and maps as "
-         "DirectX .x files",
+         "DirectX .x files or, with --to gltf, binary glTF files",
          RunConvert},
         {"info", "info PATH",
          "tell what a file is: an image's format and size, a model's meshes, materials and animations, a map's contents",

@@ -51,7 +51,8 @@ void ReadTriple(const char* value, float triple[3])
 }
 
 // The keys after an entity's "classname" line up to its closing line; the line after that.
-uint32_t ReadPlacedEntity(TextReader& reader, uint32_t line, std::vector<EntityModel>& models)
+uint32_t ReadPlacedEntity(TextReader& reader, uint32_t line, const std::string& className,
+                          std::vector<EntityModel>& models)
 {
     std::string name;
     float origin[3] = {};
@@ -63,7 +64,7 @@ uint32_t ReadPlacedEntity(TextReader& reader, uint32_t line, std::vector<EntityM
         if (ClosesEntity(reader)) {
             if (!name.empty() && name.find(ENTITY_DOORKNOB_MODEL) == std::string::npos)
                 models.push_back({name, MapPosition(origin[0], origin[1], origin[2]),
-                                  MapRotation(angles[0], angles[1], angles[2])});
+                                  MapRotation(angles[0], angles[1], angles[2]), className});
             return line + 1;
         }
         if (count < 2)
@@ -119,7 +120,7 @@ std::vector<EntityModel> ReadEntityModels(const char* text, uint32_t size)
             continue;
         std::string_view key = reader.Token(0);
         if (key == "classname" && IsPlacedClass(reader.Token(1)))
-            line = ReadPlacedEntity(reader, line, models);
+            line = ReadPlacedEntity(reader, line, reader.Token(1), models);
         else if (key == "model" && reader.Token(1)[0] == '*')
             line = SkipEntity(reader, line);
     }

@@ -7,11 +7,12 @@
 #include <vector>
 
 // A model that an npc_ or prop_ entity places: its name as the lump gives it (lower-cased, at
-// most 259 characters) and its place in the renderer's axes.
+// most 259 characters), the entity's class and its place in the renderer's axes.
 struct EntityModel {
     std::string name;
     Vector3 position;
     Vector3 rotation; // radians about the renderer's x, y and z axes
+    std::string className = {};
 };
 
 // The models that the entities of an entity lump place, in lump order. Entities of other

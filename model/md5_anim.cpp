@@ -26,6 +26,7 @@ constexpr Md5AnimatedComponent MD5_ANIMATED_COMPONENTS[] = {
 
 struct Md5AnimFile {
     uint16_t frameCount = 0;
+    uint16_t frameRate = 0;
     uint16_t componentCount = 0;
     std::vector<Md5Joint> joints;
     uint32_t hierarchyCount = 0; // joints filled by the hierarchy
@@ -76,6 +77,8 @@ void ReadMd5AnimFile(Md5Text& text, Md5AnimFile& file)
                 return;
         } else if (text.Is("numframes")) {
             file.frameCount = text.Count(1);
+        } else if (text.Is("framerate")) {
+            file.frameRate = text.Count(1);
         } else if (text.Is("numanimatedcomponents")) {
             file.componentCount = text.Count(1);
         } else if (text.Is("numjoints")) {
@@ -157,6 +160,7 @@ int32_t LoadMd5Anim(const char* name, const uint8_t* bytes, uint32_t size, int32
     int32_t animation = stores->skeletons.AddAnimation(skeleton, &animationName, frames);
     if (animation < 0)
         return -1;
+    stores->skeletons.SetFrameRate(animation, file.frameRate);
     std::vector<Matrix43> matrices(joints);
     for (uint32_t f = 0; f < frames; ++f) {
         const std::vector<float>* components = f < file.frames.size() ? &file.frames[f] : nullptr;

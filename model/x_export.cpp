@@ -41,16 +41,30 @@ std::string ModelSourcePath(const std::string& path)
     return path + "\\" + name.substr(0, name.rfind('.')) + BSP_HEADER_EXTENSION;
 }
 
-bool ExportModelAsX(const std::string& source, const std::string& output)
+std::string StoredModelPath(const std::string& path)
+{
+    if (ModelKindOfExtension(path) != MODEL_KIND_BSP_MAP)
+        return path;
+    size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? path : path.substr(0, separator);
+}
+
+int32_t LoadModelSource(const std::string& source)
 {
     RendererStores* stores = CurrentModelStores();
     if (stores == nullptr)
-        return false;
+        return -1;
     ClearModelTables(*stores);
-    std::string path = ModelSourcePath(source);
-    int32_t model = LoadModelFile(path.c_str());
+    return LoadModelFile(ModelSourcePath(source).c_str());
+}
+
+bool ExportModelAsX(const std::string& source, const std::string& output)
+{
+    int32_t model = LoadModelSource(source);
     if (model < 0)
         return false;
+    RendererStores* stores = CurrentModelStores();
+    std::string path = ModelSourcePath(source);
     // A map is a scene even when it places no models.
     bool map = ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP || !stores->instances.Statics().empty() ||
                !stores->instances.Dynamics().empty();

@@ -2,6 +2,7 @@
 
 #include "vfs/converted_paste.h"
 
+#include <cstdint>
 #include <string>
 
 // Paste As D3d .x for one file: loads the model or map at source into the current stores
@@ -10,12 +11,20 @@
 // header member its pack file shows. False when nothing loads or the file cannot be written.
 bool ExportModelAsX(const std::string& source, const std::string& output);
 
+// Loads the model or map at source into the current stores, emptied first; a .bsp source
+// stands for its header member. The model index, or -1.
+int32_t LoadModelSource(const std::string& source);
+
 // Whether a name is a model or map that this build can load and write as .x.
 bool IsModelFileName(const std::string& name);
 
 // The file LoadModelFile reads for a path: a .bsp map's header member "MAP.bsp\MAP.blm",
 // any other path itself.
 std::string ModelSourcePath(const std::string& path);
+
+// The other way: the file that stores what LoadModelFile reads, the .bsp of a map's header
+// member, any other path itself.
+std::string StoredModelPath(const std::string& path);
 
 // Paste As D3d .x: every model and map name, written as NAME.x.
 extern const PasteConversion MODEL_CONVERSION;

@@ -187,3 +187,23 @@ Vector3 TransformPoint(const Vector3& p, const Matrix44& m)
             p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
             p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
 }
+
+Matrix43 AffineInverse(const Matrix43& m)
+{
+    // Column c of the inverse of the 3x3 part is the cross product of the other two rows.
+    const Vector3 columns[3] = {Cross(m.Row(1), m.Row(2)), Cross(m.Row(2), m.Row(0)), Cross(m.Row(0), m.Row(1))};
+    float determinant = Dot(m.Row(0), columns[0]);
+    if (determinant == 0.0f)
+        return Matrix43::Identity();
+    Matrix43 inverse;
+    for (int c = 0; c < 3; ++c) {
+        inverse.m[0][c] = columns[c].x / determinant;
+        inverse.m[1][c] = columns[c].y / determinant;
+        inverse.m[2][c] = columns[c].z / determinant;
+    }
+    Vector3 back = TransformDirection(m.Translation(), inverse) * -1.0f;
+    inverse.m[3][0] = back.x;
+    inverse.m[3][1] = back.y;
+    inverse.m[3][2] = back.z;
+    return inverse;
+}

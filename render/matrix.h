@@ -56,3 +56,5 @@ Vector3 TransformPoint(const Vector3& p, const Matrix43& m);
 Vector3 TransformDirection(const Vector3& v, const Matrix43& m);
 // Affine: the fourth column is not used.
 Vector3 TransformPoint(const Vector3& p, const Matrix44& m);
+// The inverse of an affine matrix; a singular one gives the identity.
+Matrix43 AffineInverse(const Matrix43& m);

@@ -34,27 +34,6 @@ Vector3 InBoneAxes(const Vector3& v, const Matrix43& m)
     return {Dot(v, m.Row(0)), Dot(v, m.Row(1)), Dot(v, m.Row(2))};
 }
 
-// The inverse of an affine matrix; a singular one gives the identity.
-Matrix43 AffineInverse(const Matrix43& m)
-{
-    // Column c of the inverse of the 3x3 part is the cross product of the other two rows.
-    const Vector3 columns[3] = {Cross(m.Row(1), m.Row(2)), Cross(m.Row(2), m.Row(0)), Cross(m.Row(0), m.Row(1))};
-    float determinant = Dot(m.Row(0), columns[0]);
-    if (determinant == 0.0f)
-        return Matrix43::Identity();
-    Matrix43 inverse;
-    for (int c = 0; c < 3; ++c) {
-        inverse.m[0][c] = columns[c].x / determinant;
-        inverse.m[1][c] = columns[c].y / determinant;
-        inverse.m[2][c] = columns[c].z / determinant;
-    }
-    Vector3 back = TransformDirection(m.Translation(), inverse) * -1.0f;
-    inverse.m[3][0] = back.x;
-    inverse.m[3][1] = back.y;
-    inverse.m[3][2] = back.z;
-    return inverse;
-}
-
 // Animation 0, the bind pose, holds world matrices; every other animation holds matrices
 // relative to the parent bone, composed towards the root.
 void WorldMatrices(const Skeleton& s, uint32_t animation, const Matrix43* frame, Matrix43* world)
@@ -209,6 +188,21 @@ uint32_t SkeletonTable::FrameCount(int32_t animationId) const
     if (s == nullptr)
         return 0;
     return s->animations[IndexOf(static_cast<uint32_t>(animationId))].frameCount;
+}
+
+uint32_t SkeletonTable::FrameRate(int32_t animationId) const
+{
+    const Skeleton* s = FindAnimation(animationId);
+    if (s == nullptr)
+        return 0;
+    return s->animations[IndexOf(static_cast<uint32_t>(animationId))].frameRate;
+}
+
+void SkeletonTable::SetFrameRate(int32_t animationId, uint32_t framesPerSecond)
+{
+    if (Skeleton* s = FindAnimation(animationId))
+        s->animations[IndexOf(static_cast<uint32_t>(animationId))].frameRate =
+            static_cast<uint16_t>(std::min<uint32_t>(framesPerSecond, 0xFFFF));
 }
 
 const Matrix43* SkeletonTable::Frame(int32_t animationId, uint32_t frame) const

@@ -41,6 +41,7 @@ struct Animation {
     uint16_t frameCapacity = 0;
     uint16_t frameCount = 0;
     uint16_t nameOffset = SKELETON_NO_NAME;
+    uint16_t frameRate = 0; // frames a second as the file gives them, 0 when it gives none
     // Frame k occupies the bone-count matrices starting at k x bone count; storage grows with
     // the frames actually added.
     std::vector<Matrix43> frames;
@@ -105,6 +106,9 @@ public:
     void ComputeBoneTips(int32_t skeleton, std::span<const Matrix43> bind, const BoneAccumulators& accumulators);
 
     uint32_t FrameCount(int32_t animationId) const;
+    // Frames a second; 0 when the animation's file gives no rate or the animation does not exist.
+    uint32_t FrameRate(int32_t animationId) const;
+    void SetFrameRate(int32_t animationId, uint32_t framesPerSecond);
     // The bone-count matrices of that frame, or null when it does not exist.
     const Matrix43* Frame(int32_t animationId, uint32_t frame) const;
     // The parent id, or 0xFFFFFFFF for an unknown bone.

@@ -3,13 +3,19 @@ VAULTPEEK_PACKAGES="cmake ninja-build pkg-config g++ qt6-base-dev libqt6opengl6-
 libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpugixml-dev libfreetype-dev libfontconfig-dev
 fonts-dejavu-core zlib1g-dev libpng-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev xvfb xauth
 imagemagick python3 python3-pil
-gdk-pixbuf-tests assimp-testmodels golang-1.19-src"
+gdk-pixbuf-tests assimp-testmodels golang-1.19-src
+libtinygltf-dev assimp-utils nodejs npm"
 
 # Installs what is missing when run as root; otherwise prints the apt-get line and stops.
 install_packages() {
     local missing=""
+    # A package also counts as installed when an installed one provides it (another vendor's
+    # nodejs carries npm).
+    local provided
+    provided=$(dpkg-query -W -f='${Status} ${Provides}\n' 2>/dev/null | sed -n 's/^install ok installed //p' | tr ',' '\n')
     for package in $VAULTPEEK_PACKAGES; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            echo "$provided" | grep -qE "^ *$package( |$)" || missing="$missing $package"
     done
     [ -z "$missing" ] && return 0
     if [ "$(id -u)" -ne 0 ]; then

@@ -416,7 +416,7 @@ std::string DamageOf(const StreamedFile& streamed)
     return {};
 }
 
-uint32_t FileSystem::FileSize(const std::string& path)
+uint32_t FileSystem::UnobservedFileSize(const std::string& path)
 {
     if (PackEntry* entry = ResolveEntry(path))
         return entry->size != 0 ? entry->size : drivers[mounts[0].driverIndex]->EntrySize(*entry);
@@ -426,7 +426,7 @@ uint32_t FileSystem::FileSize(const std::string& path)
     return static_cast<uint32_t>(std::min(file.Size(), LARGEST_FILE));
 }
 
-std::unique_ptr<uint8_t[]> FileSystem::ReadWholeFile(const std::string& path, uint32_t* size)
+std::unique_ptr<uint8_t[]> FileSystem::UnobservedReadWholeFile(const std::string& path, uint32_t* size)
 {
     if (size != nullptr)
         *size = 0;
@@ -457,7 +457,7 @@ std::unique_ptr<uint8_t[]> FileSystem::ReadWholeFile(const std::string& path, ui
     return buffer;
 }
 
-bool FileSystem::ReadIntoBuffer(const std::string& path, uint8_t* buffer, uint32_t maximum)
+bool FileSystem::UnobservedReadIntoBuffer(const std::string& path, uint8_t* buffer, uint32_t maximum)
 {
     if (PackEntry* entry = ResolveEntry(path)) {
         ArchiveDriver& driver = *drivers[mounts[0].driverIndex];

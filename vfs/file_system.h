@@ -61,6 +61,9 @@ struct FindData {
     size_t realNext = 0;
 };
 
+// Told of every file that a read or a size query looks for, and whether it was there.
+using ReadObserver = std::function<void(const std::string& path, bool found)>;
+
 // One path syntax over real folders and pack files, nested ones included.
 class FileSystem {
 public:
@@ -104,6 +107,8 @@ public:
     uint32_t MountCount() const { return mountCount; }
     const MountSlot& Mount(uint32_t index) const { return mounts[index]; }
     const std::string& TempFolderPath() const { return tempFolder; }
+    // The observer of the reads from now on (an empty one observes nothing); the previous one.
+    ReadObserver SetReadObserver(ReadObserver observer);
 
 private:
     struct Walk {
@@ -114,6 +119,9 @@ private:
         std::string archivePath;
     };
 
+    uint32_t UnobservedFileSize(const std::string& path);
+    std::unique_ptr<uint8_t[]> UnobservedReadWholeFile(const std::string& path, uint32_t* size);
+    bool UnobservedReadIntoBuffer(const std::string& path, uint8_t* buffer, uint32_t maximum);
     void RunPathWalk(Walk& walk);
     // Mounts the siblings of the pack file at index 0 in turn until one satisfies found,
     // which is then at index 0; false when none does.
@@ -139,4 +147,5 @@ private:
     uint32_t mountCount = 0;
     std::vector<MountSlot> mounts;
     std::string tempFolder;
+    ReadObserver readObserver;
 };

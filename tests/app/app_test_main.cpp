@@ -1,6 +1,8 @@
 // The desktop program's tests share one QApplication, on the offscreen platform unless the
 // environment names another (the view's tests run on a virtual X display), with their own
 // runtime, config and cache folders so that nothing of the user's is read or written.
+#include "tests/support/private_user_folders.h"
+
 #include <QApplication>
 #include <QSurfaceFormat>
 
@@ -11,18 +13,8 @@
 #include <filesystem>
 #include <link.h>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
-
-std::string PrivateFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "vaultpeek-app-tests-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return {};
-    ::chmod(pattern.c_str(), 0700);
-    return pattern;
-}
 
 // Every library loaded while the tests ran (Qt's plugins, Mesa's GL driver) stays loaded until
 // the process ends: the leak check would otherwise count what their globals still hold when the
@@ -42,18 +34,11 @@ void KeepLibrariesLoaded()
 
 int main(int argc, char** argv)
 {
-    std::string folder = PrivateFolder();
+    std::string folder = MakePrivateFolder("vaultpeek-app-tests");
     if (folder.empty())
         return 1;
-    for (const char* name : {"runtime", "config", "cache"})
-        std::filesystem::create_directory(folder + "/" + name);
-    ::chmod((folder + "/runtime").c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+    UsePrivateUserFolders(folder);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // No session bus: nothing of the user's desktop is reached.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 
     // As the program does: the view's context is OpenGL 3.3 core.
     QSurfaceFormat format;

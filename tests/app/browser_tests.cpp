@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
-#include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -81,8 +80,8 @@ TEST_F(BrowserTest, PackFilesAreBranchesWithTheIconsOfTheirRegistrations)
     EXPECT_EQ(Picture(vpk->icon(0)), images.tree[TREE_IMAGE_PACK_FILE + 0].toImage());
     EXPECT_EQ(Picture(vpk->icon(0), QIcon::Selected), images.tree[TREE_IMAGE_PACK_FILE + 1].toImage());
     EXPECT_EQ(Picture(maps->icon(0)), images.tree[TREE_IMAGE_FOLDER].toImage());
-    // The pack file is a folder: it is not in the list.
-    EXPECT_TRUE(ListColumn(LIST_COLUMN_NAME).empty());
+    // The folder and the pack file are listed too, as folders.
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"maps", "pack000.vpk"}));
 
     maps->setExpanded(true);
     QTreeWidgetItem* map = Child(maps, "m.bsp");
@@ -117,9 +116,11 @@ TEST_F(BrowserTest, TheListShowsSizesTypesAndIconsAndCloaksCompanions)
     EXPECT_EQ(ListColumn(LIST_COLUMN_TYPE),
               (std::vector<std::string>{"Bloodlines Model", "Model Vertex Data", "Valve Texture", "?"}));
     const ImageLists& images = Window().Images();
-    QStandardItemModel* model = Browser().ListModel();
+    FileListModel* model = Browser().ListModel();
     auto iconOf = [model](int row) {
-        return model->item(row, LIST_COLUMN_NAME)->icon().pixmap(QSize(16, 15)).toImage();
+        return qvariant_cast<QIcon>(model->index(row, LIST_COLUMN_NAME).data(Qt::DecorationRole))
+            .pixmap(QSize(16, 15))
+            .toImage();
     };
     EXPECT_EQ(iconOf(0), images.listSmall[LIST_IMAGE_FILE + 2].toImage());
     EXPECT_EQ(iconOf(3), images.listSmall[LIST_IMAGE_UNKNOWN].toImage());
@@ -139,7 +140,7 @@ TEST_F(BrowserTest, SortingBySizeInDetailsModeGoesBothWays)
     details->header()->sectionClicked(LIST_COLUMN_SIZE);
     EXPECT_EQ(ListColumn(LIST_COLUMN_SIZE), (std::vector<std::string>{"0 KB", "1 KB", "900 KB", "2 MB"}));
     EXPECT_EQ(Browser().sortKey, 2);
-    QStandardItemModel* model = Browser().ListModel();
+    FileListModel* model = Browser().ListModel();
     const ImageLists& images = Window().Images();
     auto headerPicture = [model](int column) {
         return qvariant_cast<QIcon>(model->headerData(column, Qt::Horizontal, Qt::DecorationRole))
@@ -195,7 +196,7 @@ TEST_F(BrowserTest, AMouseClickPreviewsAFileAsTheKeyboardDoesInEveryMode)
         QAbstractItemView* list = Browser().listViewMode == LIST_MODE_DETAILS
                                       ? static_cast<QAbstractItemView*>(Browser().DetailsList())
                                       : static_cast<QAbstractItemView*>(Browser().IconList());
-        QStandardItemModel* model = Browser().ListModel();
+        FileListModel* model = Browser().ListModel();
         for (int row = 0; row < model->rowCount(); ++row) {
             QModelIndex index = model->index(row, LIST_COLUMN_NAME);
             if (index.data().toString().toStdString() == name) {

@@ -6,16 +6,25 @@
 #include "app/main_window.h"
 #include "app/progress_dialog.h"
 #include "app/shortcuts_box.h"
+#include "config/file_type_table.h"
 #include "tests/app/program_fixture.h"
+#include "tools/fixtures/vpk_writer.h"
+#include "tools/fixtures/zip_writer.h"
+#include "vfs/file_system.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -59,7 +68,7 @@ TEST(AboutBoxTest, ShowsTheVersionTheSourceSizeAndTheBuildDate)
 TEST(ShortcutsBoxTest, ListsTheKeyCommands)
 {
     const std::string expected = "'Ctrl D' Delete thumbnail cache for current directory.\n\n"
-                                 "'Ctrl F' Find files by name in the current directory.\n\n"
+                                 "'Ctrl F' Find files by name in and below the current directory.\n\n"
                                  "'Ctrl G' Toggle file cloak on / off.\n\n"
                                  "'Ctrl O' Open a pack file or directory.\n\n"
                                  "'Ctrl R' Generate thumbnail images recursive.\n\n"
@@ -108,17 +117,56 @@ TEST(ProgressDialogTest, CancelIsOfferedOnlyWhenAsked)
     }
 }
 
-TEST(FindInFolderTest, ListsTheFilesWhoseNamesHoldTheTextIgnoringCase)
+TEST(FolderSearchTest, FindsFilesInSubfoldersAndPackFilesOnceEach)
 {
     TempFolder folder;
     folder.Write("a_texture.vtf", Bytes("x"));
     folder.Write("other.bin", Bytes("x"));
     folder.Write("TEXT.txt", Bytes("x"));
     folder.Write("textures/inside.vtf", Bytes("x"));
-    EXPECT_EQ(FindInFolder(folder.Path(), "TEX"), folder / "a_texture.vtf\n" + folder / "TEXT.txt\n");
-    EXPECT_EQ(FindInFolder(folder.Path(), "texture"), folder / "a_texture.vtf\n");
-    EXPECT_EQ(FindInFolder(folder.Path(), "zzz"), "");
-    EXPECT_EQ(FindInFolder(folder / "missing", "tex"), "");
+    ZipWriter nested;
+    nested.AddFile("tex_deep.vtf", Bytes("x"));
+    ZipWriter zip;
+    zip.AddFile("materials/tex_wall.vtf", Bytes("x"));
+    zip.AddFile("nested.zip", nested.Bytes());
+    zip.AddFile("readme.txt", Bytes("x"));
+    folder.Write("pack.zip", zip.Bytes());
+    // A link back to the folder itself: its files are found once.
+    std::filesystem::create_directory_symlink(folder.Path(), folder / "loop");
+    FileSystem fileSystem;
+    fileSystem.Init(16, folder / "temp");
+    FileTypeTable fileTypes;
+    ASSERT_TRUE(fileTypes.Load(std::string(VAULTPEEK_SOURCE_DIR) + "/data/Vaultpeek.xml"));
+    auto find = [&](const std::string& where, const char* text) {
+        FolderSearch search(fileSystem, fileTypes, where, text);
+        while (search.Step()) {
+        }
+        EXPECT_FALSE(search.Full());
+        return search.ResultText();
+    };
+    struct Case {
+        const char* text;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        // A folder's files come before its subfolders; a folder's own name is not a match.
+        {"TEX", {"a_texture.vtf", "TEXT.txt", "pack.zip/Materials/Tex_Wall.vtf"}},
+        {"*.vtf", {"a_texture.vtf", "pack.zip/Materials/Tex_Wall.vtf", "textures/inside.vtf"}},
+        {"?ack.*", {"pack.zip"}},
+        {"readme", {"pack.zip/Readme.txt"}},
+        // A pack file inside a pack file is found, not entered.
+        {"*.zip", {"pack.zip", "pack.zip/Nested.zip"}},
+        {"deep", {}},
+        {"zzz", {}},
+    };
+    for (const Case& c : cases) {
+        std::string expected;
+        for (const std::string& name : c.found)
+            expected += folder / name + "\n";
+        EXPECT_EQ(find(folder.Path(), c.text), expected) << c.text;
+    }
+    EXPECT_EQ(find(folder / "missing", "tex"), "");
+    EXPECT_EQ(find(folder / "pack.zip", "tex"), folder / "pack.zip/Materials/Tex_Wall.vtf\n");
 }
 
 TEST_F(FindDialogTest, FindNextPutsTheResultsIntoTheInfoPage)
@@ -139,4 +187,80 @@ TEST_F(FindDialogTest, FindNextPutsTheResultsIntoTheInfoPage)
     find->close();
     QApplication::processEvents();
     EXPECT_EQ(Window().FindWindow(), nullptr);
+}
+
+TEST_F(FindDialogTest, ResultsInsidePackFilesAndSubfoldersAreClickableAndSelectTheirFile)
+{
+    VpkWriter vpk;
+    vpk.Add("materials/walls/brick.vtf", Bytes("x"));
+    vpk.Add("materials/walls/stone.vtf", Bytes("x"));
+    data.Write("game/pack000.vpk", vpk.Bytes());
+    data.Write("game/docs/brick_notes.txt", Bytes("Bricks.\n"));
+    ASSERT_TRUE(Start(data / "game"));
+    Window().FindAction()->trigger();
+    FindDialog* find = Window().FindWindow();
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(find));
+    find->TextEdit()->setText(QStringLiteral("BRICK"));
+    find->FindNextButton()->click();
+    QListWidget* results = find->ResultList();
+    ASSERT_EQ(results->count(), 2);
+    const std::string notes = data / "game/docs/brick_notes.txt";
+    const std::string brick = data / "game/pack000.vpk/Materials/Walls/Brick.vtf";
+    EXPECT_EQ(results->item(0)->text().toStdString(), notes);
+    EXPECT_EQ(results->item(1)->text().toStdString(), brick);
+    EXPECT_EQ(find->StatusLabel()->text().toStdString(), "2 files found");
+    EXPECT_EQ(Window().Info()->toPlainText().toStdString(), notes + "\n" + brick + "\n");
+
+    auto click = [results](int row) {
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          results->visualItemRect(results->item(row)).center());
+    };
+    click(1);
+    EXPECT_EQ(Browser().currentFolder, data / "game/pack000.vpk/Materials/Walls");
+    EXPECT_EQ(Browser().SelectedFileName(), "Brick.vtf");
+    click(0);
+    EXPECT_EQ(Browser().currentFolder, data / "game/docs");
+    EXPECT_EQ(Browser().SelectedFileName(), "brick_notes.txt");
+    EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Bricks.\n");
+}
+
+TEST_F(FindDialogTest, ALongSearchGoesOnWhileTheWindowWorksAndStopsWithTheDialog)
+{
+    VpkWriter vpk;
+    char name[64];
+    for (int i = 0; i < 5000; ++i) {
+        std::snprintf(name, sizeof name, "many/file%04d.wav", i);
+        vpk.Add(name, Bytes("x"));
+    }
+    vpk.Add("more/last_match.txt", Bytes("x"));
+    data.Write("game/pack000.vpk", vpk.Bytes());
+    ASSERT_TRUE(Start(data / "game"));
+    for (bool waitForTheEnd : {true, false}) {
+        Window().Info()->SetPlainText("before");
+        Window().FindAction()->trigger();
+        QPointer<FindDialog> find = Window().FindWindow();
+        ASSERT_NE(find, nullptr);
+        find->TextEdit()->setText(QStringLiteral("match"));
+        find->FindNextButton()->click();
+        // The first step ends after the folder of many files: the rest comes with the events.
+        EXPECT_TRUE(find->Searching());
+        EXPECT_EQ(find->ResultList()->count(), 0);
+        EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "before");
+        if (!waitForTheEnd) {
+            find->close();
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(find, nullptr);
+            EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "before");
+            continue;
+        }
+        for (int i = 0; i < 500 && find->Searching(); ++i)
+            QTest::qWait(10);
+        EXPECT_FALSE(find->Searching());
+        ASSERT_EQ(find->ResultList()->count(), 1);
+        EXPECT_EQ(find->ResultList()->item(0)->text().toStdString(), data / "game/pack000.vpk/More/Last_Match.txt");
+        find->close();
+        QApplication::processEvents();
+    }
 }

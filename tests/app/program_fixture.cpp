@@ -5,7 +5,6 @@
 #include "tools/fixtures/tga_writer.h"
 
 #include <QSettings>
-#include <QStandardItemModel>
 #include <QTest>
 
 #include <cstdlib>
@@ -65,7 +64,7 @@ FileBrowser& ProgramTest::Browser() const
 std::vector<std::string> ProgramTest::ListColumn(int column) const
 {
     std::vector<std::string> texts;
-    QStandardItemModel* model = Browser().ListModel();
+    FileListModel* model = Browser().ListModel();
     for (int row = 0; row < model->rowCount(); ++row)
         texts.push_back(model->index(row, column).data().toString().toStdString());
     return texts;

@@ -1,4 +1,4 @@
-#include "app/file_browser.h"
+#include "app/file_list_model.h"
 #include "app/size_text.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +15,40 @@ TEST(SizeTextTest, KilobytesRoundUpToOneMebibyteThenMegabytesRoundDown)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SizeText(c.size), c.text) << c.size;
-    EXPECT_EQ(SizeTextBytes("2 KB"), 2048u);
-    EXPECT_EQ(SizeTextBytes("1024 KB"), 1048576u);
-    EXPECT_EQ(SizeTextBytes("4095 MB"), 4095ull << 20);
 }
 
 TEST(SizeTextTest, SizeColumnSortsByBytesOtherColumnsByTextIgnoringCase)
 {
-    EXPECT_LT(CompareItems(LIST_COLUMN_SIZE, "900 KB", "2 MB"), 0);
-    EXPECT_GT(CompareItems(LIST_COLUMN_SIZE, "1025 KB", "1 MB"), 0);
-    EXPECT_EQ(CompareItems(LIST_COLUMN_SIZE, "1024 KB", "1 MB"), 0);
-    EXPECT_LT(CompareItems(LIST_COLUMN_SIZE, "9 KB", "10 KB"), 0);
-    EXPECT_LT(CompareItems(LIST_COLUMN_NAME, "alpha.txt", "Beta.txt"), 0);
-    EXPECT_EQ(CompareItems(LIST_COLUMN_NAME, "README", "readme"), 0);
-    EXPECT_GT(CompareItems(LIST_COLUMN_TYPE, "Valve Texture", "text document"), 0);
+    struct Case {
+        int column;
+        FileListItem a;
+        FileListItem b;
+        int order; // the sign of the comparison
+    };
+    auto file = [](const char* name, uint32_t size, const char* type = "") {
+        FileListItem item;
+        item.name = name;
+        item.size = size;
+        item.type = type;
+        return item;
+    };
+    // 16 438 and 16 522 bytes both read "17 KB"; 1 MiB and one byte more read "1024 KB" and "1 MB".
+    ASSERT_EQ(SizeText(16438), SizeText(16522));
+    const Case cases[] = {
+        {LIST_COLUMN_SIZE, file("b.vtf", 16438), file("a.vtf", 16522), -1},
+        {LIST_COLUMN_SIZE, file("a.vtf", 16522), file("b.vtf", 16438), 1},
+        {LIST_COLUMN_SIZE, file("a", 900 * 1024), file("b", 2 * 1048576), -1},
+        {LIST_COLUMN_SIZE, file("a", 1048577), file("b", 1048576), 1},
+        {LIST_COLUMN_SIZE, file("a", 9 * 1024), file("b", 10 * 1024), -1},
+        // Equal sizes and types go by name.
+        {LIST_COLUMN_SIZE, file("a", 5), file("B", 5), -1},
+        {LIST_COLUMN_TYPE, file("z", 0, "Valve Texture"), file("a", 0, "text document"), 1},
+        {LIST_COLUMN_TYPE, file("Z", 0, "Text"), file("a", 0, "text"), 1},
+        {LIST_COLUMN_NAME, file("alpha.txt", 9), file("Beta.txt", 1), -1},
+        {LIST_COLUMN_NAME, file("README", 1), file("readme", 2), 0},
+    };
+    for (const Case& c : cases) {
+        int order = CompareListItems(c.column, c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a.name << " ~ " << c.b.name << " by " << c.column;
+    }
 }

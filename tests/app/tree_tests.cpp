@@ -140,7 +140,7 @@ TEST_F(TreeTest, F5ReadsTheFolderAndItsOpenBranchesAgainInOrder)
     ASSERT_TRUE(Browser().SelectPath(data / "game/half.vpk"));
     ASSERT_FALSE(Child(game, "half.vpk")->toolTip(0).isEmpty());
     ASSERT_TRUE(Browser().SelectPath(data / "game"));
-    EXPECT_TRUE(ListColumn(LIST_COLUMN_NAME).empty());
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), ChildTexts(game));
 
     // Made after the listing: new folders, a file, a damaged pack file repaired; one removed.
     data.Write("game/Apples/x.txt", Bytes("x"));
@@ -152,8 +152,12 @@ TEST_F(TreeTest, F5ReadsTheFolderAndItsOpenBranchesAgainInOrder)
 
     EXPECT_EQ(ChildTexts(game), (std::vector<std::string>{"Apples", "empty.zip", "good.vpk", "good.zip", "half.vpk",
                                                            "half.zip", "maps"}));
-    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), std::vector<std::string>{"notes.txt"});
-    EXPECT_EQ(Window().Status()->Folder()->text().toStdString(), "1 item, 5 bytes");
+    std::vector<std::string> shown = ChildTexts(game);
+    shown.push_back("notes.txt");
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), shown);
+    // The real folders have no size; the pack files and the file have theirs.
+    uint64_t bytes = 2 * goodVpk.size() + goodZip.size() + goodZip.size() / 2 + 5;
+    EXPECT_EQ(Window().Status()->Folder()->text().toStdString(), "8 items, " + ByteText(bytes));
     // The open branch below was read again too, and kept its children.
     EXPECT_EQ(ChildTexts(Child(game, "good.zip")), (std::vector<std::string>{"Docs", "Inner.vpk"}));
     // The repaired pack file opens when it is listed again.
@@ -161,5 +165,5 @@ TEST_F(TreeTest, F5ReadsTheFolderAndItsOpenBranchesAgainInOrder)
     ASSERT_TRUE(Browser().SelectPath(data / "game/half.vpk"));
     EXPECT_TRUE(repaired->toolTip(0).isEmpty());
     EXPECT_EQ(ChildTexts(repaired), std::vector<std::string>{"Scripts"});
-    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), std::vector<std::string>{"Readme.txt"});
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"Scripts", "Readme.txt"}));
 }

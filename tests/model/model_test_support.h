@@ -3,6 +3,7 @@
 #include "image/png.h"
 #include "image/texture_cache.h"
 #include "model/detached_stores.h"
+#include "render/mesh_builder.h"
 #include "render/mesh_table.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/mdl_writer.h"
@@ -43,6 +44,16 @@ inline std::vector<LoadedVertex> LoadedVertices(const RenderMesh& mesh)
         vertices.push_back(vertex);
     }
     return vertices;
+}
+
+inline MeshVertex Vertex(Vector3 position, Vector3 normal, float u, float v)
+{
+    MeshVertex vertex;
+    vertex.position = position;
+    vertex.normal = normal;
+    vertex.u = u;
+    vertex.v = v;
+    return vertex;
 }
 
 inline ::testing::AssertionResult VectorNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f)
@@ -123,6 +134,38 @@ protected:
         for (const VpkMember& member : members)
             vpk.Add(member.name, member.data);
         return folder.Write(name, vpk.Bytes());
+    }
+
+    // A texture of the cache acquired under name, 2 x 2 pixels of one A8R8G8B8 colour.
+    int32_t AddTexture(const char* name, uint32_t colour)
+    {
+        int32_t handle = -1;
+        Image* image = Stores().textures.Acquire(name, handle);
+        EXPECT_NE(image, nullptr);
+        EXPECT_TRUE(image->Create(PF_ARGB8888, 2, 2));
+        LockedLevel locked;
+        EXPECT_TRUE(image->Lock(0, locked));
+        for (uint32_t i = 0; i < 4; ++i)
+            std::memcpy(locked.bits + 4 * i, &colour, 4);
+        image->Unlock(0);
+        return handle;
+    }
+
+    int32_t AddMaterial(int32_t texture)
+    {
+        int32_t material = Stores().materials.Append(Stores().shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE));
+        Stores().materials.SetStageTexture(material, 0, texture);
+        return material;
+    }
+
+    // A static mesh built from plain values, added to row 0 of the model.
+    void AddMesh(int32_t model, const std::vector<MeshVertex>& vertices, const std::vector<uint16_t>& indices,
+                 const std::vector<MeshRange>& ranges)
+    {
+        int32_t index = Stores().meshes.Allocate();
+        ASSERT_TRUE(BuildMesh(*Stores().meshes.Get(index), Stores().shaders.Find("vs20_LitGeneric", SHADER_VERTEX_BASE),
+                              vertices, indices, ranges));
+        Stores().models.Get(model)->AddMesh(0, index);
     }
 
     // The mesh of row 0, entry of a model; null when there is none.

@@ -31,16 +31,6 @@ std::string Body(const std::string& text)
     return body == std::string::npos ? std::string() : text.substr(body + 5);
 }
 
-MeshVertex Vertex(Vector3 position, Vector3 normal, float u, float v)
-{
-    MeshVertex vertex;
-    vertex.position = position;
-    vertex.normal = normal;
-    vertex.u = u;
-    vertex.v = v;
-    return vertex;
-}
-
 // What a parse of a written file finds in one Mesh.
 struct ParsedMesh {
     std::string name;
@@ -214,41 +204,10 @@ private:
 
 class XWriterTest : public ModelTest {
 protected:
-    // A texture of the cache acquired under name, 2 x 2 pixels of one colour.
-    int32_t AddTexture(const char* name, uint32_t colour)
-    {
-        int32_t handle = -1;
-        Image* image = Stores().textures.Acquire(name, handle);
-        EXPECT_NE(image, nullptr);
-        EXPECT_TRUE(image->Create(PF_ARGB8888, 2, 2));
-        LockedLevel locked;
-        EXPECT_TRUE(image->Lock(0, locked));
-        for (uint32_t i = 0; i < 4; ++i)
-            std::memcpy(locked.bits + 4 * i, &colour, 4);
-        image->Unlock(0);
-        return handle;
-    }
-
-    int32_t AddMaterial(int32_t texture)
-    {
-        int32_t material = Stores().materials.Append(Stores().shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE));
-        Stores().materials.SetStageTexture(material, 0, texture);
-        return material;
-    }
-
     // A model of static meshes built from plain values, one mesh a call of AddMesh.
     int32_t NewModel(const char* name, uint32_t meshes = 4)
     {
         return ClaimModel(Stores(), name, -1, meshes);
-    }
-
-    void AddMesh(int32_t model, const std::vector<MeshVertex>& vertices, const std::vector<uint16_t>& indices,
-                 const std::vector<MeshRange>& ranges)
-    {
-        int32_t index = Stores().meshes.Allocate();
-        ASSERT_TRUE(BuildMesh(*Stores().meshes.Get(index), Stores().shaders.Find("vs20_LitGeneric", SHADER_VERTEX_BASE),
-                              vertices, indices, ranges));
-        Stores().models.Get(model)->AddMesh(0, index);
     }
 
     int32_t TriangleModel(const char* name, int32_t material)

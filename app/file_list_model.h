@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/image_lists.h"
+#include "app/list_filter.h"
+#include "image/thumbnail_cache_file.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum : int {
+    LIST_COLUMN_NAME = 0,
+    LIST_COLUMN_SIZE = 1,
+    LIST_COLUMN_TYPE = 2,
+    LIST_COLUMN_COUNT = 3,
+};
+
+// One item of the list: a file, or a folder or pack file of the listed folder.
+struct FileListItem {
+    std::string name;
+    std::string type;      // the "Type" column
+    uint32_t size = 0;
+    bool isFolder = false; // a folder or pack file: entered, not previewed
+    bool hasSize = true;   // false for a real folder
+    int image = LIST_IMAGE_UNKNOWN; // a file's list picture, a folder's tree pair
+    int thumbnail = -1;    // its record in the folder's thumbnail cache, -1 for none
+};
+
+// The order of two items by a column: sizes by their bytes, names and types without regard
+// to case, items equal there by their names. Negative, 0 or positive.
+int CompareListItems(int column, const FileListItem& a, const FileListItem& b);
+
+// The list's items over one listing: the folders and pack files first, then the files, in
+// the order of a sort key (column × 2, plus 1 for descending), narrowed by a filter. Texts
+// and pictures are made when a view asks for them.
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    FileListModel(const ImageLists& images, QObject* parent);
+
+    // A new listing in listing order, with the folder's thumbnails (none for the type
+    // pictures), shown sorted by a key through the filter.
+    void SetItems(std::vector<FileListItem> listed, std::optional<ThumbnailCache> cache, int key);
+    // The thumbnails of the listed folder, read anew.
+    void SetThumbnails(std::optional<ThumbnailCache> cache);
+    void SetFilter(std::string_view text);
+    // Sorts the items again; the selected items stay selected.
+    void Sort(int key);
+    // The sort picture of a column's header, -1 for none.
+    void SetHeaderImage(int column, int image);
+
+    const FileListItem& Item(int row) const { return items[rows[static_cast<size_t>(row)]]; }
+    // The row of a name shown, compared without regard to case; -1 when it is not shown.
+    int RowOfName(std::string_view name) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void MatchThumbnails(std::optional<ThumbnailCache> cache);
+    void SortItems();
+    void FilterRows();
+    const QIcon& IconOf(const FileListItem& item) const;
+
+    const ImageLists& images;
+    std::vector<FileListItem> items; // in listing order
+    std::vector<uint32_t> order;     // every item, sorted
+    std::vector<uint32_t> rows;      // the sorted items that pass the filter
+    ListFilter filter;
+    int sortKey = 0;
+    std::vector<ThumbnailRecord> thumbnails;
+    std::array<int, LIST_COLUMN_COUNT> headerImages = {LIST_IMAGE_ASCENDING, -1, -1};
+    // Pictures as they are first asked for: by thumbnail record, file picture and tree pair.
+    mutable std::vector<QIcon> thumbnailIcons;
+    mutable std::vector<QIcon> fileIcons;
+    mutable std::vector<QIcon> folderIcons;
+};

@@ -1,0 +1,81 @@
+#include "cli/extract_dependencies.h"
+
+#include "cli/command.h"
+#include "cli/output_arguments.h"
+#include "model/dependencies.h"
+#include "model/x_export.h"
+#include "platform/output_folder.h"
+#include "platform/real_path.h"
+#include "vfs/path_kind.h"
+
+#include <algorithm>
+#include <ostream>
+#include <set>
+
+namespace {
+
+struct CopyCounts {
+    uint32_t copied = 0;
+    uint32_t failed = 0;
+};
+
+// Paths as loaders form them may hold '\'; people on this host read '/'.
+std::string HostSpelling(std::string path)
+{
+    std::replace_if(path.begin(), path.end(), platform::IsSeparator, platform::HOST_SEPARATOR);
+    return path;
+}
+
+// Copies the files one model needs that no model before it needed, and names what is missing.
+void CopyModel(CommandContext& context, platform::OutputFolder& output, const std::string& model,
+               std::set<std::string>& copied, CopyCounts& counts)
+{
+    ModelDependencies dependencies = FindModelDependencies(model);
+    if (!dependencies.loaded) {
+        context.err << "vaultpeek-cli: cannot load the model or map " << model << "\n";
+        ++counts.failed;
+    }
+    for (const Dependency& file : dependencies.files) {
+        if (!copied.insert(file.location).second)
+            continue;
+        std::string reason;
+        if (!CopyDependency(file, output, reason)) {
+            context.err << "vaultpeek-cli: " << HostSpelling(file.source) << ": " << reason << "\n";
+            ++counts.failed;
+            continue;
+        }
+        context.out << HostSpelling(file.location) << "\n";
+        ++counts.copied;
+    }
+    for (const std::string& missing : dependencies.missing) {
+        context.err << "vaultpeek-cli: missing: " << HostSpelling(missing) << " (needed by " << model << ")\n";
+        ++counts.failed;
+    }
+}
+
+} // namespace
+
+int RunExtractWithDependencies(CommandContext& context, const OutputArguments& parsed)
+{
+    platform::OutputFolder output(parsed.outputFolder);
+    std::set<std::string> copied;
+    CopyCounts counts;
+    bool missing = false;
+    for (const std::string& given : parsed.paths) {
+        std::string path = TrimTrailingSeparators(given);
+        PathKind kind = ClassifyPath(context.fileSystem, path, false);
+        if (kind == PathKind::Missing) {
+            ReportMissing(context, given);
+            missing = true;
+        } else if ((kind != PathKind::File && kind != PathKind::PackFile) || !IsModelFileName(path)) {
+            context.err << "vaultpeek-cli: not a model or map: " << given << "\n";
+            ++counts.failed;
+        } else {
+            CopyModel(context, output, path, copied, counts);
+        }
+    }
+    context.out << counts.copied << " files copied, " << counts.failed << " failed\n";
+    if (missing)
+        return EXIT_USAGE;
+    return counts.failed == 0 ? EXIT_OK : EXIT_FAILED;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+struct CommandContext;
+struct OutputArguments;
+
+// extract --with-dependencies: each model or map named, as it is stored, with every file its
+// loaders read, at their places below the output folder (which exists).
+int RunExtractWithDependencies(CommandContext& context, const OutputArguments& parsed);

@@ -1,0 +1,112 @@
+#include "model/dependencies.h"
+
+#include "model/dependencies_layout.h"
+#include "model/detached_stores.h"
+#include "model/load_model_file.h"
+#include "model/x_export.h"
+#include "platform/output_folder.h"
+#include "platform/real_file.h"
+#include "platform/real_path.h"
+#include "vfs/file_system.h"
+#include "vfs/safe_path.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <utility>
+
+namespace {
+
+struct FileRead {
+    std::string path;
+    bool found = false;
+};
+
+// Every path the loaders ask the FileSystem for while the model loads.
+std::vector<FileRead> RecordReads(FileSystem& fileSystem, const std::string& path, bool& loaded)
+{
+    std::vector<FileRead> reads;
+    ReadObserver previous =
+        fileSystem.SetReadObserver([&reads](const std::string& read, bool found) { reads.push_back({read, found}); });
+    {
+        DetachedStores stores;
+        loaded = stores.Valid() && LoadModelFile(path.c_str()) >= 0;
+    }
+    fileSystem.SetReadObserver(std::move(previous));
+    return reads;
+}
+
+// A path made absolute, with '/' for every separator and in lower case, for comparing.
+std::string Folded(const std::string& path)
+{
+    std::string folded = std::filesystem::absolute(platform::HostPath(path)).lexically_normal().generic_string();
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+std::string FileNameOf(const std::string& folded)
+{
+    return folded.substr(folded.find_last_of('/') + 1);
+}
+
+// Whether a path is the stored file or lies inside it.
+bool Within(const std::string& folded, const std::string& storedFolded)
+{
+    return folded == storedFolded ||
+           (folded.size() > storedFolded.size() && folded.starts_with(storedFolded) && folded[storedFolded.size()] == '/');
+}
+
+} // namespace
+
+ModelDependencies FindModelDependencies(const std::string& source)
+{
+    ModelDependencies dependencies;
+    FileSystem* fileSystem = FileSystem::Instance();
+    if (fileSystem == nullptr)
+        return dependencies;
+    std::string path = ModelSourcePath(source);
+    std::vector<FileRead> reads = RecordReads(*fileSystem, path, dependencies.loaded);
+
+    std::string stored = StoredModelPath(path);
+    std::string storedFolded = Folded(stored);
+    std::vector<StoredFile> files = {StoredFileOf(*fileSystem, stored)};
+    std::set<std::string> foundNames;
+    for (const FileRead& read : reads) {
+        if (read.found && !Within(Folded(read.path), storedFolded)) {
+            files.push_back(StoredFileOf(*fileSystem, read.path));
+            foundNames.insert(FileNameOf(Folded(read.path)));
+        }
+    }
+    std::set<std::string> missingNames;
+    for (const FileRead& read : reads) {
+        std::string folded = Folded(read.path);
+        if (!read.found && !Within(folded, storedFolded) && !foundNames.contains(FileNameOf(folded)) &&
+            missingNames.insert(FileNameOf(folded)).second)
+            dependencies.missing.push_back(read.path);
+    }
+
+    std::vector<std::string> locations = StoredFileLocations(files);
+    std::set<std::string> placed;
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string key = locations[i];
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (placed.insert(key).second)
+            dependencies.files.push_back({files[i].path, locations[i]});
+    }
+    return dependencies;
+}
+
+bool CopyDependency(const Dependency& dependency, platform::OutputFolder& output, std::string& reason)
+{
+    FileSystem* fileSystem = FileSystem::Instance();
+    platform::WritableFile file;
+    if (fileSystem == nullptr || !output.CreateFile(SafeRelativePath(dependency.location), file, reason))
+        return false;
+    StreamedFile streamed = fileSystem->StreamFile(
+        dependency.source, [&file](const uint8_t* bytes, size_t count) { return file.Write(bytes, count); });
+    bool closed = file.Close();
+    reason = !streamed.found ? "cannot be read" : !closed || streamed.refused ? "cannot be written" : DamageOf(streamed);
+    return reason.empty();
+}

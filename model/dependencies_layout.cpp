@@ -1,0 +1,90 @@
+#include "model/dependencies_layout.h"
+
+#include "platform/real_file.h"
+#include "platform/real_path.h"
+#include "vfs/canonical_name.h"
+#include "vfs/file_system.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// The separators of a path after its first character, in order.
+std::vector<size_t> SeparatorsOf(const std::string& path)
+{
+    std::vector<size_t> separators;
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (platform::IsSeparator(path[i]))
+            separators.push_back(i);
+    }
+    return separators;
+}
+
+std::filesystem::path AbsoluteHostPath(const std::string& path)
+{
+    return std::filesystem::absolute(platform::HostPath(path)).lexically_normal();
+}
+
+// The folders two paths share from their root.
+std::filesystem::path CommonFolder(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::filesystem::path common;
+    auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    for (auto part = a.begin(); part != left; ++part)
+        common /= *part;
+    return common;
+}
+
+// A member's path in the letter case that listings show.
+std::string MemberLocation(const std::string& member)
+{
+    std::string shown = DisplayName(CanonicalName(member));
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    return shown;
+}
+
+} // namespace
+
+StoredFile StoredFileOf(FileSystem& fileSystem, const std::string& path)
+{
+    StoredFile stored{path, {}, {}};
+    for (size_t separator : SeparatorsOf(path)) {
+        if (!platform::IsFile(path.substr(0, separator)))
+            continue;
+        stored.container = path.substr(0, separator);
+        std::string rest = path.substr(separator + 1);
+        stored.member = rest;
+        for (size_t inner : SeparatorsOf(rest)) {
+            if (fileSystem.HasPackExtension(rest.substr(0, inner))) {
+                stored.member = rest.substr(0, inner);
+                break;
+            }
+        }
+        stored.path = path.substr(0, separator + 1) + stored.member;
+        break;
+    }
+    return stored;
+}
+
+std::vector<std::string> StoredFileLocations(const std::vector<StoredFile>& files)
+{
+    std::vector<std::filesystem::path> anchors;
+    std::filesystem::path base;
+    for (const StoredFile& file : files) {
+        anchors.push_back(AbsoluteHostPath(file.container.empty() ? file.path : file.container));
+        std::filesystem::path folder = anchors.back().parent_path();
+        base = anchors.size() == 1 ? folder : CommonFolder(base, folder);
+    }
+    std::vector<std::string> locations;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].container.empty()) {
+            locations.push_back(anchors[i].lexically_relative(base).generic_string());
+            continue;
+        }
+        std::string folder = anchors[i].parent_path().lexically_relative(base).generic_string();
+        std::string member = MemberLocation(files[i].member);
+        locations.push_back(folder == "." ? member : folder + "/" + member);
+    }
+    return locations;
+}

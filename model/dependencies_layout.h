@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class FileSystem;
+
+// A file stored as it is, that holds what a loader read: a real file, a member of a pack file,
+// or a pack file inside another one (copied whole, so that a read inside it needs no more).
+struct StoredFile {
+    std::string path;      // to read it through the FileSystem
+    std::string container; // the real pack file holding it, empty for a real file
+    std::string member;    // its path inside the container, empty for a real file
+};
+
+// The stored file that a path read through the FileSystem lies in.
+StoredFile StoredFileOf(FileSystem& fileSystem, const std::string& path);
+
+// Where copies of stored files go below an output folder, so that the game's layout is kept: a
+// member goes where it would lie if its pack file were unpacked in its own folder, a real file
+// at its place; both relative to the deepest folder that holds every real file and pack file.
+// One '/'-separated relative path a file, in order.
+std::vector<std::string> StoredFileLocations(const std::vector<StoredFile>& files);
