@@ -1,5 +1,6 @@
 // Ctrl+T, Ctrl+R and Ctrl+D: the thumbnail caches drawn with the view's renderer.
 #include "app/file_browser.h"
+#include "app/file_list_model.h"
 #include "app/main_window.h"
 #include "app/view_area.h"
 #include "app/view_page.h"
@@ -42,6 +43,14 @@ protected:
 
     std::string Message() const { return Window().Status()->Message()->text().toStdString(); }
 
+    // The 64 x 64 picture the list shows for a file.
+    QImage ListPicture(const std::string& name) const
+    {
+        FileListModel* model = Browser().ListModel();
+        QModelIndex index = model->index(model->RowOfName(name), LIST_COLUMN_NAME);
+        return qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).pixmap(QSize(64, 64)).toImage();
+    }
+
     // Watches the progress window from the first events it dispatches: every status line it
     // shows, and at a step, presses Cancel.
     void WatchProgress(std::vector<std::string>* statuses, int cancelAt)
@@ -69,6 +78,8 @@ TEST_F(ThumbnailCommandTest, CtrlTWritesTheFoldersCacheAndCtrlDDeletesIt)
 {
     const std::string walls = sample + "/materials/walls";
     StartIn(walls);
+    ASSERT_EQ(Browser().listViewMode, LIST_MODE_THUMBNAILS);
+    const QImage typePicture = ListPicture("brick.vtf");
     QTest::keyClick(&Window(), Qt::Key_T, Qt::ControlModifier);
     std::optional<ThumbnailCache> cache = LoadThumbnailCache(walls);
     ASSERT_TRUE(cache.has_value());
@@ -80,6 +91,10 @@ TEST_F(ThumbnailCommandTest, CtrlTWritesTheFoldersCacheAndCtrlDDeletesIt)
     // A thumbnail shows the texture, not only the thumbnail background.
     std::array<uint32_t, THUMBNAIL_PIXELS> pixels = ThumbnailPixels(cache->records.front());
     EXPECT_NE(pixels[32 * 64 + 32] & 0x00FFFFFFu, 0x00CECECEu);
+    // The list shows the thumbnails at once.
+    QImage shown = ListPicture("brick.vtf");
+    ASSERT_EQ(shown.size(), QSize(64, 64));
+    EXPECT_EQ(shown.pixel(32, 32) & 0x00FFFFFFu, pixels[32 * 64 + 32] & 0x00FFFFFFu);
 
     // Without a window manager the window is made active again after the progress window.
     Window().activateWindow();
@@ -87,6 +102,7 @@ TEST_F(ThumbnailCommandTest, CtrlTWritesTheFoldersCacheAndCtrlDDeletesIt)
     QTest::keyClick(&Window(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_FALSE(platform::IsFile(ThumbnailCacheName(walls)));
     EXPECT_EQ(Message(), "The thumbnail cache of " + walls + " is deleted");
+    EXPECT_EQ(ListPicture("brick.vtf"), typePicture);
     QTest::keyClick(&Window(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(Message(), walls + " has no thumbnail cache");
 }
