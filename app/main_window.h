@@ -107,7 +107,6 @@ public:
     const RecentPaths& Recent() const { return recent; }
 
     int layout = 0;
-    std::array<PaneSplit, LAYOUT_COUNT> splits = {};
     // Asks File > Open's question: the standard file dialog unless replaced.
     std::function<std::string()> askOpenPath;
 
@@ -135,8 +134,10 @@ private:
     // The user moved a splitter: its split is kept for the layout.
     void KeepSplit();
     void FillRecentMenu();
+    // What a command did goes to the status bar; its details, when it has any, to the Info page.
     void OnReported(const QString& text, const QString& details);
-    // The thumbnails are drawn in the view's context, which exists once the View page was shown.
+    // Thumbnails are drawn in the drawing area's context, which it gets when the View page is
+    // first shown: the page is shown for a moment if it never was. False without a context.
     bool PrepareViewForDrawing();
 
     FileSystem& fileSystem;
@@ -164,6 +165,7 @@ private:
     WindowStatus* status = nullptr;
     DragOut* dragOut = nullptr;
     RecentPaths recent;
+    std::array<PaneSplit, LAYOUT_COUNT> splits = {};
     QPointer<FindDialog> findWindow;
     bool created = false;
 };
