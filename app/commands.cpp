@@ -1,14 +1,16 @@
 #include "app/commands.h"
 
-#include "app/copy_progress_dialog.h"
 #include "app/file_browser.h"
+#include "app/progress_dialog.h"
+#include "app/thumbnail_building.h"
 #include "app/view_page.h"
+#include "app/wait_cursor.h"
 #include "config/file_type_table.h"
 #include "image/targa_export.h"
+#include "image/thumbnail_cache_name.h"
 #include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
-#include "vfs/converted_paste.h"
 
 #include <QAbstractItemView>
 #include <QListView>
@@ -32,7 +34,10 @@ Commands::Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileB
                    QWidget* owner)
     : QObject(owner),
       clipboard(fileSystem, [&fileTypes](const std::string& name) { return KindOfName(fileTypes, name); }),
-      browser(browser), view(view), owner(owner)
+      askOverwrite([owner](uint32_t existing, const std::string& folder) {
+          return AskOverwrite(owner, existing, folder);
+      }),
+      fileSystem(fileSystem), fileTypes(fileTypes), browser(browser), view(view), owner(owner)
 {
     treeMenu = new QMenu(QStringLiteral("TreeView"), owner);
     copyAction = treeMenu->addAction(QStringLiteral("&Copy"));
@@ -107,35 +112,70 @@ void Commands::CopySelectedFile()
 
 void Commands::Paste(QTreeWidgetItem* target)
 {
-    if (target == nullptr || clipboard.clipboard.empty())
-        return;
-    CopyProgressDialog progress(owner);
-    clipboard.Paste(browser.PathOfItem(target), &progress);
-    browser.ShowFolder(target, true, true);
+    PasteWith(target, PlainPasteWay());
 }
 
 void Commands::PasteAsTarga(QTreeWidgetItem* target)
 {
     if (clipboard.clipboardImages != 0)
-        PasteWithConversion(target, TARGA_CONVERSION);
+        PasteWith(target, ConvertedPasteWay(TARGA_CONVERSION));
 }
 
 void Commands::PasteAsModel(QTreeWidgetItem* target)
 {
     if (clipboard.clipboardModels == 0)
         return;
-    PasteWithConversion(target, MODEL_CONVERSION);
+    PasteWith(target, ConvertedPasteWay(MODEL_CONVERSION));
     view.ForgetModel();
 }
 
-void Commands::PasteWithConversion(QTreeWidgetItem* target, const PasteConversion& conversion)
+void Commands::PasteWith(QTreeWidgetItem* target, const PasteWay& way)
 {
     if (target == nullptr || clipboard.clipboard.empty() || view.Stores() == nullptr)
         return;
+    std::string folder = browser.PathOfItem(target);
     ModelStoresScope scope(view.Stores());
-    CopyProgressDialog progress(owner);
-    PasteConverted(clipboard, browser.PathOfItem(target), conversion, &progress);
+    ProgressDialog progress;
+    PasteRun run = RunPaste(fileSystem, clipboard, folder, way, askOverwrite, &progress, owner);
     browser.ShowFolder(target, true, true);
+    // The Info page lists what failed and what was said about the files, when there is any.
+    bool moreToSay = run.result.failed != 0 || run.notPasted != 0 || !run.result.notes.empty();
+    Q_EMIT Reported(QString::fromStdString(PasteSummary(run)),
+                    moreToSay ? QString::fromStdString(PasteReport(run, folder)) : QString());
+}
+
+void Commands::BuildThumbnails(bool below)
+{
+    const std::string folder = browser.currentFolder;
+    if (folder.empty())
+        return;
+    std::vector<std::string> folders;
+    {
+        WaitCursor wait;
+        folders = ThumbnailFolders(fileSystem, folder, below);
+    }
+    std::optional<ThumbnailBuild> build = BuildThumbnailsInView(fileSystem, fileTypes, view, folders, owner);
+    if (!build) {
+        Q_EMIT Reported(QStringLiteral("Thumbnails are drawn by the view, which needs OpenGL 3.3: none were made"),
+                        QString());
+        return;
+    }
+    if (build->progressShown)
+        browser.ReloadThumbnails();
+    Q_EMIT Reported(QString::fromStdString(ThumbnailSummary(*build, folder)),
+                    QString::fromStdString(ThumbnailFailures(*build)));
+}
+
+void Commands::DeleteThumbnails()
+{
+    const std::string folder = browser.currentFolder;
+    std::string cache = folder.empty() ? std::string() : ThumbnailCacheName(folder);
+    if (cache.empty() || !platform::IsFile(cache) || !platform::DeleteRealFile(cache)) {
+        Q_EMIT Reported(QString::fromStdString(folder + " has no thumbnail cache"), QString());
+        return;
+    }
+    browser.ReloadThumbnails();
+    Q_EMIT Reported(QString::fromStdString("The thumbnail cache of " + folder + " is deleted"), QString());
 }
 
 void Commands::ToggleCloak()

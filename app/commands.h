@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/paste_run.h"
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
 
@@ -17,12 +18,14 @@ class QTreeWidgetItem;
 class QWidget;
 class ViewPage;
 
-// The clipboard commands of the tree's and the list's context menus, and the cloak switch.
+// The clipboard commands of the tree's and the list's context menus, the thumbnail commands
+// and the cloak switch.
 class Commands : public QObject {
     Q_OBJECT
 
 public:
-    // The conversions of Paste load into the view's stores, so the view shows nothing after them.
+    // The conversions of Paste and the thumbnails load into the view's stores, so the view shows
+    // nothing after them.
     Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileBrowser& browser, ViewPage& view,
              QWidget* owner);
 
@@ -35,13 +38,21 @@ public:
     void CopyFolderTree(QTreeWidgetItem* item);
     // The list's selected file.
     void CopySelectedFile();
-    // Writes the clipboard below a tree folder, then lists that folder.
+    // Writes the clipboard below a tree folder, then lists that folder; Cancel in the progress
+    // window stops after the file being written.
     void Paste(QTreeWidgetItem* target);
     void PasteAsTarga(QTreeWidgetItem* target);
     void PasteAsModel(QTreeWidgetItem* target);
+    // Builds the thumbnail cache of the current folder and, when below holds, of every folder
+    // under it (pack files in real folders are not entered); the list then shows them.
+    void BuildThumbnails(bool below);
+    // Deletes the current folder's thumbnail cache.
+    void DeleteThumbnails();
     void ToggleCloak();
 
     Clipboard clipboard;
+    // Asked once per paste that would replace files; a message box unless replaced.
+    OverwriteQuestion askOverwrite;
     QMenu* treeMenu;
     QMenu* listMenu;
     QAction* copyAction;
@@ -50,11 +61,18 @@ public:
     QAction* pasteAsModelAction;
     QAction* listCopyAction;
 
+Q_SIGNALS:
+    // What a command did, for the status bar, and, when there is more to say (the files that
+    // failed and why), the report for the Info page.
+    void Reported(const QString& status, const QString& details);
+
 private:
     void OnTreeRightClick(const QPoint& position);
     void OnListRightClick(const QPoint& position, QWidget* view);
-    void PasteWithConversion(QTreeWidgetItem* target, const PasteConversion& conversion);
+    void PasteWith(QTreeWidgetItem* target, const PasteWay& way);
 
+    FileSystem& fileSystem;
+    const FileTypeTable& fileTypes;
     FileBrowser& browser;
     ViewPage& view;
     QWidget* owner;

@@ -5,6 +5,7 @@
 #include "app/info_pane.h"
 #include "app/join_path.h"
 #include "app/name_keys.h"
+#include "app/pack_failure.h"
 #include "app/registry_settings.h"
 #include "app/tree_roots.h"
 #include "app/wait_cursor.h"
@@ -29,6 +30,8 @@
 namespace {
 
 constexpr int ROOT_PATH_ROLE = Qt::UserRole + 1;
+// A pack file's branch keeps its tree image, to get it back when it opens after failing.
+constexpr int PACK_IMAGE_ROLE = Qt::UserRole + 2;
 constexpr const char* FOLDER_TYPE_TEXT = "Folder";
 constexpr const char* UNKNOWN_TYPE_TEXT = "?";
 const QColor LIST_BACKGROUND(206, 206, 206);
@@ -213,7 +216,7 @@ std::string FileBrowser::PathOfItem(const QTreeWidgetItem* item) const
     return path;
 }
 
-void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList)
+void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList, bool dropVanished)
 {
     if (item == nullptr)
         return;
@@ -234,15 +237,12 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
         buttons.up->setEnabled(!ParentFolder(path).empty());
     }
 
-    QSet<QString> children;
-    if (fillTree) {
-        for (int i = 0; i < item->childCount(); ++i)
-            children.insert(item->child(i)->text(0).toLower());
-    }
     bool hasFolder = false;
+    std::vector<Branch> branches;
     std::vector<FileListItem> listed;
     CloakList cloakList;
-    for (const ListedItem& entry : TakeListing(fileSystem, path)) {
+    std::vector<ListedItem> listing = TakeListing(fileSystem, path);
+    for (const ListedItem& entry : listing) {
         // A folder's name is no extension, whatever it reads like.
         const FileType* type = entry.isFolder ? nullptr : fileTypes.Find(entry.name);
         int folderRegistration = type != nullptr ? type->FolderRegistration() : -1;
@@ -260,13 +260,8 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
                                   .hasSize = !entry.isFolder,
                                   .image = image});
             }
-            QString name = QString::fromStdString(entry.name);
-            if (!fillTree || children.contains(name.toLower()))
-                continue;
-            children.insert(name.toLower());
-            auto* child = new QTreeWidgetItem(item, QStringList(name));
-            child->setIcon(0, images.TreeIcon(image));
-            child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            if (fillTree)
+                branches.push_back({entry.name, folderRegistration >= 0 ? image : -1});
             continue;
         }
         if (!fillList)
@@ -293,10 +288,76 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
             std::erase_if(listed,
                           [&cloakList](const FileListItem& file) { return !file.isFolder && cloakList.Holds(file.name); });
         }
+        uint64_t bytes = 0;
+        for (const FileListItem& shown : listed)
+            bytes += shown.hasSize ? shown.size : 0;
+        uint32_t count = static_cast<uint32_t>(listed.size());
         model->SetItems(std::move(listed), ThumbnailsOfMode(path), ListSortKey());
+        Q_EMIT FolderListed(count, bytes);
     }
+    if (fillTree)
+        UpdateBranches(item, branches, dropVanished);
     if (!hasFolder && item->childCount() == 0)
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    if (item->data(0, PACK_IMAGE_ROLE).isValid()) {
+        std::string failure = listing.empty() ? PackFileFailure(fileSystem, path) : std::string();
+        std::string message;
+        if (!failure.empty()) {
+            std::string name = item->text(0).toStdString();
+            const FileType* type = fileTypes.Find(name);
+            message = PackFailureText(name, type->registrations[type->FolderRegistration()].description, failure);
+        }
+        MarkPackFile(item, message);
+        if (!message.empty())
+            Q_EMIT PackFileFailed(QString::fromStdString(message), fillList);
+    }
+}
+
+void FileBrowser::UpdateBranches(QTreeWidgetItem* item, const std::vector<Branch>& branches, bool dropVanished)
+{
+    if (dropVanished) {
+        QSet<QString> listed;
+        for (const Branch& branch : branches)
+            listed.insert(QString::fromStdString(branch.name).toLower());
+        for (int i = item->childCount(); i-- > 0;) {
+            if (!listed.contains(item->child(i)->text(0).toLower()))
+                delete item->takeChild(i);
+        }
+    }
+    for (const Branch& branch : branches) {
+        // Children stay in order of their names, so the place of a new one is found by halving.
+        int low = 0;
+        int high = item->childCount();
+        while (low < high) {
+            int middle = (low + high) / 2;
+            if (platform::LessIgnoreCase(item->child(middle)->text(0).toStdString(), branch.name))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low < item->childCount() && platform::EqualsIgnoreCase(item->child(low)->text(0).toStdString(), branch.name))
+            continue;
+        auto* child = new QTreeWidgetItem(QStringList(QString::fromStdString(branch.name)));
+        child->setIcon(0, images.TreeIcon(branch.image >= 0 ? branch.image : TREE_IMAGE_FOLDER));
+        if (branch.image >= 0)
+            child->setData(0, PACK_IMAGE_ROLE, branch.image);
+        child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        item->insertChild(low, child);
+    }
+}
+
+void FileBrowser::MarkPackFile(QTreeWidgetItem* item, const std::string& message)
+{
+    if (message.empty()) {
+        item->setIcon(0, images.TreeIcon(item->data(0, PACK_IMAGE_ROLE).toInt()));
+        item->setData(0, Qt::ForegroundRole, QVariant());
+        item->setToolTip(0, QString());
+        return;
+    }
+    item->setIcon(0, images.ListIcon(LIST_IMAGE_UNKNOWN));
+    item->setForeground(0, tree->palette().brush(QPalette::Disabled, QPalette::Text));
+    item->setToolTip(0, QString::fromStdString(message));
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 std::optional<ThumbnailCache> FileBrowser::ThumbnailsOfMode(const std::string& folder) const
@@ -309,6 +370,25 @@ std::optional<ThumbnailCache> FileBrowser::ThumbnailsOfMode(const std::string& f
 void FileBrowser::ReloadThumbnails()
 {
     model->SetThumbnails(ThumbnailsOfMode(currentFolder));
+}
+
+void FileBrowser::RefreshBranch()
+{
+    QTreeWidgetItem* item = tree->currentItem();
+    if (item == nullptr)
+        return;
+    ShowFolder(item, true, true, true);
+    for (int i = 0; i < item->childCount(); ++i)
+        RefreshOpenBranches(item->child(i));
+}
+
+void FileBrowser::RefreshOpenBranches(QTreeWidgetItem* item)
+{
+    if (!item->isExpanded())
+        return;
+    ShowFolder(item, true, false, true);
+    for (int i = 0; i < item->childCount(); ++i)
+        RefreshOpenBranches(item->child(i));
 }
 
 void FileBrowser::Expand(QTreeWidgetItem* item)

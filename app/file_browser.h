@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 class FileSystem;
 class FileTypeTable;
@@ -50,9 +51,11 @@ public:
                 QWidget* listParent);
 
     void FillRoots();
-    // Lists an item's folder: folders and pack files become its children when fillTree
-    // holds, and they and the files fill the list when fillList holds.
-    void ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList);
+    // Lists an item's folder: folders and pack files become its children, in order of their
+    // names, when fillTree holds (and those no longer listed go when dropVanished holds too);
+    // they and the files fill the list when fillList holds. A pack file that does not open
+    // is marked so.
+    void ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList, bool dropVanished = false);
     std::string PathOfItem(const QTreeWidgetItem* item) const;
     // Expands the tree along a path and selects its last component.
     bool SelectPath(const std::string& path);
@@ -68,6 +71,9 @@ public:
     void ApplyColumnWidths();
     // Lists the selected folder again.
     void Refresh();
+    // Reads the selected folder again, into the list and into its tree branch with every open
+    // branch below it.
+    void RefreshBranch();
     // Reads the current folder's thumbnail cache again, after it was built or deleted.
     void ReloadThumbnails();
     // Shows a model (kind VIEW_MODE_MODEL) or map (VIEW_MODE_MAP) in the view, fitted into its
@@ -97,7 +103,25 @@ public:
     int sortKey = 0;
     bool cloakOn = true;
 
+Q_SIGNALS:
+    // The list was filled: how many items it holds and the bytes of those with a size.
+    void FolderListed(uint32_t items, uint64_t bytes);
+    // A pack file's branch did not open, said as "NAME could not be opened as TYPE: REASON.";
+    // listed tells whether it was being listed in the list.
+    void PackFileFailed(const QString& message, bool listed);
+
 private:
+    struct Branch {
+        std::string name;
+        int image; // a pack file's tree image; -1 for a folder
+    };
+
+    // Adds the listed folders and pack files that the item lacks, each in its place by name.
+    void UpdateBranches(QTreeWidgetItem* item, const std::vector<Branch>& branches, bool dropVanished);
+    // Marks a pack file's branch as one that did not open, with the message as its tooltip, or,
+    // without a message, as a pack file again.
+    void MarkPackFile(QTreeWidgetItem* item, const std::string& message);
+    void RefreshOpenBranches(QTreeWidgetItem* item);
     void OnItemExpanded(QTreeWidgetItem* item);
     void OnSelectionChanged(QTreeWidgetItem* current);
     // The list item in that row became selected and current: a file is previewed, by its

@@ -13,8 +13,19 @@ std::string HelpText(const std::string& tempFolder, const std::string& thumbnail
            "  Right-click a folder or pack file and pick Copy, then right-click a real folder and\n"
            "  pick Paste to copy the files out. Paste As Targa saves the copied textures as .tga\n"
            "  files, Paste As D3d .x the copied models and maps as DirectX .x files.\n"
+           "  Paste asks before it replaces files that exist; Cancel or Escape in its progress window\n"
+           "  stops it after the file being written. The status bar then counts what was written, and\n"
+           "  this page lists what failed and why.\n"
+           "  Drag a file or folder from the tree or the list to a file manager to copy it out.\n"
+           "  File > Open (Ctrl+O) opens a pack file or folder, File > Recent one of the last ten; a\n"
+           "  folder or pack file dropped on the window opens too.\n"
+           "  Alt+Left, Alt+Right and Backspace go Back, Forward and Up; F5 reads the current folder and\n"
+           "  its branch of the tree again. Drag the splitters between the panes to resize them.\n"
+           "  Ctrl+T makes the thumbnail images of the current folder, Ctrl+R of it and every folder\n"
+           "  below (pack files are not entered); Ctrl+D deletes the current folder's thumbnails.\n"
            "  Ctrl+G hides or shows companion files (a model's .vvd and .vtx files, a texture's .ttz).\n"
-           "  Ctrl+F finds files by name in the current folder; the results are shown here.\n"
+           "  Ctrl+F finds files by name in the current folder, its subfolders and their pack files.\n"
+           "  Help > Key Commands lists every key.\n"
            "\n"
            "  Pack files found inside other pack files are copied to\n"
            "    " + tempFolder + "\n"
@@ -30,5 +41,6 @@ std::string HelpText(const std::string& tempFolder, const std::string& thumbnail
            "Revision history\n"
            "  3.2  Runs on Linux with Qt 6. Folders and every pack file in one tree; the cloak;\n"
            "       Copy and Paste out of pack files; Paste As Targa and Paste As D3d .x; the View\n"
-           "       page draws pictures, models and maps with OpenGL.\n";
+           "       page draws pictures, models and maps with OpenGL; thumbnail images; a cancellable\n"
+           "       Paste, drag and drop, File > Open and Recent, refresh, splitters and a status bar.\n";
 }

@@ -2,24 +2,41 @@
 
 #include "app/about_box.h"
 #include "app/commands.h"
+#include "app/drag_out.h"
 #include "app/file_browser.h"
 #include "app/info_pane.h"
+#include "app/open_dialog.h"
 #include "app/shortcuts_box.h"
+#include "app/view_area.h"
 #include "app/view_page.h"
+#include "app/window_status.h"
 #include "config/file_type_table_location.h"
 #include "model/x_export.h"
+#include "vfs/path_kind.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdio>
 
 const std::array<std::array<QRectF, PANE_COUNT>, LAYOUT_COUNT> LAYOUT_TABLE = {{
     {{QRectF(QPointF(0.5, 0.0), QPointF(1.0, 0.3)), QRectF(QPointF(0.0, 0.0), QPointF(0.5, 1.0)),
@@ -34,6 +51,10 @@ constexpr const char* SETTINGS_ORGANISATION = "Tools";
 constexpr const char* SETTINGS_APPLICATION = "Vaultpeek";
 constexpr int TOOLBAR_HEIGHT = 40;
 constexpr QSize TOOLBAR_BUTTON_SIZE(32, 24);
+// A layout's split is kept as "WindowLayoutNPanes": both shares in ten-thousandths.
+constexpr double SPLIT_UNIT = 10000.0;
+// How long the View page may take to give its drawing area a context.
+constexpr qint64 VIEW_READY_MILLISECONDS = 3000;
 
 struct ViewsChoice {
     const char* text;
@@ -53,6 +74,38 @@ std::pair<std::string, std::string> SplitLast(const std::string& path)
     if (separator == std::string::npos)
         return {std::string(), path};
     return {separator == 0 ? path.substr(0, 1) : path.substr(0, separator), path.substr(separator + 1)};
+}
+
+std::string SplitSettingName(int layout)
+{
+    return "WindowLayout" + std::to_string(layout) + "Panes";
+}
+
+// The panes of a layout: the one across the whole height, then the upper and the lower beside it.
+std::array<int, PANE_COUNT> LayoutPanes(int layout)
+{
+    if (layout == 0)
+        return {PANE_LIST, PANE_TREE, PANE_TABS};
+    return {PANE_TREE, PANE_LIST, PANE_TABS};
+}
+
+// The split a layout's table gives, which its splitters start at.
+PaneSplit TableSplit(int layout)
+{
+    std::array<int, PANE_COUNT> panes = LayoutPanes(layout);
+    return {LAYOUT_TABLE[layout][panes[0]].right(), LAYOUT_TABLE[layout][panes[1]].bottom()};
+}
+
+// The local file dropped: the first URL that names one.
+std::string DroppedPath(const QMimeData* mime)
+{
+    if (mime == nullptr || !mime->hasUrls())
+        return {};
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            return QDir::cleanPath(url.toLocalFile()).toStdString();
+    }
+    return {};
 }
 
 } // namespace
@@ -83,11 +136,7 @@ bool MainWindow::Create(const std::string& helpText)
     fileTypes.Load(LocateFileTypeTable());
     images.Load(QApplication::applicationDirPath());
 
-    client = new QWidget(this);
-    setCentralWidget(client);
-    for (QWidget*& pane : panes)
-        pane = new QWidget(client);
-
+    BuildPanes();
     BuildToolbar();
     info = new InfoPane();
     // The renderer's stores serve the view and the conversions of Paste alike.
@@ -97,6 +146,9 @@ bool MainWindow::Create(const std::string& helpText)
     browser = new FileBrowser(fileSystem, fileTypes, images, settings, *info, *view,
                               {backAction, forwardAction, upAction}, panes[PANE_TREE], panes[PANE_LIST]);
     commands = new Commands(fileSystem, fileTypes, *browser, *view, this);
+    status = new WindowStatus(statusBar(), fileSystem, fileTypes, *browser);
+    dragOut = new DragOut(fileSystem, *browser, this);
+    askOpenPath = [this] { return AskOpenPath(this, browser->currentFolder, fileTypes); };
 
     uint32_t mode = settings.ReadDword("ListViewMode", LIST_MODE_THUMBNAILS);
     if (mode > LIST_MODE_DETAILS)
@@ -113,11 +165,45 @@ bool MainWindow::Create(const std::string& helpText)
     tabs->addTab(info, QStringLiteral("Info"));
     info->SetPlainText(helpText);
     ShowPage(PAGE_INFO);
+    panes[PANE_TREE]->layout()->addWidget(browser->Tree());
+    panes[PANE_LIST]->layout()->addWidget(browser->ListWidget());
+    panes[PANE_TABS]->layout()->addWidget(tabs);
 
+    BuildMenus();
     BuildCommands();
+    connect(commands, &Commands::Reported, this, &MainWindow::OnReported);
+    connect(dragOut, &DragOut::Reported, this, &MainWindow::OnReported);
+    connect(browser, &FileBrowser::PackFileFailed, this, [this](const QString& message, bool listed) {
+        if (!listed)
+            return;
+        info->SetPlainText(message.toStdString());
+        ShowPage(PAGE_INFO);
+    });
+    LoadSplits();
     Layout(static_cast<int>(settings.ReadDword("WindowLayout", 0)));
     client->installEventFilter(this);
+    panes[PANE_LIST]->installEventFilter(this);
+    setAcceptDrops(true);
     return true;
+}
+
+void MainWindow::BuildPanes()
+{
+    client = new QWidget(this);
+    setCentralWidget(client);
+    across = new QSplitter(Qt::Horizontal, client);
+    down = new QSplitter(Qt::Vertical);
+    across->addWidget(down);
+    for (QSplitter* splitter : {across, down}) {
+        splitter->setChildrenCollapsible(false);
+        connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::KeepSplit);
+    }
+    for (QWidget*& pane : panes) {
+        pane = new QWidget(down);
+        auto* contents = new QVBoxLayout(pane);
+        contents->setContentsMargins(0, 0, 0, 0);
+        contents->setSpacing(0);
+    }
 }
 
 void MainWindow::BuildToolbar()
@@ -125,6 +211,8 @@ void MainWindow::BuildToolbar()
     toolbar = new QToolBar(QStringLiteral("ToolBar"), panes[PANE_LIST]);
     toolbar->setIconSize(TOOLBAR_BUTTON_SIZE);
     toolbar->setMovable(false);
+    toolbar->setFixedHeight(TOOLBAR_HEIGHT);
+    panes[PANE_LIST]->layout()->addWidget(toolbar);
     auto addButton = [this](int image, const char* tooltip) {
         QAction* action = toolbar->addAction(images.ToolbarIcon(image), QString::fromLatin1(tooltip));
         action->setToolTip(QString::fromLatin1(tooltip));
@@ -167,32 +255,132 @@ void MainWindow::BuildToolbar()
     connect(upAction, &QAction::triggered, this, [this] { browser->Up(); });
 }
 
-QAction* MainWindow::AddCommand(const QString& text, const QKeySequence& keys)
+void MainWindow::BuildMenus()
 {
-    auto* action = new QAction(text, this);
-    action->setShortcut(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-    addAction(action);
-    return action;
-}
-
-void MainWindow::BuildCommands()
-{
-    connect(AddCommand(QStringLiteral("Toggle File Cloak"), QKeySequence(Qt::CTRL | Qt::Key_G)),
-            &QAction::triggered, commands, &Commands::ToggleCloak);
-    connect(AddCommand(QStringLiteral("Show Info"), QKeySequence(Qt::Key_F1)), &QAction::triggered, this,
-            [this] { ShowPage(PAGE_INFO); });
-    connect(AddCommand(QStringLiteral("Toggle Skeleton"), QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered,
-            this, [this] { ToggleSwitch(&RenderView::showBones); });
-    connect(AddCommand(QStringLiteral("Toggle Wireframe"), QKeySequence(Qt::CTRL | Qt::Key_W)), &QAction::triggered,
-            this, [this] { ToggleSwitch(&RenderView::wireframe); });
-    findAction = AddCommand(QStringLiteral("Find"), QKeySequence(Qt::CTRL | Qt::Key_F));
-    connect(findAction, &QAction::triggered, this, &MainWindow::OpenFindDialog);
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    openAction = file->addAction(QStringLiteral("&Open..."));
+    connect(openAction, &QAction::triggered, this, [this] {
+        std::string path = askOpenPath();
+        if (!path.empty())
+            OpenPath(path);
+    });
+    recentMenu = file->addMenu(QStringLiteral("&Recent"));
+    recent.Load(settings);
+    FillRecentMenu();
+    file->addSeparator();
+    connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("&Key Commands")), &QAction::triggered, this,
             [this] { ShowShortcutsBox(this); });
     connect(help->addAction(QStringLiteral("&About ...")), &QAction::triggered, this, [this] { ShowAboutBox(this); });
+}
+
+void MainWindow::FillRecentMenu()
+{
+    recentMenu->clear();
+    for (const std::string& path : recent.Paths()) {
+        connect(recentMenu->addAction(QString::fromStdString(path)), &QAction::triggered, this,
+                [this, path] { OpenPath(path); });
+    }
+    recentMenu->setEnabled(!recent.Paths().empty());
+}
+
+QAction* MainWindow::CommandAction(KeyCommand command)
+{
+    switch (command) {
+    case KeyCommand::Back:
+        return backAction;
+    case KeyCommand::Forward:
+        return forwardAction;
+    case KeyCommand::Up:
+        return upAction;
+    case KeyCommand::Open:
+        return openAction;
+    default:
+        break;
+    }
+    auto* action = new QAction(this);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    return action;
+}
+
+void MainWindow::BuildCommands()
+{
+    for (const KeyCommandRow& row : KEY_COMMANDS) {
+        QAction* action = CommandAction(row.command);
+        if (action->text().isEmpty())
+            action->setText(QString::fromLatin1(row.description));
+        action->setShortcut(row.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (row.command == KeyCommand::Find)
+            findAction = action;
+    }
+}
+
+void MainWindow::RunCommand(KeyCommand command)
+{
+    switch (command) {
+    case KeyCommand::DeleteThumbnails:
+        commands->DeleteThumbnails();
+        break;
+    case KeyCommand::Find:
+        OpenFindDialog();
+        break;
+    case KeyCommand::ToggleCloak:
+        commands->ToggleCloak();
+        break;
+    case KeyCommand::BuildThumbnails:
+    case KeyCommand::BuildThumbnailsBelow:
+        if (PrepareViewForDrawing())
+            commands->BuildThumbnails(command == KeyCommand::BuildThumbnailsBelow);
+        else
+            status->ShowMessage("Thumbnails are drawn by the view, which needs OpenGL 3.3: none were made");
+        break;
+    case KeyCommand::ToggleSkeleton:
+        ToggleSwitch(&RenderView::showBones);
+        break;
+    case KeyCommand::ToggleWireframe:
+        ToggleSwitch(&RenderView::wireframe);
+        break;
+    case KeyCommand::ShowInfo:
+        ShowPage(PAGE_INFO);
+        break;
+    case KeyCommand::Refresh:
+        browser->RefreshBranch();
+        break;
+    default:
+        break;
+    }
+}
+
+bool MainWindow::PrepareViewForDrawing()
+{
+    ViewArea* area = view->Area();
+    if (area == nullptr)
+        return false;
+    if (!area->isValid()) {
+        int shown = tabs->currentIndex();
+        ShowPage(PAGE_VIEW);
+        QElapsedTimer waited;
+        waited.start();
+        while (!area->isValid() && waited.elapsed() < VIEW_READY_MILLISECONDS) {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(1);
+        }
+        ShowPage(shown);
+    }
+    return area->isValid() && area->CanDraw();
+}
+
+void MainWindow::OnReported(const QString& text, const QString& details)
+{
+    status->ShowMessage(text.toStdString());
+    if (details.isEmpty())
+        return;
+    info->SetPlainText(details.toStdString());
+    ShowPage(PAGE_INFO);
 }
 
 void MainWindow::ToggleSwitch(bool RenderView::*field)
@@ -219,24 +407,56 @@ bool MainWindow::SelectStartFile(const std::string& folder, const std::string& n
     return true;
 }
 
+bool MainWindow::SelectGivenPath(const std::string& path)
+{
+    // A map's pack file given by name opens as its map.
+    std::string mapHeader = ModelSourcePath(path);
+    if (mapHeader != path && SelectStartFile(path, SplitLast(mapHeader).second))
+        return true;
+    if (browser->SelectPath(path))
+        return true;
+    auto [folder, name] = SplitLast(path);
+    return SelectStartFile(folder, name);
+}
+
 void MainWindow::SelectStartPath(const std::string& path)
 {
-    std::string wanted = path.empty() ? settings.ReadString("LastPath", "") : path;
-    if (!wanted.empty()) {
-        // A map's pack file given by name opens as its map.
-        std::string mapHeader = path.empty() ? path : ModelSourcePath(wanted);
-        if (mapHeader != wanted && SelectStartFile(wanted, SplitLast(mapHeader).second))
-            return;
-        if (browser->SelectPath(wanted))
-            return;
-        auto [folder, name] = SplitLast(wanted);
-        if (SelectStartFile(folder, name))
-            return;
-        if (!path.empty() && browser->SelectPath(settings.ReadString("LastPath", "")))
-            return;
-    }
+    if (!path.empty() && SelectGivenPath(path))
+        return;
+    std::string last = settings.ReadString("LastPath", "");
+    if (!last.empty() && browser->SelectPath(last))
+        return;
     if (QTreeWidgetItem* home = browser->FirstFixedDrive())
         browser->SelectPath(browser->PathOfItem(home));
+}
+
+bool MainWindow::OpenPath(const std::string& given)
+{
+    std::string path = TrimTrailingSeparators(given);
+    bool opened = !path.empty() && SelectGivenPath(path);
+    if (opened) {
+        recent.Add(path);
+    } else {
+        recent.Remove(path);
+        status->ShowMessage(path + " cannot be opened");
+    }
+    recent.Save(settings);
+    FillRecentMenu();
+    return opened;
+}
+
+void MainWindow::LoadSplits()
+{
+    for (int n = 0; n < LAYOUT_COUNT; ++n) {
+        splits[n] = TableSplit(n);
+        unsigned acrossShare = 0;
+        unsigned downShare = 0;
+        char rest = 0;
+        std::string stored = settings.ReadString(SplitSettingName(n), "");
+        if (std::sscanf(stored.c_str(), "%u %u %c", &acrossShare, &downShare, &rest) == 2 && acrossShare > 0 &&
+            acrossShare < SPLIT_UNIT && downShare > 0 && downShare < SPLIT_UNIT)
+            splits[n] = {acrossShare / SPLIT_UNIT, downShare / SPLIT_UNIT};
+    }
 }
 
 void MainWindow::Layout(int n)
@@ -246,30 +466,69 @@ void MainWindow::Layout(int n)
     layout = n;
     settings.WriteDword("WindowLayout", static_cast<uint32_t>(n));
     layoutActions[n]->setChecked(true);
-    int width = client->width();
-    int height = client->height();
-    for (int pane = 0; pane < PANE_COUNT; ++pane) {
-        const QRectF& fraction = LAYOUT_TABLE[n][pane];
-        int left = static_cast<int>(fraction.left() * width);
-        int top = static_cast<int>(fraction.top() * height);
-        int right = static_cast<int>(fraction.right() * width);
-        int bottom = static_cast<int>(fraction.bottom() * height);
-        panes[pane]->setGeometry(left, top, right - left, bottom - top);
+    std::array<int, PANE_COUNT> order = LayoutPanes(n);
+    if (across->widget(0) != panes[order[0]]) {
+        across->insertWidget(0, panes[order[0]]);
+        down->insertWidget(0, panes[order[1]]);
+        down->insertWidget(1, panes[order[2]]);
     }
-    QRect listPane = panes[PANE_LIST]->rect();
-    toolbar->setGeometry(0, 0, listPane.width(), TOOLBAR_HEIGHT);
-    browser->ListWidget()->setGeometry(0, TOOLBAR_HEIGHT, listPane.width(),
-                                       std::max(listPane.height() - TOOLBAR_HEIGHT, 0));
-    browser->Tree()->setGeometry(panes[PANE_TREE]->rect());
-    tabs->setGeometry(panes[PANE_TABS]->rect());
+    ApplySplit();
+}
+
+void MainWindow::ApplySplit()
+{
+    across->setGeometry(client->rect());
+    const PaneSplit& split = splits[layout];
+    int width = std::max(client->width() - across->handleWidth(), 0);
+    int left = static_cast<int>(split.across * width);
+    across->setSizes({left, width - left});
+    int height = std::max(client->height() - down->handleWidth(), 0);
+    int upper = static_cast<int>(split.down * height);
+    down->setSizes({upper, height - upper});
     browser->ApplyColumnWidths();
+}
+
+void MainWindow::KeepSplit()
+{
+    QList<int> acrossSizes = across->sizes();
+    QList<int> downSizes = down->sizes();
+    int width = acrossSizes.value(0) + acrossSizes.value(1);
+    int height = downSizes.value(0) + downSizes.value(1);
+    if (width <= 0 || height <= 0)
+        return;
+    PaneSplit& split = splits[layout];
+    split = {static_cast<double>(acrossSizes.value(0)) / width, static_cast<double>(downSizes.value(0)) / height};
+    char stored[32];
+    std::snprintf(stored, sizeof(stored), "%u %u", static_cast<unsigned>(split.across * SPLIT_UNIT + 0.5),
+                  static_cast<unsigned>(split.down * SPLIT_UNIT + 0.5));
+    settings.WriteString(SplitSettingName(layout), stored);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == client && event->type() == QEvent::Resize)
-        Layout(layout);
+    if (event->type() == QEvent::Resize) {
+        if (watched == client)
+            ApplySplit();
+        else if (watched == panes[PANE_LIST])
+            browser->ApplyColumnWidths();
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    // What the program's own panes drag out is not opened again.
+    if (event->source() == nullptr && !DroppedPath(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    std::string path = DroppedPath(event->mimeData());
+    if (event->source() != nullptr || path.empty())
+        return;
+    event->acceptProposedAction();
+    OpenPath(path);
 }
 
 void MainWindow::ShowPage(int page)

@@ -7,6 +7,26 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+// Escape and the window's close button act as Cancel, when the command offers it.
+class ProgressWindow : public QDialog {
+public:
+    ProgressWindow(QWidget* owner, std::function<void()> cancel) : QDialog(owner), cancel(std::move(cancel)) {}
+
+    void reject() override
+    {
+        if (cancel)
+            cancel();
+    }
+
+private:
+    std::function<void()> cancel;
+};
+
+} // namespace
 
 ProgressDialog::ProgressDialog() = default;
 
@@ -19,7 +39,14 @@ bool ProgressDialog::Open(QWidget* owner, const std::string& title, bool allowCa
 {
     Close();
     cancelled = false;
-    window = new QDialog(owner);
+    std::function<void()> cancel;
+    if (allowCancel) {
+        cancel = [this] {
+            cancelled = true;
+            window->hide();
+        };
+    }
+    window = new ProgressWindow(owner, cancel);
     window->setWindowTitle(QString::fromStdString(title));
     window->setWindowModality(Qt::ApplicationModal);
     statusLine = new QLabel(window);
@@ -27,18 +54,16 @@ bool ProgressDialog::Open(QWidget* owner, const std::string& title, bool allowCa
     itemLine = new QLabel(QStringLiteral("Static"), window);
     itemLine->setMinimumWidth(300);
     bar = new QProgressBar(window);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), window);
-    cancel->setVisible(allowCancel);
-    QObject::connect(cancel, &QPushButton::clicked, window, [this] {
-        cancelled = true;
-        window->hide();
-    });
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), window);
+    cancelButton->setVisible(allowCancel);
+    if (allowCancel)
+        QObject::connect(cancelButton, &QPushButton::clicked, window, cancel);
     auto* layout = new QGridLayout(window);
     layout->addWidget(statusLine, 0, 0, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("File :-"), window), 1, 0);
     layout->addWidget(itemLine, 1, 1);
     layout->addWidget(bar, 2, 0, 1, 2);
-    layout->addWidget(cancel, 3, 1, Qt::AlignRight);
+    layout->addWidget(cancelButton, 3, 1, Qt::AlignRight);
     window->show();
     return true;
 }

@@ -9,8 +9,8 @@ class QProgressBar;
 class QWidget;
 
 // The progress window of a long command: a status line, the item being worked on, a bar
-// and, when the command can stop early, Cancel. While it is open the rest of the program
-// takes no input.
+// and, when the command can stop early, Cancel, which Escape and closing the window also
+// press. While it is open the rest of the program takes no input.
 class ProgressDialog {
 public:
     ProgressDialog();

@@ -1,30 +1,19 @@
 #include "app/shortcuts_box.h"
 
+#include "app/key_commands.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr const char* SHORTCUT_LINES[] = {
-    "'Ctrl D' Delete thumbnail cache for current directory.",
-    "'Ctrl G' Toggle file cloak on / off.",
-    "'Ctrl R' Generate thumbnail images recursive.",
-    "'Ctrl S' Toggle skeleton view on / off.",
-    "'Ctrl T' Generate thumbnail images for current directory.",
-    "'Ctrl W' Toggle wireframe mode on / off.",
-};
-
-} // namespace
-
 std::string ShortcutsText()
 {
     std::string text;
-    for (const char* line : SHORTCUT_LINES) {
+    for (const KeyCommandRow& row : KEY_COMMANDS) {
         if (!text.empty())
             text += "\n\n";
-        text += line;
+        text.append("'").append(KeyText(row.keys)).append("' ").append(row.description);
     }
     return text;
 }

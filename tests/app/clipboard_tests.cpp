@@ -1,8 +1,11 @@
 #include "app/commands.h"
 #include "app/file_browser.h"
+#include "app/info_pane.h"
 #include "app/main_window.h"
+#include "app/paste_run.h"
 #include "app/progress_dialog.h"
 #include "app/view_page.h"
+#include "app/window_status.h"
 #include "platform/real_file.h"
 #include "tests/app/program_fixture.h"
 #include "tools/fixtures/tga_writer.h"
@@ -14,8 +17,13 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -225,4 +233,140 @@ TEST_F(ClipboardTest, ALongPasteShowsItsProgressAndKeepsTheWindowResponsive)
     EXPECT_EQ(ReadBytes(data / "out/Files/F199.bin"), Counting(64, 199));
     // The dialog is gone when the paste is done.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+namespace {
+
+enum class CancelBy {
+    Button,
+    Escape,
+};
+
+// The modal progress window open now, or null.
+QDialog* ProgressWindow()
+{
+    return qobject_cast<QDialog*>(QApplication::activeModalWidget());
+}
+
+} // namespace
+
+TEST_F(ClipboardTest, CancelStopsAPasteAfterTheFileBeingWrittenAndKeepsTheWrittenOnesWhole)
+{
+    VpkWriter many;
+    for (int i = 0; i < 40; ++i)
+        many.Add("files/f" + std::to_string(i) + ".bin", Counting(70000, static_cast<uint8_t>(i)));
+    data.Write("game/many.vpk", many.Bytes());
+    Browser().Refresh();
+    commands->CopyFolderTree(Item(data / "game/many.vpk"));
+    const std::vector<std::string> names = commands->clipboard.clipboard;
+    ASSERT_EQ(names.size(), 40u);
+
+    struct Case {
+        CancelBy by;
+        int after; // files written when Cancel comes
+        const char* folder;
+    };
+    const Case cases[] = {{CancelBy::Button, 3, "out/button"}, {CancelBy::Escape, 5, "out/escape"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        data.Write(std::string(c.folder) + "/.keep", {});
+        QTreeWidgetItem* target = Item(data / c.folder);
+        // The window is watched from the first events it dispatches; Cancel comes as the bar
+        // shows the file written.
+        QTimer::singleShot(0, [c] {
+            QDialog* window = ProgressWindow();
+            ASSERT_NE(window, nullptr);
+            QProgressBar* bar = window->findChild<QProgressBar*>();
+            QObject::connect(bar, &QProgressBar::valueChanged, window, [window, c](int value) {
+                if (value != c.after)
+                    return;
+                if (c.by == CancelBy::Button)
+                    window->findChild<QPushButton*>()->click();
+                else
+                    QTest::keyClick(window, Qt::Key_Escape);
+            });
+        });
+        commands->Paste(target);
+        EXPECT_EQ(ProgressWindow(), nullptr);
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::string name = names[i];
+            std::replace(name.begin(), name.end(), '\\', '/');
+            std::string written = data / (std::string(c.folder) + "/" + name);
+            if (static_cast<int>(i) < c.after) {
+                int number = std::stoi(name.substr(name.find_last_of('F') + 1));
+                EXPECT_EQ(ReadBytes(written), Counting(70000, static_cast<uint8_t>(number))) << name;
+            } else {
+                EXPECT_FALSE(platform::IsFile(written)) << name;
+            }
+        }
+        std::string summary = std::to_string(c.after) + " files written, 0 failed; cancelled, " +
+                              std::to_string(40 - c.after) + " files not pasted";
+        EXPECT_EQ(Window().Status()->Message()->text().toStdString(), summary);
+        EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Paste into " + data / c.folder + ": " + summary + ".\n");
+        EXPECT_EQ(Window().Tabs()->currentIndex(), PAGE_INFO);
+    }
+}
+
+TEST_F(ClipboardTest, TheOverwriteQuestionIsAskedOnceAndItsAnswerHolds)
+{
+    commands->CopyFolderTree(Item(data / "game/data.vpk"));
+    struct Case {
+        OverwriteAnswer answer;
+        const char* folder;
+        bool othersWritten;
+        const char* kept; // what the existing files hold afterwards
+        std::string summary;
+    };
+    const Case cases[] = {
+        {OverwriteAnswer::ReplaceAll, "replace", true, nullptr, "7 files written, 0 failed"},
+        {OverwriteAnswer::SkipExisting, "skip", true, "old", "5 files written, 0 failed, 2 existing files skipped"},
+        {OverwriteAnswer::Cancel, "cancel", false, "old", "Paste cancelled: nothing was written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::string folder = data / (std::string("out/") + c.folder);
+        data.Write(std::string("out/") + c.folder + "/Readme.txt", Bytes("old"));
+        data.Write(std::string("out/") + c.folder + "/Materials/Walls/Notes.txt", Bytes("old"));
+        std::vector<std::pair<uint32_t, std::string>> asked;
+        commands->askOverwrite = [&asked, &c](uint32_t existing, const std::string& where) {
+            asked.emplace_back(existing, where);
+            return c.answer;
+        };
+        commands->Paste(Item(folder));
+        EXPECT_EQ(asked, (std::vector<std::pair<uint32_t, std::string>>{{2, folder}}));
+        for (const Member& member : members) {
+            std::string written = folder + "/" + member.written;
+            bool existed = std::string(member.written) == "Readme.txt" || std::string(member.written) == "Materials/Walls/Notes.txt";
+            if (existed)
+                EXPECT_EQ(ReadBytes(written), c.kept != nullptr ? Bytes(c.kept) : member.bytes) << member.name;
+            else
+                EXPECT_EQ(platform::IsFile(written), c.othersWritten) << member.name;
+        }
+        EXPECT_EQ(Window().Status()->Message()->text().toStdString(), c.summary);
+    }
+    // Into a folder where nothing exists, nothing is asked.
+    bool askedAgain = false;
+    commands->askOverwrite = [&askedAgain](uint32_t, const std::string&) {
+        askedAgain = true;
+        return OverwriteAnswer::Cancel;
+    };
+    commands->Paste(Item(data / "out"));
+    EXPECT_FALSE(askedAgain);
+    EXPECT_TRUE(platform::IsFile(data / "out/Readme.txt"));
+}
+
+TEST_F(ClipboardTest, AfterAPasteTheStatusBarCountsAndTheInfoPageListsTheFailuresWithTheirReasons)
+{
+    commands->CopyFolderTree(Item(data / "game/data.vpk"));
+    // A folder where a file is to be written: that file fails.
+    data.Write("out/Readme.txt/.keep", {});
+    commands->Paste(Item(data / "out"));
+    EXPECT_EQ(Window().Status()->Message()->text().toStdString(), "6 files written, 1 failed");
+    std::string report = Window().Info()->toPlainText().toStdString();
+    std::string head = "Paste into " + data / "out" + ": 6 files written, 1 failed.\n\nNot written:\n  Readme.txt: ";
+    EXPECT_EQ(report.substr(0, head.size()), head) << report;
+    ASSERT_GT(report.size(), head.size());
+    EXPECT_NE(report[head.size()], '\n') << "the failure has its reason";
+    EXPECT_NE(report.find("\nNotes:\n  Escape.txt: stored as ../escape.txt"), std::string::npos) << report;
+    EXPECT_EQ(Window().Tabs()->currentIndex(), PAGE_INFO);
 }

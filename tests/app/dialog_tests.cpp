@@ -68,11 +68,18 @@ TEST(AboutBoxTest, ShowsTheVersionTheSourceSizeAndTheBuildDate)
 TEST(ShortcutsBoxTest, ListsTheKeyCommands)
 {
     const std::string expected = "'Ctrl D' Delete thumbnail cache for current directory.\n\n"
+                                 "'Ctrl F' Find files by name in and below the current directory.\n\n"
                                  "'Ctrl G' Toggle file cloak on / off.\n\n"
+                                 "'Ctrl O' Open a pack file or directory.\n\n"
                                  "'Ctrl R' Generate thumbnail images recursive.\n\n"
                                  "'Ctrl S' Toggle skeleton view on / off.\n\n"
                                  "'Ctrl T' Generate thumbnail images for current directory.\n\n"
-                                 "'Ctrl W' Toggle wireframe mode on / off.";
+                                 "'Ctrl W' Toggle wireframe mode on / off.\n\n"
+                                 "'F1' Show the Info page.\n\n"
+                                 "'F5' Read the current directory and its tree branch again.\n\n"
+                                 "'Alt Left' Back to the previous directory.\n\n"
+                                 "'Alt Right' Forward to the next directory.\n\n"
+                                 "'Backspace' Up to the parent directory.";
     EXPECT_EQ(ShortcutsText(), expected);
     std::string title;
     EXPECT_EQ(LabelsOfModalDialog([] { ShowShortcutsBox(nullptr); }, &title), std::vector<std::string>{expected});

@@ -4,6 +4,7 @@
 #include "tests/app/program_fixture.h"
 
 #include <QAction>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -120,4 +121,34 @@ TEST_F(HistoryTest, UpClimbsToTheFileSystemRootWhereItIsDisabled)
         up->trigger();
     EXPECT_EQ(Browser().currentFolder, "/");
     EXPECT_EQ(Browser().Tree()->currentItem(), Browser().Tree()->topLevelItem(0));
+}
+
+TEST_F(HistoryTest, AltLeftAndAltRightGoBackAndForwardAndBackspaceGoesUp)
+{
+    ShowActive(QSize(900, 700));
+    QTreeWidgetItem* visits = Browser().Tree()->currentItem();
+    Browser().Tree()->setCurrentItem(visits->child(0));
+    Browser().Tree()->setCurrentItem(visits->child(1));
+    Browser().Tree()->setFocus();
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* folder;
+    };
+    const Step steps[] = {
+        {Qt::Key_Left, Qt::AltModifier, "visits/a"},
+        {Qt::Key_Left, Qt::AltModifier, "visits"},
+        // Back is disabled at the oldest folder: the key does nothing more.
+        {Qt::Key_Left, Qt::AltModifier, "visits"},
+        {Qt::Key_Right, Qt::AltModifier, "visits/a"},
+        {Qt::Key_Right, Qt::AltModifier, "visits/b"},
+        {Qt::Key_Backspace, Qt::NoModifier, "visits"},
+        {Qt::Key_Backspace, Qt::NoModifier, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.folder);
+        QTest::keyClick(Browser().Tree(), step.key, step.modifiers);
+        EXPECT_EQ(Browser().currentFolder, step.folder[0] == '\0' ? data.Path() : data / step.folder);
+    }
+    EXPECT_FALSE(forward->isEnabled());
 }
