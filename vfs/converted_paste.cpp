@@ -1,5 +1,6 @@
 #include "vfs/converted_paste.h"
 
+#include "foundation/load_error.h"
 #include "platform/output_folder.h"
 #include "vfs/paste_target.h"
 #include "vfs/safe_path.h"
@@ -48,9 +49,13 @@ bool ConvertOne(const Clipboard& clipboard, const std::string& name, const std::
         return false;
     }
     target.Output().TakeRefusal();
-    if (conversion.convert(clipboard.clipboardFolder + "\\" + name, JoinOutputPath(target.Folder(), relative)))
+    std::string source = clipboard.clipboardFolder + "\\" + name;
+    if (conversion.convert(source, JoinOutputPath(target.Folder(), relative)))
         return true;
+    // A refused write says why; otherwise the reader or loader that refused the source does.
     reason = target.Output().TakeRefusal();
+    if (reason.empty())
+        reason = LastLoadError(source).text;
     result.Note(progress, name, reason.empty() ? "cannot be converted" : reason, true);
     return false;
 }

@@ -63,6 +63,8 @@ TEST_F(ConvertTest, EveryImageBelowAFolderBecomesATargaFile)
     EXPECT_TRUE(Exists("out/tex/deep/sky.tga"));
     EXPECT_FALSE(Exists("out/readme.tga")) << "names that are no images are passed over";
     EXPECT_FALSE(Exists("out/broken.tga"));
+    EXPECT_NE(run.err.find("broken.bmp: BMP: the file does not start with"), std::string::npos)
+        << "a refused picture is named with the reader's reason: " << run.err;
 
     std::vector<uint8_t> written = ReadBytes(folder / "out/tex/wall.tga");
     ASSERT_EQ(written.size(), 18u + 8 * 4 * 4);
