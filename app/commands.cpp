@@ -8,6 +8,7 @@
 #include "config/file_type_table.h"
 #include "image/targa_export.h"
 #include "image/thumbnail_cache_name.h"
+#include "model/gltf_export.h"
 #include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
@@ -44,6 +45,7 @@ Commands::Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileB
     pasteAction = treeMenu->addAction(QStringLiteral("&Paste"));
     pasteAsTargaAction = treeMenu->addAction(QStringLiteral("Paste As &Targa"));
     pasteAsModelAction = treeMenu->addAction(QStringLiteral("Paste As &D3d .x"));
+    pasteAsGltfAction = treeMenu->addAction(QStringLiteral("Paste As &glTF"));
     listMenu = new QMenu(QStringLiteral("Popup Fileview"), owner);
     listCopyAction = listMenu->addAction(QStringLiteral("&Copy"));
 
@@ -62,6 +64,7 @@ void Commands::PrepareTreeMenu(const std::string& target)
     pasteAction->setEnabled(canPaste);
     pasteAsTargaAction->setEnabled(canPaste && clipboard.clipboardImages != 0);
     pasteAsModelAction->setEnabled(canPaste && clipboard.clipboardModels != 0);
+    pasteAsGltfAction->setEnabled(canPaste && clipboard.clipboardModels != 0);
 }
 
 void Commands::PrepareListMenu()
@@ -87,6 +90,8 @@ void Commands::OnTreeRightClick(const QPoint& position)
         PasteAsTarga(target);
     else if (chosen == pasteAsModelAction)
         PasteAsModel(target);
+    else if (chosen == pasteAsGltfAction)
+        PasteAsGltf(target);
 }
 
 void Commands::OnListRightClick(const QPoint& position, QWidget* view)
@@ -123,9 +128,19 @@ void Commands::PasteAsTarga(QTreeWidgetItem* target)
 
 void Commands::PasteAsModel(QTreeWidgetItem* target)
 {
+    PasteModelsWith(target, MODEL_CONVERSION);
+}
+
+void Commands::PasteAsGltf(QTreeWidgetItem* target)
+{
+    PasteModelsWith(target, GLTF_CONVERSION);
+}
+
+void Commands::PasteModelsWith(QTreeWidgetItem* target, const PasteConversion& conversion)
+{
     if (clipboard.clipboardModels == 0)
         return;
-    PasteWith(target, ConvertedPasteWay(MODEL_CONVERSION));
+    PasteWith(target, ConvertedPasteWay(conversion));
     view.ForgetModel();
 }
 

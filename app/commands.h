@@ -30,7 +30,8 @@ public:
              QWidget* owner);
 
     // Greys the tree menu's items for a target folder: the Paste items need a clipboard
-    // and a real folder, Paste As Targa an image and Paste As D3d .x a model or map on it.
+    // and a real folder, Paste As Targa an image and Paste As D3d .x and Paste As glTF a model
+    // or map on it.
     void PrepareTreeMenu(const std::string& target);
     // Greys the list menu's Copy when no file is selected.
     void PrepareListMenu();
@@ -43,6 +44,7 @@ public:
     void Paste(QTreeWidgetItem* target);
     void PasteAsTarga(QTreeWidgetItem* target);
     void PasteAsModel(QTreeWidgetItem* target);
+    void PasteAsGltf(QTreeWidgetItem* target);
     // Builds the thumbnail cache of the current folder and, when below holds, of every folder
     // under it (pack files in real folders are not entered); the list then shows them.
     void BuildThumbnails(bool below);
@@ -59,6 +61,7 @@ public:
     QAction* pasteAction;
     QAction* pasteAsTargaAction;
     QAction* pasteAsModelAction;
+    QAction* pasteAsGltfAction;
     QAction* listCopyAction;
 
 Q_SIGNALS:
@@ -70,6 +73,8 @@ private:
     void OnTreeRightClick(const QPoint& position);
     void OnListRightClick(const QPoint& position, QWidget* view);
     void PasteWith(QTreeWidgetItem* target, const PasteWay& way);
+    // The model conversions load into the view's stores, so the view lets its model go.
+    void PasteModelsWith(QTreeWidgetItem* target, const PasteConversion& conversion);
 
     FileSystem& fileSystem;
     const FileTypeTable& fileTypes;

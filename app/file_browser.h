@@ -133,6 +133,9 @@ private:
     // Enter or a double click: a folder or pack file of the list is entered.
     void OnItemActivated(const QModelIndex& index);
     void PreviewTexture(const std::string& path, const std::string& name);
+    // A preview that failed: the view's status line and the Info page say why, in the loader's
+    // words when it gave them.
+    void ShowFailure(const std::string& path, const std::string& name, const char* state);
     void Expand(QTreeWidgetItem* item);
     // The sort key of the list's mode: the chosen one in details mode, by name otherwise.
     int ListSortKey() const;

@@ -7,6 +7,7 @@
 #include "app/view_page.h"
 #include "app/wait_cursor.h"
 #include "config/file_type_table.h"
+#include "foundation/load_error.h"
 #include "model/bsp_map.h"
 #include "model/display_fit.h"
 #include "model/load_model_file.h"
@@ -121,7 +122,7 @@ void FileBrowser::PreviewTexture(const std::string& path, const std::string& nam
     if (const Image* image = handle > 0 ? stores->textures.Find(handle) : nullptr)
         view.SetStatus(ImageStatusText(name, *image));
     else
-        view.SetStatus(FailureStatusText(name, fileSystem.FileSize(path) > 0 ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE));
+        ShowFailure(path, name, fileSystem.FileSize(path) > 0 ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE);
     view.Redraw();
 }
 
@@ -140,7 +141,7 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
     int32_t index = LoadModelFile(path.c_str());
     progress.Close();
     if (index < 0) {
-        view.SetStatus(FailureStatusText(name, kind == VIEW_MODE_MAP ? PREVIEW_MAP_FAILED : PREVIEW_MODEL_FAILED));
+        ShowFailure(path, name, kind == VIEW_MODE_MAP ? PREVIEW_MAP_FAILED : PREVIEW_MODEL_FAILED);
         view.Redraw();
         return;
     }
@@ -154,9 +155,16 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
     renderView.currentAnimation =
         record != nullptr && record->animationCount > 0 ? static_cast<int32_t>(static_cast<uint32_t>(skeleton) << 16)
                                                         : -1;
-    if (isMap)
-        view.SetModelStatus(MapStatusText(map, static_cast<uint32_t>(stores->instances.Dynamics().size())));
-    else
-        view.SetModelStatus(ModelStatusText(name, SummarizeModel(*stores, index)));
+    std::string counts = isMap ? MapStatusText(map, static_cast<uint32_t>(stores->instances.Dynamics().size()))
+                               : ModelStatusText(name, SummarizeModel(*stores, index));
+    view.SetModelStatus(WithWarning(counts, LastLoadError(path).warning));
     view.Redraw();
+}
+
+void FileBrowser::ShowFailure(const std::string& path, const std::string& name, const char* state)
+{
+    LoadError error = LastLoadError(path);
+    std::string text = FailureStatusText(name, state, error.Failed() ? error.text : std::string());
+    view.SetStatus(text);
+    info.SetPlainText(text + "\n");
 }

@@ -12,7 +12,8 @@ std::string HelpText(const std::string& tempFolder, const std::string& thumbnail
            "  to see it in the View page.\n"
            "  Right-click a folder or pack file and pick Copy, then right-click a real folder and\n"
            "  pick Paste to copy the files out. Paste As Targa saves the copied textures as .tga\n"
-           "  files, Paste As D3d .x the copied models and maps as DirectX .x files.\n"
+           "  files, Paste As D3d .x the copied models and maps as DirectX .x files, Paste As glTF\n"
+           "  as binary glTF .glb files.\n"
            "  Paste asks before it replaces files that exist; Cancel or Escape in its progress window\n"
            "  stops it after the file being written. The status bar then counts what was written, and\n"
            "  this page lists what failed and why.\n"
@@ -40,7 +41,8 @@ std::string HelpText(const std::string& tempFolder, const std::string& thumbnail
            "\n"
            "Revision history\n"
            "  3.2  Runs on Linux with Qt 6. Folders and every pack file in one tree; the cloak;\n"
-           "       Copy and Paste out of pack files; Paste As Targa and Paste As D3d .x; the View\n"
-           "       page draws pictures, models and maps with OpenGL; thumbnail images; a cancellable\n"
-           "       Paste, drag and drop, File > Open and Recent, refresh, splitters and a status bar.\n";
+           "       Copy and Paste out of pack files; Paste As Targa, Paste As D3d .x and Paste As\n"
+           "       glTF; the View page draws pictures, models and maps with OpenGL; thumbnail\n"
+           "       images; a cancellable Paste, drag and drop, File > Open and Recent, refresh,\n"
+           "       splitters and a status bar.\n";
 }

@@ -32,8 +32,8 @@ struct PasteWay {
 
 // Paste: every name unchanged, with its folders.
 PasteWay PlainPasteWay();
-// Paste As Targa, Paste As D3d .x: the names a conversion accepts, under its extension; the
-// conversion outlives the way.
+// Paste As Targa, Paste As D3d .x, Paste As glTF: the names a conversion accepts, under its
+// extension; the conversion outlives the way.
 PasteWay ConvertedPasteWay(const PasteConversion& conversion);
 
 struct PasteRun {

@@ -41,7 +41,13 @@ std::string AnimationStatusText(std::string_view animation, uint32_t frame, uint
            std::to_string(frames);
 }
 
-std::string FailureStatusText(std::string_view name, const char* reason)
+std::string FailureStatusText(std::string_view name, const char* state, const std::string& reason)
 {
-    return std::string(name) + " cannot be shown: " + reason;
+    std::string text = std::string(name) + " cannot be shown: " + state;
+    return reason.empty() ? text : text + " (" + reason + ")";
+}
+
+std::string WithWarning(std::string status, const std::string& warning)
+{
+    return warning.empty() ? status : status + "; warning: " + warning;
 }

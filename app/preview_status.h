@@ -23,5 +23,10 @@ std::string MapStatusText(const BspMapSummary& summary, uint32_t entityModels);
 // What a model's status line adds while an animation plays, frames counted from 1 for people:
 // frame 2 of 10 gives "animation idle, frame 3 of 10".
 std::string AnimationStatusText(std::string_view animation, uint32_t frame, uint32_t frames);
-// "Name.vtf cannot be shown: the picture cannot be decoded".
-std::string FailureStatusText(std::string_view name, const char* reason);
+// "Name.vtf cannot be shown: the picture cannot be decoded", and the loader's own words when
+// it gave them: "Name.png cannot be shown: the picture cannot be decoded (PNG: CRC error in
+// chunk IDAT)".
+std::string FailureStatusText(std::string_view name, const char* state, const std::string& reason);
+// A loaded model's counts and, when its loader passed over something, what: "...; warning: line
+// 57: mesh face count missing".
+std::string WithWarning(std::string status, const std::string& warning);

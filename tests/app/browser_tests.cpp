@@ -181,10 +181,16 @@ TEST_F(BrowserTest, SelectingATextFileShowsItInTheInfoPage)
     EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Read me first.\n");
     // The page shown stays as it was.
     EXPECT_EQ(Window().Tabs()->currentIndex(), PAGE_VIEW);
-    // A file without a text registration leaves the text alone.
+    // A picture shown leaves the text alone.
+    data.Write("game/docs/red.tga", SolidTga(8, 4, {0, 0, 255, 255}));
+    ASSERT_TRUE(Browser().SelectPath(game + "/docs"));
+    ASSERT_TRUE(Browser().SelectFile("red.tga"));
+    EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Read me first.\n");
+    // A model that cannot be shown puts the reason there.
     ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk/Models"));
     ASSERT_TRUE(Browser().SelectFile("A.mdl"));
-    EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Read me first.\n");
+    EXPECT_EQ(Window().Info()->toPlainText().toStdString(), Window().View()->StatusLine()->text().toStdString() + "\n");
+    EXPECT_EQ(Window().Tabs()->currentIndex(), PAGE_VIEW);
 }
 
 TEST_F(BrowserTest, AMouseClickPreviewsAFileAsTheKeyboardDoesInEveryMode)

@@ -125,6 +125,7 @@ TEST_F(ClipboardTest, PasteIsGreyedWithoutAClipboardAndInsidePackFiles)
     EXPECT_FALSE(commands->pasteAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsTargaAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsModelAction->isEnabled());
+    EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
 
     commands->CopyFolderTree(Item(data / "game/data.vpk/Materials"));
     EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"Walls\\Brick.tga", "Walls\\Notes.txt"}));
@@ -132,16 +133,21 @@ TEST_F(ClipboardTest, PasteIsGreyedWithoutAClipboardAndInsidePackFiles)
     EXPECT_TRUE(commands->pasteAction->isEnabled());
     EXPECT_TRUE(commands->pasteAsTargaAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsModelAction->isEnabled());
+    EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
     commands->PrepareTreeMenu(data / "game/data.vpk/Models");
     EXPECT_FALSE(commands->pasteAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsTargaAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsModelAction->isEnabled());
+    EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
 
     commands->CopyFolderTree(Item(data / "game/data.vpk/Models"));
     commands->PrepareTreeMenu(data / "out");
     EXPECT_TRUE(commands->pasteAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsTargaAction->isEnabled());
     EXPECT_TRUE(commands->pasteAsModelAction->isEnabled());
+    EXPECT_TRUE(commands->pasteAsGltfAction->isEnabled());
+    commands->PrepareTreeMenu(data / "game/data.vpk/Models");
+    EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
 }
 
 TEST_F(ClipboardTest, ListCopyTakesTheSelectedFile)
@@ -189,6 +195,42 @@ TEST_F(ClipboardTest, PasteAsD3dXWritesTheModelsThatLoad)
     commands->CopyFolderTree(Item(data / "game/data.vpk/Materials"));
     commands->PasteAsTarga(Item(data / "out"));
     EXPECT_TRUE(platform::IsFile(data / "out/Walls/Brick.tga"));
+}
+
+TEST_F(ClipboardTest, PasteAsGltfWritesBinaryGltfAndAsksBeforeReplacing)
+{
+    ASSERT_TRUE(Browser().SelectPath(data / "game/data.vpk/Models/Props"));
+    ASSERT_TRUE(Browser().SelectFile("Box.x"));
+    commands->CopyFolderTree(Item(data / "game/data.vpk/Models"));
+    data.Write("out/Props/Box.glb", Bytes("old"));
+    std::vector<std::pair<uint32_t, std::string>> asked;
+    OverwriteAnswer answer = OverwriteAnswer::Cancel;
+    commands->askOverwrite = [&asked, &answer](uint32_t existing, const std::string& where) {
+        asked.emplace_back(existing, where);
+        return answer;
+    };
+    commands->PasteAsGltf(Item(data / "out"));
+    EXPECT_EQ(ReadBytes(data / "out/Props/Box.glb"), Bytes("old"));
+    EXPECT_EQ(Window().Status()->Message()->text().toStdString(), "Paste cancelled: nothing was written");
+
+    answer = OverwriteAnswer::ReplaceAll;
+    std::string title;
+    QTimer::singleShot(0, [&title] {
+        if (QWidget* window = QApplication::activeModalWidget())
+            title = window->windowTitle().toStdString();
+    });
+    commands->PasteAsGltf(Item(data / "out"));
+    EXPECT_EQ(asked, (std::vector<std::pair<uint32_t, std::string>>(2, {1, data / "out"})));
+    EXPECT_EQ(title, "Save glTF Model");
+    // The conversion loads into the view's stores: the model shown there is let go.
+    EXPECT_EQ(Window().View()->View().currentModel, -1);
+    std::vector<uint8_t> written = ReadBytes(data / "out/Props/Box.glb");
+    ASSERT_GE(written.size(), 12u);
+    EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "glTF");
+    EXPECT_EQ(written[4], 2); // version 2
+    // A file that does not load as a model is passed over and counted as failed.
+    EXPECT_FALSE(platform::IsFile(data / "out/Props/Crate.glb"));
+    EXPECT_EQ(Window().Status()->Message()->text().toStdString(), "1 file written, 1 failed");
 }
 
 TEST_F(ClipboardTest, ALongPasteShowsItsProgressAndKeepsTheWindowResponsive)

@@ -1,11 +1,14 @@
 // Selecting a picture, model or map previews it: the view's mode, stores, status line and
 // menus. Nothing here draws, so the tests run on the offscreen platform.
 #include "app/file_browser.h"
+#include "app/info_pane.h"
 #include "app/main_window.h"
 #include "app/view_menus.h"
 #include "app/view_page.h"
 #include "tests/app/program_fixture.h"
 #include "tools/fixtures/bsp_map_writer.h"
+#include "tools/fixtures/mdl_writer.h"
+#include "tools/fixtures/png_writer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,10 +66,14 @@ TEST_F(PreviewTest, AFileGivenAtStartIsShownInTheViewPageWithItsStatus)
         {CRATE, VIEW_MODE_MODEL, "Bloodlines MDL model: 1 mesh, 24 vertices, 12 triangles"},
         {SENTRY, VIEW_MODE_MODEL,
          "Doom 3 md5mesh model: 1 mesh, 120 vertices, 60 triangles; animation Base Frame, frame 1 of 1"},
-        {ROOM, VIEW_MODE_MAP, "Source BSP map, version 17: 6 faces, 5 props, 2 entity models"},
-        {"/pictures/broken.tga", VIEW_MODE_TEXTURE, "broken.tga cannot be shown: the picture cannot be decoded"},
-        {"/pictures/empty.dds", VIEW_MODE_TEXTURE, "empty.dds cannot be shown: the file cannot be read"},
-        {"/models/broken.mdl", VIEW_MODE_TEXTURE, "broken.mdl cannot be shown: the model cannot be loaded"},
+        // The sample names a skybox material it does not hold; the map loads without it.
+        {ROOM, VIEW_MODE_MAP,
+         "Source BSP map, version 17: 6 faces, 5 props, 2 entity models; warning: tools/toolsskybox: no material "
+         "tools/toolsskybox.vmt under the roots"},
+        {"/pictures/broken.tga", VIEW_MODE_TEXTURE, "broken.tga cannot be shown: the picture cannot be decoded (Targa colour-map type 111 is not read)"},
+        {"/pictures/empty.dds", VIEW_MODE_TEXTURE, "empty.dds cannot be shown: the file cannot be read (DDS: the file does not start with \"DDS \")"},
+        {"/models/broken.mdl", VIEW_MODE_TEXTURE, "broken.mdl cannot be shown: the model cannot be loaded (not a Bloodlines MDL file (expected \"IDST\" "
+         "and at least 728 bytes))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -77,6 +84,44 @@ TEST_F(PreviewTest, AFileGivenAtStartIsShownInTheViewPageWithItsStatus)
         EXPECT_EQ(View().currentModel != -1, c.mode != VIEW_MODE_TEXTURE);
         Stop();
     }
+}
+
+TEST_F(PreviewTest, AFileThatCannotBeShownSaysWhyInTheStatusLineAndTheInfoPage)
+{
+    data.Write("sample/models/lonely.mdl", WriteMdl(CrateFixture()).mdl);
+    PngFixture png;
+    png.width = 16;
+    png.height = 16;
+    png.rows.assign(16, std::vector<uint8_t>(48, 200));
+    std::vector<uint8_t> cut = WritePng(png);
+    cut.resize(cut.size() / 2);
+    data.Write("sample/pictures/cut.png", cut);
+    struct Case {
+        const char* path;
+        std::string status; // up to the loader's reason, which follows
+    };
+    const Case cases[] = {
+        {"/models/lonely.mdl", "lonely.mdl cannot be shown: the model cannot be loaded (no .dx80.vtx companion beside "},
+        {"/pictures/cut.png", "cut.png cannot be shown: the picture cannot be decoded (PNG: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(Start(sample + c.path));
+        EXPECT_EQ(Status().substr(0, c.status.size()), c.status) << Status();
+        EXPECT_EQ(Status().back(), ')');
+        EXPECT_EQ(Window().Info()->toPlainText().toStdString(), Status() + "\n");
+        Stop();
+    }
+}
+
+TEST_F(PreviewTest, AModelThatLoadsWithAWarningShowsItAfterTheCounts)
+{
+    data.Write("sample/elsewhere/room.bsp", ReadBytes(sample + ROOM));
+    ASSERT_TRUE(Start(sample + "/elsewhere/room.bsp"));
+    EXPECT_EQ(View().viewMode, VIEW_MODE_MAP);
+    const std::string counts = "Source BSP map, version 17: ";
+    EXPECT_EQ(Status().substr(0, counts.size()), counts) << Status();
+    EXPECT_NE(Status().find("; warning: the map lies below no \"maps\" folder"), std::string::npos) << Status();
 }
 
 TEST_F(PreviewTest, APictureLeavesNoModelAndAFailingOneNoPicture)
