@@ -23,6 +23,7 @@ constexpr uint32_t ZIP_LONGEST_COMMENT = 0xFFFF;
 // Central directory file header, followed by name, extra field and comment.
 constexpr uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50;
 constexpr uint32_t ZIP_CENTRAL_HEADER_SIZE = 46;
+constexpr size_t ZIP_CENTRAL_METHOD = 10;
 constexpr size_t ZIP_CENTRAL_CRC = 16;
 constexpr size_t ZIP_CENTRAL_COMPRESSED_SIZE = 20;
 constexpr size_t ZIP_CENTRAL_UNCOMPRESSED_SIZE = 24;
@@ -41,12 +42,17 @@ constexpr uint32_t ZIP_PROBE_WINDOW = ZIP_LONGEST_COMMENT + ZIP_END_RECORD_SIZE;
 constexpr uint64_t ZIP_SMALLEST_FILE = 69;
 // Maps carry a ZIP lump; they belong to the BSP lump driver.
 constexpr char ZIP_REFUSED_EXTENSION[] = ".bsp";
-// A member's CRC-32, by the offset of its local header.
-struct ZipChecksum {
+// The compression method of a member that is copied as it lies; every other is inflated.
+constexpr uint16_t ZIP_METHOD_STORED = 0;
+
+// What the central directory says of a member beside its entry, by the offset of its
+// local header.
+struct ZipMemberInfo {
     uint32_t location;
     uint32_t crc;
+    uint16_t method;
 
-    bool operator<(const ZipChecksum& other) const { return location < other.location; }
+    bool operator<(const ZipMemberInfo& other) const { return location < other.location; }
 };
 
 // Serves PKWARE ZIP archives with stored and deflated members, whatever their extension.
@@ -70,9 +76,10 @@ private:
     bool DataStart(const PackEntry& entry, uint64_t& start) const;
     // The member's bytes as they lie in the archive, at most count of them.
     uint32_t ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const;
-    bool ChecksumOf(const PackEntry& entry, uint32_t& crc) const;
+    const ZipMemberInfo* InfoOf(const PackEntry& entry) const;
+    bool IsStored(const PackEntry& entry) const;
 
-    SlotValues<std::vector<ZipChecksum>> checksums;
+    SlotValues<std::vector<ZipMemberInfo>> infos;
 };
 
 bool ZipDriver::NameMatches(const std::string& path) const
@@ -130,7 +137,7 @@ uint64_t ArchiveStart(const platform::RealFile& file, const std::vector<uint8_t>
 void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
                               const AddEntryFn& addEntry)
 {
-    std::vector<ZipChecksum>& slotChecksums = checksums.Reset(archive);
+    std::vector<ZipMemberInfo>& slotInfos = infos.Reset(archive);
     uint64_t start = ArchiveStart(file, header);
     SequentialReader reader(file, start + LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]));
     uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
@@ -144,44 +151,52 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
         uint64_t skipped = uint64_t{LittleU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH])} +
                            LittleU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH]);
         bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
+        uint16_t method = LittleU16(&fixed[ZIP_CENTRAL_METHOD]);
+        bool stored = method == ZIP_METHOD_STORED;
         uint32_t storedSize = LittleU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]);
         uint32_t size = LittleU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]);
         uint64_t localHeader = start + LittleU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
         uint64_t dataStart = localHeader + ZIP_LOCAL_HEADER_SIZE;
         uint64_t present = BytesFrom(dataStart, reader.FileSize());
         // Sizes must be justified by the file: a stored member is as long as the bytes
-        // that exist, and a deflated member whose bytes do not fit cannot be read at all.
-        bool readable = (storedSize == size || storedSize <= present) && localHeader <= UINT32_MAX;
+        // that exist, and a compressed member whose bytes do not fit cannot be read at all.
+        bool readable = (stored || storedSize <= present) && localHeader <= UINT32_MAX;
         if (!isFolder && readable) {
-            if (storedSize == size)
+            if (stored)
                 storedSize = size = static_cast<uint32_t>(std::min<uint64_t>(size, present));
             else
                 size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
             auto location = static_cast<uint32_t>(localHeader);
-            slotChecksums.push_back({location, LittleU32(&fixed[ZIP_CENTRAL_CRC])});
+            slotInfos.push_back({location, LittleU32(&fixed[ZIP_CENTRAL_CRC]), method});
             addEntry(PackEntry{archive, std::move(name), location, storedSize, size});
         }
         if (!reader.Skip(skipped))
             break;
     }
-    std::stable_sort(slotChecksums.begin(), slotChecksums.end());
+    std::stable_sort(slotInfos.begin(), slotInfos.end());
 }
 
 void ZipDriver::ReleaseSlot(int16_t archive)
 {
-    checksums.Release(archive);
+    infos.Release(archive);
 }
 
-bool ZipDriver::ChecksumOf(const PackEntry& entry, uint32_t& crc) const
+const ZipMemberInfo* ZipDriver::InfoOf(const PackEntry& entry) const
 {
-    const std::vector<ZipChecksum>* slotChecksums = checksums.Find(entry.archive);
-    if (slotChecksums == nullptr)
-        return false;
-    auto found = std::lower_bound(slotChecksums->begin(), slotChecksums->end(), ZipChecksum{entry.location, 0});
-    if (found == slotChecksums->end() || found->location != entry.location)
-        return false;
-    crc = found->crc;
-    return true;
+    const std::vector<ZipMemberInfo>* slotInfos = infos.Find(entry.archive);
+    if (slotInfos == nullptr)
+        return nullptr;
+    auto found = std::lower_bound(slotInfos->begin(), slotInfos->end(), ZipMemberInfo{entry.location, 0, 0});
+    if (found == slotInfos->end() || found->location != entry.location)
+        return nullptr;
+    return &*found;
+}
+
+// The method decides, never the sizes: a deflated member may be as long as its content.
+bool ZipDriver::IsStored(const PackEntry& entry) const
+{
+    const ZipMemberInfo* info = InfoOf(entry);
+    return info != nullptr && info->method == ZIP_METHOD_STORED;
 }
 
 bool ZipDriver::DataStart(const PackEntry& entry, uint64_t& start) const
@@ -205,7 +220,7 @@ uint32_t ZipDriver::ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t
 
 uint32_t ZipDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
-    if (entry.storedSize == entry.size)
+    if (IsStored(entry))
         return ReadStored(entry, buffer, std::min(entry.storedSize, maximum));
     return ReadThroughStream(entry, buffer, maximum, false);
 }
@@ -223,13 +238,13 @@ StreamEnd ZipDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
         stopped = !sink(bytes, count);
         return !stopped;
     };
-    StreamEnd end = entry.storedSize == entry.size
+    StreamEnd end = IsStored(entry)
                         ? StreamFileBytes(file, start, entry.size, checked)
                         : InflateToSink(file, start, entry.storedSize, INFLATE_RAW_DEFLATE, entry.size, checked);
-    uint32_t expected = 0;
-    if (end != StreamEnd::Whole || stopped || !ChecksumOf(entry, expected))
+    const ZipMemberInfo* info = InfoOf(entry);
+    if (end != StreamEnd::Whole || stopped || info == nullptr)
         return end;
-    return crc == expected ? StreamEnd::Whole : StreamEnd::Mismatch;
+    return crc == info->crc ? StreamEnd::Whole : StreamEnd::Mismatch;
 }
 
 } // namespace
