@@ -147,6 +147,8 @@ public:
     uint32_t EntrySize(PackEntry& entry) override;
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
     StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
+    // A member is read from the BIF file that holds it, never as one span of the file.
+    bool Span(const PackEntry&, MemberSpan&) const override { return false; }
 
 protected:
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;

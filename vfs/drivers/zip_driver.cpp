@@ -1,11 +1,8 @@
 #include "platform/real_path.h"
 #include "vfs/drivers/drivers.h"
-#include "vfs/drivers/inflate_stream.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 #include "vfs/drivers/slot_values.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -60,9 +57,10 @@ class ZipDriver final : public ArchiveDriver {
 public:
     ZipDriver() : ArchiveDriver(".zip") {}
 
+    // A damaged member gives the bytes that inflated.
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
-    // Checks the bytes against the member's CRC-32 as they go.
-    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
+    // The member's bytes past its local header, checked against its CRC-32 when streamed.
+    bool Span(const PackEntry& entry, MemberSpan& span) const override;
 
 protected:
     bool NameMatches(const std::string& path) const override;
@@ -74,10 +72,7 @@ protected:
 private:
     // Where the member's bytes begin, past its local header; false when that cannot be read.
     bool DataStart(const PackEntry& entry, uint64_t& start) const;
-    // The member's bytes as they lie in the archive, at most count of them.
-    uint32_t ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const;
     const ZipMemberInfo* InfoOf(const PackEntry& entry) const;
-    bool IsStored(const PackEntry& entry) const;
 
     SlotValues<std::vector<ZipMemberInfo>> infos;
 };
@@ -192,13 +187,6 @@ const ZipMemberInfo* ZipDriver::InfoOf(const PackEntry& entry) const
     return &*found;
 }
 
-// The method decides, never the sizes: a deflated member may be as long as its content.
-bool ZipDriver::IsStored(const PackEntry& entry) const
-{
-    const ZipMemberInfo* info = InfoOf(entry);
-    return info != nullptr && info->method == ZIP_METHOD_STORED;
-}
-
 bool ZipDriver::DataStart(const PackEntry& entry, uint64_t& start) const
 {
     const platform::RealFile* file = SlotFile(entry.archive);
@@ -210,41 +198,21 @@ bool ZipDriver::DataStart(const PackEntry& entry, uint64_t& start) const
     return true;
 }
 
-uint32_t ZipDriver::ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const
-{
-    uint64_t start = 0;
-    if (!DataStart(entry, start))
-        return 0;
-    return SlotFile(entry.archive)->ReadAt(start, buffer, count);
-}
-
 uint32_t ZipDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
-    if (IsStored(entry))
-        return ReadStored(entry, buffer, std::min(entry.storedSize, maximum));
-    return ReadThroughStream(entry, buffer, maximum, false);
+    return ReadSpan(entry, buffer, maximum, false);
 }
 
-StreamEnd ZipDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
+// The method decides, never the sizes: a deflated member may be as long as its content.
+bool ZipDriver::Span(const PackEntry& entry, MemberSpan& span) const
 {
-    uint64_t start = 0;
-    if (!DataStart(entry, start))
-        return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
-    const platform::RealFile& file = *SlotFile(entry.archive);
-    auto crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-    bool stopped = false;
-    ChunkSink checked = [&](const uint8_t* bytes, size_t count) {
-        crc = static_cast<uint32_t>(crc32(crc, bytes, static_cast<uInt>(count)));
-        stopped = !sink(bytes, count);
-        return !stopped;
-    };
-    StreamEnd end = IsStored(entry)
-                        ? StreamFileBytes(file, start, entry.size, checked)
-                        : InflateToSink(file, start, entry.storedSize, INFLATE_RAW_DEFLATE, entry.size, checked);
     const ZipMemberInfo* info = InfoOf(entry);
-    if (end != StreamEnd::Whole || stopped || info == nullptr)
-        return end;
-    return crc == info->crc ? StreamEnd::Whole : StreamEnd::Mismatch;
+    uint64_t start = 0;
+    if (info == nullptr || !DataStart(entry, start))
+        return false;
+    MemberCoding coding = info->method == ZIP_METHOD_STORED ? MemberCoding::Stored : MemberCoding::RawDeflate;
+    span = MemberSpan{start, entry.storedSize, entry.size, coding, true, info->crc};
+    return true;
 }
 
 } // namespace
