@@ -1,5 +1,6 @@
 // Mounting, lookups, listings and extraction through the file system's pack-file drivers.
 #include "bench/bench_support.h"
+#include "tools/fixtures/byte_writer.h"
 #include "tools/fixtures/deflate.h"
 #include "tools/fixtures/vpk_writer.h"
 #include "tools/fixtures/zip_writer.h"
@@ -28,6 +29,8 @@ constexpr size_t EXTRACT_MEMBERS = 200000;
 constexpr size_t EXTRACT_FOLDERS = 200;
 constexpr uint32_t EXTRACT_MEMBER_BYTES = 16;
 constexpr uint32_t ZIP_MEMBER_BYTES = 1u << 20;
+constexpr size_t MILLION_FOLDERS = 1000;
+constexpr size_t MILLION_MEMBERS = 1000000;
 
 void WriteBenchVpk(BenchPackFile& file)
 {
@@ -47,6 +50,29 @@ void WriteBenchVpk(BenchPackFile& file)
         }
     }
     file.Write(vpk.Bytes());
+}
+
+// A million members in a thousand folders, listed folder after folder in turn as the worst
+// order for sorting, all sharing the bytes at the start of the file.
+void WriteMillionVpk(BenchPackFile& file)
+{
+    static const char data[] = "member bytes\n";
+    ByteWriter vpk;
+    vpk.Text(data);
+    char name[64];
+    for (size_t i = 0; i < MILLION_MEMBERS; ++i) {
+        int length = std::snprintf(name, sizeof name, "models/set%03zu/props/Prop_%06zu.mdl", i % MILLION_FOLDERS, i);
+        vpk.U32(static_cast<uint32_t>(length));
+        vpk.Text(std::string_view(name, static_cast<size_t>(length)));
+        vpk.U32(0);
+        vpk.U32(sizeof data - 1);
+        if (i == 7)
+            file.AddMember(name, sizeof data - 1);
+    }
+    vpk.U32(MILLION_MEMBERS);
+    vpk.U32(sizeof data - 1);
+    vpk.U8(0);
+    file.Write(vpk.bytes);
 }
 
 // Members of text-like bytes (six bits each), deflated once and written many times,
@@ -101,6 +127,24 @@ void BM_MountVpkOf100000Members(benchmark::State& state)
     MeasureMount(state, BenchVpk());
 }
 BENCHMARK(BM_MountVpkOf100000Members)->Unit(benchmark::kMillisecond);
+
+// What `vaultpeek-cli cat pack.vpk/MEMBER` does with a VPK of a million members: mount it on
+// a fresh file system and read one member.
+void BM_MountVpkOf1000000MembersAndReadOne(benchmark::State& state)
+{
+    static const BenchPackFile vpk("million.vpk", WriteMillionVpk);
+    const BenchMember& member = vpk.Members().front();
+    for (auto _ : state) {
+        FileSystem fileSystem;
+        fileSystem.Init(16, vpk.TempFolder());
+        uint32_t size = 0;
+        std::unique_ptr<uint8_t[]> content = fileSystem.ReadWholeFile(vpk.Path() + "/" + member.name, &size);
+        if (size != member.size)
+            state.SkipWithError("short member");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * MILLION_MEMBERS));
+}
+BENCHMARK(BM_MountVpkOf1000000MembersAndReadOne)->Unit(benchmark::kMillisecond);
 
 void BM_LookUp100000Paths(benchmark::State& state)
 {

@@ -197,8 +197,7 @@ bool Clipboard::PasteOne(size_t index, PasteTarget& target, CopyProgress* progre
     // A member listed earlier is read by its entry; one that is gone, or that a changed pack
     // file put elsewhere, is looked up by its path.
     PackEntry* entry = fileSystem.EntryOf(members[index]);
-    bool byEntry = entry != nullptr && entry->name.size() >= CanonicalName(LastComponent(name)).size() &&
-                   entry->name.ends_with(CanonicalName(LastComponent(name)));
+    bool byEntry = entry != nullptr && entry->name.View().ends_with(CanonicalName(LastComponent(name)));
     StreamedFile streamed = byEntry ? fileSystem.StreamMember(members[index], sink)
                                     : fileSystem.StreamFile(clipboardFolder + "\\" + name, sink);
     if (!streamed.found) {

@@ -3,6 +3,7 @@
 #include "platform/real_file.h"
 #include "vfs/archive_driver.h"
 #include "vfs/driver_table.h"
+#include "vfs/name_store.h"
 #include "vfs/pack_entry.h"
 
 #include <array>
@@ -19,6 +20,7 @@ struct MountSlot {
     int32_t driverIndex = -1;
     int16_t archiveIndex = -1;
     std::vector<PackEntry> entries; // sorted by canonical name after mounting
+    NameStore names;                // the entries' canonical names
     std::vector<std::string> siblings; // other files of the same extension in the same folder
     // Member names as the pack file stores them, where they would leave a folder they are
     // written into; entries refer to them by index.
@@ -139,4 +141,5 @@ private:
     uint32_t mountCount = 0;
     std::vector<MountSlot> mounts;
     std::string tempFolder;
+    std::string foldedName; // AddEntry's buffer
 };

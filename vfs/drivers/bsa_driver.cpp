@@ -167,7 +167,8 @@ void BsaDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
             DescribeMember(file, folders.FileSize(), compressedByDefault, fileRecord, entry, isCompressed);
             if (isCompressed && entry.storedSize == entry.size && entry.size != 0)
                 alike.push_back(entry.location);
-            entry.name = prefix + fileName;
+            std::string name = prefix + fileName;
+            entry.name = name;
             addEntry(std::move(entry));
         }
     }

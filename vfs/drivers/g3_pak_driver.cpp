@@ -84,7 +84,7 @@ private:
             return true;
         PackEntry entry;
         entry.archive = archive;
-        entry.name = std::string(name);
+        entry.name = name;
         entry.location = location;
         entry.storedSize = storedSize;
         entry.size = size;

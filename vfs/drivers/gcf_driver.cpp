@@ -207,7 +207,7 @@ private:
             return;
         PackEntry entry;
         entry.archive = archive;
-        entry.name = std::move(path);
+        entry.name = path;
         entry.location = firstBlockEntry;
         entry.storedSize = size;
         entry.size = size;

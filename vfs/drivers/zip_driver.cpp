@@ -163,7 +163,7 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
                 size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
             auto location = static_cast<uint32_t>(localHeader);
             slotInfos.push_back({location, LittleU32(&fixed[ZIP_CENTRAL_CRC]), method});
-            addEntry(PackEntry{archive, std::move(name), location, storedSize, size});
+            addEntry(PackEntry{archive, name, location, storedSize, size});
         }
         if (!reader.Skip(skipped))
             break;
