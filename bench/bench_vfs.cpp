@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -185,7 +186,7 @@ void BM_ListPackRoot(benchmark::State& state)
 }
 BENCHMARK(BM_ListPackRoot)->Unit(benchmark::kMillisecond);
 
-void BM_ExtractZipOf200MiB(benchmark::State& state)
+void BM_ReadZipOf200MiB(benchmark::State& state)
 {
     const BenchPackFile& zip = BenchZip();
     uint64_t decoded = 0;
@@ -196,7 +197,16 @@ void BM_ExtractZipOf200MiB(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(decoded));
 }
-BENCHMARK(BM_ExtractZipOf200MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadZipOf200MiB)->Unit(benchmark::kMillisecond);
+
+// Removes what an iteration wrote, outside the time measured.
+void RemoveUntimed(benchmark::State& state, const std::string& folder)
+{
+    state.PauseTiming();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    state.ResumeTiming();
+}
 
 const BenchPackFile& BenchExtractVpk()
 {
@@ -205,23 +215,46 @@ const BenchPackFile& BenchExtractVpk()
 }
 
 // What `vaultpeek-cli extract PACK -o DIR` does: one listing walk, then every member read
-// by its entry and written to a folder of its own each time.
+// by its entry and written to a folder of its own each time, by as many threads as the
+// argument says.
 void BM_Extract200000Members(benchmark::State& state)
 {
     const BenchPackFile& vpk = BenchExtractVpk();
-    uint32_t run = 0;
+    static uint32_t run = 0;
     for (auto _ : state) {
         FileSystem fileSystem;
         fileSystem.Init(16, vpk.TempFolder());
         Clipboard clipboard(fileSystem);
         clipboard.CopyPath(vpk.Path());
-        PasteTarget target(vpk.TempFolder() + "/out" + std::to_string(run++));
+        PasteTarget target(vpk.TempFolder() + "/out" + std::to_string(run++), static_cast<unsigned>(state.range(0)));
         PasteResult result = clipboard.Paste(target, nullptr);
         if (result.copied != EXTRACT_MEMBERS || result.failed != 0)
             state.SkipWithError("not every member was extracted");
+        RemoveUntimed(state, target.Folder());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * EXTRACT_MEMBERS));
 }
-BENCHMARK(BM_Extract200000Members)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Extract200000Members)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(1)->Arg(8);
+
+// Extracting the 200 MiB ZIP of deflated members of a megabyte each, by one and by eight
+// threads.
+void BM_ExtractZipOf200MiB(benchmark::State& state)
+{
+    const BenchPackFile& zip = BenchZip();
+    static uint32_t run = 0;
+    for (auto _ : state) {
+        FileSystem fileSystem;
+        fileSystem.Init(16, zip.TempFolder());
+        Clipboard clipboard(fileSystem);
+        clipboard.CopyPath(zip.Path());
+        PasteTarget target(zip.TempFolder() + "/out" + std::to_string(run++), static_cast<unsigned>(state.range(0)));
+        PasteResult result = clipboard.Paste(target, nullptr);
+        if (result.copied != zip.Members().size() || result.failed != 0)
+            state.SkipWithError("not every member was extracted");
+        RemoveUntimed(state, target.Folder());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * zip.Members().size() * ZIP_MEMBER_BYTES));
+}
+BENCHMARK(BM_ExtractZipOf200MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(8);
 
 } // namespace

@@ -88,8 +88,10 @@ void Arrange(std::vector<PackEntry>& entries, std::vector<Keyed>& order)
 void SortByCanonicalName(std::vector<PackEntry>& entries)
 {
     std::vector<Keyed> order(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        order[i] = {KeyAt(entries[i].name, 0), static_cast<uint32_t>(i), static_cast<uint32_t>(entries[i].name.View().size())};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string_view name = entries[i].name;
+        order[i] = {KeyAt(name, 0), static_cast<uint32_t>(i), static_cast<uint32_t>(name.size())};
+    }
     std::vector<Run> work{{0, order.size(), 0}};
     while (!work.empty()) {
         Run run = work.back();

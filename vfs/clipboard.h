@@ -9,6 +9,8 @@
 #include <vector>
 
 class PasteTarget;
+struct PasteCopy;
+class PackHandles;
 
 // What a long copy reports while it runs; the desktop program shows a dialog, the
 // command line a bar on a terminal.
@@ -79,8 +81,9 @@ public:
 
 private:
     void AddListed(const std::string& name, const std::string& prefix, MemberRef member);
-    // Copies one name; false when it was not written whole.
-    bool PasteOne(size_t index, PasteTarget& target, CopyProgress* progress, PasteResult& result);
+    // Finds out where one name goes and what it is, and copies it here when it cannot be
+    // copied by its span away from the file system.
+    void PreparePaste(size_t index, PasteTarget& target, PackHandles& packs, PasteCopy& copy);
 
     FileSystem& fileSystem;
     KindOfName kindOfName;

@@ -365,14 +365,30 @@ PackEntry* FileSystem::EntryOf(const MemberRef& member)
     return &mounts[0].entries[member.index];
 }
 
+StreamedFile FileSystem::Described(const PackEntry& entry) const
+{
+    StreamedFile described;
+    described.found = true;
+    described.expected = entry.size;
+    if (entry.storedName >= 0)
+        described.storedName = mounts[0].storedNames[entry.storedName];
+    return described;
+}
+
+bool FileSystem::SpanOfEntry(const PackEntry& entry, MemberSpan& span, StreamedFile& described) const
+{
+    if (entry.size == 0 || !drivers[mounts[0].driverIndex]->Span(entry, span))
+        return false;
+    described = Described(entry);
+    return true;
+}
+
 StreamedFile FileSystem::StreamEntry(PackEntry& entry, const ChunkSink& sink)
 {
-    StreamedFile streamed;
-    streamed.found = true;
     ArchiveDriver& driver = *drivers[mounts[0].driverIndex];
-    streamed.expected = entry.size != 0 ? entry.size : driver.EntrySize(entry);
-    if (entry.storedName >= 0)
-        streamed.storedName = mounts[0].storedNames[entry.storedName];
+    if (entry.size == 0)
+        driver.EntrySize(entry);
+    StreamedFile streamed = Described(entry);
     streamed.end = driver.Stream(entry, [&](const uint8_t* bytes, size_t count) {
         streamed.sent += count;
         streamed.refused = !sink(bytes, count);
