@@ -94,8 +94,7 @@ PasteQueue::PasteQueue(const PasteTarget& target, unsigned threads, CopyProgress
 
 void PasteQueue::Finish()
 {
-    while (!ahead.empty())
-        SayFirst();
+    Say(ahead.size());
 }
 
 void PasteQueue::Add(std::unique_ptr<PasteCopy> copy)
@@ -110,7 +109,21 @@ void PasteQueue::Add(std::unique_ptr<PasteCopy> copy)
     waiting.firstOfFolder = ahead.empty() || added.place.folder != ahead.back().copy->place.folder;
     foldersAhead += waiting.firstOfFolder ? 1 : 0;
     ahead.push_back(std::move(waiting));
-    while (ahead.size() > COPIES_AHEAD || foldersAhead > FOLDERS_AHEAD)
+    if (ahead.size() > COPIES_AHEAD || foldersAhead > FOLDERS_AHEAD)
+        Say(ahead.size() / 2);
+}
+
+// Waiting first for the last of them that is on the pool lets this thread wake once for
+// many copies instead of once for each.
+void PasteQueue::Say(size_t count)
+{
+    for (size_t i = count; i-- > 0;) {
+        if (ahead[i].ticket) {
+            pool.Wait(*ahead[i].ticket);
+            break;
+        }
+    }
+    while (count-- > 0)
         SayFirst();
 }
 

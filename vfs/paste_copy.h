@@ -64,6 +64,8 @@ private:
         bool firstOfFolder; // the first on its way into its folder
     };
 
+    // Says the count oldest copies, in order.
+    void Say(size_t count);
     void SayFirst();
 
     const PasteTarget& target;
