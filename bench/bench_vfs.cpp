@@ -199,13 +199,27 @@ void BM_ReadZipOf200MiB(benchmark::State& state)
 }
 BENCHMARK(BM_ReadZipOf200MiB)->Unit(benchmark::kMillisecond);
 
-// Removes what an iteration wrote, outside the time measured.
-void RemoveUntimed(benchmark::State& state, const std::string& folder)
+// What `vaultpeek-cli extract PACK -o DIR` does, in every iteration: one listing walk, then
+// every member read by its entry and written to a fresh folder, by as many threads as the
+// benchmark's argument says. What an iteration wrote is removed outside the time measured.
+void MeasureExtract(benchmark::State& state, const BenchPackFile& pack)
 {
-    state.PauseTiming();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    state.ResumeTiming();
+    static uint32_t run = 0;
+    for (auto _ : state) {
+        FileSystem fileSystem;
+        fileSystem.Init(16, pack.TempFolder());
+        Clipboard clipboard(fileSystem);
+        clipboard.CopyPath(pack.Path());
+        PasteTarget target(pack.TempFolder() + "/out" + std::to_string(run++), static_cast<unsigned>(state.range(0)));
+        PasteResult result = clipboard.Paste(target, nullptr);
+        if (result.copied != pack.Members().size() || result.failed != 0)
+            state.SkipWithError("not every member was extracted");
+        state.PauseTiming();
+        std::error_code ignored;
+        std::filesystem::remove_all(target.Folder(), ignored);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pack.Members().size()));
 }
 
 const BenchPackFile& BenchExtractVpk()
@@ -214,47 +228,20 @@ const BenchPackFile& BenchExtractVpk()
     return file;
 }
 
-// What `vaultpeek-cli extract PACK -o DIR` does: one listing walk, then every member read
-// by its entry and written to a folder of its own each time, by as many threads as the
-// argument says.
+// Tiny members in 200 folders: making the files is nearly all of it.
 void BM_Extract200000Members(benchmark::State& state)
 {
-    const BenchPackFile& vpk = BenchExtractVpk();
-    static uint32_t run = 0;
-    for (auto _ : state) {
-        FileSystem fileSystem;
-        fileSystem.Init(16, vpk.TempFolder());
-        Clipboard clipboard(fileSystem);
-        clipboard.CopyPath(vpk.Path());
-        PasteTarget target(vpk.TempFolder() + "/out" + std::to_string(run++), static_cast<unsigned>(state.range(0)));
-        PasteResult result = clipboard.Paste(target, nullptr);
-        if (result.copied != EXTRACT_MEMBERS || result.failed != 0)
-            state.SkipWithError("not every member was extracted");
-        RemoveUntimed(state, target.Folder());
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * EXTRACT_MEMBERS));
+    MeasureExtract(state, BenchExtractVpk());
 }
-BENCHMARK(BM_Extract200000Members)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(1)->Arg(8);
+BENCHMARK(BM_Extract200000Members)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(1)->Arg(8)->UseRealTime();
 
-// Extracting the 200 MiB ZIP of deflated members of a megabyte each, by one and by eight
-// threads.
+// The 200 MiB ZIP of deflated members of a megabyte each, all in one folder: inflating is
+// nearly all of it.
 void BM_ExtractZipOf200MiB(benchmark::State& state)
 {
-    const BenchPackFile& zip = BenchZip();
-    static uint32_t run = 0;
-    for (auto _ : state) {
-        FileSystem fileSystem;
-        fileSystem.Init(16, zip.TempFolder());
-        Clipboard clipboard(fileSystem);
-        clipboard.CopyPath(zip.Path());
-        PasteTarget target(zip.TempFolder() + "/out" + std::to_string(run++), static_cast<unsigned>(state.range(0)));
-        PasteResult result = clipboard.Paste(target, nullptr);
-        if (result.copied != zip.Members().size() || result.failed != 0)
-            state.SkipWithError("not every member was extracted");
-        RemoveUntimed(state, target.Folder());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * zip.Members().size() * ZIP_MEMBER_BYTES));
+    MeasureExtract(state, BenchZip());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BenchZip().Members().size() * ZIP_MEMBER_BYTES));
 }
-BENCHMARK(BM_ExtractZipOf200MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(8);
+BENCHMARK(BM_ExtractZipOf200MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(8)->UseRealTime();
 
 } // namespace

@@ -27,7 +27,8 @@ uint64_t KeyAt(std::string_view name, size_t offset)
     return key;
 }
 
-// Function objects, so that the sort inlines its comparisons.
+// Function objects, so that the sort inlines its comparisons. Ties keep their entries' order,
+// so that keying them again walks the entries forwards.
 struct KeyedLess {
     bool operator()(const Keyed& a, const Keyed& b) const { return a.key != b.key ? a.key < b.key : a.index < b.index; }
 };
