@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Extracts the same archives with vaultpeek-cli and with unzip, bsdtar and 7z, whole process,
-# medians of paired runs, and prints the ratios; mounts a VPK of a million members.
+# medians of paired runs, and prints the ratios; mounts a VPK of a million members; converts
+# large pictures to Targa beside Pillow.
 #   scripts/bench-peers.sh [ROUNDS]     (inputs and outputs in build/release/bench-peers)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-VAULTPEEK_PACKAGES="unzip libarchive-tools p7zip-full python3 time" install_packages
+VAULTPEEK_PACKAGES="unzip libarchive-tools p7zip-full python3 python3-pil time" install_packages
 
 rounds="${1:-5}"
 cli="$PWD/build/release/cli/vaultpeek-cli"
@@ -16,7 +17,8 @@ fi
 work="$PWD/build/release/bench-peers"
 mkdir -p "$work"
 
-python3 - "$work" "$cli" "$rounds" <<'PYTHON'
+# Debian's Python, which has Pillow, whatever else is first on the path.
+/usr/bin/python3 - "$work" "$cli" "$rounds" <<'PYTHON'
 import math, os, random, statistics, struct, subprocess, sys, time, zipfile
 
 work, cli, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -69,7 +71,8 @@ def mixed():
     for i in range(15000):
         size = 2 << 20 if i % 1000 == 999 else log_uniform(rng, 128, 360 << 10)
         data, method = content(rng, i % 4, size)
-        yield "set%02d/group%02d/item%05d.%s" % (i % 40, i // 40 % 8, i, ("txt", "cfg", "tga", "ogg")[i % 4]), data, method
+        extension = ("txt", "cfg", "tga", "ogg")[i % 4]
+        yield "set%02d/group%02d/item%05d.%s" % (i % 40, i // 40 % 8, i, extension), data, method
 
 def small(folders, count):
     rng = random.Random(2)
@@ -172,7 +175,40 @@ for _ in range(rounds):
     peak = max(peak, memory)
 median = statistics.median(times)
 verdict = "met" if median < 0.4 and peak < 100 else "MISSED"
-print("cat of one member of a VPK of 1 000 000 members: %.2f s, %.0f MiB (goal under 0.4 s and 100 MB): %s"
+print("cat of one member of a VPK of 1 000 000 members: %.2f s, %.0f MiB (goal under 0.4 s and 100 MB): %s\n"
       % (median, peak, verdict))
+
+# Pictures of 4096 x 4096 pixels, noise over gradients, converted to Targa.
+PILLOW = "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2])\n"
+picture = os.path.join(inputs, "picture")
+if not os.path.exists(picture + ".jpg"):
+    subprocess.run([sys.executable, "-c", """import sys
+from PIL import Image
+noise = Image.effect_noise((4096, 4096), 64)
+picture = Image.merge("RGB", (noise, Image.linear_gradient("L").resize((4096, 4096)), noise.rotate(90)))
+picture.save(sys.argv[1] + ".png")
+picture.save(sys.argv[1] + ".jpg", quality=90)
+""", picture], check=True)
+print("%-44s %-10s %9s %9s %15s" % ("convert to Targa", "tool", "seconds", "MiB", "vaultpeek/tool MiB"))
+for kind in ("png", "jpg"):
+    source = picture + "." + kind
+    tools = [("vaultpeek", [cli, "convert", source, "-o", out, "--to", "tga"]),
+             ("pillow", [sys.executable, "-c", PILLOW, source, os.path.join(out, "picture.tga")])]
+    times = {name: [] for name, _ in tools}
+    memory = {name: 0.0 for name, _ in tools}
+    for round in range(rounds):
+        for name, command in tools[round % 2:] + tools[:round % 2]:
+            fresh_output()
+            seconds, peak = run(command)
+            times[name].append(seconds)
+            memory[name] = max(memory[name], peak)
+    for name, _ in tools:
+        ratio = memory["vaultpeek"] / memory[name]
+        print("%-44s %-10s %9.2f %9.0f %15s" % ("4096 x 4096 " + kind.upper() if name == "vaultpeek" else "", name,
+                                                statistics.median(times[name]), memory[name],
+                                                "" if name == "vaultpeek" else "%.2fx" % ratio))
+    ratio = memory["vaultpeek"] / memory["pillow"]
+    verdict = "met" if ratio <= 1 else "MISSED"
+    print("%-44s peak memory at %.2fx Pillow's, goal 1x: %s" % ("", ratio, verdict))
 subprocess.run(["rm", "-rf", out], check=True)
 PYTHON
