@@ -65,7 +65,9 @@ public:
     // pack file too); what the path names (nothing is copied for a missing path).
     PathKind CopyPath(const std::string& path);
     // Writes every name below the target folder, recreating folders, never outside it and
-    // never over a file the run wrote before; each file is streamed, never whole in memory.
+    // never over a file the run wrote before; each file is streamed, never whole in memory,
+    // members on the target's copy threads, and the progress and the result take the files
+    // in their order whatever the threads do.
     PasteResult Paste(PasteTarget& target, CopyProgress* progress);
     PasteResult Paste(const std::string& target, CopyProgress* progress);
 
