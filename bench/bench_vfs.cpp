@@ -1,5 +1,6 @@
 // Mounting, lookups, listings and extraction through the file system's pack-file drivers.
 #include "bench/bench_support.h"
+#include "tools/fixtures/byte_writer.h"
 #include "tools/fixtures/deflate.h"
 #include "tools/fixtures/vpk_writer.h"
 #include "tools/fixtures/zip_writer.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -28,6 +30,8 @@ constexpr size_t EXTRACT_MEMBERS = 200000;
 constexpr size_t EXTRACT_FOLDERS = 200;
 constexpr uint32_t EXTRACT_MEMBER_BYTES = 16;
 constexpr uint32_t ZIP_MEMBER_BYTES = 1u << 20;
+constexpr size_t MILLION_FOLDERS = 1000;
+constexpr size_t MILLION_MEMBERS = 1000000;
 
 void WriteBenchVpk(BenchPackFile& file)
 {
@@ -47,6 +51,29 @@ void WriteBenchVpk(BenchPackFile& file)
         }
     }
     file.Write(vpk.Bytes());
+}
+
+// A million members in a thousand folders, listed folder after folder in turn as the worst
+// order for sorting, all sharing the bytes at the start of the file.
+void WriteMillionVpk(BenchPackFile& file)
+{
+    static const char data[] = "member bytes\n";
+    ByteWriter vpk;
+    vpk.Text(data);
+    char name[64];
+    for (size_t i = 0; i < MILLION_MEMBERS; ++i) {
+        int length = std::snprintf(name, sizeof name, "models/set%03zu/props/Prop_%06zu.mdl", i % MILLION_FOLDERS, i);
+        vpk.U32(static_cast<uint32_t>(length));
+        vpk.Text(std::string_view(name, static_cast<size_t>(length)));
+        vpk.U32(0);
+        vpk.U32(sizeof data - 1);
+        if (i == 7)
+            file.AddMember(name, sizeof data - 1);
+    }
+    vpk.U32(MILLION_MEMBERS);
+    vpk.U32(sizeof data - 1);
+    vpk.U8(0);
+    file.Write(vpk.bytes);
 }
 
 // Members of text-like bytes (six bits each), deflated once and written many times,
@@ -102,6 +129,24 @@ void BM_MountVpkOf100000Members(benchmark::State& state)
 }
 BENCHMARK(BM_MountVpkOf100000Members)->Unit(benchmark::kMillisecond);
 
+// What `vaultpeek-cli cat pack.vpk/MEMBER` does with a VPK of a million members: mount it on
+// a fresh file system and read one member.
+void BM_MountVpkOf1000000MembersAndReadOne(benchmark::State& state)
+{
+    static const BenchPackFile vpk("million.vpk", WriteMillionVpk);
+    const BenchMember& member = vpk.Members().front();
+    for (auto _ : state) {
+        FileSystem fileSystem;
+        fileSystem.Init(16, vpk.TempFolder());
+        uint32_t size = 0;
+        std::unique_ptr<uint8_t[]> content = fileSystem.ReadWholeFile(vpk.Path() + "/" + member.name, &size);
+        if (size != member.size)
+            state.SkipWithError("short member");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * MILLION_MEMBERS));
+}
+BENCHMARK(BM_MountVpkOf1000000MembersAndReadOne)->Unit(benchmark::kMillisecond);
+
 void BM_LookUp100000Paths(benchmark::State& state)
 {
     const BenchPackFile& vpk = BenchVpk();
@@ -141,7 +186,7 @@ void BM_ListPackRoot(benchmark::State& state)
 }
 BENCHMARK(BM_ListPackRoot)->Unit(benchmark::kMillisecond);
 
-void BM_ExtractZipOf200MiB(benchmark::State& state)
+void BM_ReadZipOf200MiB(benchmark::State& state)
 {
     const BenchPackFile& zip = BenchZip();
     uint64_t decoded = 0;
@@ -152,7 +197,30 @@ void BM_ExtractZipOf200MiB(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(decoded));
 }
-BENCHMARK(BM_ExtractZipOf200MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadZipOf200MiB)->Unit(benchmark::kMillisecond);
+
+// What `vaultpeek-cli extract PACK -o DIR` does, in every iteration: one listing walk, then
+// every member read by its entry and written to a fresh folder, by as many threads as the
+// benchmark's argument says. What an iteration wrote is removed outside the time measured.
+void MeasureExtract(benchmark::State& state, const BenchPackFile& pack)
+{
+    static uint32_t run = 0;
+    for (auto _ : state) {
+        FileSystem fileSystem;
+        fileSystem.Init(16, pack.TempFolder());
+        Clipboard clipboard(fileSystem);
+        clipboard.CopyPath(pack.Path());
+        PasteTarget target(pack.TempFolder() + "/out" + std::to_string(run++), static_cast<unsigned>(state.range(0)));
+        PasteResult result = clipboard.Paste(target, nullptr);
+        if (result.copied != pack.Members().size() || result.failed != 0)
+            state.SkipWithError("not every member was extracted");
+        state.PauseTiming();
+        std::error_code ignored;
+        std::filesystem::remove_all(target.Folder(), ignored);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pack.Members().size()));
+}
 
 const BenchPackFile& BenchExtractVpk()
 {
@@ -160,24 +228,20 @@ const BenchPackFile& BenchExtractVpk()
     return file;
 }
 
-// What `vaultpeek-cli extract PACK -o DIR` does: one listing walk, then every member read
-// by its entry and written to a folder of its own each time.
+// Tiny members in 200 folders: making the files is nearly all of it.
 void BM_Extract200000Members(benchmark::State& state)
 {
-    const BenchPackFile& vpk = BenchExtractVpk();
-    uint32_t run = 0;
-    for (auto _ : state) {
-        FileSystem fileSystem;
-        fileSystem.Init(16, vpk.TempFolder());
-        Clipboard clipboard(fileSystem);
-        clipboard.CopyPath(vpk.Path());
-        PasteTarget target(vpk.TempFolder() + "/out" + std::to_string(run++));
-        PasteResult result = clipboard.Paste(target, nullptr);
-        if (result.copied != EXTRACT_MEMBERS || result.failed != 0)
-            state.SkipWithError("not every member was extracted");
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * EXTRACT_MEMBERS));
+    MeasureExtract(state, BenchExtractVpk());
 }
-BENCHMARK(BM_Extract200000Members)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Extract200000Members)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(1)->Arg(8)->UseRealTime();
+
+// The 200 MiB ZIP of deflated members of a megabyte each, all in one folder: inflating is
+// nearly all of it.
+void BM_ExtractZipOf200MiB(benchmark::State& state)
+{
+    MeasureExtract(state, BenchZip());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BenchZip().Members().size() * ZIP_MEMBER_BYTES));
+}
+BENCHMARK(BM_ExtractZipOf200MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(8)->UseRealTime();
 
 } // namespace

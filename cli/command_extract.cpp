@@ -10,6 +10,15 @@
 
 #include <algorithm>
 #include <ostream>
+#include <thread>
+
+namespace {
+
+// Files are written by a few threads at once: making a file costs the kernel more than its
+// bytes, and files of other folders are made alongside on other cores.
+constexpr unsigned EXTRACT_THREADS_MOST = 8;
+
+} // namespace
 
 namespace {
 
@@ -31,7 +40,8 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
     if (withDependencies)
         return RunExtractWithDependencies(context, parsed);
     Clipboard clipboard(context.fileSystem);
-    PasteTarget target(parsed.outputFolder);
+    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, EXTRACT_THREADS_MOST);
+    PasteTarget target(parsed.outputFolder, threads);
     ProgressBar progress(context.err, context.errIsTerminal);
     PasteResult total;
     bool missing = false;

@@ -19,14 +19,18 @@ constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int NEW_FILE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t FOLDER_MODE = 0755;
 constexpr mode_t FILE_MODE = 0644;
+// Open folders kept for the files that follow; past this many they are let go, since files
+// come folder by folder and descriptors are few.
+constexpr size_t OPEN_FOLDERS_KEPT = 128;
 
-// Why an item of a folder cannot be used as the kind wanted.
-std::string Obstacle(int folder, const std::string& name, const std::string& shown)
+// Why an item of a folder cannot be used as the kind wanted, after a call that failed.
+std::string Obstacle(int folder, const std::string& name, std::string_view shown)
 {
+    int error = errno;
     struct stat info;
     if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
-        return "a symbolic link is in the way: " + shown;
-    return shown + ": " + std::strerror(errno);
+        return "a symbolic link is in the way: " + std::string(shown);
+    return std::string(shown) + ": " + std::strerror(error);
 }
 
 bool IsUnsafeComponent(std::string_view component)
@@ -34,7 +38,38 @@ bool IsUnsafeComponent(std::string_view component)
     return component.empty() || component == "." || component == "..";
 }
 
+// The path split at its last '/': the folder part (empty for none) and the name.
+std::pair<std::string_view, std::string_view> SplitLast(std::string_view relative)
+{
+    size_t separator = relative.rfind('/');
+    if (separator == std::string_view::npos)
+        return {std::string_view(), relative};
+    return {relative.substr(0, separator), relative.substr(separator + 1)};
+}
+
 } // namespace
+
+FolderDescriptor::~FolderDescriptor()
+{
+    ::close(descriptor);
+}
+
+bool CreatePlacedFile(const FilePlace& place, WritableFile& file, std::string& reason)
+{
+    int folder = place.folder->Get();
+    int descriptor = ::openat(folder, place.name.c_str(), NEW_FILE_FLAGS, FILE_MODE);
+    // A file of an earlier run is replaced: unlinked, so that a hard link to it keeps its bytes.
+    struct stat info;
+    if (descriptor < 0 && errno == EEXIST && ::fstatat(folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && ::unlinkat(folder, place.name.c_str(), 0) == 0)
+        descriptor = ::openat(folder, place.name.c_str(), NEW_FILE_FLAGS, FILE_MODE);
+    if (descriptor < 0) {
+        reason = Obstacle(folder, place.name, place.relative);
+        return false;
+    }
+    file = WritableFile(descriptor);
+    return true;
+}
 
 OutputFolder::OutputFolder(std::string folder) : root(std::move(folder))
 {
@@ -42,87 +77,70 @@ OutputFolder::OutputFolder(std::string folder) : root(std::move(folder))
         root.pop_back();
 }
 
-OutputFolder::~OutputFolder()
+std::shared_ptr<const FolderDescriptor> OutputFolder::Folder(std::string_view relative, std::string& reason)
 {
-    if (openDescriptor >= 0)
-        ::close(openDescriptor);
-    if (rootDescriptor >= 0)
-        ::close(rootDescriptor);
-}
-
-int OutputFolder::OpenFolder(std::string_view relative, std::string& reason)
-{
-    // The folder itself is the user's choice: it is made when missing, links and all.
-    if (rootDescriptor < 0 && (IsFolder(root) || CreateFolderTree(root)))
-        rootDescriptor = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rootDescriptor < 0) {
-        reason = "cannot open the folder " + root;
-        return -1;
-    }
-    if (relative.empty())
-        return rootDescriptor;
-    if (openDescriptor >= 0 && relative == openFolder)
-        return openDescriptor;
-    int folder = ::dup(rootDescriptor);
-    std::string shown;
-    for (size_t position = 0; folder >= 0 && position <= relative.size();) {
-        size_t end = relative.find('/', position);
-        if (end == std::string_view::npos)
-            end = relative.size();
-        std::string name(relative.substr(position, end - position));
-        shown += (shown.empty() ? "" : "/") + name;
-        if (IsUnsafeComponent(name)) {
-            reason = "not a name inside the folder: " + std::string(relative);
-            ::close(folder);
-            return -1;
+    if (relative.empty()) {
+        // The folder itself is the user's choice: it is made when missing, links and all.
+        if (!rootFolder && CreateFolderTree(root)) {
+            int descriptor = ::open(HostSpelling(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (descriptor >= 0)
+                rootFolder = std::make_shared<const FolderDescriptor>(descriptor);
         }
-        int next = ::openat(folder, name.c_str(), FOLDER_FLAGS);
-        if (next < 0 && errno == ENOENT && (::mkdirat(folder, name.c_str(), FOLDER_MODE) == 0 || errno == EEXIST))
-            next = ::openat(folder, name.c_str(), FOLDER_FLAGS);
-        if (next < 0)
-            reason = Obstacle(folder, name, shown);
-        ::close(folder);
-        folder = next;
-        position = end + 1;
+        if (!rootFolder)
+            reason = "cannot open the folder " + root;
+        return rootFolder;
     }
-    if (folder < 0)
-        return -1;
-    if (openDescriptor >= 0)
-        ::close(openDescriptor);
-    openFolder = relative;
-    openDescriptor = folder;
+    auto known = openFolders.find(std::string(relative));
+    if (known != openFolders.end())
+        return known->second;
+    auto [parentPath, component] = SplitLast(relative);
+    if (IsUnsafeComponent(component)) {
+        reason = "not a name inside the folder: " + std::string(relative);
+        return nullptr;
+    }
+    std::shared_ptr<const FolderDescriptor> parent = Folder(parentPath, reason);
+    if (!parent)
+        return nullptr;
+    std::string name(component);
+    int next = ::openat(parent->Get(), name.c_str(), FOLDER_FLAGS);
+    if (next < 0 && errno == ENOENT &&
+        (::mkdirat(parent->Get(), name.c_str(), FOLDER_MODE) == 0 || errno == EEXIST))
+        next = ::openat(parent->Get(), name.c_str(), FOLDER_FLAGS);
+    if (next < 0) {
+        reason = Obstacle(parent->Get(), name, relative);
+        return nullptr;
+    }
+    if (openFolders.size() >= OPEN_FOLDERS_KEPT)
+        openFolders.clear();
+    auto folder = std::make_shared<const FolderDescriptor>(next);
+    openFolders.emplace(std::string(relative), folder);
     return folder;
 }
 
 bool OutputFolder::CreateFolders(std::string_view relative, std::string& reason)
 {
-    return OpenFolder(relative, reason) >= 0;
+    return Folder(relative, reason) != nullptr;
 }
 
-bool OutputFolder::CreateFile(std::string_view relative, WritableFile& file, std::string& reason)
+bool OutputFolder::PlaceFile(std::string_view relative, FilePlace& place, std::string& reason)
 {
-    size_t separator = relative.rfind('/');
-    std::string_view folderPart = separator == std::string_view::npos ? std::string_view() : relative.substr(0, separator);
-    std::string name(separator == std::string_view::npos ? relative : relative.substr(separator + 1));
+    auto [folderPart, name] = SplitLast(relative);
     if (IsUnsafeComponent(name)) {
         reason = "not a file name: " + std::string(relative);
         return false;
     }
-    int folder = OpenFolder(folderPart, reason);
-    if (folder < 0)
+    place.folder = Folder(folderPart, reason);
+    if (!place.folder)
         return false;
-    int descriptor = ::openat(folder, name.c_str(), NEW_FILE_FLAGS, FILE_MODE);
-    // A file of an earlier run is replaced: unlinked, so that a hard link to it keeps its bytes.
-    struct stat info;
-    if (descriptor < 0 && errno == EEXIST && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && ::unlinkat(folder, name.c_str(), 0) == 0)
-        descriptor = ::openat(folder, name.c_str(), NEW_FILE_FLAGS, FILE_MODE);
-    if (descriptor < 0) {
-        reason = Obstacle(folder, name, std::string(relative));
-        return false;
-    }
-    file = WritableFile(descriptor);
+    place.name = name;
+    place.relative = relative;
     return true;
+}
+
+bool OutputFolder::CreateFile(std::string_view relative, WritableFile& file, std::string& reason)
+{
+    FilePlace place;
+    return PlaceFile(relative, place, reason) && CreatePlacedFile(place, file, reason);
 }
 
 bool OutputFolder::Contains(std::string_view path, std::string& relative) const

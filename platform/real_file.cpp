@@ -15,6 +15,16 @@
 #include <memory>
 
 namespace platform {
+namespace {
+
+// Whether a folder lies at exactly this host spelling.
+bool IsFolderSpelled(const std::string& host)
+{
+    struct stat info;
+    return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
 
 RealFile::RealFile(RealFile&& other) noexcept : descriptor(other.descriptor)
 {
@@ -119,8 +129,7 @@ bool ListFolder(std::string_view folder, std::string_view pattern, std::vector<F
 
 bool IsFolder(std::string_view path)
 {
-    struct stat info;
-    return ::stat(HostPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return IsFolderSpelled(HostPath(path));
 }
 
 bool IsFile(std::string_view path)
@@ -162,7 +171,7 @@ bool WritableFile::Create(std::string_view path)
 {
     Close();
     failed = false;
-    descriptor = ::open(HostPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    descriptor = ::open(HostSpelling(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     return descriptor >= 0;
 }
 
@@ -211,12 +220,12 @@ bool WriteRealFile(std::string_view path, const void* data, size_t size)
 
 bool DeleteRealFile(std::string_view path)
 {
-    return ::unlink(HostPath(path).c_str()) == 0;
+    return ::unlink(HostSpelling(path).c_str()) == 0;
 }
 
 bool RenameRealFile(std::string_view from, std::string_view to)
 {
-    return std::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
+    return std::rename(HostSpelling(from).c_str(), HostSpelling(to).c_str()) == 0;
 }
 
 std::string CanonicalPath(std::string_view path)
@@ -228,8 +237,8 @@ std::string CanonicalPath(std::string_view path)
 
 bool CreateFolder(std::string_view path)
 {
-    std::string host = HostPath(path);
-    return ::mkdir(host.c_str(), 0755) == 0 || (errno == EEXIST && IsFolder(host));
+    std::string host = HostSpelling(path);
+    return ::mkdir(host.c_str(), 0755) == 0 || (errno == EEXIST && IsFolderSpelled(host));
 }
 
 bool CreateFolderTree(std::string_view path)
@@ -243,9 +252,9 @@ bool CreateFolderTree(std::string_view path)
         confined->Refuse(reason);
         return false;
     }
-    std::string host = HostPath(path);
+    std::string host = HostSpelling(path);
     for (size_t i = 1; i < host.size(); ++i) {
-        if (host[i] == HOST_SEPARATOR && !IsFolder(host.substr(0, i)) && !CreateFolder(host.substr(0, i)))
+        if (host[i] == HOST_SEPARATOR && !IsFolderSpelled(host.substr(0, i)) && !CreateFolder(host.substr(0, i)))
             return false;
     }
     return CreateFolder(host);

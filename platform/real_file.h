@@ -61,6 +61,9 @@ struct FolderItem {
     uint64_t size = 0;
 };
 
+// Reads find a path's file or folder whatever the letter case of its components (HostPath);
+// writes, deletions, renames and new folders take the path exactly as spelled.
+
 // Items of a real folder whose names match the wildcard pattern, in the host's order.
 bool ListFolder(std::string_view folder, std::string_view pattern, std::vector<FolderItem>& items);
 

@@ -49,13 +49,19 @@ bool LessIgnoreCase(std::string_view a, std::string_view b)
     });
 }
 
-std::string HostPath(std::string_view path)
+std::string HostSpelling(std::string_view path)
 {
     std::string exact(path);
     for (char& c : exact) {
         if (c == '\\')
             c = HOST_SEPARATOR;
     }
+    return exact;
+}
+
+std::string HostPath(std::string_view path)
+{
+    std::string exact = HostSpelling(path);
     if (exact.empty() || Exists(exact))
         return exact;
 

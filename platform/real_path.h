@@ -9,9 +9,12 @@ constexpr char HOST_SEPARATOR = '/';
 
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// The host spelling of a path given with either separator. When the exact spelling does
-// not exist, each component is matched without regard to case, because game data copied
-// from Windows has mixed case; components that match nothing are kept as given.
+// The path with the host separator, exactly as spelled otherwise: the path a file or folder
+// is written at.
+std::string HostSpelling(std::string_view path);
+// The host spelling of a path given with either separator, for reading. When the exact
+// spelling does not exist, each component is matched without regard to case, because game
+// data copied from Windows has mixed case; components that match nothing are kept as given.
 std::string HostPath(std::string_view path);
 
 // Case-insensitive wildcard match with '*' and '?'.

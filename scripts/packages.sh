@@ -1,7 +1,7 @@
 # The Debian packages that building, running and testing Vaultpeek need.
 VAULTPEEK_PACKAGES="cmake ninja-build pkg-config g++ qt6-base-dev libqt6opengl6-dev libepoxy-dev
 libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpugixml-dev libfreetype-dev libfontconfig-dev
-fonts-dejavu-core zlib1g-dev libpng-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev xvfb xauth
+fonts-dejavu-core zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev xvfb xauth
 imagemagick python3 python3-pil
 gdk-pixbuf-tests assimp-testmodels golang-1.19-src
 libtinygltf-dev assimp-utils nodejs npm"

@@ -1,6 +1,9 @@
 #include "vfs/archive_driver.h"
 
 #include "platform/real_path.h"
+#include "vfs/drivers/inflate_stream.h"
+
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +25,11 @@ bool HasExtensionAtADot(const std::string& path, std::string_view extension)
     return false;
 }
 
+int WindowBitsOf(MemberCoding coding)
+{
+    return coding == MemberCoding::RawDeflate ? INFLATE_RAW_DEFLATE : INFLATE_ZLIB_STREAM;
+}
+
 } // namespace
 
 StreamEnd StreamFileBytes(const platform::RealFile& file, uint64_t offset, uint64_t count, const ChunkSink& sink)
@@ -37,6 +45,25 @@ StreamEnd StreamFileBytes(const platform::RealFile& file, uint64_t offset, uint6
         done += got;
     }
     return StreamEnd::Whole;
+}
+
+StreamEnd StreamSpan(const platform::RealFile& file, const MemberSpan& span, const ChunkSink& sink)
+{
+    uint32_t crc = 0;
+    bool stopped = false;
+    ChunkSink checked = [&](const uint8_t* bytes, size_t count) {
+        if (span.checked)
+            crc = libdeflate_crc32(crc, bytes, count);
+        stopped = !sink(bytes, count);
+        return !stopped;
+    };
+    StreamEnd end = span.coding == MemberCoding::Stored
+                        ? StreamFileBytes(file, span.offset, span.size, checked)
+                        : InflateToSink(file, span.offset, span.storedSize, WindowBitsOf(span.coding), span.size,
+                                        checked);
+    if (end != StreamEnd::Whole || stopped || !span.checked)
+        return end;
+    return crc == span.crc ? StreamEnd::Whole : StreamEnd::Mismatch;
 }
 
 ArchiveDriver::ArchiveDriver(std::string_view extension) : extension(extension) {}
@@ -116,15 +143,37 @@ uint32_t ArchiveDriver::EntrySize(PackEntry& entry)
 
 uint32_t ArchiveDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
-    return ReadAtLocation(entry, buffer, maximum);
+    return ReadSpan(entry, buffer, maximum, true);
 }
 
 StreamEnd ArchiveDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
 {
     const platform::RealFile* file = SlotFile(entry.archive);
-    if (file == nullptr)
+    MemberSpan span;
+    if (file == nullptr || !Span(entry, span))
         return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
-    return StreamFileBytes(*file, entry.location, entry.size, sink);
+    return StreamSpan(*file, span, sink);
+}
+
+bool ArchiveDriver::Span(const PackEntry& entry, MemberSpan& span) const
+{
+    span = MemberSpan{entry.location, entry.size, entry.size, MemberCoding::Stored, false, 0};
+    return true;
+}
+
+uint32_t ArchiveDriver::ReadSpan(const PackEntry& entry, uint8_t* buffer, uint32_t maximum, bool damageGivesNothing)
+{
+    const platform::RealFile* file = SlotFile(entry.archive);
+    MemberSpan span;
+    if (file == nullptr || !Span(entry, span))
+        return 0;
+    auto room = static_cast<uint32_t>(std::min<uint64_t>(span.size, maximum));
+    if (span.coding == MemberCoding::Stored)
+        return file->ReadAt(span.offset, buffer, room);
+    if (room == span.size &&
+        InflateInto(*file, span.offset, span.storedSize, WindowBitsOf(span.coding), buffer, span.size))
+        return room;
+    return ReadThroughStream(entry, buffer, maximum, damageGivesNothing);
 }
 
 uint32_t ArchiveDriver::ReadThroughStream(const PackEntry& entry, uint8_t* buffer, uint32_t maximum,
@@ -164,14 +213,6 @@ void ArchiveDriver::ForgetProbe()
 {
     probedPath.clear();
     probedHeader.clear();
-}
-
-uint32_t ArchiveDriver::ReadAtLocation(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const
-{
-    const platform::RealFile* file = SlotFile(entry.archive);
-    if (file == nullptr)
-        return 0;
-    return file->ReadAt(entry.location, buffer, std::min(entry.size, maximum));
 }
 
 const platform::RealFile* ArchiveDriver::SlotFile(int16_t archive) const

@@ -23,6 +23,27 @@ enum class StreamEnd {
 // Sends count bytes of a file from offset to the sink, a chunk at a time.
 StreamEnd StreamFileBytes(const platform::RealFile& file, uint64_t offset, uint64_t count, const ChunkSink& sink);
 
+// How a member's bytes are kept in its pack file.
+enum class MemberCoding {
+    Stored,
+    RawDeflate, // as ZIP archives keep them
+    ZlibStream, // with the zlib header and Adler-32
+};
+
+// Where a member's bytes lie and how they decode: enough to read it by offset from any open
+// handle of its pack file, without its driver.
+struct MemberSpan {
+    uint64_t offset = 0;
+    uint64_t storedSize = 0; // bytes at offset
+    uint64_t size = 0;       // bytes once decoded
+    MemberCoding coding = MemberCoding::Stored;
+    bool checked = false;    // the decoded bytes must have the CRC-32 crc
+    uint32_t crc = 0;
+};
+
+// Sends the member's decoded bytes to the sink, checked against its CRC-32 where it has one.
+StreamEnd StreamSpan(const platform::RealFile& file, const MemberSpan& span, const ChunkSink& sink);
+
 // One open pack file of a driver; its index is the pack file's archive index.
 struct ArchiveSlot {
     std::string path;
@@ -52,6 +73,10 @@ public:
     // Sends the member's bytes (decoded where the format compresses) to the sink in chunks,
     // so that no member needs memory in proportion to its size.
     virtual StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink);
+    // Where the member lies and how it decodes, which Read and Stream follow; by default its
+    // size in bytes, stored at its location. False for a member that cannot be described so
+    // (a driver that reads its own way says false for all).
+    virtual bool Span(const PackEntry& entry, MemberSpan& span) const;
     void Shutdown();
     // Whether the last '.' of a file name starts this driver's extension, without opening it.
     bool HasOwnExtension(std::string_view fileName) const;
@@ -70,10 +95,11 @@ protected:
     // Frees what a driver keeps per slot beside the file.
     virtual void ReleaseSlot(int16_t archive);
 
-    // Reads min(entry.size, maximum) bytes at entry.location.
-    uint32_t ReadAtLocation(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const;
-    // The read of drivers that decode: the member streamed into the buffer, at most maximum
-    // bytes. A damaged member gives nothing when damageGivesNothing, else the bytes it gave.
+    // The read of the member's span: a buffer that holds the whole member is filled in one
+    // call, a smaller one through the stream. A damaged member gives nothing when
+    // damageGivesNothing, else the bytes it gave.
+    uint32_t ReadSpan(const PackEntry& entry, uint8_t* buffer, uint32_t maximum, bool damageGivesNothing);
+    // The member streamed into the buffer, at most maximum bytes; damage as for ReadSpan.
     uint32_t ReadThroughStream(const PackEntry& entry, uint8_t* buffer, uint32_t maximum, bool damageGivesNothing);
     const platform::RealFile* SlotFile(int16_t archive) const;
 

@@ -1,13 +1,13 @@
 #include "vfs/canonical_name.h"
 
+// Without branches, so that the loop runs on whole vectors of bytes.
 void FoldCanonical(std::string& name)
 {
     for (char& c : name) {
         auto byte = static_cast<unsigned char>(c);
-        if (c == '/')
-            c = '\\';
-        else if (byte >= 0x61 && byte <= 0x7F)
-            c = static_cast<char>(byte - 0x20);
+        byte = byte == '/' ? '\\' : byte;
+        byte = static_cast<unsigned char>(byte - (static_cast<unsigned char>(byte - 0x61) <= 0x7F - 0x61 ? 0x20 : 0));
+        c = static_cast<char>(byte);
     }
 }
 

@@ -4,11 +4,13 @@
 #include "platform/real_path.h"
 #include "vfs/canonical_name.h"
 #include "vfs/folder_listing.h"
+#include "vfs/paste_copy.h"
 #include "vfs/paste_target.h"
 #include "vfs/safe_path.h"
 
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <new>
 
 namespace {
@@ -169,58 +171,52 @@ PasteResult Clipboard::Paste(PasteTarget& target, CopyProgress* progress)
         return result;
     if (progress != nullptr)
         progress->Begin("Copy Files", static_cast<uint32_t>(clipboard.size()));
+    PackHandles packs;
+    PasteQueue queue(target, target.CopyThreads(), progress, result);
     for (size_t i = 0; i < clipboard.size(); ++i) {
-        if (progress != nullptr)
-            progress->Step(clipboard[i]);
-        bool written = false;
+        auto copy = std::make_unique<PasteCopy>();
+        copy->name = &clipboard[i];
         try {
-            written = PasteOne(i, target, progress, result);
+            PreparePaste(i, target, packs, *copy);
         } catch (const std::bad_alloc&) {
-            result.Note(progress, clipboard[i], "not enough memory", true);
+            copy->failed = true;
+            copy->said.Note(nullptr, clipboard[i], "not enough memory", true);
         }
-        ++(written ? result.copied : result.failed);
+        queue.Add(std::move(copy));
     }
+    queue.Finish();
     if (progress != nullptr)
         progress->End();
     return result;
 }
 
-bool Clipboard::PasteOne(size_t index, PasteTarget& target, CopyProgress* progress, PasteResult& result)
+void Clipboard::PreparePaste(size_t index, PasteTarget& target, PackHandles& packs, PasteCopy& copy)
 {
     const std::string& name = clipboard[index];
-    std::string relative = result.SafeName(progress, name, target.Folder());
-    if (relative.empty())
-        return false;
-    std::string output = target.Claim(relative);
-    LazyOutput file(target, output);
-    ChunkSink sink = [&file](const uint8_t* bytes, size_t count) { return file.Write(bytes, count); };
+    copy.relative = copy.said.SafeName(nullptr, name, target.Folder());
+    if (copy.relative.empty()) {
+        copy.failed = true;
+        return;
+    }
+    copy.output = target.Claim(copy.relative);
     // A member listed earlier is read by its entry; one that is gone, or that a changed pack
     // file put elsewhere, is looked up by its path.
     PackEntry* entry = fileSystem.EntryOf(members[index]);
-    bool byEntry = entry != nullptr && entry->name.size() >= CanonicalName(LastComponent(name)).size() &&
-                   entry->name.ends_with(CanonicalName(LastComponent(name)));
-    StreamedFile streamed = byEntry ? fileSystem.StreamMember(members[index], sink)
-                                    : fileSystem.StreamFile(clipboardFolder + "\\" + name, sink);
-    if (!streamed.found) {
-        result.Note(progress, name, "cannot be read", true);
-        return false;
+    bool byEntry = entry != nullptr && entry->name.View().ends_with(CanonicalName(LastComponent(name)));
+    if (byEntry && fileSystem.SpanOfEntry(*entry, copy.span, copy.streamed)) {
+        copy.pack = packs.Open(fileSystem.Mount(0).path);
+        if (copy.pack && !target.Output().PlaceFile(copy.output, copy.place, copy.reason)) {
+            copy.pack.reset();
+            copy.streamed.refused = true;
+        }
+        if (copy.pack || copy.streamed.refused)
+            return;
     }
-    if (!streamed.storedName.empty())
-        result.Note(progress, name,
-                    "stored as " + streamed.storedName + ", which would leave " + target.Folder() +
-                        "; written inside it",
-                    false);
-    if (output != relative)
-        result.Note(progress, name, "another file of this run has its name; written as " + output, false);
-    bool closed = file.Open() && file.Close();
-    if (!closed || streamed.refused) {
-        result.Note(progress, name, file.Reason().empty() ? "cannot be written" : file.Reason(), true);
-        return false;
-    }
-    std::string damage = DamageOf(streamed);
-    if (!damage.empty()) {
-        result.Note(progress, name, damage, true);
-        return false;
-    }
-    return true;
+    LazyOutput file(target, copy.output);
+    ChunkSink sink = [&file](const uint8_t* bytes, size_t count) { return file.Write(bytes, count); };
+    copy.streamed = byEntry ? fileSystem.StreamMember(members[index], sink)
+                            : fileSystem.StreamFile(clipboardFolder + "\\" + name, sink);
+    if (copy.streamed.found)
+        copy.closed = file.Open() && file.Close();
+    copy.reason = file.Reason();
 }

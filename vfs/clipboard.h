@@ -9,6 +9,8 @@
 #include <vector>
 
 class PasteTarget;
+struct PasteCopy;
+class PackHandles;
 
 // What a long copy reports while it runs; the desktop program shows a dialog, the
 // command line a bar on a terminal.
@@ -63,7 +65,9 @@ public:
     // pack file too); what the path names (nothing is copied for a missing path).
     PathKind CopyPath(const std::string& path);
     // Writes every name below the target folder, recreating folders, never outside it and
-    // never over a file the run wrote before; each file is streamed, never whole in memory.
+    // never over a file the run wrote before; each file is streamed, never whole in memory,
+    // members on the target's copy threads, and the progress and the result take the files
+    // in their order whatever the threads do.
     PasteResult Paste(PasteTarget& target, CopyProgress* progress);
     PasteResult Paste(const std::string& target, CopyProgress* progress);
 
@@ -79,8 +83,9 @@ public:
 
 private:
     void AddListed(const std::string& name, const std::string& prefix, MemberRef member);
-    // Copies one name; false when it was not written whole.
-    bool PasteOne(size_t index, PasteTarget& target, CopyProgress* progress, PasteResult& result);
+    // Finds out where one name goes and what it is, and copies it here when it cannot be
+    // copied by its span away from the file system.
+    void PreparePaste(size_t index, PasteTarget& target, PackHandles& packs, PasteCopy& copy);
 
     FileSystem& fileSystem;
     KindOfName kindOfName;

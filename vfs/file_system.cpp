@@ -2,6 +2,7 @@
 
 #include "platform/real_path.h"
 #include "vfs/canonical_name.h"
+#include "vfs/canonical_sort.h"
 #include "vfs/safe_path.h"
 
 #include <algorithm>
@@ -48,11 +49,6 @@ std::unique_ptr<uint8_t[]> AllocateBuffer(uint64_t size)
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[std::max<uint64_t>(size, 1)]);
 }
 
-bool EntryLess(const PackEntry& a, const PackEntry& b)
-{
-    return CanonicalLess(a.name, b.name);
-}
-
 } // namespace
 
 FileSystem::FileSystem()
@@ -85,7 +81,8 @@ bool FileSystem::Init(uint32_t capacity, const std::string& temp)
     }
     mountCapacity = capacity;
     mountCount = 0;
-    mounts.assign(capacity, MountSlot{});
+    mounts.clear();
+    mounts.resize(capacity);
     tempFolder = temp;
     if (!tempFolder.empty() && !platform::IsSeparator(tempFolder.back()))
         tempFolder += platform::HOST_SEPARATOR;
@@ -154,7 +151,7 @@ bool FileSystem::MountPackFile(const std::string& path)
     slot.path = path;
     slot.driverIndex = driver;
     slot.archiveIndex = drivers[driver]->Open(path, [this](PackEntry&& entry) { AddEntry(std::move(entry)); });
-    std::sort(slot.entries.begin(), slot.entries.end(), EntryLess);
+    SortByCanonicalName(slot.entries);
     BuildSiblingList(slot);
     return true;
 }
@@ -167,21 +164,24 @@ void FileSystem::AddEntry(PackEntry&& entry)
     if (mountCount == 0)
         return;
     MountSlot& slot = mounts[0];
-    std::string_view stored(entry.name);
-    stored = stored.substr(0, stored.find('\0'));
+    std::string_view stored = entry.name.View().substr(0, entry.name.View().find('\0'));
     // Folding makes separators of '|', so the name is made safe in its folded form.
-    std::string folded = CanonicalName(stored);
-    bool changed = false;
-    std::string safe = SafeRelativePath(folded, &changed);
-    if (safe.empty())
-        return;
-    if (changed) {
-        entry.storedName = static_cast<int32_t>(slot.storedNames.size());
-        slot.storedNames.emplace_back(stored);
+    foldedName.assign(stored);
+    FoldCanonical(foldedName);
+    if (!IsSafeRelativePath(foldedName)) {
+        bool changed = false;
+        std::string safe = SafeRelativePath(foldedName, &changed);
+        if (safe.empty())
+            return;
+        if (changed) {
+            entry.storedName = static_cast<int32_t>(slot.storedNames.size());
+            slot.storedNames.emplace_back(stored);
+        }
+        FoldCanonical(safe);
+        foldedName = std::move(safe);
     }
-    FoldCanonical(safe);
-    entry.name = std::move(safe);
-    slot.entries.push_back(std::move(entry));
+    entry.name = slot.names.Add(foldedName);
+    slot.entries.push_back(entry);
 }
 
 void FileSystem::BuildSiblingList(MountSlot& slot)
@@ -275,7 +275,7 @@ bool FileSystem::HoldsFolder(uint32_t index, const std::string& canonical)
     std::vector<PackEntry>& entries = mounts[index].entries;
     auto first = std::lower_bound(entries.begin(), entries.end(), folder,
                                   [](const PackEntry& entry, const std::string& name) { return CanonicalLess(entry.name, name); });
-    return first != entries.end() && first->name.compare(0, folder.size(), folder) == 0;
+    return first != entries.end() && first->name.View().starts_with(folder);
 }
 
 FileSystem::Component FileSystem::LookUpComponent(const std::string& archivePath, const std::string& canonical,
@@ -343,7 +343,7 @@ PackEntry* FileSystem::FindInMount(uint32_t index, const std::string& canonical)
     std::vector<PackEntry>& entries = mounts[index].entries;
     auto found = std::lower_bound(entries.begin(), entries.end(), canonical,
                                   [](const PackEntry& entry, const std::string& name) { return CanonicalLess(entry.name, name); });
-    if (found == entries.end() || found->name != canonical)
+    if (found == entries.end() || found->name.View() != canonical)
         return nullptr;
     return &*found;
 }
@@ -365,14 +365,30 @@ PackEntry* FileSystem::EntryOf(const MemberRef& member)
     return &mounts[0].entries[member.index];
 }
 
+StreamedFile FileSystem::Described(const PackEntry& entry) const
+{
+    StreamedFile described;
+    described.found = true;
+    described.expected = entry.size;
+    if (entry.storedName >= 0)
+        described.storedName = mounts[0].storedNames[entry.storedName];
+    return described;
+}
+
+bool FileSystem::SpanOfEntry(const PackEntry& entry, MemberSpan& span, StreamedFile& described) const
+{
+    if (entry.size == 0 || !drivers[mounts[0].driverIndex]->Span(entry, span))
+        return false;
+    described = Described(entry);
+    return true;
+}
+
 StreamedFile FileSystem::StreamEntry(PackEntry& entry, const ChunkSink& sink)
 {
-    StreamedFile streamed;
-    streamed.found = true;
     ArchiveDriver& driver = *drivers[mounts[0].driverIndex];
-    streamed.expected = entry.size != 0 ? entry.size : driver.EntrySize(entry);
-    if (entry.storedName >= 0)
-        streamed.storedName = mounts[0].storedNames[entry.storedName];
+    if (entry.size == 0)
+        driver.EntrySize(entry);
+    StreamedFile streamed = Described(entry);
     streamed.end = driver.Stream(entry, [&](const uint8_t* bytes, size_t count) {
         streamed.sent += count;
         streamed.refused = !sink(bytes, count);
@@ -547,9 +563,9 @@ bool FileSystem::NextPackItem(FindData& data)
     for (; index < entries.size(); ++index) {
         PackEntry& entry = entries[index];
         // Members below the prefix form one run in the sorted table.
-        if (entry.name.compare(0, prefix.size(), prefix) != 0)
+        if (!entry.name.View().starts_with(prefix))
             break;
-        std::string_view rest = std::string_view(entry.name).substr(prefix.size());
+        std::string_view rest = entry.name.View().substr(prefix.size());
         if (rest.empty())
             continue;
         size_t separator = rest.find('\\');
@@ -562,8 +578,8 @@ bool FileSystem::NextPackItem(FindData& data)
             data.cursor = static_cast<int32_t>(index);
             return true;
         }
-        std::string_view head = std::string_view(entry.name).substr(0, prefix.size() + separator + 1);
-        std::string_view previous = index > 0 ? std::string_view(entries[index - 1].name) : std::string_view();
+        std::string_view head = entry.name.View().substr(0, prefix.size() + separator + 1);
+        std::string_view previous = index > 0 ? entries[index - 1].name.View() : std::string_view();
         if (previous.substr(0, head.size()) != head) {
             data.isFolder = 1;
             data.size = 0;

@@ -3,6 +3,7 @@
 #include "platform/real_file.h"
 #include "vfs/archive_driver.h"
 #include "vfs/driver_table.h"
+#include "vfs/name_store.h"
 #include "vfs/pack_entry.h"
 
 #include <array>
@@ -19,6 +20,7 @@ struct MountSlot {
     int32_t driverIndex = -1;
     int16_t archiveIndex = -1;
     std::vector<PackEntry> entries; // sorted by canonical name after mounting
+    NameStore names;                // the entries' canonical names
     std::vector<std::string> siblings; // other files of the same extension in the same folder
     // Member names as the pack file stores them, where they would leave a folder they are
     // written into; entries refer to them by index.
@@ -95,6 +97,11 @@ public:
     // A file or member handed to the sink a chunk at a time, never whole in memory.
     StreamedFile StreamFile(const std::string& path, const ChunkSink& sink);
     StreamedFile StreamMember(const MemberRef& member, const ChunkSink& sink);
+    // For a copy made away from the file system: where a member that EntryOf or ResolveEntry
+    // just gave lies in its pack file (the one at index 0) and how it decodes, and how it is
+    // listed (found, expected and storedName of described); false when its driver reads it
+    // its own way.
+    bool SpanOfEntry(const PackEntry& entry, MemberSpan& span, StreamedFile& described) const;
     bool MountPackFile(const std::string& path);
     bool WriteRealFile(const std::string& path, const uint8_t* buffer, uint32_t size);
     // Appends a canonical copy of a driver's member record to mount slot 0.
@@ -136,6 +143,8 @@ private:
     // The real copy of a member of the pack file at index 0 that is itself a pack file.
     std::string CopyNestedPackFile(PackEntry& entry, const std::string& canonical);
     StreamedFile StreamEntry(PackEntry& entry, const ChunkSink& sink);
+    // How a member of the pack file at index 0 is listed, before any of it is read.
+    StreamedFile Described(const PackEntry& entry) const;
     PackEntry* FindInMount(uint32_t index, const std::string& canonical);
     void Unmount(uint32_t index);
     void BuildSiblingList(MountSlot& slot);
@@ -148,4 +157,5 @@ private:
     std::vector<MountSlot> mounts;
     std::string tempFolder;
     ReadObserver readObserver;
+    std::string foldedName; // AddEntry's buffer
 };

@@ -7,12 +7,17 @@
 
 // Where one run of Paste commands writes: the output folder, written without following
 // links, and the names written so far in the run, so that no file of the run replaces
-// another (names are compared without regard to case).
+// another (names are compared without regard to case). Members are copied by copyThreads
+// threads at once; files are still named, said and counted in their order.
 class PasteTarget {
 public:
-    explicit PasteTarget(const std::string& folder) : output(folder) {}
+    explicit PasteTarget(const std::string& folder, unsigned copyThreads = 1)
+        : output(folder), copyThreads(copyThreads)
+    {
+    }
 
     const std::string& Folder() const { return output.Root(); }
+    unsigned CopyThreads() const { return copyThreads; }
     platform::OutputFolder& Output() { return output; }
     // A '/'-separated name below the folder that the run has not written yet: wanted, else
     // the alternative when one is given, else wanted with " (2)", " (3)", ... before its
@@ -23,5 +28,6 @@ private:
     bool Take(const std::string& name);
 
     platform::OutputFolder output;
+    unsigned copyThreads;
     std::unordered_set<std::string> claimed;
 };

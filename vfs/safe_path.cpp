@@ -33,6 +33,24 @@ std::string SafeRelativePath(std::string_view memberPath, bool* changed)
     return safe;
 }
 
+bool IsSafeRelativePath(std::string_view memberPath)
+{
+    if (memberPath.size() >= 2 && memberPath[1] == ':' && std::isalpha(static_cast<unsigned char>(memberPath[0])))
+        return false;
+    size_t position = 0;
+    for (;;) {
+        size_t end = position;
+        while (end < memberPath.size() && !platform::IsSeparator(memberPath[end]))
+            ++end;
+        std::string_view component = memberPath.substr(position, end - position);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        if (end == memberPath.size())
+            return true;
+        position = end + 1;
+    }
+}
+
 std::string JoinOutputPath(const std::string& folder, std::string_view memberPath, bool* changed)
 {
     std::string path = folder;

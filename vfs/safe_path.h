@@ -8,5 +8,9 @@
 // joins what is left. changed tells whether anything was removed.
 std::string SafeRelativePath(std::string_view memberPath, bool* changed = nullptr);
 
+// Whether SafeRelativePath leaves every component of the path as it is: no root, drive
+// letter, '.', '..' or empty component.
+bool IsSafeRelativePath(std::string_view memberPath);
+
 // The output folder joined with a safe relative path.
 std::string JoinOutputPath(const std::string& folder, std::string_view memberPath, bool* changed = nullptr);

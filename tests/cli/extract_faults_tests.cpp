@@ -147,6 +147,34 @@ TEST(ExtractFaults, NoFileOfARunIsWrittenOverAnother)
     EXPECT_EQ(ReadBytes(folder / "out/Readme.txt"), Bytes("second archive"));
 }
 
+TEST(ExtractFaults, NamesAreWrittenAsAskedBesideOthersOfAnotherCase)
+{
+    TempFolder folder;
+    VpkWriter vpk;
+    vpk.Add("readme.txt", Bytes("new readme"));
+    vpk.Add("materials/brick.tth", Bytes("new brick"));
+    std::string pack = folder.Write("pack.vpk", vpk.Bytes());
+    folder.Write("out/README.TXT", Bytes("old readme"));
+    folder.Write("out/MATERIALS/BRICK.TTH", Bytes("old brick"));
+    folder.Write("OTHER/keep.txt", Bytes("keep"));
+
+    CliRun run = RunCliWith({"extract", pack, "-o", folder / "out"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 files copied, 0 failed\n");
+    EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"MATERIALS/BRICK.TTH", "Materials/Brick.tth",
+                                                                  "README.TXT", "Readme.txt"}));
+    EXPECT_EQ(ReadBytes(folder / "out/Readme.txt"), Bytes("new readme"));
+    EXPECT_EQ(ReadBytes(folder / "out/Materials/Brick.tth"), Bytes("new brick"));
+    EXPECT_EQ(ReadBytes(folder / "out/README.TXT"), Bytes("old readme"));
+    EXPECT_EQ(ReadBytes(folder / "out/MATERIALS/BRICK.TTH"), Bytes("old brick"));
+
+    // The output folder too is the one named, not one of another case beside it.
+    run = RunCliWith({"extract", pack, "-o", folder / "other"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FilesIn(folder / "other"), (std::vector<std::string>{"Materials/Brick.tth", "Readme.txt"}));
+    EXPECT_EQ(FilesIn(folder / "OTHER"), (std::vector<std::string>{"keep.txt"}));
+}
+
 TEST(ExtractFaults, ConversionsToOneNameKeepTheirSourceExtension)
 {
     TempFolder folder;

@@ -81,7 +81,7 @@ TEST(BspLumpDriver, MapWithoutADotInItsNameKeepsTheWholeName)
     std::unique_ptr<ArchiveDriver> driver = CreateBspLumpDriver();
     driver->Init(16);
     std::vector<std::string> names;
-    EXPECT_EQ(driver->Open(path, [&](PackEntry&& entry) { names.push_back(entry.name); }), 0);
+    EXPECT_EQ(driver->Open(path, [&](PackEntry&& entry) { names.emplace_back(entry.name); }), 0);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names[0], "room.blm");
 }

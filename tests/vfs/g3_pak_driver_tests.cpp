@@ -280,8 +280,8 @@ TEST(G3PakDriverMutations, NoMemberClaimsMoreThanTheFileCanHold)
     const std::vector<uint8_t> original = WriteG3Pak(MUTATION_MEMBERS);
     auto check = [](const std::vector<uint8_t>& damaged, FileSystem& fileSystem, const std::string&) {
         for (const PackEntry& entry : fileSystem.Mount(0).entries) {
-            ASSERT_LE(entry.storedSize, damaged.size()) << entry.name;
-            ASSERT_LE(entry.size, uint64_t{entry.storedSize} * 1032 + damaged.size()) << entry.name;
+            ASSERT_LE(entry.storedSize, damaged.size()) << entry.name.View();
+            ASSERT_LE(entry.size, uint64_t{entry.storedSize} * 1032 + damaged.size()) << entry.name.View();
         }
     };
     ForEachMountedMutation(original, "damaged.pak", 2000, 0x64, check);

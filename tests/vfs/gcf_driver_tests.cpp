@@ -304,7 +304,7 @@ TEST(GcfDriverMutations, NoMemberClaimsMoreThanTheFileHolds)
     const std::vector<uint8_t> original = MutationFixture().bytes;
     auto check = [](const std::vector<uint8_t>& damaged, FileSystem& fileSystem, const std::string&) {
         for (const PackEntry& entry : fileSystem.Mount(0).entries)
-            ASSERT_LE(entry.size, damaged.size()) << entry.name;
+            ASSERT_LE(entry.size, damaged.size()) << entry.name.View();
     };
     ForEachMountedMutation(original, "damaged.gcf", 2000, 0x6D0, check);
 }

@@ -245,13 +245,19 @@ TEST(KeyBifDriver, ReopenedSlotsServeTheirOwnMembers)
     std::unique_ptr<ArchiveDriver> driver = CreateKeyBifDriver();
     driver->Init(16);
     std::vector<PackEntry> added;
-    auto collect = [&](PackEntry&& entry) { added.push_back(std::move(entry)); };
+    // A driver's name buffer lasts only as long as the call.
+    std::vector<std::string> names;
+    auto collect = [&](PackEntry&& entry) {
+        names.emplace_back(entry.name);
+        added.push_back(entry);
+    };
     ASSERT_EQ(driver->Open(firstKey, collect), 0);
     driver->Close(0);
     added.clear();
+    names.clear();
     ASSERT_EQ(driver->Open(secondKey, collect), 0);
     ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(added[1].name, "second.bif\\three.txt");
+    EXPECT_EQ(names[1], "second.bif\\three.txt");
     uint8_t buffer[16] = {};
     EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 0u) << "not sized yet";
     EXPECT_EQ(driver->EntrySize(added[0]), 10u);

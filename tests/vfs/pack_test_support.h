@@ -157,7 +157,7 @@ inline std::vector<std::string> MountedNames(FileSystem& fileSystem, const std::
     if (!fileSystem.MountPackFile(path))
         return names;
     for (const PackEntry& entry : fileSystem.Mount(0).entries)
-        names.push_back(entry.name);
+        names.emplace_back(entry.name);
     return names;
 }
 

@@ -141,7 +141,12 @@ TEST(VpkDriver, SlotsAreLimitedAndReopeningRereadsTheOwnDirectory)
     std::unique_ptr<ArchiveDriver> driver = CreateVpkDriver();
     driver->Init(16);
     std::vector<PackEntry> added;
-    auto collect = [&](PackEntry&& entry) { added.push_back(std::move(entry)); };
+    // A driver's name buffer lasts only as long as the call.
+    std::vector<std::string> names;
+    auto collect = [&](PackEntry&& entry) {
+        names.emplace_back(entry.name);
+        added.push_back(entry);
+    };
     for (int i = 0; i < 16; ++i) {
         VpkWriter vpk;
         vpk.Add("file" + std::to_string(i) + ".txt", Bytes("x"));
@@ -152,10 +157,11 @@ TEST(VpkDriver, SlotsAreLimitedAndReopeningRereadsTheOwnDirectory)
 
     driver->Close(3);
     added.clear();
+    names.clear();
     EXPECT_TRUE(driver->Probe(extra));
     EXPECT_EQ(driver->Open(folder / "p3.vpk", collect), 3);
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0].name, "file3.txt");
+    EXPECT_EQ(names[0], "file3.txt");
     EXPECT_EQ(added[0].archive, 3);
 
     uint8_t buffer[8] = {};

@@ -1,5 +1,6 @@
 #include "tests/vfs/pack_test_support.h"
 #include "tools/fixtures/bsp_writer.h"
+#include "tools/fixtures/deflate.h"
 #include "tools/fixtures/zip_writer.h"
 #include "vfs/drivers/drivers.h"
 
@@ -139,6 +140,35 @@ TEST(ZipDriver, StoredAndDeflatedMembersReadTheSame)
     std::vector<uint8_t> head(100);
     EXPECT_TRUE(pack.fileSystem.ReadIntoBuffer(pack.path + "/deflated.txt", head.data(), 100));
     EXPECT_TRUE(std::equal(head.begin(), head.end(), content.begin()));
+}
+
+TEST(ZipDriver, TheMethodDecidesHowAMemberIsRead)
+{
+    // Prose short enough that deflating it saves nothing: as many bytes go in as come out.
+    std::vector<uint8_t> even;
+    for (size_t size = 16; even.empty() && size < 4096; ++size) {
+        if (DeflateRaw(Prose(size)).size() == size)
+            even = Prose(size);
+    }
+    ASSERT_FALSE(even.empty());
+    ZipWriter zip;
+    zip.AddFile("deflated.txt", even, ZipMethod::Deflated);
+    zip.AddFile("stored.txt", even, ZipMethod::Stored);
+    PackFolder pack("even.zip", zip.Bytes());
+    PackEntry* deflated = pack.fileSystem.ResolveEntry(pack.path + "/deflated.txt");
+    ASSERT_NE(deflated, nullptr);
+    EXPECT_EQ(deflated->storedSize, deflated->size);
+    for (const char* name : {"deflated.txt", "stored.txt"}) {
+        std::string path = pack.path + "/" + name;
+        EXPECT_EQ(ReadMember(pack.fileSystem, path), even) << name;
+        std::vector<uint8_t> streamed;
+        StreamedFile result = pack.fileSystem.StreamFile(path, [&](const uint8_t* bytes, size_t count) {
+            streamed.insert(streamed.end(), bytes, bytes + count);
+            return true;
+        });
+        EXPECT_EQ(streamed, even) << name;
+        EXPECT_EQ(DamageOf(result), "") << name;
+    }
 }
 
 TEST(ZipDriver, ArchiveEndingWithAStoredZipIsReadByItsOwnEndRecord)

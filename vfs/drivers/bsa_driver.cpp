@@ -1,5 +1,4 @@
 #include "vfs/drivers/drivers.h"
-#include "vfs/drivers/inflate_stream.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 #include "vfs/drivers/slot_values.h"
@@ -90,8 +89,8 @@ class BsaDriver final : public ArchiveDriver {
 public:
     BsaDriver() : ArchiveDriver(".bsa") {}
 
-    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
-    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
+    // A compressed member is a zlib stream; a damaged one reads as nothing.
+    bool Span(const PackEntry& entry, MemberSpan& span) const override;
 
 protected:
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
@@ -168,7 +167,8 @@ void BsaDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
             DescribeMember(file, folders.FileSize(), compressedByDefault, fileRecord, entry, isCompressed);
             if (isCompressed && entry.storedSize == entry.size && entry.size != 0)
                 alike.push_back(entry.location);
-            entry.name = prefix + fileName;
+            std::string name = prefix + fileName;
+            entry.name = name;
             addEntry(std::move(entry));
         }
     }
@@ -188,20 +188,11 @@ bool BsaDriver::IsCompressed(const PackEntry& entry) const
     return alike != nullptr && std::binary_search(alike->begin(), alike->end(), entry.location);
 }
 
-// A damaged stream reads as nothing.
-uint32_t BsaDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+bool BsaDriver::Span(const PackEntry& entry, MemberSpan& span) const
 {
-    if (!IsCompressed(entry))
-        return ReadAtLocation(entry, buffer, maximum);
-    return ReadThroughStream(entry, buffer, maximum, true);
-}
-
-StreamEnd BsaDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
-{
-    const platform::RealFile* file = SlotFile(entry.archive);
-    if (!IsCompressed(entry) || file == nullptr)
-        return ArchiveDriver::Stream(entry, sink);
-    return InflateToSink(*file, entry.location, entry.storedSize, INFLATE_ZLIB_STREAM, entry.size, sink);
+    MemberCoding coding = IsCompressed(entry) ? MemberCoding::ZlibStream : MemberCoding::Stored;
+    span = MemberSpan{entry.location, entry.storedSize, entry.size, coding, false, 0};
+    return true;
 }
 
 } // namespace

@@ -71,7 +71,8 @@ void BspLumpDriver::ReadDirectory(int16_t archive, const platform::RealFile& fil
                                   const AddEntryFn& addEntry)
 {
     // Open probes this very path just before, so the remembered path names the map.
-    addEntry(PackEntry{archive, HeaderMemberName(probedPath), 0, BSP_HEADER_SIZE, BSP_HEADER_SIZE});
+    std::string headerName = HeaderMemberName(probedPath);
+    addEntry(PackEntry{archive, headerName, 0, BSP_HEADER_SIZE, BSP_HEADER_SIZE});
     uint64_t fileSize = file.Size();
     for (size_t i = 0; i < BSP_LUMP_NAMES.size(); ++i) {
         const uint8_t* record = &header[BSP_FIRST_LUMP + BSP_LUMP_RECORD_SIZE * i];

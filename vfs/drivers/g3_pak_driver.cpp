@@ -1,5 +1,4 @@
 #include "vfs/drivers/drivers.h"
-#include "vfs/drivers/inflate_stream.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 
@@ -85,7 +84,7 @@ private:
             return true;
         PackEntry entry;
         entry.archive = archive;
-        entry.name = std::string(name);
+        entry.name = name;
         entry.location = location;
         entry.storedSize = storedSize;
         entry.size = size;
@@ -134,8 +133,9 @@ class G3PakDriver final : public ArchiveDriver {
 public:
     G3PakDriver() : ArchiveDriver(".p") {}
 
-    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
-    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
+    // A member whose stored size differs from its size is a zlib stream; a damaged one reads
+    // as nothing, and a caller's buffer smaller than the member takes its first bytes.
+    bool Span(const PackEntry& entry, MemberSpan& span) const override;
 
 protected:
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
@@ -168,21 +168,11 @@ void G3PakDriver::ReadDirectory(int16_t archive, const platform::RealFile& file,
     DirectoryReader(archive, block, fileSize, addEntry).Entry(0);
 }
 
-// A damaged stream reads as nothing; a caller's buffer smaller than the member takes the
-// member's first bytes.
-uint32_t G3PakDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+bool G3PakDriver::Span(const PackEntry& entry, MemberSpan& span) const
 {
-    if (entry.storedSize == entry.size)
-        return ReadAtLocation(entry, buffer, maximum);
-    return ReadThroughStream(entry, buffer, maximum, true);
-}
-
-StreamEnd G3PakDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
-{
-    const platform::RealFile* file = SlotFile(entry.archive);
-    if (entry.storedSize == entry.size || file == nullptr)
-        return ArchiveDriver::Stream(entry, sink);
-    return InflateToSink(*file, entry.location, entry.storedSize, INFLATE_ZLIB_STREAM, entry.size, sink);
+    MemberCoding coding = entry.storedSize == entry.size ? MemberCoding::Stored : MemberCoding::ZlibStream;
+    span = MemberSpan{entry.location, entry.storedSize, entry.size, coding, false, 0};
+    return true;
 }
 
 } // namespace

@@ -207,7 +207,7 @@ private:
             return;
         PackEntry entry;
         entry.archive = archive;
-        entry.name = std::move(path);
+        entry.name = path;
         entry.location = firstBlockEntry;
         entry.storedSize = size;
         entry.size = size;
@@ -230,6 +230,8 @@ public:
 
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
     StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
+    // A member is read through its block chains, never as one span of the file.
+    bool Span(const PackEntry&, MemberSpan&) const override { return false; }
 
 protected:
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;

@@ -147,6 +147,8 @@ public:
     uint32_t EntrySize(PackEntry& entry) override;
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
     StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
+    // A member is read from the BIF file that holds it, never as one span of the file.
+    bool Span(const PackEntry&, MemberSpan&) const override { return false; }
 
 protected:
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
@@ -196,13 +198,14 @@ void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file
             continue;
         std::string_view resourceName(reinterpret_cast<const char*>(record), KEY_ENTRY_NAME_LENGTH);
         resourceName = resourceName.substr(0, resourceName.find('\0'));
+        std::string name = set.bifs[setBif].folder;
+        name += resourceName;
+        name += ExtensionOfType(LittleU16(record + KEY_ENTRY_TYPE));
+        if (name.size() > MEMBER_LONGEST_PATH)
+            continue;
         PackEntry entry;
         entry.archive = archive;
-        entry.name = set.bifs[setBif].folder;
-        entry.name += resourceName;
-        entry.name += ExtensionOfType(LittleU16(record + KEY_ENTRY_TYPE));
-        if (entry.name.size() > MEMBER_LONGEST_PATH)
-            continue;
+        entry.name = name;
         KeyMember member;
         member.bif = static_cast<uint32_t>(setBif);
         member.resource = LittleU16(record + KEY_ENTRY_RESOURCE_ID);

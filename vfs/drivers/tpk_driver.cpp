@@ -122,10 +122,12 @@ void TpkDriver::ReadFolderFiles(int16_t archive, TpkDirectory& directory, uint64
         if (!directory.WordAt(directory.U32(node + TPK_FILE_DATA_REFERENCE), dataOffset) ||
             folderName.size() + 1 + fileName.size() > MEMBER_LONGEST_PATH)
             continue;
+        std::string name;
+        name.reserve(folderName.size() + 1 + fileName.size());
+        name.append(folderName).append(1, '\\').append(fileName);
         PackEntry entry;
         entry.archive = archive;
-        entry.name.reserve(folderName.size() + 1 + fileName.size());
-        entry.name.append(folderName).append(1, '\\').append(fileName);
+        entry.name = name;
         entry.location = dataOffset;
         entry.size = SizeInFile(dataOffset, directory.U32(node + TPK_FILE_SIZE), fileSize);
         entry.storedSize = entry.size;

@@ -40,18 +40,20 @@ void VpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
 {
     uint32_t fileCount = LittleU32(&header[VPK_FOOTER_FILE_COUNT]);
     SequentialReader reader(file, LittleU32(&header[VPK_FOOTER_DIRECTORY_OFFSET]));
+    std::string name;
     // A count larger than the directory ends at the end of the file.
     for (uint32_t i = 0; i < fileCount && reader.Remaining() > 0; ++i) {
         uint32_t nameLength = 0;
         if (!reader.ReadU32(nameLength) || nameLength > reader.Remaining())
             return;
-        PackEntry entry;
-        entry.archive = archive;
-        entry.name.resize(nameLength);
+        name.resize(nameLength);
         uint32_t dataOffset = 0;
         uint32_t dataSize = 0;
-        if (!reader.Read(entry.name.data(), nameLength) || !reader.ReadU32(dataOffset) || !reader.ReadU32(dataSize))
+        if (!reader.Read(name.data(), nameLength) || !reader.ReadU32(dataOffset) || !reader.ReadU32(dataSize))
             return;
+        PackEntry entry;
+        entry.archive = archive;
+        entry.name = name;
         entry.location = dataOffset;
         entry.size = SizeInFile(dataOffset, dataSize, reader.FileSize());
         entry.storedSize = entry.size;

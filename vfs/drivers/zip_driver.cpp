@@ -1,11 +1,8 @@
 #include "platform/real_path.h"
 #include "vfs/drivers/drivers.h"
-#include "vfs/drivers/inflate_stream.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 #include "vfs/drivers/slot_values.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -23,6 +20,7 @@ constexpr uint32_t ZIP_LONGEST_COMMENT = 0xFFFF;
 // Central directory file header, followed by name, extra field and comment.
 constexpr uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50;
 constexpr uint32_t ZIP_CENTRAL_HEADER_SIZE = 46;
+constexpr size_t ZIP_CENTRAL_METHOD = 10;
 constexpr size_t ZIP_CENTRAL_CRC = 16;
 constexpr size_t ZIP_CENTRAL_COMPRESSED_SIZE = 20;
 constexpr size_t ZIP_CENTRAL_UNCOMPRESSED_SIZE = 24;
@@ -41,12 +39,17 @@ constexpr uint32_t ZIP_PROBE_WINDOW = ZIP_LONGEST_COMMENT + ZIP_END_RECORD_SIZE;
 constexpr uint64_t ZIP_SMALLEST_FILE = 69;
 // Maps carry a ZIP lump; they belong to the BSP lump driver.
 constexpr char ZIP_REFUSED_EXTENSION[] = ".bsp";
-// A member's CRC-32, by the offset of its local header.
-struct ZipChecksum {
+// The compression method of a member that is copied as it lies; every other is inflated.
+constexpr uint16_t ZIP_METHOD_STORED = 0;
+
+// What the central directory says of a member beside its entry, by the offset of its
+// local header.
+struct ZipMemberInfo {
     uint32_t location;
     uint32_t crc;
+    uint16_t method;
 
-    bool operator<(const ZipChecksum& other) const { return location < other.location; }
+    bool operator<(const ZipMemberInfo& other) const { return location < other.location; }
 };
 
 // Serves PKWARE ZIP archives with stored and deflated members, whatever their extension.
@@ -54,9 +57,10 @@ class ZipDriver final : public ArchiveDriver {
 public:
     ZipDriver() : ArchiveDriver(".zip") {}
 
+    // A damaged member gives the bytes that inflated.
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
-    // Checks the bytes against the member's CRC-32 as they go.
-    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
+    // The member's bytes past its local header, checked against its CRC-32 when streamed.
+    bool Span(const PackEntry& entry, MemberSpan& span) const override;
 
 protected:
     bool NameMatches(const std::string& path) const override;
@@ -68,11 +72,9 @@ protected:
 private:
     // Where the member's bytes begin, past its local header; false when that cannot be read.
     bool DataStart(const PackEntry& entry, uint64_t& start) const;
-    // The member's bytes as they lie in the archive, at most count of them.
-    uint32_t ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const;
-    bool ChecksumOf(const PackEntry& entry, uint32_t& crc) const;
+    const ZipMemberInfo* InfoOf(const PackEntry& entry) const;
 
-    SlotValues<std::vector<ZipChecksum>> checksums;
+    SlotValues<std::vector<ZipMemberInfo>> infos;
 };
 
 bool ZipDriver::NameMatches(const std::string& path) const
@@ -130,7 +132,7 @@ uint64_t ArchiveStart(const platform::RealFile& file, const std::vector<uint8_t>
 void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
                               const AddEntryFn& addEntry)
 {
-    std::vector<ZipChecksum>& slotChecksums = checksums.Reset(archive);
+    std::vector<ZipMemberInfo>& slotInfos = infos.Reset(archive);
     uint64_t start = ArchiveStart(file, header);
     SequentialReader reader(file, start + LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]));
     uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
@@ -144,44 +146,45 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
         uint64_t skipped = uint64_t{LittleU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH])} +
                            LittleU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH]);
         bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
+        uint16_t method = LittleU16(&fixed[ZIP_CENTRAL_METHOD]);
+        bool stored = method == ZIP_METHOD_STORED;
         uint32_t storedSize = LittleU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]);
         uint32_t size = LittleU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]);
         uint64_t localHeader = start + LittleU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
         uint64_t dataStart = localHeader + ZIP_LOCAL_HEADER_SIZE;
         uint64_t present = BytesFrom(dataStart, reader.FileSize());
         // Sizes must be justified by the file: a stored member is as long as the bytes
-        // that exist, and a deflated member whose bytes do not fit cannot be read at all.
-        bool readable = (storedSize == size || storedSize <= present) && localHeader <= UINT32_MAX;
+        // that exist, and a compressed member whose bytes do not fit cannot be read at all.
+        bool readable = (stored || storedSize <= present) && localHeader <= UINT32_MAX;
         if (!isFolder && readable) {
-            if (storedSize == size)
+            if (stored)
                 storedSize = size = static_cast<uint32_t>(std::min<uint64_t>(size, present));
             else
                 size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
             auto location = static_cast<uint32_t>(localHeader);
-            slotChecksums.push_back({location, LittleU32(&fixed[ZIP_CENTRAL_CRC])});
-            addEntry(PackEntry{archive, std::move(name), location, storedSize, size});
+            slotInfos.push_back({location, LittleU32(&fixed[ZIP_CENTRAL_CRC]), method});
+            addEntry(PackEntry{archive, name, location, storedSize, size});
         }
         if (!reader.Skip(skipped))
             break;
     }
-    std::stable_sort(slotChecksums.begin(), slotChecksums.end());
+    std::stable_sort(slotInfos.begin(), slotInfos.end());
 }
 
 void ZipDriver::ReleaseSlot(int16_t archive)
 {
-    checksums.Release(archive);
+    infos.Release(archive);
 }
 
-bool ZipDriver::ChecksumOf(const PackEntry& entry, uint32_t& crc) const
+const ZipMemberInfo* ZipDriver::InfoOf(const PackEntry& entry) const
 {
-    const std::vector<ZipChecksum>* slotChecksums = checksums.Find(entry.archive);
-    if (slotChecksums == nullptr)
-        return false;
-    auto found = std::lower_bound(slotChecksums->begin(), slotChecksums->end(), ZipChecksum{entry.location, 0});
-    if (found == slotChecksums->end() || found->location != entry.location)
-        return false;
-    crc = found->crc;
-    return true;
+    const std::vector<ZipMemberInfo>* slotInfos = infos.Find(entry.archive);
+    if (slotInfos == nullptr)
+        return nullptr;
+    auto found = std::lower_bound(slotInfos->begin(), slotInfos->end(), ZipMemberInfo{entry.location, 0, 0});
+    if (found == slotInfos->end() || found->location != entry.location)
+        return nullptr;
+    return &*found;
 }
 
 bool ZipDriver::DataStart(const PackEntry& entry, uint64_t& start) const
@@ -195,41 +198,21 @@ bool ZipDriver::DataStart(const PackEntry& entry, uint64_t& start) const
     return true;
 }
 
-uint32_t ZipDriver::ReadStored(const PackEntry& entry, uint8_t* buffer, uint32_t count) const
-{
-    uint64_t start = 0;
-    if (!DataStart(entry, start))
-        return 0;
-    return SlotFile(entry.archive)->ReadAt(start, buffer, count);
-}
-
 uint32_t ZipDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
-    if (entry.storedSize == entry.size)
-        return ReadStored(entry, buffer, std::min(entry.storedSize, maximum));
-    return ReadThroughStream(entry, buffer, maximum, false);
+    return ReadSpan(entry, buffer, maximum, false);
 }
 
-StreamEnd ZipDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
+// The method decides, never the sizes: a deflated member may be as long as its content.
+bool ZipDriver::Span(const PackEntry& entry, MemberSpan& span) const
 {
+    const ZipMemberInfo* info = InfoOf(entry);
     uint64_t start = 0;
-    if (!DataStart(entry, start))
-        return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
-    const platform::RealFile& file = *SlotFile(entry.archive);
-    auto crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-    bool stopped = false;
-    ChunkSink checked = [&](const uint8_t* bytes, size_t count) {
-        crc = static_cast<uint32_t>(crc32(crc, bytes, static_cast<uInt>(count)));
-        stopped = !sink(bytes, count);
-        return !stopped;
-    };
-    StreamEnd end = entry.storedSize == entry.size
-                        ? StreamFileBytes(file, start, entry.size, checked)
-                        : InflateToSink(file, start, entry.storedSize, INFLATE_RAW_DEFLATE, entry.size, checked);
-    uint32_t expected = 0;
-    if (end != StreamEnd::Whole || stopped || !ChecksumOf(entry, expected))
-        return end;
-    return crc == expected ? StreamEnd::Whole : StreamEnd::Mismatch;
+    if (info == nullptr || !DataStart(entry, start))
+        return false;
+    MemberCoding coding = info->method == ZIP_METHOD_STORED ? MemberCoding::Stored : MemberCoding::RawDeflate;
+    span = MemberSpan{start, entry.storedSize, entry.size, coding, true, info->crc};
+    return true;
 }
 
 } // namespace

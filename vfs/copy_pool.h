@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A few threads that run copies handed to them, so that many files are written at once.
+// What they run touches nothing but its own files: the file system stays with the thread
+// that hands the copies out. Each copy goes to the thread of its lane, in the order handed
+// out, so that copies into one folder run one after another instead of waiting on each
+// other for the folder. With no threads (none asked for, or none to be had) a copy runs as
+// it is handed out.
+class CopyPool {
+public:
+    explicit CopyPool(unsigned threadCount);
+    ~CopyPool();
+    CopyPool(const CopyPool&) = delete;
+    CopyPool& operator=(const CopyPool&) = delete;
+
+    // The ticket that Wait takes.
+    size_t Submit(size_t lane, std::function<void()> work);
+    // Returns once the work of the ticket has run.
+    void Wait(size_t ticket);
+
+private:
+    void Work(size_t thread);
+
+    // The copies of one thread, and what wakes it when one comes.
+    struct Lane {
+        std::deque<std::pair<size_t, std::function<void()>>> work;
+        std::condition_variable available;
+    };
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<Lane> lanes; // by thread
+    std::vector<bool> done;  // by ticket
+    bool stopping = false;
+    std::vector<std::thread> threads;
+};

@@ -1,0 +1,157 @@
+#include "vfs/paste_copy.h"
+
+#include "vfs/paste_target.h"
+
+#include <functional>
+#include <new>
+#include <string_view>
+
+namespace {
+
+// How many copies may be on their way beyond the one whose turn it is, and into how many
+// runs of one folder: enough to keep each thread busy in a folder of its own, few enough
+// that the folders they hold open stay few.
+constexpr size_t COPIES_AHEAD = 4096;
+constexpr size_t FOLDERS_AHEAD = 32;
+// A member this large costs more to copy than its file costs to make: it goes to the threads
+// in turn instead of to its folder's thread.
+constexpr uint64_t LARGE_COPY = 256 * 1024;
+
+std::string_view FolderOf(std::string_view path)
+{
+    size_t separator = path.rfind('/');
+    return separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
+}
+
+// The copy of a member by its span, on any thread: it touches its pack file handle and its
+// new file alone.
+void CopySpan(PasteCopy& copy)
+{
+    try {
+        platform::WritableFile file;
+        if (!platform::CreatePlacedFile(copy.place, file, copy.reason)) {
+            copy.streamed.refused = true;
+            return;
+        }
+        copy.streamed.end = StreamSpan(*copy.pack, copy.span, [&](const uint8_t* bytes, size_t count) {
+            copy.streamed.sent += count;
+            copy.streamed.refused = !file.Write(bytes, count);
+            return !copy.streamed.refused;
+        });
+        copy.closed = file.Close();
+    } catch (const std::bad_alloc&) {
+        copy.failed = true;
+        copy.said.Note(nullptr, *copy.name, "not enough memory", true);
+    }
+}
+
+// Whether the copy wrote its file whole, saying what there is to say about it.
+bool Conclude(const PasteTarget& target, const PasteCopy& copy, CopyProgress* progress, PasteResult& result)
+{
+    const std::string& name = *copy.name;
+    const StreamedFile& streamed = copy.streamed;
+    if (!streamed.found) {
+        result.Note(progress, name, "cannot be read", true);
+        return false;
+    }
+    if (!streamed.storedName.empty())
+        result.Note(progress, name,
+                    "stored as " + streamed.storedName + ", which would leave " + target.Folder() +
+                        "; written inside it",
+                    false);
+    if (copy.output != copy.relative)
+        result.Note(progress, name, "another file of this run has its name; written as " + copy.output, false);
+    if (!copy.closed || streamed.refused) {
+        result.Note(progress, name, copy.reason.empty() ? "cannot be written" : copy.reason, true);
+        return false;
+    }
+    std::string damage = DamageOf(streamed);
+    if (!damage.empty()) {
+        result.Note(progress, name, damage, true);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const platform::RealFile> PackHandles::Open(const std::string& path)
+{
+    auto known = handles.find(path);
+    if (known != handles.end())
+        return known->second;
+    auto file = std::make_shared<platform::RealFile>();
+    if (!file->Open(path))
+        return nullptr;
+    handles.emplace(path, file);
+    return file;
+}
+
+PasteQueue::PasteQueue(const PasteTarget& target, unsigned threads, CopyProgress* progress, PasteResult& result)
+    : target(target), progress(progress), result(result), pool(threads > 1 ? threads : 0)
+{
+}
+
+void PasteQueue::Finish()
+{
+    Say(ahead.size());
+}
+
+void PasteQueue::Add(std::unique_ptr<PasteCopy> copy)
+{
+    Waiting waiting{std::move(copy), std::nullopt, false};
+    PasteCopy& added = *waiting.copy;
+    if (added.pack) {
+        size_t lane =
+            added.span.size >= LARGE_COPY ? nextLane++ : std::hash<std::string_view>()(FolderOf(added.output));
+        waiting.ticket = pool.Submit(lane, [&added] { CopySpan(added); });
+    }
+    waiting.firstOfFolder = ahead.empty() || added.place.folder != ahead.back().copy->place.folder;
+    foldersAhead += waiting.firstOfFolder ? 1 : 0;
+    ahead.push_back(std::move(waiting));
+    if (ahead.size() > COPIES_AHEAD || foldersAhead > FOLDERS_AHEAD)
+        Say(ahead.size() / 2);
+}
+
+// Waiting first for the last of them that is on the pool lets this thread wake once for
+// many copies instead of once for each.
+void PasteQueue::Say(size_t count)
+{
+    for (size_t i = count; i-- > 0;) {
+        if (ahead[i].ticket) {
+            pool.Wait(*ahead[i].ticket);
+            break;
+        }
+    }
+    while (count-- > 0)
+        SayFirst();
+}
+
+// The first copy's turn: the progress steps to it, what it had to say is said, and it is
+// counted.
+void PasteQueue::SayFirst()
+{
+    Waiting first = std::move(ahead.front());
+    ahead.pop_front();
+    if (first.firstOfFolder) {
+        if (!ahead.empty() && !ahead.front().firstOfFolder)
+            ahead.front().firstOfFolder = true;
+        else
+            --foldersAhead;
+    }
+    if (first.ticket)
+        pool.Wait(*first.ticket);
+    PasteCopy& copy = *first.copy;
+    if (progress != nullptr)
+        progress->Step(*copy.name);
+    for (const PasteNote& note : copy.said.notes)
+        result.Note(progress, note.name, note.text, note.failed);
+    result.madeSafe.insert(result.madeSafe.end(), copy.said.madeSafe.begin(), copy.said.madeSafe.end());
+    bool written = false;
+    try {
+        written = !copy.failed && Conclude(target, copy, progress, result);
+    } catch (const std::bad_alloc&) {
+        result.Note(progress, *copy.name, "not enough memory", true);
+    }
+    ++(written ? result.copied : result.failed);
+}
