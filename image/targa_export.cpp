@@ -34,6 +34,8 @@ bool ExportImageAsTarga(const LoadContext& context, const std::string& source, c
     Image image(source.c_str());
     if (DecodeTexture(context, source.c_str(), bytes.get(), size, image, error) != Decoded::Picture)
         return false;
+    // The picture owns its pixels; the file's bytes need not stay while it is written.
+    bytes.reset();
     if (image.width > TARGA_LARGEST_SIDE || image.height > TARGA_LARGEST_SIDE) {
         error.Refuse(LOAD_TOO_LARGE, "a Targa file holds at most %u x %u pixels, and the picture is %u x %u",
                      TARGA_LARGEST_SIDE, TARGA_LARGEST_SIDE, image.width, image.height);

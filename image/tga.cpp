@@ -232,6 +232,21 @@ void MirrorRow(uint8_t* row, uint32_t count, uint32_t pixelBytes)
                          row + size_t{count - 1 - i} * pixelBytes);
 }
 
+// The rows of a 32-bit picture's first level are already the file's bytes: they are written
+// from the picture itself, so a large picture is not held a second time. Null for other pictures.
+const uint8_t* StoredArgbRows(Image& image, uint32_t level, uint32_t& width, uint32_t& height, size_t& pitch)
+{
+    LockedLevel locked;
+    if (level != 0 || (image.format != PF_ARGB8888 && image.format != PF_XRGB8888) || !image.Lock(level, locked))
+        return nullptr;
+    pitch = locked.pitch;
+    if (pitch < size_t{locked.width} * 4 || image.pixelBytes < pitch * locked.height)
+        return nullptr;
+    width = locked.width;
+    height = locked.height;
+    return locked.bits;
+}
+
 } // namespace
 
 bool IsTga(const uint8_t* bytes, uint32_t size)
@@ -302,9 +317,16 @@ bool SaveTga(Image* image, const char* path, uint32_t level)
         return false;
     uint32_t width = 0;
     uint32_t height = 0;
-    std::unique_ptr<uint8_t[]> argb = image->DecodeToArgb(level, width, height);
+    size_t pitch = 0;
+    std::unique_ptr<uint8_t[]> argb;
+    const uint8_t* rows = StoredArgbRows(*image, level, width, height, pitch);
+    if (rows == nullptr) {
+        argb = image->DecodeToArgb(level, width, height);
+        rows = argb.get();
+        pitch = size_t{width} * 4;
+    }
     // The header holds 16-bit sides; a larger picture cannot be written faithfully.
-    if (!argb || width > TGA_LARGEST_SIDE || height > TGA_LARGEST_SIDE)
+    if (rows == nullptr || width > TGA_LARGEST_SIDE || height > TGA_LARGEST_SIDE)
         return false;
     const size_t rowBytes = size_t{width} * 4;
     const size_t fileSize = TGA_HEADER_SIZE + rowBytes * height;
@@ -318,7 +340,7 @@ bool SaveTga(Image* image, const char* path, uint32_t level)
     file[TGA_DESCRIPTOR_OFFSET] = TGA_WRITTEN_DESCRIPTOR;
     // The bottom row comes first.
     for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(file.get() + TGA_HEADER_SIZE + rowBytes * (height - 1 - y), argb.get() + rowBytes * y, rowBytes);
+        std::memcpy(file.get() + TGA_HEADER_SIZE + rowBytes * (height - 1 - y), rows + pitch * y, rowBytes);
     return platform::WriteRealFile(path, file.get(), fileSize);
 }
 
