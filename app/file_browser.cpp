@@ -5,13 +5,13 @@
 #include "app/info_pane.h"
 #include "app/join_path.h"
 #include "app/name_keys.h"
-#include "app/pack_failure.h"
 #include "app/registry_settings.h"
 #include "app/tree_roots.h"
 #include "app/wait_cursor.h"
 #include "config/file_type_table.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
+#include "vfs/pack_failure.h"
 #include "vfs/folder_listing.h"
 
 #include <QAction>

@@ -7,6 +7,7 @@
 #include "image/image_description.h"
 #include "vfs/driver_table.h"
 #include "vfs/file_system.h"
+#include "vfs/pack_failure.h"
 #include "vfs/path_kind.h"
 
 #include <ostream>
@@ -139,9 +140,25 @@ Described DescribeFolder(CommandContext& context, const std::string&, PathKind k
     return Described::Described;
 }
 
-Described DescribePlainFile(CommandContext& context, const std::string& path, PathKind, FileBytes& file)
+// The description of the pack-file type that the name registers, or empty.
+std::string PackTypeOfName(const std::string& path)
+{
+    FileTypeTable fileTypes;
+    fileTypes.Load(LocateFileTypeTable());
+    const FileType* type = fileTypes.Find(path);
+    if (type == nullptr || type->FolderRegistration() < 0)
+        return {};
+    return type->registrations[type->FolderRegistration()].description;
+}
+
+Described DescribePlainFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
 {
     context.out << "type: file\nsize: " << context.fileSystem.FileSize(path) << "\n";
+    // A file named as a pack file that did not open as one says why.
+    std::string packType = kind == PathKind::File ? PackTypeOfName(path) : std::string();
+    std::string failure = packType.empty() ? std::string() : PackFileFailure(context.fileSystem, path);
+    if (!failure.empty())
+        context.out << "state: not opened as " << packType << "\nreason: " << failure << "\n";
     file.PrintRefusal(context);
     return Described::Described;
 }

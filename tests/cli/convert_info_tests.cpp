@@ -138,7 +138,9 @@ TEST(Info, TellsWhatAFileIs)
     folder.Write("notes.txt", Bytes("text"));
     ZipWriter zip;
     zip.AddFile("a.txt", Bytes("a"));
-    folder.Write("pack.zip", zip.Bytes());
+    std::vector<uint8_t> packBytes = zip.Bytes();
+    folder.Write("pack.zip", packBytes);
+    folder.Write("half.zip", std::vector<uint8_t>(packBytes.begin(), packBytes.begin() + 20));
 
     struct Case {
         std::string path;
@@ -159,6 +161,9 @@ TEST(Info, TellsWhatAFileIs)
          "reason: PNG: no IHDR chunk after the signature\n"},
         {"notes.txt", 0, "description: Text Document\ntype: file\nsize: 4\n"},
         {"pack.zip", 0, "description: ZIP Archive\ntype: pack file\nformat: ZIP\n"},
+        {"half.zip", 0,
+         "description: ZIP Archive\ntype: file\nsize: 20\nstate: not opened as ZIP Archive\n"
+         "reason: its header is not one of this type (the file is damaged, cut short or of another kind)\n"},
         {"", 0, "type: folder\n"},
     };
     for (const Case& c : cases) {

@@ -1,10 +1,11 @@
-#include "app/pack_failure.h"
+#include "vfs/pack_failure.h"
 
 #include "platform/real_file.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
 
-#include <QFile>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -17,10 +18,14 @@ constexpr const char* DIRECTORY_REASON = "its directory cannot be read";
 // The reason of a real file that cannot be opened, as the system words it.
 std::string ReadFailure(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (file.open(QIODevice::ReadOnly))
+    platform::RealFile file;
+    errno = 0;
+    if (file.Open(path))
         return {};
-    return std::string(UNREADABLE_REASON) + " (" + file.errorString().toStdString() + ")";
+    const int cause = errno;
+    if (cause == 0)
+        return UNREADABLE_REASON;
+    return std::string(UNREADABLE_REASON) + " (" + std::strerror(cause) + ")";
 }
 
 // Whether the pack file is mounted without an open archive: its driver refused it.
