@@ -11,8 +11,8 @@
 #include "config/file_type_table.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
-#include "vfs/pack_failure.h"
 #include "vfs/folder_listing.h"
+#include "vfs/pack_failure.h"
 
 #include <QAction>
 #include <QHeaderView>
