@@ -2,7 +2,6 @@
 #include "cli/output_arguments.h"
 #include "cli/progress_bar.h"
 #include "image/targa_export.h"
-#include "image/texture_cache.h"
 #include "model/detached_stores.h"
 #include "model/gltf_export.h"
 #include "model/x_export.h"
@@ -20,15 +19,6 @@ namespace {
 
 constexpr char CONVERT_TARGET_OPTION[] = "--to";
 
-// A texture cache of the renderer's size, the one the texture readers fill.
-std::shared_ptr<void> PrepareTextureCache()
-{
-    auto cache = std::make_shared<TextureCache>();
-    if (!cache->Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY))
-        return nullptr;
-    return cache;
-}
-
 // The renderer's tables without a GL context, current for the model loaders.
 std::shared_ptr<void> PrepareModelStores()
 {
@@ -38,9 +28,9 @@ std::shared_ptr<void> PrepareModelStores()
     return stores;
 }
 
-// One kind of output file. prepare makes what the conversion needs alive while it runs
-// (the texture cache, the renderer's tables); null when that cannot be made. Targets that are
-// not chosen by default are written only when --to names them.
+// One kind of output file. prepare, where the conversion needs one, makes what it needs alive
+// while it runs (the renderer's tables); null when that cannot be made. Targets that are not
+// chosen by default are written only when --to names them.
 struct ConvertTarget {
     const char* name;
     const PasteConversion& conversion;
@@ -49,7 +39,7 @@ struct ConvertTarget {
 };
 
 const ConvertTarget CONVERT_TARGETS[] = {
-    {"tga", TARGA_CONVERSION, PrepareTextureCache, true},
+    {"tga", TARGA_CONVERSION, nullptr, true},
     {"x", MODEL_CONVERSION, PrepareModelStores, true},
     {"gltf", GLTF_CONVERSION, PrepareModelStores, false},
 };
@@ -108,6 +98,8 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
     }
     std::vector<std::shared_ptr<void>> stores;
     for (const ConvertTarget* target : targets) {
+        if (target->prepare == nullptr)
+            continue;
         stores.push_back(target->prepare());
         if (!stores.back()) {
             context.err << "vaultpeek-cli: cannot prepare the " << target->name << " conversion\n";

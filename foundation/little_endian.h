@@ -15,6 +15,11 @@ inline uint32_t ReadU32(const uint8_t* at)
            static_cast<uint32_t>(at[3]) << 24;
 }
 
+inline uint64_t ReadU64(const uint8_t* at)
+{
+    return ReadU32(at) | static_cast<uint64_t>(ReadU32(at + 4)) << 32;
+}
+
 inline int32_t ReadI32(const uint8_t* at)
 {
     return static_cast<int32_t>(ReadU32(at));

@@ -62,12 +62,12 @@ TEST(BspLumpDriver, OnlyMapsThatBeginWithTheIdentAreTaken)
         int driver;
     };
     const Case cases[] = {
-        {"good.bsp", good, BSP_DRIVER_INDEX},
-        {"GOOD.BSP", good, BSP_DRIVER_INDEX},
+        {"good.bsp", good, DriverIndexOfIcon("DirBSP")},
+        {"GOOD.BSP", good, DriverIndexOfIcon("DirBSP")},
         {"ident.bsp", wrongIdent, -1},
         {"short.bsp", std::vector<uint8_t>(good.begin(), good.begin() + 1035), -1},
         // Not a map by its name, but its last lump is a ZIP archive.
-        {"map.bin", good, ZIP_DRIVER_INDEX},
+        {"map.bin", good, DriverIndexOfIcon("DirZIP")},
     };
     PackFolder folder;
     for (const Case& item : cases)
@@ -108,7 +108,7 @@ TEST(BspLumpDriver, PackFileLumpIsCopiedOnceAndMountedAsAZip)
 {
     PackFolder map("maps/la_hub_1.bsp", SampleMap().Bytes());
     EXPECT_EQ(ReadText(map.fileSystem, map.path + "/PackFile.zip/materials/b.vtf"), "embedded texture");
-    EXPECT_EQ(map.fileSystem.Mount(0).driverIndex, ZIP_DRIVER_INDEX);
+    EXPECT_EQ(map.fileSystem.Mount(0).driverIndex, DriverIndexOfIcon("DirZIP"));
     std::string copy = map.fileSystem.Mount(0).path;
     EXPECT_EQ(copy.rfind(map.fileSystem.TempFolderPath(), 0), 0u) << copy;
     EXPECT_EQ(ReadBytes(copy), MapPackFile().Bytes());

@@ -284,11 +284,11 @@ TEST(FileSystemPacks, ProbeRemembersTheLastAcceptedPath)
     std::string second = folder.Write("second.vpk", VpkOf({{"b.txt", "b"}}));
     FileSystem fileSystem;
     fileSystem.Init(16, folder / "temp");
-    EXPECT_EQ(fileSystem.ProbeDriver(first), VPK_DRIVER_INDEX);
+    EXPECT_EQ(fileSystem.ProbeDriver(first), DriverIndexOfIcon("DirVPK"));
     // Accepted again without the file being read.
     folder.Write("first.vpk", Bytes("no longer a pack file"));
-    EXPECT_EQ(fileSystem.ProbeDriver(first), VPK_DRIVER_INDEX);
-    EXPECT_EQ(fileSystem.ProbeDriver(second), VPK_DRIVER_INDEX);
+    EXPECT_EQ(fileSystem.ProbeDriver(first), DriverIndexOfIcon("DirVPK"));
+    EXPECT_EQ(fileSystem.ProbeDriver(second), DriverIndexOfIcon("DirVPK"));
     EXPECT_EQ(fileSystem.ProbeDriver(first), -1);
     EXPECT_FALSE(fileSystem.MountPackFile(first));
     EXPECT_FALSE(fileSystem.MountPackFile(folder / "missing.vpk"));

@@ -94,7 +94,7 @@ TEST(G3PakDriver, TakesOnlyTaggedFilesWithAnExtensionStartingWithP)
         PackFolder fixture;
         std::vector<uint8_t> bytes = WriteG3Pak({{"readme.txt", Bytes("x"), false}});
         c.edit(bytes);
-        EXPECT_EQ(fixture.fileSystem.ProbeDriver(fixture.Write(c.fileName, bytes)), c.taken ? G3PAK_DRIVER_INDEX : -1);
+        EXPECT_EQ(fixture.fileSystem.ProbeDriver(fixture.Write(c.fileName, bytes)), c.taken ? DriverIndexOfIcon("DirG3") : -1);
     }
 }
 

@@ -91,7 +91,7 @@ TEST(GcfDriver, TakesOnlyVersionSixCacheFilesNamedGcf)
     GcfImage good = WriteGcf({{"readme.txt", Bytes("x")}});
     GcfImage older = good;
     older.PutU32At(8, 5);
-    EXPECT_EQ(fixture.fileSystem.ProbeDriver(fixture.Write("good.gcf", good.bytes)), GCF_DRIVER_INDEX);
+    EXPECT_EQ(fixture.fileSystem.ProbeDriver(fixture.Write("good.gcf", good.bytes)), DriverIndexOfIcon("DirGCF"));
     EXPECT_EQ(fixture.fileSystem.ProbeDriver(fixture.Write("named.bin", good.bytes)), -1);
     std::string olderPath = fixture.Write("older.gcf", older.bytes);
     EXPECT_EQ(fixture.fileSystem.ProbeDriver(olderPath), -1);

@@ -5,6 +5,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/member_extent.h"
 #include "vfs/archive_driver.h"
+#include "vfs/driver_table.h"
 #include "vfs/file_system.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-// Driver indices in the file system's probe order.
-constexpr int BSP_DRIVER_INDEX = 2;
-constexpr int G3PAK_DRIVER_INDEX = 3;
-constexpr int GCF_DRIVER_INDEX = 4;
-constexpr int VPK_DRIVER_INDEX = 6;
-constexpr int ZIP_DRIVER_INDEX = 7;
 
 // A fresh temp folder and a file system whose temp folder lies inside it, for tests that
 // write pack files and read them back through paths.

@@ -99,10 +99,10 @@ TEST(ZipDriver, MapsGoToTheLumpDriverWhoseLastLumpIsAZip)
     map.SetLump(BSP_LUMP_ENTITIES, Bytes("{}"));
     map.SetLump(BSP_LUMP_PACKFILE, SmallZip().Bytes());
     PackFolder folder;
-    EXPECT_EQ(folder.fileSystem.ProbeDriver(folder.Write("maps/x.bsp", map.Bytes())), BSP_DRIVER_INDEX);
+    EXPECT_EQ(folder.fileSystem.ProbeDriver(folder.Write("maps/x.bsp", map.Bytes())), DriverIndexOfIcon("DirBSP"));
     std::vector<uint8_t> notAMap = SmallZip().Bytes();
     EXPECT_EQ(folder.fileSystem.ProbeDriver(folder.Write("maps/zip.bsp", notAMap)), -1);
-    EXPECT_EQ(folder.fileSystem.ProbeDriver(folder.Write("maps/x.pk3", notAMap)), ZIP_DRIVER_INDEX);
+    EXPECT_EQ(folder.fileSystem.ProbeDriver(folder.Write("maps/x.pk3", notAMap)), DriverIndexOfIcon("DirZIP"));
 }
 
 TEST(ZipDriver, CommentsAndFolderEntriesDoNotHideMembers)

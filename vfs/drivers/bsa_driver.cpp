@@ -1,3 +1,4 @@
+#include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
@@ -46,12 +47,12 @@ struct BsaLayout {
 BsaLayout LayoutOf(const std::vector<uint8_t>& header)
 {
     BsaLayout layout;
-    layout.archiveFlags = LittleU32(&header[BSA_HEADER_ARCHIVE_FLAGS]);
-    layout.folderCount = LittleU32(&header[BSA_HEADER_FOLDER_COUNT]);
+    layout.archiveFlags = ReadU32(&header[BSA_HEADER_ARCHIVE_FLAGS]);
+    layout.folderCount = ReadU32(&header[BSA_HEADER_FOLDER_COUNT]);
     layout.blocksStart = BSA_HEADER_SIZE + BSA_FOLDER_RECORD_SIZE * layout.folderCount;
-    layout.namesStart = layout.blocksStart + BSA_FILE_RECORD_SIZE * LittleU32(&header[BSA_HEADER_FILE_COUNT]) +
-                        LittleU32(&header[BSA_HEADER_FOLDER_NAMES_LENGTH]) + layout.folderCount;
-    layout.namesEnd = layout.namesStart + LittleU32(&header[BSA_HEADER_FILE_NAMES_LENGTH]);
+    layout.namesStart = layout.blocksStart + BSA_FILE_RECORD_SIZE * ReadU32(&header[BSA_HEADER_FILE_COUNT]) +
+                        ReadU32(&header[BSA_HEADER_FOLDER_NAMES_LENGTH]) + layout.folderCount;
+    layout.namesEnd = layout.namesStart + ReadU32(&header[BSA_HEADER_FILE_NAMES_LENGTH]);
     return layout;
 }
 
@@ -114,14 +115,14 @@ bool BsaDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
     header.resize(BSA_HEADER_SIZE);
     return file.ReadExact(0, header.data(), BSA_HEADER_SIZE) &&
            std::memcmp(header.data(), BSA_FILE_ID, sizeof BSA_FILE_ID) == 0 &&
-           LittleU32(&header[BSA_HEADER_VERSION]) == BSA_VERSION;
+           ReadU32(&header[BSA_HEADER_VERSION]) == BSA_VERSION;
 }
 
 void BsaDriver::DescribeMember(const platform::RealFile& file, uint64_t fileSize, bool compressedByDefault,
                                const uint8_t* record, PackEntry& entry, bool& isCompressed)
 {
-    uint32_t sizeWord = LittleU32(record + BSA_FILE_SIZE_WORD);
-    uint32_t offset = LittleU32(record + BSA_FILE_OFFSET);
+    uint32_t sizeWord = ReadU32(record + BSA_FILE_SIZE_WORD);
+    uint32_t offset = ReadU32(record + BSA_FILE_OFFSET);
     uint32_t storedSize = SizeInFile(offset, sizeWord & BSA_SIZE_MASK, fileSize);
     isCompressed = compressedByDefault != ((sizeWord & BSA_SIZE_TOGGLES_COMPRESSION) != 0);
     if (!isCompressed) {
@@ -136,7 +137,7 @@ void BsaDriver::DescribeMember(const platform::RealFile& file, uint64_t fileSize
     entry.location = offset + BSA_ORIGINAL_SIZE_BYTES;
     entry.storedSize = sized ? storedSize - BSA_ORIGINAL_SIZE_BYTES : 0;
     uint64_t largest = DEFLATE_LARGEST_RATIO * entry.storedSize;
-    entry.size = sized ? static_cast<uint32_t>(std::min<uint64_t>(LittleU32(originalSize), largest)) : 0;
+    entry.size = sized ? static_cast<uint32_t>(std::min<uint64_t>(ReadU32(originalSize), largest)) : 0;
 }
 
 void BsaDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
@@ -156,7 +157,7 @@ void BsaDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
     bool intact = true;
     for (uint32_t folder = 0; folder < layout.folderCount && intact; ++folder) {
         intact = folders.Read(folderRecord, sizeof folderRecord) && ReadFolderName(blocks, prefix);
-        uint32_t fileCount = intact ? LittleU32(folderRecord + BSA_FOLDER_FILE_COUNT) : 0;
+        uint32_t fileCount = intact ? ReadU32(folderRecord + BSA_FOLDER_FILE_COUNT) : 0;
         for (uint32_t i = 0; i < fileCount && intact; ++i) {
             intact = blocks.Read(fileRecord, sizeof fileRecord) && ReadFileName(names, layout.namesEnd, fileName);
             if (!intact)

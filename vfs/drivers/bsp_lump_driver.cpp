@@ -1,3 +1,4 @@
+#include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
@@ -76,8 +77,8 @@ void BspLumpDriver::ReadDirectory(int16_t archive, const platform::RealFile& fil
     uint64_t fileSize = file.Size();
     for (size_t i = 0; i < BSP_LUMP_NAMES.size(); ++i) {
         const uint8_t* record = &header[BSP_FIRST_LUMP + BSP_LUMP_RECORD_SIZE * i];
-        uint32_t offset = LittleU32(record);
-        uint32_t length = LittleU32(record + BSP_LUMP_LENGTH);
+        uint32_t offset = ReadU32(record);
+        uint32_t length = ReadU32(record + BSP_LUMP_LENGTH);
         if (length == 0)
             continue;
         uint32_t size = SizeInFile(offset, length, fileSize);

@@ -1,3 +1,4 @@
+#include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
@@ -50,7 +51,7 @@ public:
         const uint8_t* head = Take(G3PAK_HEAD_SIZE);
         if (head == nullptr)
             return false;
-        if ((LittleU32(head + G3PAK_HEAD_ATTRIBUTES) & G3PAK_ATTRIBUTE_FOLDER) == 0)
+        if ((ReadU32(head + G3PAK_HEAD_ATTRIBUTES) & G3PAK_ATTRIBUTE_FOLDER) == 0)
             return File();
         if (depth >= G3PAK_DEEPEST_FOLDER || !String(nullptr))
             return false;
@@ -64,7 +65,7 @@ private:
         const uint8_t* count = Take(4);
         if (count == nullptr)
             return false;
-        for (uint32_t i = LittleU32(count); i > 0; --i) {
+        for (uint32_t i = ReadU32(count); i > 0; --i) {
             if (!Entry(depth))
                 return false;
         }
@@ -77,9 +78,9 @@ private:
         std::string_view name;
         if (fields == nullptr || !String(&name) || !String(nullptr))
             return false;
-        auto location = static_cast<uint32_t>(LittleU64(fields + G3PAK_FILE_DATA_OFFSET));
-        auto storedSize = static_cast<uint32_t>(LittleU64(fields + G3PAK_FILE_STORED_SIZE));
-        auto size = static_cast<uint32_t>(LittleU64(fields + G3PAK_FILE_SIZE));
+        auto location = static_cast<uint32_t>(ReadU64(fields + G3PAK_FILE_DATA_OFFSET));
+        auto storedSize = static_cast<uint32_t>(ReadU64(fields + G3PAK_FILE_STORED_SIZE));
+        auto size = static_cast<uint32_t>(ReadU64(fields + G3PAK_FILE_SIZE));
         if (name.empty() || !FitsInFile(location, storedSize, size, fileSize))
             return true;
         PackEntry entry;
@@ -98,7 +99,7 @@ private:
         const uint8_t* length = Take(4);
         if (length == nullptr)
             return false;
-        uint32_t count = LittleU32(length);
+        uint32_t count = ReadU32(length);
         if (count == 0)
             return true;
         if (count > block.size() - position)
@@ -148,7 +149,7 @@ bool G3PakDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t
     header.resize(G3PAK_HEADER_SIZE);
     return file.ReadExact(0, header.data(), G3PAK_HEADER_SIZE) &&
            std::memcmp(header.data() + G3PAK_HEADER_TAG, G3PAK_TAG, std::strlen(G3PAK_TAG)) == 0 &&
-           LittleU64(&header[G3PAK_HEADER_DIRECTORY_END]) > LittleU64(&header[G3PAK_HEADER_DIRECTORY_START]);
+           ReadU64(&header[G3PAK_HEADER_DIRECTORY_END]) > ReadU64(&header[G3PAK_HEADER_DIRECTORY_START]);
 }
 
 // The directory block runs to the directory end, or to the end of the file where the
@@ -157,8 +158,8 @@ void G3PakDriver::ReadDirectory(int16_t archive, const platform::RealFile& file,
                                 const AddEntryFn& addEntry)
 {
     uint64_t fileSize = file.Size();
-    auto start = static_cast<uint32_t>(LittleU64(&header[G3PAK_HEADER_DIRECTORY_START]));
-    auto end = static_cast<uint32_t>(LittleU64(&header[G3PAK_HEADER_DIRECTORY_END]));
+    auto start = static_cast<uint32_t>(ReadU64(&header[G3PAK_HEADER_DIRECTORY_START]));
+    auto end = static_cast<uint32_t>(ReadU64(&header[G3PAK_HEADER_DIRECTORY_END]));
     uint64_t last = std::min<uint64_t>(end, fileSize);
     if (last <= start)
         return;

@@ -1,3 +1,4 @@
+#include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
@@ -81,7 +82,7 @@ bool ReadPart(SequentialReader& reader, uint64_t size, std::vector<uint8_t>& byt
 bool ReadTable(SequentialReader& reader, uint64_t headerSize, uint64_t recordSize, std::vector<uint8_t>& records)
 {
     std::vector<uint8_t> header;
-    return ReadPart(reader, headerSize, header) && ReadPart(reader, LittleU32(header.data()) * recordSize, records);
+    return ReadPart(reader, headerSize, header) && ReadPart(reader, ReadU32(header.data()) * recordSize, records);
 }
 
 bool ReadBlockEntries(SequentialReader& reader, GcfTables& tables)
@@ -92,9 +93,9 @@ bool ReadBlockEntries(SequentialReader& reader, GcfTables& tables)
     tables.blockEntries.resize(bytes.size() / GCF_BLOCK_ENTRY_SIZE);
     for (size_t i = 0; i < tables.blockEntries.size(); ++i) {
         const uint8_t* record = bytes.data() + i * GCF_BLOCK_ENTRY_SIZE;
-        tables.blockEntries[i] = {LittleU32(record + GCF_BLOCK_ENTRY_DATA_SIZE),
-                                  LittleU32(record + GCF_BLOCK_ENTRY_FIRST_BLOCK),
-                                  LittleU32(record + GCF_BLOCK_ENTRY_NEXT)};
+        tables.blockEntries[i] = {ReadU32(record + GCF_BLOCK_ENTRY_DATA_SIZE),
+                                  ReadU32(record + GCF_BLOCK_ENTRY_FIRST_BLOCK),
+                                  ReadU32(record + GCF_BLOCK_ENTRY_NEXT)};
     }
     return true;
 }
@@ -106,7 +107,7 @@ bool ReadFragmentationMap(SequentialReader& reader, GcfTables& tables)
         return false;
     tables.fragmentationMap.resize(bytes.size() / GCF_FRAGMENTATION_ENTRY_SIZE);
     for (size_t i = 0; i < tables.fragmentationMap.size(); ++i)
-        tables.fragmentationMap[i] = LittleU32(&bytes[i * GCF_FRAGMENTATION_ENTRY_SIZE]);
+        tables.fragmentationMap[i] = ReadU32(&bytes[i * GCF_FRAGMENTATION_ENTRY_SIZE]);
     return true;
 }
 
@@ -115,27 +116,27 @@ bool ReadDirectoryParts(SequentialReader& reader, GcfDirectory& directory)
     std::vector<uint8_t> header;
     if (!ReadPart(reader, GCF_DIRECTORY_HEADER_SIZE, header))
         return false;
-    directory.itemCount = LittleU32(&header[GCF_DIRECTORY_ITEM_COUNT]);
+    directory.itemCount = ReadU32(&header[GCF_DIRECTORY_ITEM_COUNT]);
     uint64_t itemCount = directory.itemCount;
     // The tables between the names and the directory map, and the map's header, are skipped.
-    uint64_t skippedEntries = uint64_t{LittleU32(&header[GCF_DIRECTORY_INFO_COUNT])} + itemCount +
-                              LittleU32(&header[GCF_DIRECTORY_COPY_COUNT]) +
-                              LittleU32(&header[GCF_DIRECTORY_LOCAL_COUNT]);
+    uint64_t skippedEntries = uint64_t{ReadU32(&header[GCF_DIRECTORY_INFO_COUNT])} + itemCount +
+                              ReadU32(&header[GCF_DIRECTORY_COPY_COUNT]) +
+                              ReadU32(&header[GCF_DIRECTORY_LOCAL_COUNT]);
     uint64_t skipped = skippedEntries * GCF_TABLE_ENTRY_SIZE + GCF_DIRECTORY_MAP_HEADER_SIZE;
     return ReadPart(reader, itemCount * GCF_ITEM_SIZE, directory.items) &&
-           ReadPart(reader, LittleU32(&header[GCF_DIRECTORY_NAME_SIZE]), directory.names) && reader.Skip(skipped) &&
+           ReadPart(reader, ReadU32(&header[GCF_DIRECTORY_NAME_SIZE]), directory.names) && reader.Skip(skipped) &&
            ReadPart(reader, itemCount * GCF_TABLE_ENTRY_SIZE, directory.directoryMap);
 }
 
 bool ReadDataBlockHeader(SequentialReader& reader, GcfTables& tables)
 {
     std::vector<uint8_t> header;
-    if (!ReadPart(reader, GCF_CHECKSUM_HEADER_SIZE, header) || !reader.Skip(LittleU32(&header[GCF_CHECKSUM_SIZE])) ||
+    if (!ReadPart(reader, GCF_CHECKSUM_HEADER_SIZE, header) || !reader.Skip(ReadU32(&header[GCF_CHECKSUM_SIZE])) ||
         !ReadPart(reader, GCF_DATA_BLOCK_HEADER_SIZE, header))
         return false;
-    tables.dataBlockCount = LittleU32(&header[GCF_DATA_BLOCK_COUNT]);
-    tables.blockSize = LittleU32(&header[GCF_DATA_BLOCK_SIZE]);
-    tables.firstBlockOffset = LittleU32(&header[GCF_DATA_FIRST_BLOCK_OFFSET]);
+    tables.dataBlockCount = ReadU32(&header[GCF_DATA_BLOCK_COUNT]);
+    tables.blockSize = ReadU32(&header[GCF_DATA_BLOCK_SIZE]);
+    tables.firstBlockOffset = ReadU32(&header[GCF_DATA_FIRST_BLOCK_OFFSET]);
     return true;
 }
 
@@ -171,14 +172,14 @@ private:
             return;
         visited[index] = true;
         const uint8_t* item = directory.items.data() + size_t{index} * GCF_ITEM_SIZE;
-        uint32_t nameOffset = LittleU32(item + GCF_ITEM_NAME_OFFSET);
+        uint32_t nameOffset = ReadU32(item + GCF_ITEM_NAME_OFFSET);
         if (nameOffset >= directory.names.size())
             return;
         // Names are measured no further than a path can reach, so that many items sharing
         // one huge name cost no more than short ones.
         const char* name = reinterpret_cast<const char*>(directory.names.data()) + nameOffset;
         size_t nameLength = strnlen(name, std::min(directory.names.size() - nameOffset, MEMBER_LONGEST_PATH + 1));
-        uint32_t next = LittleU32(item + GCF_ITEM_NEXT);
+        uint32_t next = ReadU32(item + GCF_ITEM_NEXT);
         if (next != 0)
             pending.emplace_back(next, folder);
         size_t pathLength = folder.empty() ? nameLength : folder.size() + 1 + nameLength;
@@ -188,11 +189,11 @@ private:
         if (!path.empty())
             path += '\\';
         path.append(name, nameLength);
-        if (LittleU32(item + GCF_ITEM_FLAGS) != 0) {
-            Report(index, nameLength, std::move(path), LittleU32(item + GCF_ITEM_SIZE_FIELD));
+        if (ReadU32(item + GCF_ITEM_FLAGS) != 0) {
+            Report(index, nameLength, std::move(path), ReadU32(item + GCF_ITEM_SIZE_FIELD));
             return;
         }
-        uint32_t first = LittleU32(item + GCF_ITEM_FIRST);
+        uint32_t first = ReadU32(item + GCF_ITEM_FIRST);
         if (first != 0)
             pending.emplace_back(first, std::move(path));
     }
@@ -201,7 +202,7 @@ private:
     // are left out.
     void Report(uint32_t index, size_t nameLength, std::string&& path, uint32_t size)
     {
-        uint32_t firstBlockEntry = LittleU32(&directory.directoryMap[size_t{index} * GCF_TABLE_ENTRY_SIZE]);
+        uint32_t firstBlockEntry = ReadU32(&directory.directoryMap[size_t{index} * GCF_TABLE_ENTRY_SIZE]);
         if (nameLength == 0 || size == 0 || size > fileSize || firstBlockEntry == tables.dataBlockCount ||
             firstBlockEntry >= tables.blockEntries.size())
             return;
@@ -246,7 +247,7 @@ private:
 bool GcfDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
 {
     header.resize(GCF_HEADER_SIZE);
-    return file.ReadExact(0, header.data(), GCF_HEADER_SIZE) && LittleU32(&header[GCF_HEADER_VERSION]) == GCF_VERSION;
+    return file.ReadExact(0, header.data(), GCF_HEADER_SIZE) && ReadU32(&header[GCF_HEADER_VERSION]) == GCF_VERSION;
 }
 
 void GcfDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>&,

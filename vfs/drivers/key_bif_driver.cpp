@@ -1,3 +1,4 @@
+#include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
@@ -104,8 +105,8 @@ std::string_view BifName(const std::vector<uint8_t>& key, uint32_t bifIndex)
     uint64_t record = KEY_BIF_TABLE + KEY_BIF_RECORD_SIZE * bifIndex;
     if (record + KEY_BIF_RECORD_SIZE > key.size())
         return {};
-    uint64_t offset = LittleU32(&key[record + KEY_BIF_NAME_OFFSET]);
-    uint64_t length = LittleU32(&key[record + KEY_BIF_NAME_LENGTH]);
+    uint64_t offset = ReadU32(&key[record + KEY_BIF_NAME_OFFSET]);
+    uint64_t length = ReadU32(&key[record + KEY_BIF_NAME_LENGTH]);
     if (offset > key.size() || length > key.size() - offset)
         return {};
     std::string_view name(reinterpret_cast<const char*>(key.data() + offset), static_cast<size_t>(length));
@@ -180,8 +181,8 @@ void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file
     std::vector<uint8_t> key(static_cast<size_t>(fileSize));
     if (!file.ReadExact(0, key.data(), static_cast<uint32_t>(key.size())))
         return;
-    uint32_t keyCount = LittleU32(&header[KEY_HEADER_KEY_COUNT]);
-    uint64_t keyTable = LittleU32(&header[KEY_HEADER_KEY_TABLE]);
+    uint32_t keyCount = ReadU32(&header[KEY_HEADER_KEY_COUNT]);
+    uint64_t keyTable = ReadU32(&header[KEY_HEADER_KEY_TABLE]);
     // Open probes this very path just before, so the remembered path names the KEY file.
     std::string keyFolder = FolderOf(probedPath);
 
@@ -190,7 +191,7 @@ void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file
     // A count larger than the table ends at the end of the file.
     for (uint64_t i = 0; i < keyCount && keyTable + KEY_ENTRY_SIZE * (i + 1) <= key.size(); ++i) {
         const uint8_t* record = &key[keyTable + KEY_ENTRY_SIZE * i];
-        uint32_t bifIndex = LittleU16(record + KEY_ENTRY_BIF_HALF) >> KEY_BIF_INDEX_SHIFT;
+        uint32_t bifIndex = ReadU16(record + KEY_ENTRY_BIF_HALF) >> KEY_BIF_INDEX_SHIFT;
         if (setBifOf[bifIndex] == -1)
             setBifOf[bifIndex] = AddBif(set, keyFolder, BifName(key, bifIndex));
         int32_t setBif = setBifOf[bifIndex];
@@ -200,7 +201,7 @@ void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file
         resourceName = resourceName.substr(0, resourceName.find('\0'));
         std::string name = set.bifs[setBif].folder;
         name += resourceName;
-        name += ExtensionOfType(LittleU16(record + KEY_ENTRY_TYPE));
+        name += ExtensionOfType(ReadU16(record + KEY_ENTRY_TYPE));
         if (name.size() > MEMBER_LONGEST_PATH)
             continue;
         PackEntry entry;
@@ -208,7 +209,7 @@ void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file
         entry.name = name;
         KeyMember member;
         member.bif = static_cast<uint32_t>(setBif);
-        member.resource = LittleU16(record + KEY_ENTRY_RESOURCE_ID);
+        member.resource = ReadU16(record + KEY_ENTRY_RESOURCE_ID);
         entry.location = static_cast<uint32_t>(set.members.size());
         set.bifs[setBif].members.push_back(entry.location);
         set.members.push_back(member);
@@ -233,8 +234,8 @@ void KeyBifDriver::PlaceMembersOfBif(KeySet& set, uint32_t bif)
         member.placed = true;
         if (!file.ReadExact(BIF_RESOURCE_TABLE + BIF_RESOURCE_RECORD_SIZE * member.resource, record, sizeof record))
             continue;
-        member.offset = LittleU32(record + BIF_RESOURCE_OFFSET);
-        member.size = SizeInFile(member.offset, LittleU32(record + BIF_RESOURCE_SIZE), bifSize);
+        member.offset = ReadU32(record + BIF_RESOURCE_OFFSET);
+        member.size = SizeInFile(member.offset, ReadU32(record + BIF_RESOURCE_SIZE), bifSize);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "vfs/drivers/sequential_reader.h"
 
+#include "foundation/little_endian.h"
+
 #include <algorithm>
 
 namespace {
@@ -44,7 +46,7 @@ bool SequentialReader::ReadU32(uint32_t& value)
     uint8_t bytes[4];
     if (!Read(bytes, sizeof bytes))
         return false;
-    value = LittleU32(bytes);
+    value = ::ReadU32(bytes);
     return true;
 }
 

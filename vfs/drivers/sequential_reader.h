@@ -7,23 +7,6 @@
 #include <cstring>
 #include <vector>
 
-// Little-endian fields of a pack file's bytes.
-inline uint16_t LittleU16(const uint8_t* bytes)
-{
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-inline uint32_t LittleU32(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-inline uint64_t LittleU64(const uint8_t* bytes)
-{
-    return LittleU32(bytes) | static_cast<uint64_t>(LittleU32(bytes + 4)) << 32;
-}
-
 // Reads a file front to back through a window, so that a directory of many small records
 // costs a few large reads instead of one system call per field.
 class SequentialReader {

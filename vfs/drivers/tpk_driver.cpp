@@ -1,3 +1,4 @@
+#include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
@@ -37,7 +38,7 @@ public:
         visited[offset] = true;
         return true;
     }
-    uint32_t U32(size_t offset) const { return LittleU32(&bytes[offset]); }
+    uint32_t U32(size_t offset) const { return ReadU32(&bytes[offset]); }
     // The 32-bit word at a reference; false when it lies outside the directory.
     bool WordAt(uint32_t offset, uint32_t& value) const
     {
@@ -85,15 +86,15 @@ bool TpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
     uint64_t fileSize = file.Size();
     return file.ReadExact(0, header.data(), TPK_HEADER_SIZE) &&
            std::memcmp(header.data(), TPK_SIGNATURE, sizeof TPK_SIGNATURE) == 0 &&
-           LittleU32(&header[TPK_HEADER_DIRECTORY_SIZE]) < fileSize &&
-           LittleU32(&header[TPK_HEADER_SECOND_SIZE]) < fileSize;
+           ReadU32(&header[TPK_HEADER_DIRECTORY_SIZE]) < fileSize &&
+           ReadU32(&header[TPK_HEADER_SECOND_SIZE]) < fileSize;
 }
 
 void TpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
                               const AddEntryFn& addEntry)
 {
     uint64_t fileSize = file.Size();
-    uint32_t directorySize = LittleU32(&header[TPK_HEADER_DIRECTORY_SIZE]);
+    uint32_t directorySize = ReadU32(&header[TPK_HEADER_DIRECTORY_SIZE]);
     if (directorySize >= fileSize)
         return;
     std::vector<uint8_t> bytes(directorySize);

@@ -1,3 +1,4 @@
+#include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
@@ -31,15 +32,15 @@ bool VpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
     header.resize(VPK_FOOTER_SIZE);
     if (!file.ReadExact(size - VPK_FOOTER_SIZE, header.data(), VPK_FOOTER_SIZE))
         return false;
-    return LittleU32(&header[VPK_FOOTER_DIRECTORY_OFFSET]) < size - VPK_FOOTER_SIZE &&
+    return ReadU32(&header[VPK_FOOTER_DIRECTORY_OFFSET]) < size - VPK_FOOTER_SIZE &&
            header[VPK_FOOTER_TYPE] == VPK_TYPE;
 }
 
 void VpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
                               const AddEntryFn& addEntry)
 {
-    uint32_t fileCount = LittleU32(&header[VPK_FOOTER_FILE_COUNT]);
-    SequentialReader reader(file, LittleU32(&header[VPK_FOOTER_DIRECTORY_OFFSET]));
+    uint32_t fileCount = ReadU32(&header[VPK_FOOTER_FILE_COUNT]);
+    SequentialReader reader(file, ReadU32(&header[VPK_FOOTER_DIRECTORY_OFFSET]));
     std::string name;
     // A count larger than the directory ends at the end of the file.
     for (uint32_t i = 0; i < fileCount && reader.Remaining() > 0; ++i) {

@@ -1,3 +1,4 @@
+#include "foundation/little_endian.h"
 #include "platform/real_path.h"
 #include "vfs/drivers/drivers.h"
 #include "vfs/drivers/member_bounds.h"
@@ -99,8 +100,8 @@ bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
     // may be a ZIP archive with an end record of its own. A signature inside the comment
     // is no record when the comment it claims runs past the end of the file.
     for (uint32_t at = length - ZIP_END_RECORD_SIZE + 1; at-- > 0;) {
-        uint32_t commentEnd = at + ZIP_END_RECORD_SIZE + LittleU16(&window[at + ZIP_END_COMMENT_LENGTH]);
-        if (LittleU32(&window[at]) == ZIP_END_SIGNATURE && commentEnd <= length) {
+        uint32_t commentEnd = at + ZIP_END_RECORD_SIZE + ReadU16(&window[at + ZIP_END_COMMENT_LENGTH]);
+        if (ReadU32(&window[at]) == ZIP_END_SIGNATURE && commentEnd <= length) {
             header.assign(window.begin() + at, window.begin() + at + ZIP_END_RECORD_SIZE);
             // Its position follows it, for archives with bytes before them.
             uint64_t position = size - length + at;
@@ -118,13 +119,13 @@ bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
 // says is taken as it is.
 uint64_t ArchiveStart(const platform::RealFile& file, const std::vector<uint8_t>& header)
 {
-    uint64_t recordPosition = LittleU64(&header[ZIP_END_RECORD_SIZE]);
-    uint64_t directoryEnd = uint64_t{LittleU32(&header[ZIP_END_DIRECTORY_OFFSET])} +
-                            LittleU32(&header[ZIP_END_DIRECTORY_SIZE]);
+    uint64_t recordPosition = ReadU64(&header[ZIP_END_RECORD_SIZE]);
+    uint64_t directoryEnd = uint64_t{ReadU32(&header[ZIP_END_DIRECTORY_OFFSET])} +
+                            ReadU32(&header[ZIP_END_DIRECTORY_SIZE]);
     uint8_t signature[4];
     if (recordPosition <= directoryEnd ||
-        (file.ReadExact(LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]), signature, sizeof signature) &&
-         LittleU32(signature) == ZIP_CENTRAL_SIGNATURE))
+        (file.ReadExact(ReadU32(&header[ZIP_END_DIRECTORY_OFFSET]), signature, sizeof signature) &&
+         ReadU32(signature) == ZIP_CENTRAL_SIGNATURE))
         return 0;
     return recordPosition - directoryEnd;
 }
@@ -134,23 +135,23 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
 {
     std::vector<ZipMemberInfo>& slotInfos = infos.Reset(archive);
     uint64_t start = ArchiveStart(file, header);
-    SequentialReader reader(file, start + LittleU32(&header[ZIP_END_DIRECTORY_OFFSET]));
+    SequentialReader reader(file, start + ReadU32(&header[ZIP_END_DIRECTORY_OFFSET]));
     uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
     // A damaged or cut directory ends at its first bad header.
     while (reader.Remaining() > 0) {
-        if (!reader.Read(fixed, sizeof fixed) || LittleU32(fixed) != ZIP_CENTRAL_SIGNATURE)
+        if (!reader.Read(fixed, sizeof fixed) || ReadU32(fixed) != ZIP_CENTRAL_SIGNATURE)
             break;
-        std::string name(LittleU16(&fixed[ZIP_CENTRAL_NAME_LENGTH]), '\0');
+        std::string name(ReadU16(&fixed[ZIP_CENTRAL_NAME_LENGTH]), '\0');
         if (!reader.Read(name.data(), name.size()))
             break;
-        uint64_t skipped = uint64_t{LittleU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH])} +
-                           LittleU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH]);
+        uint64_t skipped = uint64_t{ReadU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH])} +
+                           ReadU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH]);
         bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
-        uint16_t method = LittleU16(&fixed[ZIP_CENTRAL_METHOD]);
+        uint16_t method = ReadU16(&fixed[ZIP_CENTRAL_METHOD]);
         bool stored = method == ZIP_METHOD_STORED;
-        uint32_t storedSize = LittleU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]);
-        uint32_t size = LittleU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]);
-        uint64_t localHeader = start + LittleU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
+        uint32_t storedSize = ReadU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]);
+        uint32_t size = ReadU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]);
+        uint64_t localHeader = start + ReadU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
         uint64_t dataStart = localHeader + ZIP_LOCAL_HEADER_SIZE;
         uint64_t present = BytesFrom(dataStart, reader.FileSize());
         // Sizes must be justified by the file: a stored member is as long as the bytes
@@ -162,7 +163,7 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
             else
                 size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
             auto location = static_cast<uint32_t>(localHeader);
-            slotInfos.push_back({location, LittleU32(&fixed[ZIP_CENTRAL_CRC]), method});
+            slotInfos.push_back({location, ReadU32(&fixed[ZIP_CENTRAL_CRC]), method});
             addEntry(PackEntry{archive, name, location, storedSize, size});
         }
         if (!reader.Skip(skipped))
@@ -193,8 +194,8 @@ bool ZipDriver::DataStart(const PackEntry& entry, uint64_t& start) const
     uint8_t local[ZIP_LOCAL_HEADER_SIZE];
     if (file == nullptr || !file->ReadExact(entry.location, local, sizeof local))
         return false;
-    start = uint64_t{entry.location} + ZIP_LOCAL_HEADER_SIZE + LittleU16(&local[ZIP_LOCAL_NAME_LENGTH]) +
-            LittleU16(&local[ZIP_LOCAL_EXTRA_LENGTH]);
+    start = uint64_t{entry.location} + ZIP_LOCAL_HEADER_SIZE + ReadU16(&local[ZIP_LOCAL_NAME_LENGTH]) +
+            ReadU16(&local[ZIP_LOCAL_EXTRA_LENGTH]);
     return true;
 }
 
