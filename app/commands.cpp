@@ -19,22 +19,10 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-namespace {
-
-// The kind of a name's file registration, for the clipboard's image and model counters.
-int KindOfName(const FileTypeTable& fileTypes, const std::string& name)
-{
-    const FileType* type = fileTypes.Find(name);
-    int registration = type != nullptr ? type->FileRegistration() : -1;
-    return registration >= 0 ? type->registrations[registration].kind : -1;
-}
-
-} // namespace
-
 Commands::Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileBrowser& browser, ViewPage& view,
                    QWidget* owner)
     : QObject(owner),
-      clipboard(fileSystem, [&fileTypes](const std::string& name) { return KindOfName(fileTypes, name); }),
+      clipboard(fileSystem, [&fileTypes](const std::string& name) { return fileTypes.FileKind(name); }),
       askOverwrite([owner](uint32_t existing, const std::string& folder) {
           return AskOverwrite(owner, existing, folder);
       }),

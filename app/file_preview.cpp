@@ -76,9 +76,7 @@ std::string NameOf(const std::string& path)
 
 int FileBrowser::PreviewKind(const std::string& name) const
 {
-    const FileType* type = fileTypes.Find(name);
-    int registration = type != nullptr ? type->FileRegistration() : -1;
-    return registration >= 0 ? type->registrations[registration].kind : -1;
+    return fileTypes.FileKind(name);
 }
 
 void FileBrowser::OnItemChanged(int row)

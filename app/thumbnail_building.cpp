@@ -63,9 +63,7 @@ private:
 
 ThumbnailSource SourceOfName(const FileTypeTable& fileTypes, const std::string& name)
 {
-    const FileType* type = fileTypes.Find(name);
-    int registration = type != nullptr ? type->FileRegistration() : -1;
-    int kind = registration >= 0 ? type->registrations[registration].kind : -1;
+    int kind = fileTypes.FileKind(name);
     if (kind == FILE_KIND_IMAGE)
         return ThumbnailSource::Image;
     return kind == FILE_KIND_MODEL ? ThumbnailSource::Model : ThumbnailSource::None;

@@ -138,6 +138,13 @@ const FileType* FileTypeTable::Find(std::string_view name) const
     return &*found;
 }
 
+int FileTypeTable::FileKind(std::string_view name) const
+{
+    const FileType* type = Find(name);
+    int registration = type != nullptr ? type->FileRegistration() : -1;
+    return registration >= 0 ? type->registrations[registration].kind : -1;
+}
+
 void FileTypeTable::Release()
 {
     types.clear();

@@ -44,6 +44,8 @@ public:
     bool Load(const std::string& fileName);
     // The type of the text after a name's last '.' (the whole name when it has none).
     const FileType* Find(std::string_view name) const;
+    // The kind of the name's file registration (FILE_KIND_...), or -1 when it has none.
+    int FileKind(std::string_view name) const;
     void Release();
 
     std::vector<FileType> types;
