@@ -300,13 +300,13 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
     if (!hasFolder && item->childCount() == 0)
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     if (item->data(0, PACK_IMAGE_ROLE).isValid()) {
-        std::string failure = listing.empty() ? PackFileFailure(fileSystem, path) : std::string();
+        std::string name = item->text(0).toStdString();
+        const FileType* type = fileTypes.Find(name);
+        const Registration& registration = type->registrations[type->FolderRegistration()];
+        std::string failure = listing.empty() ? PackFileFailure(fileSystem, path, registration.kind) : std::string();
         std::string message;
-        if (!failure.empty()) {
-            std::string name = item->text(0).toStdString();
-            const FileType* type = fileTypes.Find(name);
-            message = PackFailureText(name, type->registrations[type->FolderRegistration()].description, failure);
-        }
+        if (!failure.empty())
+            message = PackFailureText(name, registration.description, failure);
         MarkPackFile(item, message);
         if (!message.empty())
             Q_EMIT PackFileFailed(QString::fromStdString(message), fillList);

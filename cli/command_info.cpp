@@ -10,6 +10,7 @@
 #include "vfs/pack_failure.h"
 #include "vfs/path_kind.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -104,6 +105,9 @@ Described DescribePackFile(CommandContext& context, const std::string& path, Pat
     if (icon.starts_with("Dir"))
         icon.remove_prefix(3);
     context.out << "type: pack file\nformat: " << icon << "\n";
+    std::string damage = PackFileDamage(context.fileSystem, path);
+    if (!damage.empty())
+        context.out << "warning: " << damage << "\n";
     file.PrintRefusal(context);
     return Described::Described;
 }
@@ -140,25 +144,26 @@ Described DescribeFolder(CommandContext& context, const std::string&, PathKind k
     return Described::Described;
 }
 
-// The description of the pack-file type that the name registers, or empty.
-std::string PackTypeOfName(const std::string& path)
+// The pack-file registration of the name's type: its description and driver. Null when the
+// name registers none.
+std::optional<Registration> PackRegistrationOfName(const std::string& path)
 {
     FileTypeTable fileTypes;
     fileTypes.Load(LocateFileTypeTable());
     const FileType* type = fileTypes.Find(path);
     if (type == nullptr || type->FolderRegistration() < 0)
-        return {};
-    return type->registrations[type->FolderRegistration()].description;
+        return std::nullopt;
+    return type->registrations[type->FolderRegistration()];
 }
 
 Described DescribePlainFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
 {
     context.out << "type: file\nsize: " << context.fileSystem.FileSize(path) << "\n";
     // A file named as a pack file that did not open as one says why.
-    std::string packType = kind == PathKind::File ? PackTypeOfName(path) : std::string();
-    std::string failure = packType.empty() ? std::string() : PackFileFailure(context.fileSystem, path);
+    std::optional<Registration> pack = kind == PathKind::File ? PackRegistrationOfName(path) : std::nullopt;
+    std::string failure = pack ? PackFileFailure(context.fileSystem, path, pack->kind) : std::string();
     if (!failure.empty())
-        context.out << "state: not opened as " << packType << "\nreason: " << failure << "\n";
+        context.out << "state: not opened as " << pack->description << "\nreason: " << failure << "\n";
     file.PrintRefusal(context);
     return Described::Described;
 }

@@ -77,17 +77,23 @@ bool ArchiveDriver::Init(uint32_t slotCount)
     return true;
 }
 
-bool ArchiveDriver::Probe(const std::string& path)
+bool ArchiveDriver::Probe(const std::string& path, LoadError* refusal)
 {
     if (!probedPath.empty() && platform::EqualsIgnoreCase(path, probedPath))
         return true;
-    if (!NameMatches(path))
+    LoadError unused;
+    LoadError& said = refusal != nullptr ? *refusal : unused;
+    if (!NameMatches(path)) {
+        said.Refuse(LOAD_NOT_RECOGNISED, "the name does not end in %s", extension.c_str());
         return false;
+    }
     platform::RealFile file;
-    if (!file.Open(path))
+    if (!file.Open(path)) {
+        said.Refuse(LOAD_MISSING, "the file cannot be read");
         return false;
+    }
     std::vector<uint8_t> header;
-    if (!ReadHeader(file, header))
+    if (!ReadHeader(file, header, said))
         return false;
     probedPath = path;
     probedHeader = std::move(header);
@@ -99,7 +105,7 @@ bool ArchiveDriver::NameMatches(const std::string& path) const
     return HasExtensionAtADot(path, extension);
 }
 
-int16_t ArchiveDriver::Open(const std::string& path, const AddEntryFn& addEntry)
+int16_t ArchiveDriver::Open(const std::string& path, const AddEntryFn& addEntry, LoadError* damage)
 {
     if (!Probe(path))
         return -1;
@@ -119,7 +125,8 @@ int16_t ArchiveDriver::Open(const std::string& path, const AddEntryFn& addEntry)
     platform::RealFile file;
     if (!file.Open(path))
         return -1;
-    ReadDirectory(freeSlot, file, probedHeader, addEntry);
+    LoadError unused;
+    ReadDirectory(freeSlot, file, probedHeader, addEntry, damage != nullptr ? *damage : unused);
     slots[freeSlot].path = path;
     slots[freeSlot].file = std::move(file);
     return freeSlot;

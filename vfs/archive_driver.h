@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/load_error.h"
 #include "platform/real_file.h"
 #include "vfs/pack_entry.h"
 
@@ -62,10 +63,12 @@ public:
 
     bool Init(uint32_t slotCount);
     // True when the path names a pack file of this format; the path accepted last is
-    // accepted again without touching the file.
-    bool Probe(const std::string& path);
-    // The archive index of the opened pack file, -1 on failure.
-    int16_t Open(const std::string& path, const AddEntryFn& addEntry);
+    // accepted again without touching the file. A refusal says why in refusal, when given.
+    bool Probe(const std::string& path, LoadError* refusal = nullptr);
+    // The archive index of the opened pack file, -1 on failure. A directory that could not be
+    // read to its end leaves its warning in damage, when given: the members before the fault
+    // are kept.
+    int16_t Open(const std::string& path, const AddEntryFn& addEntry, LoadError* damage = nullptr);
     void Close(int16_t archive);
     virtual uint32_t EntrySize(PackEntry& entry);
     // Bytes read into buffer (decoded where the format compresses), 0 on failure.
@@ -86,12 +89,14 @@ public:
 protected:
     // Whether the name may be of this format; by default some '.' starts the extension.
     virtual bool NameMatches(const std::string& path) const;
-    // Reads and checks the header (or footer) of a file that Probe opened.
-    virtual bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) = 0;
+    // Reads and checks the header (or footer) of a file that Probe opened; a refusal names in
+    // refusal the field that is not of this format.
+    virtual bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) = 0;
     // Reads the directory of a file being opened into slot archive; header is what
-    // ReadHeader read from this very file.
-    virtual void ReadDirectory(int16_t archive, const platform::RealFile& file,
-                               const std::vector<uint8_t>& header, const AddEntryFn& addEntry) = 0;
+    // ReadHeader read from this very file. Where the directory stops before its end, the
+    // warning of damage says where and why.
+    virtual void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
+                               const AddEntryFn& addEntry, LoadError& damage) = 0;
     // Frees what a driver keeps per slot beside the file.
     virtual void ReleaseSlot(int16_t archive);
 

@@ -110,6 +110,20 @@ int FileSystem::ProbeDriver(const std::string& path)
     return -1;
 }
 
+LoadError FileSystem::ProbeRefusal(const std::string& path, int driver)
+{
+    LoadError refusal;
+    if (driver < 0 || static_cast<size_t>(driver) >= DRIVER_COUNT || !drivers[driver])
+        return refusal;
+    // The walk makes the copy of a member and offers it, as a listing inside it would.
+    Walk walk;
+    walk.currentPath = path + '/';
+    RunPathWalk(walk);
+    if (walk.currentPath == walk.refused + '/')
+        drivers[driver]->Probe(walk.refused, &refusal);
+    return refusal;
+}
+
 bool FileSystem::HasPackExtension(const std::string& path) const
 {
     for (const auto& driver : drivers) {
@@ -150,7 +164,8 @@ bool FileSystem::MountPackFile(const std::string& path)
     slot = MountSlot{};
     slot.path = path;
     slot.driverIndex = driver;
-    slot.archiveIndex = drivers[driver]->Open(path, [this](PackEntry&& entry) { AddEntry(std::move(entry)); });
+    slot.archiveIndex =
+        drivers[driver]->Open(path, [this](PackEntry&& entry) { AddEntry(std::move(entry)); }, &slot.damage);
     SortByCanonicalName(slot.entries);
     BuildSiblingList(slot);
     return true;
@@ -334,6 +349,8 @@ void FileSystem::RunPathWalk(Walk& walk)
         if (MountPackFile(walk.archivePath)) {
             walk.entered = mounts[0].driverIndex;
             walk.memberStart = walk.scan;
+        } else {
+            walk.refused = walk.archivePath;
         }
     }
 }

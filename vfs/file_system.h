@@ -25,6 +25,8 @@ struct MountSlot {
     // Member names as the pack file stores them, where they would leave a folder they are
     // written into; entries refer to them by index.
     std::vector<std::string> storedNames;
+    // Where the directory stopped before its end, as its driver's warning; empty when whole.
+    LoadError damage;
 };
 
 // A member found by a listing, read again later without walking its path: the pack file
@@ -111,6 +113,9 @@ public:
     bool HasPackExtension(const std::string& path) const;
     // The driver index whose probe accepts a real file, or -1.
     int ProbeDriver(const std::string& path);
+    // Why the driver refuses the file or member at path as its pack file (its own copy for a
+    // member); no refusal when it accepts it or when the path leads to no file.
+    LoadError ProbeRefusal(const std::string& path, int driver);
     uint32_t MountCount() const { return mountCount; }
     const MountSlot& Mount(uint32_t index) const { return mounts[index]; }
     const std::string& TempFolderPath() const { return tempFolder; }
@@ -124,6 +129,7 @@ private:
         int entered = -1;       // the driver of the pack file entered last
         size_t memberStart = 0; // where the path inside that pack file begins
         std::string archivePath;
+        std::string refused;    // the real path of the last file that no driver accepted
     };
 
     uint32_t UnobservedFileSize(const std::string& path);

@@ -28,30 +28,41 @@ std::string ReadFailure(const std::string& path)
     return std::string(UNREADABLE_REASON) + " (" + std::strerror(cause) + ")";
 }
 
-// Whether the pack file is mounted without an open archive: its driver refused it.
-bool MountedUnopened(const FileSystem& fileSystem, const std::string& path)
+// The mount of a pack file, or null when it is not mounted.
+const MountSlot* MountOf(const FileSystem& fileSystem, const std::string& path)
 {
     for (uint32_t i = 0; i < fileSystem.MountCount(); ++i) {
         const MountSlot& slot = fileSystem.Mount(i);
         if (platform::EqualsIgnoreCase(slot.path, path))
-            return slot.archiveIndex < 0;
+            return &slot;
     }
-    return false;
+    return nullptr;
+}
+
+// What a listing inside the pack file finds; false when there is nothing to list.
+bool Lists(FileSystem& fileSystem, const std::string& path, FindData& data)
+{
+    int32_t handle = fileSystem.FindFirst(path + "/*", data);
+    if (handle < 0)
+        return false;
+    fileSystem.FindClose(handle, data);
+    return true;
 }
 
 } // namespace
 
-std::string PackFileFailure(FileSystem& fileSystem, const std::string& path)
+std::string PackFileFailure(FileSystem& fileSystem, const std::string& path, int driver)
 {
     FindData data;
-    int32_t handle = fileSystem.FindFirst(path + "/*", data);
-    if (handle >= 0) {
-        fileSystem.FindClose(handle, data);
+    if (Lists(fileSystem, path, data))
         return {};
-    }
     // The listing entered the pack file and found nothing: it opened unless its driver refused it.
-    if (data.driver >= 0)
-        return MountedUnopened(fileSystem, path) ? DIRECTORY_REASON : std::string();
+    if (data.driver >= 0) {
+        const MountSlot* slot = data.pack ? MountOf(fileSystem, *data.pack) : nullptr;
+        if (slot == nullptr || slot->archiveIndex < 0)
+            return DIRECTORY_REASON;
+        return slot->damage.warning;
+    }
     if (platform::IsFile(path)) {
         std::string unreadable = ReadFailure(path);
         if (!unreadable.empty())
@@ -60,7 +71,19 @@ std::string PackFileFailure(FileSystem& fileSystem, const std::string& path)
         // A pack file inside another one is read from its member.
         return UNREADABLE_REASON;
     }
-    return fileSystem.FileSize(path) == 0 ? EMPTY_REASON : HEADER_REASON;
+    if (fileSystem.FileSize(path) == 0)
+        return EMPTY_REASON;
+    LoadError refusal = fileSystem.ProbeRefusal(path, driver);
+    return refusal.Failed() ? refusal.text : HEADER_REASON;
+}
+
+std::string PackFileDamage(FileSystem& fileSystem, const std::string& path)
+{
+    FindData data;
+    if (!Lists(fileSystem, path, data) || !data.pack)
+        return {};
+    const MountSlot* slot = MountOf(fileSystem, *data.pack);
+    return slot == nullptr ? std::string() : slot->damage.warning;
 }
 
 std::string PackFailureText(const std::string& name, const std::string& type, const std::string& reason)

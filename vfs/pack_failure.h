@@ -5,9 +5,13 @@
 class FileSystem;
 
 // Why a pack file gave no listing, from what the file system tells of it: it cannot be read, it
-// is empty, no driver accepts its header, or its driver could not open it. Empty when it
-// opened (it may hold no members).
-std::string PackFileFailure(FileSystem& fileSystem, const std::string& path);
+// is empty, the driver its name registers (an index of the driver table) refuses it and says
+// why, or its directory cannot be read. Empty when it opened (it may hold no members).
+std::string PackFileFailure(FileSystem& fileSystem, const std::string& path, int driver);
+
+// Where a pack file that opened stopped reading its directory before the end, as its driver
+// says; empty when its directory was read whole.
+std::string PackFileDamage(FileSystem& fileSystem, const std::string& path);
 
 // "NAME could not be opened as TYPE: REASON."
 std::string PackFailureText(const std::string& name, const std::string& type, const std::string& reason);

@@ -94,9 +94,9 @@ public:
     bool Span(const PackEntry& entry, MemberSpan& span) const override;
 
 protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
     void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry) override;
+                       const AddEntryFn& addEntry, LoadError& damage) override;
     void ReleaseSlot(int16_t archive) override;
 
 private:
@@ -110,7 +110,7 @@ private:
     SlotValues<std::vector<uint32_t>> compressedAtStoredSize;
 };
 
-bool BsaDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+bool BsaDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
     header.resize(BSA_HEADER_SIZE);
     return file.ReadExact(0, header.data(), BSA_HEADER_SIZE) &&
@@ -141,7 +141,7 @@ void BsaDriver::DescribeMember(const platform::RealFile& file, uint64_t fileSize
 }
 
 void BsaDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                              const AddEntryFn& addEntry)
+                              const AddEntryFn& addEntry, LoadError& damage)
 {
     std::vector<uint32_t>& alike = compressedAtStoredSize.Reset(archive);
     BsaLayout layout = LayoutOf(header);

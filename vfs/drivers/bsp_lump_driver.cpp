@@ -56,12 +56,12 @@ public:
     BspLumpDriver() : ArchiveDriver(".bsp") {}
 
 protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
     void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry) override;
+                       const AddEntryFn& addEntry, LoadError& damage) override;
 };
 
-bool BspLumpDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+bool BspLumpDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
     header.resize(BSP_HEADER_SIZE);
     return file.ReadExact(0, header.data(), BSP_HEADER_SIZE) &&
@@ -69,7 +69,7 @@ bool BspLumpDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8
 }
 
 void BspLumpDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                                  const AddEntryFn& addEntry)
+                                  const AddEntryFn& addEntry, LoadError& damage)
 {
     // Open probes this very path just before, so the remembered path names the map.
     std::string headerName = HeaderMemberName(probedPath);

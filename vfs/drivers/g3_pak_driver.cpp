@@ -139,12 +139,12 @@ public:
     bool Span(const PackEntry& entry, MemberSpan& span) const override;
 
 protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
     void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry) override;
+                       const AddEntryFn& addEntry, LoadError& damage) override;
 };
 
-bool G3PakDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+bool G3PakDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
     header.resize(G3PAK_HEADER_SIZE);
     return file.ReadExact(0, header.data(), G3PAK_HEADER_SIZE) &&
@@ -155,7 +155,7 @@ bool G3PakDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t
 // The directory block runs to the directory end, or to the end of the file where the
 // header claims more.
 void G3PakDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                                const AddEntryFn& addEntry)
+                                const AddEntryFn& addEntry, LoadError& damage)
 {
     uint64_t fileSize = file.Size();
     auto start = static_cast<uint32_t>(ReadU64(&header[G3PAK_HEADER_DIRECTORY_START]));

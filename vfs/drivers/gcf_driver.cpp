@@ -235,23 +235,23 @@ public:
     bool Span(const PackEntry&, MemberSpan&) const override { return false; }
 
 protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
     void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry) override;
+                       const AddEntryFn& addEntry, LoadError& damage) override;
     void ReleaseSlot(int16_t archive) override;
 
 private:
     SlotValues<GcfTables> slotTables;
 };
 
-bool GcfDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+bool GcfDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
     header.resize(GCF_HEADER_SIZE);
     return file.ReadExact(0, header.data(), GCF_HEADER_SIZE) && ReadU32(&header[GCF_HEADER_VERSION]) == GCF_VERSION;
 }
 
 void GcfDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>&,
-                              const AddEntryFn& addEntry)
+                              const AddEntryFn& addEntry, LoadError& damage)
 {
     GcfTables tables;
     GcfDirectory directory;

@@ -152,9 +152,9 @@ public:
     bool Span(const PackEntry&, MemberSpan&) const override { return false; }
 
 protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
     void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry) override;
+                       const AddEntryFn& addEntry, LoadError& damage) override;
     void ReleaseSlot(int16_t archive) override;
 
 private:
@@ -164,7 +164,7 @@ private:
     SlotValues<KeySet> sets;
 };
 
-bool KeyBifDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+bool KeyBifDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
     header.resize(KEY_HEADER_SIZE);
     return file.ReadExact(0, header.data(), KEY_HEADER_SIZE) &&
@@ -172,7 +172,7 @@ bool KeyBifDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_
 }
 
 void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                                 const AddEntryFn& addEntry)
+                                 const AddEntryFn& addEntry, LoadError& damage)
 {
     KeySet& set = sets.Reset(archive);
     uint64_t fileSize = file.Size();

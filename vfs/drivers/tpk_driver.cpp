@@ -71,16 +71,16 @@ public:
     TpkDriver() : ArchiveDriver(".dat") {}
 
 protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
     void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry) override;
+                       const AddEntryFn& addEntry, LoadError& damage) override;
 
 private:
     static void ReadFolderFiles(int16_t archive, TpkDirectory& directory, uint64_t fileSize, uint32_t firstFile,
                                 std::string_view folderName, const AddEntryFn& addEntry);
 };
 
-bool TpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+bool TpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
     header.resize(TPK_HEADER_SIZE);
     uint64_t fileSize = file.Size();
@@ -91,7 +91,7 @@ bool TpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
 }
 
 void TpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                              const AddEntryFn& addEntry)
+                              const AddEntryFn& addEntry, LoadError& damage)
 {
     uint64_t fileSize = file.Size();
     uint32_t directorySize = ReadU32(&header[TPK_HEADER_DIRECTORY_SIZE]);

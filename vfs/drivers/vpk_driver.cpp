@@ -19,12 +19,12 @@ public:
     VpkDriver() : ArchiveDriver(".vpk") {}
 
 protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
     void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry) override;
+                       const AddEntryFn& addEntry, LoadError& damage) override;
 };
 
-bool VpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+bool VpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
     uint64_t size = file.Size();
     if (size < VPK_FOOTER_SIZE)
@@ -37,7 +37,7 @@ bool VpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
 }
 
 void VpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                              const AddEntryFn& addEntry)
+                              const AddEntryFn& addEntry, LoadError& damage)
 {
     uint32_t fileCount = ReadU32(&header[VPK_FOOTER_FILE_COUNT]);
     SequentialReader reader(file, ReadU32(&header[VPK_FOOTER_DIRECTORY_OFFSET]));

@@ -65,9 +65,9 @@ public:
 
 protected:
     bool NameMatches(const std::string& path) const override;
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header) override;
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
     void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry) override;
+                       const AddEntryFn& addEntry, LoadError& damage) override;
     void ReleaseSlot(int16_t archive) override;
 
 private:
@@ -87,7 +87,7 @@ bool ZipDriver::NameMatches(const std::string& path) const
     return !platform::EqualsIgnoreCase(extension, ZIP_REFUSED_EXTENSION);
 }
 
-bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header)
+bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
     uint64_t size = file.Size();
     if (size < ZIP_SMALLEST_FILE)
@@ -131,7 +131,7 @@ uint64_t ArchiveStart(const platform::RealFile& file, const std::vector<uint8_t>
 }
 
 void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                              const AddEntryFn& addEntry)
+                              const AddEntryFn& addEntry, LoadError& damage)
 {
     std::vector<ZipMemberInfo>& slotInfos = infos.Reset(archive);
     uint64_t start = ArchiveStart(file, header);
