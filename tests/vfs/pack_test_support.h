@@ -61,6 +61,32 @@ inline void ExpectProbes(std::unique_ptr<ArchiveDriver> (*create)(), std::span<c
         EXPECT_EQ(ProbeWithNewDriver(create, folder.Write(item.name, item.bytes)), item.accepted) << item.what;
 }
 
+// A file offered to a driver under a name, and the first words of what the driver says of
+// it: why its probe refuses it, or else where the directory stopped (empty: read whole).
+struct ReasonCase {
+    const char* what;
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+};
+
+// Offers each file, written under its name, to a newly made driver, and opens those it takes.
+inline void ExpectReasons(std::unique_ptr<ArchiveDriver> (*create)(), std::span<const ReasonCase> cases)
+{
+    TempFolder folder;
+    for (const ReasonCase& item : cases) {
+        std::unique_ptr<ArchiveDriver> driver = create();
+        driver->Init(16);
+        std::string path = folder.Write(item.name, item.bytes);
+        LoadError said;
+        if (driver->Probe(path, &said))
+            driver->Open(path, [](PackEntry&&) {}, &said);
+        const std::string& text = said.Failed() ? said.text : said.warning;
+        EXPECT_TRUE(text.starts_with(item.reason) && (*item.reason != '\0' || text.empty()))
+            << item.what << ": " << text;
+    }
+}
+
 // Fields of a written file, for tests that damage or inspect one of them.
 inline void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 {
