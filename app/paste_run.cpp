@@ -1,6 +1,7 @@
 #include "app/paste_run.h"
 
 #include "app/progress_dialog.h"
+#include "platform/message_sink.h"
 #include "platform/real_file.h"
 #include "vfs/paste_target.h"
 #include "vfs/safe_path.h"
@@ -78,6 +79,7 @@ PasteRun RunPaste(FileSystem& fileSystem, const Clipboard& clipboard, const std:
 
     PasteTarget target(folder);
     QuietProgress quiet;
+    platform::MessagesHeldBack listedInstead;
     if (progress != nullptr) {
         progress->Open(owner, way.title, true);
         progress->SetRange(0, static_cast<int>(order.size()));

@@ -9,6 +9,7 @@
 #include "model/display_fit.h"
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
+#include "platform/message_sink.h"
 #include "platform/real_path.h"
 #include "render/thumbnail_render.h"
 #include "vfs/folder_listing.h"
@@ -119,6 +120,7 @@ std::optional<ThumbnailBuild> BuildThumbnailsInView(FileSystem& fileSystem, cons
     ThumbnailBuild build;
     {
         ModelStoresScope scope(stores);
+        platform::MessagesHeldBack listedInstead;
         ViewThumbnailPainter painter(view.View(), view.Preview(), [stores](const std::string& path) {
             ClearModelTables(*stores);
             int32_t model = LoadModelFile(path.c_str());
@@ -151,9 +153,9 @@ std::string ThumbnailFailures(const ThumbnailBuild& build)
 {
     std::string text;
     if (!build.failedFiles.empty()) {
-        text += "Not drawn (the file does not load or cannot be drawn):\n";
+        text += "Not drawn:\n";
         for (const std::string& path : build.failedFiles)
-            text += "  " + path + "\n";
+            text += "  " + path + ": " + ThumbnailFailureReason(path) + "\n";
     }
     if (!build.failedFolders.empty()) {
         text += "Thumbnail cache not written:\n";

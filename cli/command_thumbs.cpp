@@ -168,7 +168,7 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
     }
     view.Shutdown();
     for (const std::string& path : build->failedFiles)
-        context.err << "vaultpeek-cli: cannot draw " << path << "\n";
+        context.err << "vaultpeek-cli: cannot draw " << path << ": " << ThumbnailFailureReason(path) << "\n";
     for (const std::string& folder : build->failedFolders)
         context.err << "vaultpeek-cli: cannot write the thumbnail cache of " << folder << "\n";
     return build;

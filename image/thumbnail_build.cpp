@@ -1,5 +1,6 @@
 #include "image/thumbnail_build.h"
 
+#include "foundation/load_error.h"
 #include "image/thumbnail_cache_file.h"
 #include "image/thumbnail_cache_name.h"
 #include "platform/real_file.h"
@@ -82,6 +83,12 @@ FolderResult DrawFolder(const std::string& folder, const std::string& cacheName,
 }
 
 } // namespace
+
+std::string ThumbnailFailureReason(const std::string& path)
+{
+    LoadError error = LastLoadError(path);
+    return error.Failed() ? error.text : "it loads, but nothing of it can be drawn";
+}
 
 ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<std::string>& folders,
                                     const ThumbnailSourceOf& sourceOf, ThumbnailPainter& painter,

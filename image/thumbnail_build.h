@@ -57,6 +57,10 @@ struct ThumbnailBuild {
     std::vector<std::string> failedFolders; // folders whose cache file could not be written
 };
 
+// Why a file of failedFiles has no thumbnail: the refusal of its last load, or that it loaded
+// and drew nothing.
+std::string ThumbnailFailureReason(const std::string& path);
+
 // Writes the cache file of each folder (ThumbnailCacheName) from its images and models, in
 // the order the folder lists them; the listing is taken whole before any file is read. A
 // folder with no image and no model keeps whatever cache it had. Cancel deletes the cache

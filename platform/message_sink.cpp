@@ -27,4 +27,11 @@ void ShowMessage(const char* caption, const char* text)
         CurrentSink()(caption, text);
 }
 
+MessagesHeldBack::MessagesHeldBack() : previous(std::exchange(CurrentSink(), MessageSink())) {}
+
+MessagesHeldBack::~MessagesHeldBack()
+{
+    CurrentSink() = std::move(previous);
+}
+
 } // namespace platform

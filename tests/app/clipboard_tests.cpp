@@ -6,8 +6,10 @@
 #include "app/progress_dialog.h"
 #include "app/view_page.h"
 #include "app/window_status.h"
+#include "platform/message_sink.h"
 #include "platform/real_file.h"
 #include "tests/app/program_fixture.h"
+#include "tools/fixtures/libpng_writer.h"
 #include "tools/fixtures/tga_writer.h"
 #include "tools/fixtures/vpk_writer.h"
 #include "tools/fixtures/x_writer_fixture.h"
@@ -411,4 +413,30 @@ TEST_F(ClipboardTest, AfterAPasteTheStatusBarCountsAndTheInfoPageListsTheFailure
     EXPECT_NE(report[head.size()], '\n') << "the failure has its reason";
     EXPECT_NE(report.find("\nNotes:\n  Escape.txt: stored as ../escape.txt"), std::string::npos) << report;
     EXPECT_EQ(Window().Tabs()->currentIndex(), PAGE_INFO);
+}
+
+TEST_F(ClipboardTest, PicturesOverTheSizeBudgetAreListedWithTheirReasonInsteadOfAMessageBoxEach)
+{
+    // Two grey PNGs of 30 000 x 30 000 pixels, small on disk.
+    LibpngFixture huge;
+    huge.width = huge.height = 30000;
+    huge.bitDepth = 1;
+    huge.colourType = 0;
+    huge.rows = {std::vector<uint8_t>(30000, 1)};
+    VpkWriter vpk;
+    vpk.Add("huge/a.png", WritePngWithLibpng(huge));
+    vpk.Add("huge/b.png", WritePngWithLibpng(huge));
+    data.Write("game/huge.vpk", vpk.Bytes());
+    std::vector<std::string> messages;
+    platform::SetMessageSink([&messages](const char*, const char* text) { messages.emplace_back(text); });
+    Browser().Refresh();
+    commands->CopyFolderTree(Item(data / "game/huge.vpk/Huge"));
+    commands->PasteAsTarga(Item(data / "out"));
+    platform::SetMessageSink({});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(Window().Status()->Message()->text().toStdString(), "0 files written, 2 failed");
+    std::string report = Window().Info()->toPlainText().toStdString();
+    for (const char* name : {"A.png", "B.png"})
+        EXPECT_NE(report.find(std::string(name) + ": the picture is 30000 x 30000 pixels"), std::string::npos)
+            << report;
 }

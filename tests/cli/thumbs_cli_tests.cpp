@@ -158,7 +158,9 @@ TEST_F(ThumbsCliTest, FilesThatDoNotDrawAreCountedAndNamed)
         GTEST_SKIP() << run.err;
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "1 thumbnails, 1 failed\n");
-    EXPECT_NE(run.err.find("cannot draw " + output / "textures/broken.vtf"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot draw " + output / "textures/broken.vtf: VTF: the file is shorter"),
+              std::string::npos)
+        << run.err;
     std::optional<ThumbnailCache> cache = LoadThumbnailCache(output / "textures");
     ASSERT_TRUE(cache.has_value());
     EXPECT_EQ(cache->names, std::vector<std::string>{"good.tga"});

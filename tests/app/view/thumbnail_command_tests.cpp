@@ -1,14 +1,17 @@
 // Ctrl+T, Ctrl+R and Ctrl+D: the thumbnail caches drawn with the view's renderer.
 #include "app/file_browser.h"
 #include "app/file_list_model.h"
+#include "app/info_pane.h"
 #include "app/main_window.h"
 #include "app/view_area.h"
 #include "app/view_page.h"
 #include "app/window_status.h"
 #include "image/thumbnail_cache_file.h"
 #include "image/thumbnail_cache_name.h"
+#include "platform/message_sink.h"
 #include "platform/real_file.h"
 #include "tests/app/view/view_fixture.h"
+#include "tools/fixtures/libpng_writer.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -118,6 +121,28 @@ TEST_F(ThumbnailCommandTest, AModelInsideAPackFileIsDrawnInTheMiddleOfItsThumbna
     std::array<uint32_t, THUMBNAIL_PIXELS> pixels = ThumbnailPixels(cache->records.front());
     EXPECT_EQ(pixels[0] & 0x00FFFFFFu, 0x00CECECEu) << "the crate is narrower than the thumbnail";
     EXPECT_NE(pixels[32 * 64 + 32] & 0x00FFFFFFu, 0x00CECECEu);
+}
+
+TEST_F(ThumbnailCommandTest, FilesThatDrawNothingAreListedWithTheirReasonsWithoutAMessageBoxEach)
+{
+    // A grey PNG of 30 000 x 30 000 pixels, small on disk, is over the readers' size budget.
+    LibpngFixture huge;
+    huge.width = huge.height = 30000;
+    huge.bitDepth = 1;
+    huge.colourType = 0;
+    huge.rows = {std::vector<uint8_t>(30000, 1)};
+    data.Write("pictures/huge.png", WritePngWithLibpng(huge));
+    data.Write("pictures/broken.vtf", Bytes("VTF\0 not really"));
+    std::vector<std::string> messages;
+    platform::SetMessageSink([&messages](const char*, const char* text) { messages.emplace_back(text); });
+    StartIn(data / "pictures");
+    QTest::keyClick(&Window(), Qt::Key_T, Qt::ControlModifier);
+    platform::SetMessageSink({});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(Message(), "0 thumbnails in 1 cache file, 2 failed");
+    std::string report = Window().Info()->toPlainText().toStdString();
+    EXPECT_NE(report.find(data / "pictures/huge.png: the picture is 30000 x 30000 pixels"), std::string::npos) << report;
+    EXPECT_NE(report.find(data / "pictures/broken.vtf: VTF: "), std::string::npos) << report;
 }
 
 TEST_F(ThumbnailCommandTest, CancelLeavesNoPartialCache)
