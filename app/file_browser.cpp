@@ -310,6 +310,12 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
         MarkPackFile(item, message);
         if (!message.empty())
             Q_EMIT PackFileFailed(QString::fromStdString(message), fillList);
+        std::string damage = message.empty() ? PackFileDamage(fileSystem, path) : std::string();
+        if (!damage.empty()) {
+            QString damaged = QString::fromStdString(name + " was read only in part: " + damage + ".");
+            item->setToolTip(0, damaged);
+            Q_EMIT PackFileDamaged(damaged);
+        }
     }
 }
 

@@ -109,6 +109,9 @@ Q_SIGNALS:
     // A pack file's branch did not open, said as "NAME could not be opened as TYPE: REASON.";
     // listed tells whether it was being listed in the list.
     void PackFileFailed(const QString& message, bool listed);
+    // A pack file opened, but its directory could be read only up to a fault: "NAME was read
+    // only in part: WARNING."
+    void PackFileDamaged(const QString& message);
 
 private:
     struct Branch {

@@ -49,6 +49,8 @@ WindowStatus::WindowStatus(QStatusBar* bar, FileSystem& fileSystem, const FileTy
     connect(&browser, &FileBrowser::FolderListed, this, &WindowStatus::ShowFolder);
     connect(&browser, &FileBrowser::PackFileFailed, this,
             [this](const QString& text) { ShowMessage(text.toStdString()); });
+    connect(&browser, &FileBrowser::PackFileDamaged, this,
+            [this](const QString& text) { ShowMessage(text.toStdString()); });
     connect(browser.IconList()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &WindowStatus::ShowSelection);
 }

@@ -1,5 +1,6 @@
 // The folder tree: pack files that do not open, and reading a branch again.
 #include "app/file_browser.h"
+#include "app/file_list_model.h"
 #include "app/image_lists.h"
 #include "app/info_pane.h"
 #include "app/main_window.h"
@@ -166,4 +167,24 @@ TEST_F(TreeTest, F5ReadsTheFolderAndItsOpenBranchesAgainInOrder)
     EXPECT_TRUE(repaired->toolTip(0).isEmpty());
     EXPECT_EQ(ChildTexts(repaired), std::vector<std::string>{"Scripts"});
     EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"Scripts", "Readme.txt"}));
+}
+
+TEST_F(TreeTest, APackFileWhoseDirectoryIsCutShowsWhatItReadAndSaysWhereItStopped)
+{
+    ZipWriter zip;
+    zip.AddFile("first.txt", Bytes("1\n"));
+    zip.AddFile("second.txt", Bytes("2\n"));
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> bytes = zip.Bytes(&extents);
+    bytes[extents[1].recordBegin] = 'X';
+    data.Write("game/cut.zip", bytes);
+    Browser().Refresh();
+    ASSERT_TRUE(Browser().SelectPath(data / "game/cut.zip"));
+    QTreeWidgetItem* item = Browser().Tree()->currentItem();
+    EXPECT_EQ(Browser().ListModel()->rowCount(), 1);
+    const std::string said = "cut.zip was read only in part: ";
+    std::string tip = item->toolTip(0).toStdString();
+    EXPECT_TRUE(tip.starts_with(said) && tip.size() > said.size() + 10) << tip;
+    EXPECT_EQ(Window().Status()->Message()->text().toStdString(), tip);
+    EXPECT_NE(Picture(item->icon(0)), Picture(Window().Images().ListIcon(LIST_IMAGE_UNKNOWN)));
 }
