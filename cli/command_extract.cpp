@@ -1,6 +1,7 @@
 #include "cli/command.h"
 #include "cli/extract_dependencies.h"
 #include "cli/output_arguments.h"
+#include "cli/pack_file_state.h"
 #include "cli/progress_bar.h"
 #include "platform/real_file.h"
 #include "vfs/clipboard.h"
@@ -51,6 +52,7 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
             missing = true;
             continue;
         }
+        ReportPackFileState(context, given);
         AddPasteResult(clipboard.Paste(target, &progress), total);
     }
     context.out << total.copied << " files copied, " << total.failed << " failed\n";

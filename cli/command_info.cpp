@@ -2,6 +2,7 @@
 #include "cli/load_reason_lines.h"
 #include "cli/map_description.h"
 #include "cli/model_description.h"
+#include "cli/pack_file_state.h"
 #include "config/file_type_table.h"
 #include "config/file_type_table_location.h"
 #include "image/image_description.h"
@@ -142,18 +143,6 @@ Described DescribeFolder(CommandContext& context, const std::string&, PathKind k
         return Described::NotMine;
     context.out << "type: folder\n";
     return Described::Described;
-}
-
-// The pack-file registration of the name's type: its description and driver. Null when the
-// name registers none.
-std::optional<Registration> PackRegistrationOfName(const std::string& path)
-{
-    FileTypeTable fileTypes;
-    fileTypes.Load(LocateFileTypeTable());
-    const FileType* type = fileTypes.Find(path);
-    if (type == nullptr || type->FolderRegistration() < 0)
-        return std::nullopt;
-    return type->registrations[type->FolderRegistration()];
 }
 
 Described DescribePlainFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)

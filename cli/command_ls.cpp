@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/pack_file_state.h"
 #include "cli/shown_name.h"
 #include "vfs/file_system.h"
 #include "vfs/folder_listing.h"
@@ -76,6 +77,7 @@ int RunLs(CommandContext& context, const std::vector<std::string>& arguments)
         ReportMissing(context, paths[0]);
         return EXIT_USAGE;
     }
+    ReportPackFileState(context, path);
     if (kind == PathKind::File) {
         PrintItem(context, options, path, false, context.fileSystem.FileSize(path));
         return EXIT_OK;

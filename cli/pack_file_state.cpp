@@ -1,0 +1,32 @@
+#include "cli/pack_file_state.h"
+
+#include "config/file_type_table_location.h"
+#include "vfs/file_system.h"
+#include "vfs/pack_failure.h"
+
+#include <ostream>
+
+std::optional<Registration> PackRegistrationOfName(const std::string& path)
+{
+    FileTypeTable fileTypes;
+    fileTypes.Load(LocateFileTypeTable());
+    const FileType* type = fileTypes.Find(path);
+    if (type == nullptr || type->FolderRegistration() < 0)
+        return std::nullopt;
+    return type->registrations[type->FolderRegistration()];
+}
+
+void ReportPackFileState(CommandContext& context, const std::string& path)
+{
+    std::optional<Registration> pack = PackRegistrationOfName(path);
+    if (!pack)
+        return;
+    std::string failure = PackFileFailure(context.fileSystem, path, pack->kind);
+    if (!failure.empty()) {
+        context.err << "vaultpeek-cli: " << path << ": not opened as " << pack->description << ": " << failure << "\n";
+        return;
+    }
+    std::string damage = PackFileDamage(context.fileSystem, path);
+    if (!damage.empty())
+        context.err << "vaultpeek-cli: " << path << ": read only in part: " << damage << "\n";
+}
