@@ -23,14 +23,18 @@ constexpr mode_t FILE_MODE = 0644;
 // come folder by folder and descriptors are few.
 constexpr size_t OPEN_FOLDERS_KEPT = 128;
 
-// Why an item of a folder cannot be used as the kind wanted, after a call that failed.
-std::string Obstacle(int folder, const std::string& name, std::string_view shown)
+// Why an item of a folder cannot be used as the kind wanted, after a call that failed. A reason
+// about the file being written itself does not name it again: the note of the file does.
+std::string Obstacle(int folder, const std::string& name, std::string_view shown, bool isTheFile)
 {
     int error = errno;
     struct stat info;
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+    bool exists = ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(info.st_mode))
         return "a symbolic link is in the way: " + std::string(shown);
-    return std::string(shown) + ": " + std::strerror(error);
+    if (isTheFile && exists && S_ISDIR(info.st_mode))
+        return "a folder of that name is in the way";
+    return isTheFile ? std::string(std::strerror(error)) : std::string(shown) + ": " + std::strerror(error);
 }
 
 bool IsUnsafeComponent(std::string_view component)
@@ -64,7 +68,7 @@ bool CreatePlacedFile(const FilePlace& place, WritableFile& file, std::string& r
         S_ISREG(info.st_mode) && ::unlinkat(folder, place.name.c_str(), 0) == 0)
         descriptor = ::openat(folder, place.name.c_str(), NEW_FILE_FLAGS, FILE_MODE);
     if (descriptor < 0) {
-        reason = Obstacle(folder, place.name, place.relative);
+        reason = Obstacle(folder, place.name, place.relative, true);
         return false;
     }
     file = WritableFile(descriptor);
@@ -107,7 +111,7 @@ std::shared_ptr<const FolderDescriptor> OutputFolder::Folder(std::string_view re
         (::mkdirat(parent->Get(), name.c_str(), FOLDER_MODE) == 0 || errno == EEXIST))
         next = ::openat(parent->Get(), name.c_str(), FOLDER_FLAGS);
     if (next < 0) {
-        reason = Obstacle(parent->Get(), name, relative);
+        reason = Obstacle(parent->Get(), name, relative, false);
         return nullptr;
     }
     if (openFolders.size() >= OPEN_FOLDERS_KEPT)

@@ -225,6 +225,22 @@ TEST(ExtractFaults, LinksInTheOutputFolderAreNeverFollowed)
     EXPECT_EQ(FilesIn(folder / "elsewhere"), (std::vector<std::string>{".keep"}));
 }
 
+TEST(ExtractFaults, WhatIsInTheWayOfAFileIsSaidOnceWithItsName)
+{
+    TempFolder folder;
+    VpkWriter vpk;
+    vpk.Add("a.txt", Bytes("member"));
+    vpk.Add("scripts/x.txt", Bytes("script"));
+    std::string pack = folder.Write("game/pack.vpk", vpk.Bytes());
+    std::filesystem::create_directories(folder / "out/A.txt");
+    folder.Write("out/Scripts", Bytes("a file where a folder goes"));
+
+    CliRun run = RunCliWith({"extract", pack, "-o", folder / "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "vaultpeek-cli: A.txt: a folder of that name is in the way\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "vaultpeek-cli: Scripts/X.txt: Scripts: Not a directory\n")) << run.err;
+}
+
 TEST(ExtractFaults, APackFileInsideAPackFileIsExtractedAsATree)
 {
     TempFolder folder;
