@@ -417,15 +417,9 @@ TEST_F(ClipboardTest, AfterAPasteTheStatusBarCountsAndTheInfoPageListsTheFailure
 
 TEST_F(ClipboardTest, PicturesOverTheSizeBudgetAreListedWithTheirReasonInsteadOfAMessageBoxEach)
 {
-    // Two grey PNGs of 30 000 x 30 000 pixels, small on disk.
-    LibpngFixture huge;
-    huge.width = huge.height = 30000;
-    huge.bitDepth = 1;
-    huge.colourType = 0;
-    huge.rows = {std::vector<uint8_t>(30000, 1)};
     VpkWriter vpk;
-    vpk.Add("huge/a.png", WritePngWithLibpng(huge));
-    vpk.Add("huge/b.png", WritePngWithLibpng(huge));
+    vpk.Add("huge/a.png", WriteFlatGreyPng(30000));
+    vpk.Add("huge/b.png", WriteFlatGreyPng(30000));
     data.Write("game/huge.vpk", vpk.Bytes());
     std::vector<std::string> messages;
     platform::SetMessageSink([&messages](const char*, const char* text) { messages.emplace_back(text); });

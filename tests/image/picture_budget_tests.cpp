@@ -63,17 +63,6 @@ void PutU32(std::vector<uint8_t>& file, size_t offset, uint32_t value)
 }
 
 // A 1-bit grey PNG every row of which is alike: 30 000 x 30 000 pixels take 110 KB.
-std::vector<uint8_t> FlatPng(uint32_t side)
-{
-    LibpngFixture fixture;
-    fixture.width = side;
-    fixture.height = side;
-    fixture.bitDepth = 1;
-    fixture.colourType = 0;
-    fixture.rows = {std::vector<uint8_t>(side, 1)};
-    return WritePngWithLibpng(fixture);
-}
-
 // A run-length grey Targa whose packets each repeat 128 pixels, as many as the picture needs.
 std::vector<uint8_t> FlatTga(uint32_t width, uint32_t height)
 {
@@ -213,7 +202,7 @@ TEST_F(PictureBudgetTest, EveryReaderRefusesPicturesOverTheBudgetWithAMessage)
         int32_t (*load)(const char* name, const uint8_t* bytes, uint32_t size);
         const std::vector<uint8_t>& file;
     };
-    std::vector<uint8_t> png = FlatPng(30000);
+    std::vector<uint8_t> png = WriteFlatGreyPng(30000);
     const Case cases[] = {
         {"huge.png", LoadPng, png},   {"huge.jpg", LoadJpeg, jpeg}, {"huge.tga", LoadTga, tga},
         {"huge.bmp", LoadBmp, bmp},   {"huge.dds", LoadDds, dds},   {"huge.vtf", LoadVtf, vtf},
@@ -251,7 +240,7 @@ TEST_F(PictureBudgetTest, PicturesWithinTheBudgetThatMemoryCannotHoldAreThatFile
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit lets it";
 #else
     // A 1 GiB picture of 32-bit pixels and a 256 MiB one of grey bytes, with 128 MiB to spare.
-    std::vector<uint8_t> png = FlatPng(BUDGET_SIDE);
+    std::vector<uint8_t> png = WriteFlatGreyPng(BUDGET_SIDE);
     std::vector<uint8_t> tga = FlatTga(BUDGET_SIDE, BUDGET_SIDE);
     AddressSpaceLimit limit(uint64_t{128} << 20);
     ASSERT_TRUE(limit.Limited());

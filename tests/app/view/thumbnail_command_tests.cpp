@@ -125,13 +125,7 @@ TEST_F(ThumbnailCommandTest, AModelInsideAPackFileIsDrawnInTheMiddleOfItsThumbna
 
 TEST_F(ThumbnailCommandTest, FilesThatDrawNothingAreListedWithTheirReasonsWithoutAMessageBoxEach)
 {
-    // A grey PNG of 30 000 x 30 000 pixels, small on disk, is over the readers' size budget.
-    LibpngFixture huge;
-    huge.width = huge.height = 30000;
-    huge.bitDepth = 1;
-    huge.colourType = 0;
-    huge.rows = {std::vector<uint8_t>(30000, 1)};
-    data.Write("pictures/huge.png", WritePngWithLibpng(huge));
+    data.Write("pictures/huge.png", WriteFlatGreyPng(30000));
     data.Write("pictures/broken.vtf", Bytes("VTF\0 not really"));
     std::vector<std::string> messages;
     platform::SetMessageSink([&messages](const char*, const char* text) { messages.emplace_back(text); });
