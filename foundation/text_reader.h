@@ -21,8 +21,6 @@ class TextReader {
 public:
     static constexpr uint32_t TOKEN_CAPACITY = 16384;
 
-    // Reads through the FileSystem; defined apart so the rest of foundation stands alone.
-    bool LoadFile(const char* path, uint32_t commentFlags);
     bool LoadMemory(const char* text, uint32_t length, uint32_t commentFlags);
 
     uint32_t LineCount() const { return lineCount; }

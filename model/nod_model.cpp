@@ -12,6 +12,7 @@
 #include "model/record_fields.h"
 #include "platform/real_file.h"
 #include "vfs/file_system.h"
+#include "vfs/text_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -138,16 +139,6 @@ bool FolderPath(char (&path)[PATH_CAPACITY], const std::string& root, const char
                               : FormatPath(path, "%s\\%s\\%s", root.c_str(), folder, name);
     CleanPath(path);
     return whole;
-}
-
-// TextReader::LoadFile through the context's FileSystem: false for a file that is missing,
-// empty or cannot be read.
-bool LoadTextFile(const LoadContext& context, const char* path, uint32_t commentFlags, TextReader& reader)
-{
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes =
-        context.fileSystem != nullptr ? context.fileSystem->ReadWholeFile(path, &size) : nullptr;
-    return bytes && size > 0 && reader.LoadMemory(reinterpret_cast<const char*>(bytes.get()), size, commentFlags);
 }
 
 void ReplaceExtension(char (&path)[PATH_CAPACITY], const char* extension)
@@ -461,7 +452,8 @@ int32_t LoadNamMaterial(const LoadContext& context, const char* path, LoadError&
 {
     RendererStores* stores = context.stores;
     TextReader reader;
-    if (stores == nullptr || path == nullptr || !LoadTextFile(context, path, COMMENT_SEMICOLON, reader)) {
+    if (stores == nullptr || path == nullptr || context.fileSystem == nullptr ||
+        !LoadTextFile(*context.fileSystem, reader, path, COMMENT_SEMICOLON)) {
         error.Refuse(LOAD_MISSING, "the NAM file cannot be read");
         return -1;
     }

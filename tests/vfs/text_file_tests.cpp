@@ -1,12 +1,13 @@
 #include "foundation/text_reader.h"
 #include "tests/support/temp_folder.h"
 #include "vfs/file_system.h"
+#include "vfs/text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-TEST(TextReader, LoadsFilesThroughTheFileSystem)
+TEST(TextFile, LoadsFilesThroughTheFileSystem)
 {
     TempFolder folder;
     FileSystem fileSystem;
@@ -15,9 +16,9 @@ TEST(TextReader, LoadsFilesThroughTheFileSystem)
     folder.Write("empty.txt", {});
 
     TextReader reader;
-    ASSERT_TRUE(reader.LoadFile(path.c_str(), 0));
+    ASSERT_TRUE(LoadTextFile(fileSystem, reader, path.c_str(), 0));
     EXPECT_EQ(reader.LineCount(), 2u);
     EXPECT_STREQ(reader.Line(1), "line two ");
-    EXPECT_FALSE(reader.LoadFile((folder / "empty.txt").c_str(), 0));
-    EXPECT_FALSE(reader.LoadFile((folder / "missing.txt").c_str(), 0));
+    EXPECT_FALSE(LoadTextFile(fileSystem, reader, (folder / "empty.txt").c_str(), 0));
+    EXPECT_FALSE(LoadTextFile(fileSystem, reader, (folder / "missing.txt").c_str(), 0));
 }
