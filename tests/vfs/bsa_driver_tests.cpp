@@ -246,6 +246,40 @@ TEST(BsaDriver, CountsAndLengthsBeyondTheFileKeepTheMembersBeforeThem)
     }
 }
 
+TEST(BsaDriver, RefusalsAndDamageSayWhereAndWhy)
+{
+    std::vector<MemberExtent> extents;
+    const std::vector<uint8_t> good = GameArchive().Bytes(&extents);
+    auto changed = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> bytes = good;
+        PutU32(bytes, at, value);
+        return bytes;
+    };
+    // The file ends inside the record of sound\fx\door.wav, before the name block.
+    std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(extents[2].recordBegin + 8));
+    BsaWriter longName;
+    longName.Add("data", std::string(300, 'n') + ".nif", Bytes("long"));
+    ZipWriter zip;
+    zip.AddFile("readme.txt", Bytes("not a BSA"));
+    const ReasonCase cases[] = {
+        {"a ZIP archive", "mod.bsa", zip.Bytes(), "no BSA signature (BSA\\0) at the start"},
+        {"shorter than the header", "short.bsa", std::vector<uint8_t>(good.begin(), good.begin() + 35),
+         "the file is 35 bytes, shorter than the 36-byte header"},
+        {"version 104", "Fallout - Meshes.bsa", changed(BSA_VERSION_FIELD, 104),
+         "BSA version 104 is not read (103 is)"},
+        {"folder count far beyond the file", "folders.bsa", changed(BSA_FOLDER_COUNT_FIELD, 0xFFFFFFFF),
+         "the folders end after 0 of 4294967295: the file ends"},
+        {"file cut inside the second folder's block", "cut.bsa", cut,
+         "folder 1 ends after 0 of its 2 files: the file ends"},
+        {"name block shorter than its first name", "names.bsa", changed(BSA_FILE_NAMES_LENGTH_FIELD, 8),
+         "folder 1 ends after 0 of its 2 files: a name runs past the end of the name block"},
+        {"a file name longer than a path", "long.bsa", longName.Bytes(),
+         "folder 1 ends after 0 of its 1 files: a name is longer than 259 characters"},
+        {"whole", "Oblivion - Meshes.bsa", good, ""},
+    };
+    ExpectReasons(CreateBsaDriver, cases);
+}
+
 TEST(BsaDriver, ABsaInsideAZipIsListedAndRead)
 {
     BsaWriter bsa(BSA_ARCHIVE_FLAG_COMPRESSED);

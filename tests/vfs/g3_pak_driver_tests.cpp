@@ -1,6 +1,7 @@
 #include "tests/vfs/pack_test_support.h"
 #include "tools/fixtures/deflate.h"
 #include "tools/fixtures/g3_pak_writer.h"
+#include "vfs/drivers/drivers.h"
 #include "vfs/file_system.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,69 @@ TEST(G3PakDriver, DirectoryBoundsOutsideTheFile)
         EXPECT_EQ(MountedNames(fixture.fileSystem, pack), expected);
         EXPECT_EQ(ReadMember(fixture.fileSystem, pack + "/b.txt"), c.listed ? Bytes("bbbb") : std::vector<uint8_t>{});
     }
+}
+
+TEST(G3PakDriver, RefusalsAndDamageSayWhereAndWhy)
+{
+    const std::vector<uint8_t> good = WriteG3Pak({{"readme.txt", Bytes("x"), false}});
+    auto withBounds = [&](uint64_t start, uint64_t end) {
+        std::vector<uint8_t> bytes = good;
+        PutU64(bytes, 32, start);
+        PutU64(bytes, 40, end);
+        return bytes;
+    };
+    // The root folder's files after its head and counts, entries 2 and on.
+    auto rootFiles = [](uint32_t count, const std::function<void(G3PakDirectoryWriter&)>& files) {
+        G3PakDirectoryWriter directory;
+        directory.FolderHead("");
+        directory.Count(0);
+        directory.Count(count);
+        files(directory);
+        return AssembleG3Pak(SHARED_DATA, directory.bytes.bytes);
+    };
+    G3PakDirectoryWriter deep;
+    deep.FolderHead("");
+    for (int i = 0; i < 200; ++i) {
+        deep.Count(1);
+        deep.FolderHead("d");
+    }
+    G3PakDirectoryWriter headOnly;
+    headOnly.FolderHead("");
+    const ReasonCase cases[] = {
+        {"bytes of another kind", "a.pak", Pattern(100, 1), "no Gothic 3 tag (G3V0) at byte 4"},
+        {"shorter than a header", "a.pak", std::vector<uint8_t>(good.begin(), good.begin() + 47),
+         "the file is 47 bytes, shorter than the 48-byte header"},
+        {"directory end before its start", "a.pak", withBounds(GetU64(good, 32), 48),
+         "the directory end 48 is not past its start"},
+        {"directory start past the end of the file", "a.pak", withBounds(0x7FFFFFF0, 0xFFFFFFF0),
+         "the directory starts at byte 2147483632, past the end of the file"},
+        {"a folder cut after its head", "a.pak", AssembleG3Pak(SHARED_DATA, headOnly.bytes.bytes),
+         "the directory block ends at entry 1: a count runs past its end"},
+        {"a name length past the block", "a.pak",
+         rootFiles(3,
+                   [](G3PakDirectoryWriter& d) {
+                       SharedFile(d, "one.txt");
+                       SharedFile(d, "two.txt");
+                       d.bytes.PutU32At(d.bytes.Size() - (4 + 8 + 4), 0x7FFFFFF0);
+                   }),
+         "the directory block ends at entry 3: a string runs past its end"},
+        {"folders nested deeper than any path", "a.pak", AssembleG3Pak(SHARED_DATA, deep.bytes.bytes),
+         "the directory block ends at entry 131: folders nest deeper than 130 levels"},
+        {"a data offset past the file", "a.pak",
+         rootFiles(1,
+                   [](G3PakDirectoryWriter& d) {
+                       d.File("far.bin", 0x7FFFFFFF, SHARED_DATA.size(), SHARED_DATA.size());
+                   }),
+         "entry 2 is left out: its 10 bytes at byte 2147483647 run past the end of the file"},
+        {"a size its stored bytes cannot inflate to", "a.pak",
+         rootFiles(1,
+                   [](G3PakDirectoryWriter& d) {
+                       d.File("bomb.bin", SHARED_OFFSET, SHARED_DATA.size(), 0xC0000000);
+                   }),
+         "entry 2 is left out: its size 3221225472 is more than its 10 stored bytes inflate to"},
+        {"whole", "templates.pak", good, ""},
+    };
+    ExpectReasons(CreateG3PakDriver, cases);
 }
 
 TEST(G3PakDriver, DamagedZlibStreamsReadAsNothing)

@@ -2,6 +2,7 @@
 #include "tools/fixtures/gcf_writer.h"
 #include "tools/fixtures/zip_writer.h"
 #include "vfs/canonical_name.h"
+#include "vfs/drivers/drivers.h"
 #include "vfs/file_system.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,45 @@ TEST(GcfDriver, DamagedDirectoriesKeepTheMembersReadBeforeTheDamage)
         for (const std::string& name : c.listed)
             EXPECT_EQ(ReadMember(fixture.fileSystem, pack + "/" + name), contents[name]) << name;
     }
+}
+
+TEST(GcfDriver, RefusalsAndDamageSayWhereAndWhy)
+{
+    const GcfImage good = WriteGcf({{"a.txt", Bytes("aaa")}, {"f/x.txt", Bytes("xx")}, {"f/y.txt", Bytes("yyyyy")}});
+    auto changed = [&](size_t at, uint32_t value) {
+        GcfImage image = good;
+        image.PutU32At(at, value);
+        return image.bytes;
+    };
+    auto item = [&](const char* path, GcfField field) { return good.ItemField(good.ItemIndex(path), field); };
+    std::vector<uint8_t> cut = good.bytes;
+    cut.resize(good.itemsOffset + 30);
+    const std::string atF = "the item tree is cut at item " + std::to_string(good.ItemIndex("f"));
+    const std::string linkedTwice = atF + ": it is linked a second time";
+    const std::string namePastNames = atF + ": its name offset 16777215 lies past the";
+    const std::string tooLarge =
+        "item " + std::to_string(good.ItemIndex("a.txt")) + " is left out: its size 3221225472";
+    const ReasonCase cases[] = {
+        {"bytes of another kind", "cache.gcf", Pattern(100, 1), "no GCF header at the start"},
+        {"shorter than the header", "cache.gcf", std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + 43),
+         "the file is 43 bytes, shorter than the 44-byte header"},
+        {"version 5", "cache.gcf", changed(8, 5), "GCF version 5 is not read (6 is)"},
+        {"block entry count past the file", "cache.gcf", changed(44, 0x40000000),
+         "the file ends inside the block entries: 30064771072 bytes at byte 76"},
+        {"cut inside the directory items", "cache.gcf", cut, "the file ends inside the directory items"},
+        {"block size 0", "cache.gcf", changed(good.dataBlockHeaderOffset + GCF_FIELD_DATA_BLOCK_SIZE, 0),
+         "the data block header gives a block size of 0"},
+        {"next index past the item table", "cache.gcf", changed(item("a.txt", GCF_FIELD_ITEM_NEXT), 0x7FFFFFFF),
+         "the item tree is cut at item 2147483647: it lies past the"},
+        {"a folder is its own first child", "cache.gcf", changed(item("f", GCF_FIELD_ITEM_FIRST), good.ItemIndex("f")),
+         linkedTwice.c_str()},
+        {"name offset past the names", "cache.gcf", changed(item("f", GCF_FIELD_ITEM_NAME_OFFSET), 0xFFFFFF),
+         namePastNames.c_str()},
+        {"an item larger than the cache file", "cache.gcf", changed(item("a.txt", GCF_FIELD_ITEM_SIZE), 0xC0000000),
+         tooLarge.c_str()},
+        {"whole", "cache.gcf", good.bytes, ""},
+    };
+    ExpectReasons(CreateGcfDriver, cases);
 }
 
 TEST(GcfDriver, PathsLongerThanAPathBufferAreLeftOut)

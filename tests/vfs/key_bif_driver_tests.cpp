@@ -233,6 +233,59 @@ TEST(KeyBifDriver, DamagedTablesKeepTheMembersBeforeTheDamage)
     }
 }
 
+TEST(KeyBifDriver, RefusalsAndDamageSayWhereAndWhy)
+{
+    std::vector<KeyBifFile> bifs = GameBifs();
+    const std::vector<uint8_t> good = KeyFileBytes(bifs);
+    auto changed = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> bytes = good;
+        PutU32(bytes, at, value);
+        return bytes;
+    };
+    std::vector<uint8_t> older = good;
+    std::memcpy(older.data(), "KEY V1  ", 8);
+    // Offered alone, the key finds none of its BIF files beside it.
+    const ReasonCase cases[] = {
+        {"a BIF file", "bif.key", BifFileBytes(bifs[0]), "no KEY signature (KEY V1.1) at the start"},
+        {"version V1 of the older games", "old.key", older, "KEY version V1 is not read (V1.1 is)"},
+        {"shorter than the header", "short.key", std::vector<uint8_t>(good.begin(), good.begin() + 67),
+         "the file is 67 bytes, shorter than the 68-byte header"},
+        {"key count far beyond the file", "count.key", changed(KEY_COUNT_FIELD, 0xFFFFFFFF),
+         "the key entries end after 5 of 4294967295: the file ends"},
+        {"key table beyond the file", "table.key", changed(KEY_TABLE_FIELD, 0xFFFFFFF0),
+         "the key entries end after 0 of 5: the file ends"},
+        {"sounds BIF name offset beyond the file", "name.key", changed(KEY_BIF_TABLE + 12 + 4, 0x7FFFFFFF),
+         "key entry 4 is left out: its BIF 1 has no usable name"},
+        {"BIF files missing", "chitin.key", good, "the BIF file data/templates.bif cannot be read"},
+        {"whole, naming a BIF file without resources", "empty.key", KeyFileBytes({{"data\\empty.bif", {}}}), ""},
+    };
+    ExpectReasons(CreateKeyBifDriver, cases);
+
+    // Beside the key, the first BIF file that cannot give its members is named.
+    const std::vector<uint8_t> templates = BifFileBytes(bifs[0]);
+    struct BifCase {
+        const char* what;
+        std::vector<uint8_t> templates;
+        std::string warning;
+    };
+    const BifCase bifCases[] = {
+        {"whole", templates, ""},
+        {"cut inside its resource records", std::vector<uint8_t>(templates.begin(), templates.begin() + 40),
+         "the BIF file data/templates.bif is 40 bytes, shorter than its resource records (80 bytes)"},
+        {"of another kind", Bytes("2DA V2.0"),
+         "no BIF signature (BIFF) at the start of the BIF file data/templates.bif"},
+    };
+    for (const BifCase& item : bifCases) {
+        KeySetOnDisk set(bifs);
+        set.folder.Write("data/templates.bif", item.templates);
+        std::unique_ptr<ArchiveDriver> driver = CreateKeyBifDriver();
+        driver->Init(16);
+        LoadError damage;
+        EXPECT_GE(driver->Open(set.path, [](PackEntry&&) {}, &damage), 0) << item.what;
+        EXPECT_EQ(damage.warning, item.warning) << item.what;
+    }
+}
+
 TEST(KeyBifDriver, ReopenedSlotsServeTheirOwnMembers)
 {
     TempFolder folder;

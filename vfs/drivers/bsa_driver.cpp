@@ -1,5 +1,6 @@
 #include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
+#include "vfs/drivers/header_bytes.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 #include "vfs/drivers/slot_values.h"
@@ -56,19 +57,26 @@ BsaLayout LayoutOf(const std::vector<uint8_t>& header)
     return layout;
 }
 
-// The next terminated name of the name block; false when the block ends first.
-bool ReadFileName(SequentialReader& names, uint64_t namesEnd, std::string& name)
+// Why the folders or a folder's files end before their counts.
+constexpr const char* BSA_FILE_ENDS = "the file ends";
+constexpr const char* BSA_NAME_TOO_LONG = "a name is longer than 259 characters";
+constexpr const char* BSA_NAME_PAST_BLOCK = "a name runs past the end of the name block";
+
+// The next terminated name of the name block; null, or why the block gives none.
+const char* ReadFileName(SequentialReader& names, uint64_t namesEnd, std::string& name)
 {
     name.clear();
     char c = 0;
-    while (names.Position() < namesEnd && names.Read(&c, 1)) {
+    while (names.Position() < namesEnd) {
+        if (!names.Read(&c, 1))
+            return BSA_FILE_ENDS;
         if (c == '\0')
-            return true;
+            return nullptr;
         if (name.size() == BSA_LONGEST_FILE_NAME)
-            return false;
+            return BSA_NAME_TOO_LONG;
         name += c;
     }
-    return false;
+    return BSA_NAME_PAST_BLOCK;
 }
 
 // The folder name of a block: a length byte counting the terminator, then the name.
@@ -112,10 +120,18 @@ private:
 
 bool BsaDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
-    header.resize(BSA_HEADER_SIZE);
-    return file.ReadExact(0, header.data(), BSA_HEADER_SIZE) &&
-           std::memcmp(header.data(), BSA_FILE_ID, sizeof BSA_FILE_ID) == 0 &&
-           ReadU32(&header[BSA_HEADER_VERSION]) == BSA_VERSION;
+    if (!ReadHeaderBytes(file, BSA_HEADER_SIZE, header, refusal))
+        return false;
+    if (std::memcmp(header.data(), BSA_FILE_ID, sizeof BSA_FILE_ID) != 0) {
+        refusal.Refuse(LOAD_NOT_RECOGNISED, "no BSA signature (BSA\\0) at the start");
+        return false;
+    }
+    uint32_t version = ReadU32(&header[BSA_HEADER_VERSION]);
+    if (version != BSA_VERSION) {
+        refusal.Refuse(LOAD_UNSUPPORTED, "BSA version %u is not read (%u is)", version, BSA_VERSION);
+        return false;
+    }
+    return true;
 }
 
 void BsaDriver::DescribeMember(const platform::RealFile& file, uint64_t fileSize, bool compressedByDefault,
@@ -154,14 +170,20 @@ void BsaDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
     uint8_t folderRecord[BSA_FOLDER_RECORD_SIZE];
     uint8_t fileRecord[BSA_FILE_RECORD_SIZE];
     // Counts larger than the file end where the bytes end: every step reads from the file.
-    bool intact = true;
-    for (uint32_t folder = 0; folder < layout.folderCount && intact; ++folder) {
-        intact = folders.Read(folderRecord, sizeof folderRecord) && ReadFolderName(blocks, prefix);
-        uint32_t fileCount = intact ? ReadU32(folderRecord + BSA_FOLDER_FILE_COUNT) : 0;
-        for (uint32_t i = 0; i < fileCount && intact; ++i) {
-            intact = blocks.Read(fileRecord, sizeof fileRecord) && ReadFileName(names, layout.namesEnd, fileName);
-            if (!intact)
+    const char* fault = nullptr;
+    for (uint32_t folder = 0; folder < layout.folderCount && fault == nullptr; ++folder) {
+        if (!folders.Read(folderRecord, sizeof folderRecord) || !ReadFolderName(blocks, prefix)) {
+            damage.Warn("the folders end after %u of %u: %s", folder, layout.folderCount, BSA_FILE_ENDS);
+            break;
+        }
+        uint32_t fileCount = ReadU32(folderRecord + BSA_FOLDER_FILE_COUNT);
+        for (uint32_t i = 0; i < fileCount; ++i) {
+            fault = blocks.Read(fileRecord, sizeof fileRecord) ? ReadFileName(names, layout.namesEnd, fileName)
+                                                               : BSA_FILE_ENDS;
+            if (fault != nullptr) {
+                damage.Warn("folder %u ends after %u of its %u files: %s", folder + 1, i, fileCount, fault);
                 break;
+            }
             PackEntry entry;
             entry.archive = archive;
             bool isCompressed = false;

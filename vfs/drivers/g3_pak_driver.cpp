@@ -1,5 +1,6 @@
 #include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
+#include "vfs/drivers/header_bytes.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 
@@ -27,33 +28,29 @@ constexpr size_t G3PAK_FILE_SIZE = 16;
 // A path of 260 characters holds at most 130 folder levels.
 constexpr uint32_t G3PAK_DEEPEST_FOLDER = 130;
 
-// A member whose stored bytes lie outside the pack file, or whose size is more than its
-// stored bytes can inflate to, cannot be read; listing it would have readers allocate
-// what the file cannot hold.
-bool FitsInFile(uint32_t location, uint32_t storedSize, uint32_t size, uint64_t fileSize)
-{
-    if (uint64_t{location} + storedSize > fileSize)
-        return false;
-    return storedSize == size || size <= storedSize * DEFLATE_LARGEST_RATIO;
-}
+constexpr const char* G3PAK_STRING_CUT = "a string runs past its end";
 
 // Reads the entries of one directory block; every read is checked against the block, and
 // the first damaged entry ends the whole directory.
 class DirectoryReader {
 public:
-    DirectoryReader(int16_t archive, const std::vector<uint8_t>& block, uint64_t fileSize, const AddEntryFn& addEntry)
-        : archive(archive), block(block), fileSize(fileSize), addEntry(addEntry)
+    DirectoryReader(int16_t archive, const std::vector<uint8_t>& block, uint64_t fileSize, const AddEntryFn& addEntry,
+                    LoadError& damage)
+        : archive(archive), block(block), fileSize(fileSize), addEntry(addEntry), damage(damage)
     {
     }
 
     bool Entry(uint32_t depth)
     {
+        ++entryNumber;
         const uint8_t* head = Take(G3PAK_HEAD_SIZE);
         if (head == nullptr)
-            return false;
+            return Stop("the entry's head runs past its end");
         if ((ReadU32(head + G3PAK_HEAD_ATTRIBUTES) & G3PAK_ATTRIBUTE_FOLDER) == 0)
             return File();
-        if (depth >= G3PAK_DEEPEST_FOLDER || !String(nullptr))
+        if (depth >= G3PAK_DEEPEST_FOLDER)
+            return Stop("folders nest deeper than 130 levels");
+        if (!String(nullptr))
             return false;
         return Entries(depth + 1) && Entries(depth + 1);
     }
@@ -64,7 +61,7 @@ private:
     {
         const uint8_t* count = Take(4);
         if (count == nullptr)
-            return false;
+            return Stop("a count runs past its end");
         for (uint32_t i = ReadU32(count); i > 0; --i) {
             if (!Entry(depth))
                 return false;
@@ -75,13 +72,15 @@ private:
     bool File()
     {
         const uint8_t* fields = Take(G3PAK_FILE_FIELDS_SIZE);
+        if (fields == nullptr)
+            return Stop("the file fields run past its end");
         std::string_view name;
-        if (fields == nullptr || !String(&name) || !String(nullptr))
+        if (!String(&name) || !String(nullptr))
             return false;
         auto location = static_cast<uint32_t>(ReadU64(fields + G3PAK_FILE_DATA_OFFSET));
         auto storedSize = static_cast<uint32_t>(ReadU64(fields + G3PAK_FILE_STORED_SIZE));
         auto size = static_cast<uint32_t>(ReadU64(fields + G3PAK_FILE_SIZE));
-        if (name.empty() || !FitsInFile(location, storedSize, size, fileSize))
+        if (name.empty() || !FitsInFile(location, storedSize, size))
             return true;
         PackEntry entry;
         entry.archive = archive;
@@ -93,23 +92,48 @@ private:
         return true;
     }
 
+    // A member whose stored bytes lie outside the pack file, or whose size is more than its
+    // stored bytes can inflate to, cannot be read; listing it would have readers allocate
+    // what the file cannot hold. It is left out, and damage says so.
+    bool FitsInFile(uint32_t location, uint32_t storedSize, uint32_t size)
+    {
+        if (uint64_t{location} + storedSize > fileSize) {
+            damage.Warn("entry %u is left out: its %u bytes at byte %u run past the end of the file", entryNumber,
+                        storedSize, location);
+            return false;
+        }
+        if (storedSize != size && size > storedSize * DEFLATE_LARGEST_RATIO) {
+            damage.Warn("entry %u is left out: its size %u is more than its %u stored bytes inflate to", entryNumber,
+                        size, storedSize);
+            return false;
+        }
+        return true;
+    }
+
     // A 4-byte length, then the characters and a terminator when the length is not 0.
     bool String(std::string_view* text)
     {
         const uint8_t* length = Take(4);
         if (length == nullptr)
-            return false;
+            return Stop(G3PAK_STRING_CUT);
         uint32_t count = ReadU32(length);
         if (count == 0)
             return true;
         if (count > block.size() - position)
-            return false;
+            return Stop(G3PAK_STRING_CUT);
         const auto* characters = reinterpret_cast<const char*>(Take(size_t{count} + 1));
         if (characters == nullptr)
-            return false;
+            return Stop(G3PAK_STRING_CUT);
         if (text != nullptr)
             *text = std::string_view(characters, strnlen(characters, count));
         return true;
+    }
+
+    // Says where the directory ends and why; false, for the callers to pass on.
+    bool Stop(const char* cause)
+    {
+        damage.Warn("the directory block ends at entry %u: %s", entryNumber, cause);
+        return false;
     }
 
     const uint8_t* Take(size_t count)
@@ -125,7 +149,9 @@ private:
     const std::vector<uint8_t>& block;
     uint64_t fileSize;
     const AddEntryFn& addEntry;
+    LoadError& damage;
     size_t position = 0;
+    uint32_t entryNumber = 0; // of the entry being read, counted from 1
 };
 
 // Serves Gothic 3 pack files: a tree of entries between two offsets of the header; members
@@ -146,10 +172,20 @@ protected:
 
 bool G3PakDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
-    header.resize(G3PAK_HEADER_SIZE);
-    return file.ReadExact(0, header.data(), G3PAK_HEADER_SIZE) &&
-           std::memcmp(header.data() + G3PAK_HEADER_TAG, G3PAK_TAG, std::strlen(G3PAK_TAG)) == 0 &&
-           ReadU64(&header[G3PAK_HEADER_DIRECTORY_END]) > ReadU64(&header[G3PAK_HEADER_DIRECTORY_START]);
+    if (!ReadHeaderBytes(file, G3PAK_HEADER_SIZE, header, refusal))
+        return false;
+    if (std::memcmp(header.data() + G3PAK_HEADER_TAG, G3PAK_TAG, std::strlen(G3PAK_TAG)) != 0) {
+        refusal.Refuse(LOAD_NOT_RECOGNISED, "no Gothic 3 tag (%s) at byte %zu", G3PAK_TAG, G3PAK_HEADER_TAG);
+        return false;
+    }
+    uint64_t start = ReadU64(&header[G3PAK_HEADER_DIRECTORY_START]);
+    uint64_t end = ReadU64(&header[G3PAK_HEADER_DIRECTORY_END]);
+    if (end <= start) {
+        refusal.Refuse(LOAD_DAMAGED, "the directory end %llu is not past its start %llu",
+                       static_cast<unsigned long long>(end), static_cast<unsigned long long>(start));
+        return false;
+    }
+    return true;
 }
 
 // The directory block runs to the directory end, or to the end of the file where the
@@ -161,12 +197,21 @@ void G3PakDriver::ReadDirectory(int16_t archive, const platform::RealFile& file,
     auto start = static_cast<uint32_t>(ReadU64(&header[G3PAK_HEADER_DIRECTORY_START]));
     auto end = static_cast<uint32_t>(ReadU64(&header[G3PAK_HEADER_DIRECTORY_END]));
     uint64_t last = std::min<uint64_t>(end, fileSize);
-    if (last <= start)
+    if (start >= fileSize) {
+        damage.Warn("the directory starts at byte %u, past the end of the file (%llu bytes)", start,
+                    static_cast<unsigned long long>(fileSize));
         return;
+    }
+    if (last <= start) {
+        damage.Warn("the directory end %u is not past its start %u", end, start);
+        return;
+    }
     std::vector<uint8_t> block(static_cast<size_t>(last - start));
-    if (!file.ReadExact(start, block.data(), static_cast<uint32_t>(block.size())))
+    if (!file.ReadExact(start, block.data(), static_cast<uint32_t>(block.size()))) {
+        damage.Warn("the directory block cannot be read");
         return;
-    DirectoryReader(archive, block, fileSize, addEntry).Entry(0);
+    }
+    DirectoryReader(archive, block, fileSize, addEntry, damage).Entry(0);
 }
 
 bool G3PakDriver::Span(const PackEntry& entry, MemberSpan& span) const

@@ -1,5 +1,6 @@
 #include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
+#include "vfs/drivers/header_bytes.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 #include "vfs/drivers/slot_values.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr uint32_t GCF_HEADER_SIZE = 44;
 constexpr uint32_t GCF_VERSION = 6;
+// The header's first two words are 1 in every cache file, whatever its version.
+constexpr uint32_t GCF_HEADER_LEADING_WORD = 1;
 
 constexpr uint32_t GCF_BLOCK_ENTRY_HEADER_SIZE = 32;
 constexpr uint32_t GCF_BLOCK_ENTRY_SIZE = 28;
@@ -26,6 +29,7 @@ constexpr uint32_t GCF_CHECKSUM_HEADER_SIZE = 8;
 constexpr uint32_t GCF_DATA_BLOCK_HEADER_SIZE = 24;
 
 // Offsets of the values used, inside their records.
+constexpr size_t GCF_HEADER_SECOND_WORD = 4;
 constexpr size_t GCF_HEADER_VERSION = 8;
 constexpr size_t GCF_BLOCK_ENTRY_DATA_SIZE = 8;
 constexpr size_t GCF_BLOCK_ENTRY_FIRST_BLOCK = 12;
@@ -68,27 +72,51 @@ struct GcfDirectory {
     uint32_t itemCount = 0;
 };
 
+// Whether size bytes from the reader's position lie inside the file; where they do not,
+// damage says which part the file ends inside.
+bool PartFits(const SequentialReader& reader, uint64_t size, const char* part, LoadError& damage)
+{
+    if (size <= reader.Remaining())
+        return true;
+    damage.Warn("the file ends inside the %s: %llu bytes at byte %llu, %llu left", part,
+                static_cast<unsigned long long>(size), static_cast<unsigned long long>(reader.Position()),
+                static_cast<unsigned long long>(reader.Remaining()));
+    return false;
+}
+
 // A part of the file; one that runs past the end of the file fails before anything is
 // allocated for it.
-bool ReadPart(SequentialReader& reader, uint64_t size, std::vector<uint8_t>& bytes)
+bool ReadPart(SequentialReader& reader, uint64_t size, const char* part, std::vector<uint8_t>& bytes,
+              LoadError& damage)
 {
-    if (size > reader.Remaining())
+    if (!PartFits(reader, size, part, damage))
         return false;
     bytes.resize(static_cast<size_t>(size));
-    return reader.Read(bytes.data(), bytes.size());
+    if (reader.Read(bytes.data(), bytes.size()))
+        return true;
+    damage.Warn("the %s cannot be read", part);
+    return false;
+}
+
+// Moves past a part of the file that is not needed.
+bool SkipPart(SequentialReader& reader, uint64_t size, const char* part, LoadError& damage)
+{
+    return PartFits(reader, size, part, damage) && reader.Skip(size);
 }
 
 // A header whose first word counts the records, then the records.
-bool ReadTable(SequentialReader& reader, uint64_t headerSize, uint64_t recordSize, std::vector<uint8_t>& records)
+bool ReadTable(SequentialReader& reader, uint64_t headerSize, uint64_t recordSize, const char* part,
+               std::vector<uint8_t>& records, LoadError& damage)
 {
     std::vector<uint8_t> header;
-    return ReadPart(reader, headerSize, header) && ReadPart(reader, ReadU32(header.data()) * recordSize, records);
+    return ReadPart(reader, headerSize, part, header, damage) &&
+           ReadPart(reader, ReadU32(header.data()) * recordSize, part, records, damage);
 }
 
-bool ReadBlockEntries(SequentialReader& reader, GcfTables& tables)
+bool ReadBlockEntries(SequentialReader& reader, GcfTables& tables, LoadError& damage)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadTable(reader, GCF_BLOCK_ENTRY_HEADER_SIZE, GCF_BLOCK_ENTRY_SIZE, bytes))
+    if (!ReadTable(reader, GCF_BLOCK_ENTRY_HEADER_SIZE, GCF_BLOCK_ENTRY_SIZE, "block entries", bytes, damage))
         return false;
     tables.blockEntries.resize(bytes.size() / GCF_BLOCK_ENTRY_SIZE);
     for (size_t i = 0; i < tables.blockEntries.size(); ++i) {
@@ -100,10 +128,11 @@ bool ReadBlockEntries(SequentialReader& reader, GcfTables& tables)
     return true;
 }
 
-bool ReadFragmentationMap(SequentialReader& reader, GcfTables& tables)
+bool ReadFragmentationMap(SequentialReader& reader, GcfTables& tables, LoadError& damage)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadTable(reader, GCF_FRAGMENTATION_HEADER_SIZE, GCF_FRAGMENTATION_ENTRY_SIZE, bytes))
+    if (!ReadTable(reader, GCF_FRAGMENTATION_HEADER_SIZE, GCF_FRAGMENTATION_ENTRY_SIZE, "fragmentation map", bytes,
+                   damage))
         return false;
     tables.fragmentationMap.resize(bytes.size() / GCF_FRAGMENTATION_ENTRY_SIZE);
     for (size_t i = 0; i < tables.fragmentationMap.size(); ++i)
@@ -111,10 +140,10 @@ bool ReadFragmentationMap(SequentialReader& reader, GcfTables& tables)
     return true;
 }
 
-bool ReadDirectoryParts(SequentialReader& reader, GcfDirectory& directory)
+bool ReadDirectoryParts(SequentialReader& reader, GcfDirectory& directory, LoadError& damage)
 {
     std::vector<uint8_t> header;
-    if (!ReadPart(reader, GCF_DIRECTORY_HEADER_SIZE, header))
+    if (!ReadPart(reader, GCF_DIRECTORY_HEADER_SIZE, "directory header", header, damage))
         return false;
     directory.itemCount = ReadU32(&header[GCF_DIRECTORY_ITEM_COUNT]);
     uint64_t itemCount = directory.itemCount;
@@ -123,16 +152,18 @@ bool ReadDirectoryParts(SequentialReader& reader, GcfDirectory& directory)
                               ReadU32(&header[GCF_DIRECTORY_COPY_COUNT]) +
                               ReadU32(&header[GCF_DIRECTORY_LOCAL_COUNT]);
     uint64_t skipped = skippedEntries * GCF_TABLE_ENTRY_SIZE + GCF_DIRECTORY_MAP_HEADER_SIZE;
-    return ReadPart(reader, itemCount * GCF_ITEM_SIZE, directory.items) &&
-           ReadPart(reader, ReadU32(&header[GCF_DIRECTORY_NAME_SIZE]), directory.names) && reader.Skip(skipped) &&
-           ReadPart(reader, itemCount * GCF_TABLE_ENTRY_SIZE, directory.directoryMap);
+    return ReadPart(reader, itemCount * GCF_ITEM_SIZE, "directory items", directory.items, damage) &&
+           ReadPart(reader, ReadU32(&header[GCF_DIRECTORY_NAME_SIZE]), "item names", directory.names, damage) &&
+           SkipPart(reader, skipped, "tables before the directory map", damage) &&
+           ReadPart(reader, itemCount * GCF_TABLE_ENTRY_SIZE, "directory map", directory.directoryMap, damage);
 }
 
-bool ReadDataBlockHeader(SequentialReader& reader, GcfTables& tables)
+bool ReadDataBlockHeader(SequentialReader& reader, GcfTables& tables, LoadError& damage)
 {
     std::vector<uint8_t> header;
-    if (!ReadPart(reader, GCF_CHECKSUM_HEADER_SIZE, header) || !reader.Skip(ReadU32(&header[GCF_CHECKSUM_SIZE])) ||
-        !ReadPart(reader, GCF_DATA_BLOCK_HEADER_SIZE, header))
+    if (!ReadPart(reader, GCF_CHECKSUM_HEADER_SIZE, "checksum header", header, damage) ||
+        !SkipPart(reader, ReadU32(&header[GCF_CHECKSUM_SIZE]), "checksums", damage) ||
+        !ReadPart(reader, GCF_DATA_BLOCK_HEADER_SIZE, "data block header", header, damage))
         return false;
     tables.dataBlockCount = ReadU32(&header[GCF_DATA_BLOCK_COUNT]);
     tables.blockSize = ReadU32(&header[GCF_DATA_BLOCK_SIZE]);
@@ -145,9 +176,9 @@ bool ReadDataBlockHeader(SequentialReader& reader, GcfTables& tables)
 class DirectoryWalk {
 public:
     DirectoryWalk(int16_t archive, const GcfDirectory& directory, const GcfTables& tables, uint64_t fileSize,
-                  const AddEntryFn& addEntry)
+                  const AddEntryFn& addEntry, LoadError& damage)
         : archive(archive), directory(directory), tables(tables), fileSize(fileSize), addEntry(addEntry),
-          visited(directory.itemCount, false)
+          damage(damage), visited(directory.itemCount, false)
     {
     }
 
@@ -168,13 +199,15 @@ public:
 private:
     void Visit(uint32_t index, const std::string& folder, std::vector<std::pair<uint32_t, std::string>>& pending)
     {
-        if (index >= directory.itemCount || visited[index])
+        if (!Enter(index))
             return;
-        visited[index] = true;
         const uint8_t* item = directory.items.data() + size_t{index} * GCF_ITEM_SIZE;
         uint32_t nameOffset = ReadU32(item + GCF_ITEM_NAME_OFFSET);
-        if (nameOffset >= directory.names.size())
+        if (nameOffset >= directory.names.size()) {
+            damage.Warn("the item tree is cut at item %u: its name offset %u lies past the %zu bytes of names", index,
+                        nameOffset, directory.names.size());
             return;
+        }
         // Names are measured no further than a path can reach, so that many items sharing
         // one huge name cost no more than short ones.
         const char* name = reinterpret_cast<const char*>(directory.names.data()) + nameOffset;
@@ -198,12 +231,34 @@ private:
             pending.emplace_back(first, std::move(path));
     }
 
+    // Whether the walk goes on to the item: a link past the item table, or to an item met
+    // before, cuts the tree there.
+    bool Enter(uint32_t index)
+    {
+        if (index >= directory.itemCount) {
+            damage.Warn("the item tree is cut at item %u: it lies past the %u items", index, directory.itemCount);
+            return false;
+        }
+        if (visited[index]) {
+            damage.Warn("the item tree is cut at item %u: it is linked a second time", index);
+            return false;
+        }
+        visited[index] = true;
+        return true;
+    }
+
     // Files without data, without a readable chain or larger than the cache file itself
-    // are left out.
+    // are left out. A cache lists files it has not fetched yet, so only a size beyond the
+    // file is said in damage.
     void Report(uint32_t index, size_t nameLength, std::string&& path, uint32_t size)
     {
         uint32_t firstBlockEntry = ReadU32(&directory.directoryMap[size_t{index} * GCF_TABLE_ENTRY_SIZE]);
-        if (nameLength == 0 || size == 0 || size > fileSize || firstBlockEntry == tables.dataBlockCount ||
+        if (size > fileSize) {
+            damage.Warn("item %u is left out: its size %u is larger than the file (%llu bytes)", index, size,
+                        static_cast<unsigned long long>(fileSize));
+            return;
+        }
+        if (nameLength == 0 || size == 0 || firstBlockEntry == tables.dataBlockCount ||
             firstBlockEntry >= tables.blockEntries.size())
             return;
         PackEntry entry;
@@ -220,6 +275,7 @@ private:
     const GcfTables& tables;
     uint64_t fileSize;
     const AddEntryFn& addEntry;
+    LoadError& damage;
     std::vector<bool> visited;
 };
 
@@ -246,8 +302,17 @@ private:
 
 bool GcfDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
-    header.resize(GCF_HEADER_SIZE);
-    return file.ReadExact(0, header.data(), GCF_HEADER_SIZE) && ReadU32(&header[GCF_HEADER_VERSION]) == GCF_VERSION;
+    if (!ReadHeaderBytes(file, GCF_HEADER_SIZE, header, refusal))
+        return false;
+    uint32_t version = ReadU32(&header[GCF_HEADER_VERSION]);
+    if (version == GCF_VERSION)
+        return true;
+    if (ReadU32(&header[0]) != GCF_HEADER_LEADING_WORD ||
+        ReadU32(&header[GCF_HEADER_SECOND_WORD]) != GCF_HEADER_LEADING_WORD)
+        refusal.Refuse(LOAD_NOT_RECOGNISED, "no GCF header at the start (expected the words 1 and 1)");
+    else
+        refusal.Refuse(LOAD_UNSUPPORTED, "GCF version %u is not read (%u is)", version, GCF_VERSION);
+    return false;
 }
 
 void GcfDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>&,
@@ -256,10 +321,14 @@ void GcfDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
     GcfTables tables;
     GcfDirectory directory;
     SequentialReader reader(file, GCF_HEADER_SIZE);
-    if (!ReadBlockEntries(reader, tables) || !ReadFragmentationMap(reader, tables) ||
-        !ReadDirectoryParts(reader, directory) || !ReadDataBlockHeader(reader, tables) || tables.blockSize == 0)
+    if (!ReadBlockEntries(reader, tables, damage) || !ReadFragmentationMap(reader, tables, damage) ||
+        !ReadDirectoryParts(reader, directory, damage) || !ReadDataBlockHeader(reader, tables, damage))
         return;
-    DirectoryWalk(archive, directory, tables, file.Size(), addEntry).Run();
+    if (tables.blockSize == 0) {
+        damage.Warn("the data block header gives a block size of 0");
+        return;
+    }
+    DirectoryWalk(archive, directory, tables, file.Size(), addEntry, damage).Run();
     slotTables.Reset(archive) = std::move(tables);
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
+#include "vfs/drivers/header_bytes.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 #include "vfs/drivers/slot_values.h"
@@ -13,7 +14,10 @@
 namespace {
 
 constexpr uint32_t KEY_HEADER_SIZE = 68;
-constexpr char KEY_SIGNATURE[] = "KEY V1.1"; // file type, then version
+constexpr char KEY_FILE_TYPE[] = "KEY ";
+constexpr char KEY_VERSION[] = "V1.1";
+constexpr size_t KEY_HEADER_VERSION = 4;
+constexpr size_t KEY_VERSION_SIZE = 4;
 constexpr size_t KEY_HEADER_KEY_COUNT = 12;
 constexpr size_t KEY_HEADER_KEY_TABLE = 24;
 
@@ -30,6 +34,7 @@ constexpr size_t KEY_ENTRY_BIF_HALF = 24;
 constexpr unsigned KEY_BIF_INDEX_SHIFT = 4;
 constexpr size_t KEY_BIF_INDEX_COUNT = 4096; // the index has 12 bits
 
+constexpr char BIF_FILE_TYPE[] = "BIFF";
 constexpr uint64_t BIF_RESOURCE_TABLE = 20;
 constexpr uint64_t BIF_RESOURCE_RECORD_SIZE = 20;
 constexpr size_t BIF_RESOURCE_OFFSET = 8;
@@ -125,6 +130,55 @@ int32_t AddBif(KeySet& set, const std::string& keyFolder, std::string_view bifNa
     return static_cast<int32_t>(set.bifs.size() - 1);
 }
 
+// The version field of a header as people read it: trailing spaces dropped, bytes that are
+// not printable shown as '?'.
+std::string VersionText(const uint8_t* field)
+{
+    std::string text(reinterpret_cast<const char*>(field), KEY_VERSION_SIZE);
+    text.erase(text.find_last_not_of(' ') + 1);
+    for (char& c : text) {
+        if (c < ' ' || c > '~')
+            c = '?';
+    }
+    return text;
+}
+
+// Says in damage whether the BIF file cannot give its members: it cannot be opened, is not
+// a BIF file, or ends before the last resource record they name. True when it can.
+bool CheckBif(const KeySet& set, const KeyBif& bif, LoadError& damage)
+{
+    std::string name = bif.folder.substr(0, bif.folder.size() - 1);
+    platform::RealFile file;
+    if (!file.Open(bif.path)) {
+        damage.Warn("the BIF file %s cannot be read", name.c_str());
+        return false;
+    }
+    char fileType[sizeof BIF_FILE_TYPE - 1];
+    if (!file.ReadExact(0, fileType, sizeof fileType) || std::memcmp(fileType, BIF_FILE_TYPE, sizeof fileType) != 0) {
+        damage.Warn("no BIF signature (%s) at the start of the BIF file %s", BIF_FILE_TYPE, name.c_str());
+        return false;
+    }
+    uint16_t last = 0;
+    for (uint32_t index : bif.members)
+        last = std::max(last, set.members[index].resource);
+    uint64_t recordsEnd = BIF_RESOURCE_TABLE + BIF_RESOURCE_RECORD_SIZE * (last + 1u);
+    if (file.Size() < recordsEnd) {
+        damage.Warn("the BIF file %s is %llu bytes, shorter than its resource records (%llu bytes)", name.c_str(),
+                    static_cast<unsigned long long>(file.Size()), static_cast<unsigned long long>(recordsEnd));
+        return false;
+    }
+    return true;
+}
+
+// Names in damage the first BIF file that cannot give the members listed from it.
+void WarnOfUnusableBif(const KeySet& set, LoadError& damage)
+{
+    for (const KeyBif& bif : set.bifs) {
+        if (!bif.members.empty() && !CheckBif(set, bif, damage))
+            return;
+    }
+}
+
 std::string FolderOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
@@ -166,9 +220,18 @@ private:
 
 bool KeyBifDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
-    header.resize(KEY_HEADER_SIZE);
-    return file.ReadExact(0, header.data(), KEY_HEADER_SIZE) &&
-           std::memcmp(header.data(), KEY_SIGNATURE, std::strlen(KEY_SIGNATURE)) == 0;
+    if (!ReadHeaderBytes(file, KEY_HEADER_SIZE, header, refusal))
+        return false;
+    if (std::memcmp(header.data(), KEY_FILE_TYPE, std::strlen(KEY_FILE_TYPE)) != 0) {
+        refusal.Refuse(LOAD_NOT_RECOGNISED, "no KEY signature (%s%s) at the start", KEY_FILE_TYPE, KEY_VERSION);
+        return false;
+    }
+    if (std::memcmp(&header[KEY_HEADER_VERSION], KEY_VERSION, KEY_VERSION_SIZE) != 0) {
+        refusal.Refuse(LOAD_UNSUPPORTED, "KEY version %s is not read (%s is)",
+                       VersionText(&header[KEY_HEADER_VERSION]).c_str(), KEY_VERSION);
+        return false;
+    }
+    return true;
 }
 
 void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
@@ -176,11 +239,15 @@ void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file
 {
     KeySet& set = sets.Reset(archive);
     uint64_t fileSize = file.Size();
-    if (fileSize > UINT32_MAX)
+    if (fileSize > UINT32_MAX) {
+        damage.Warn("the file is %llu bytes, more than 4 GiB", static_cast<unsigned long long>(fileSize));
         return;
+    }
     std::vector<uint8_t> key(static_cast<size_t>(fileSize));
-    if (!file.ReadExact(0, key.data(), static_cast<uint32_t>(key.size())))
+    if (!file.ReadExact(0, key.data(), static_cast<uint32_t>(key.size()))) {
+        damage.Warn("the file cannot be read");
         return;
+    }
     uint32_t keyCount = ReadU32(&header[KEY_HEADER_KEY_COUNT]);
     uint64_t keyTable = ReadU32(&header[KEY_HEADER_KEY_TABLE]);
     // Open probes this very path just before, so the remembered path names the KEY file.
@@ -189,14 +256,18 @@ void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file
     // Index in set.bifs of each BIF table row met so far: -1 not met yet, -2 unusable name.
     std::vector<int32_t> setBifOf(KEY_BIF_INDEX_COUNT, -1);
     // A count larger than the table ends at the end of the file.
-    for (uint64_t i = 0; i < keyCount && keyTable + KEY_ENTRY_SIZE * (i + 1) <= key.size(); ++i) {
+    uint64_t whole = std::min<uint64_t>(keyCount, BytesFrom(keyTable, key.size()) / KEY_ENTRY_SIZE);
+    for (uint64_t i = 0; i < whole; ++i) {
         const uint8_t* record = &key[keyTable + KEY_ENTRY_SIZE * i];
         uint32_t bifIndex = ReadU16(record + KEY_ENTRY_BIF_HALF) >> KEY_BIF_INDEX_SHIFT;
         if (setBifOf[bifIndex] == -1)
             setBifOf[bifIndex] = AddBif(set, keyFolder, BifName(key, bifIndex));
         int32_t setBif = setBifOf[bifIndex];
-        if (setBif < 0)
+        if (setBif < 0) {
+            damage.Warn("key entry %llu is left out: its BIF %u has no usable name",
+                        static_cast<unsigned long long>(i + 1), bifIndex);
             continue;
+        }
         std::string_view resourceName(reinterpret_cast<const char*>(record), KEY_ENTRY_NAME_LENGTH);
         resourceName = resourceName.substr(0, resourceName.find('\0'));
         std::string name = set.bifs[setBif].folder;
@@ -215,6 +286,10 @@ void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file
         set.members.push_back(member);
         addEntry(std::move(entry));
     }
+    if (whole < keyCount)
+        damage.Warn("the key entries end after %llu of %u: the file ends", static_cast<unsigned long long>(whole),
+                    keyCount);
+    WarnOfUnusableBif(set, damage);
 }
 
 void KeyBifDriver::ReleaseSlot(int16_t archive)
