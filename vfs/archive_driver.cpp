@@ -84,7 +84,7 @@ bool ArchiveDriver::Probe(const std::string& path, LoadError* refusal)
     LoadError unused;
     LoadError& said = refusal != nullptr ? *refusal : unused;
     if (!NameMatches(path)) {
-        said.Refuse(LOAD_NOT_RECOGNISED, "the name does not end in %s", extension.c_str());
+        said.Refuse(LOAD_NOT_RECOGNISED, "files of this name are not read as this format");
         return false;
     }
     platform::RealFile file;

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr const char* HEADER_REASON =
-    "its header is not one of this type (the file is damaged, cut short or of another kind)";
-
 std::vector<uint8_t> Prefix(const std::vector<uint8_t>& bytes, size_t size)
 {
     return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
@@ -89,12 +86,14 @@ TEST_F(TreeTest, APackFileThatDoesNotOpenSaysWhyInTheInfoPageTheStatusBarAndItsB
         std::string message;
     };
     const Case cases[] = {
-        {"half.vpk", std::string("half.vpk could not be opened as Bloodlines Pack File: ") + HEADER_REASON + "."},
-        {"half.zip", std::string("half.zip could not be opened as ZIP Archive: ") + HEADER_REASON + "."},
-        {"random.vpk", std::string("random.vpk could not be opened as Bloodlines Pack File: ") + HEADER_REASON + "."},
+        {"half.vpk", "half.vpk could not be opened as Bloodlines Pack File: the directory offset 33554432 is not "
+                     "before the footer at offset 24."},
+        {"half.zip", "half.zip could not be opened as ZIP Archive: no ZIP end record in the last 1608 bytes."},
+        {"random.vpk", "random.vpk could not be opened as Bloodlines Pack File: the VPK footer type is 188, not 0."},
         {"empty.zip", "empty.zip could not be opened as ZIP Archive: the file is empty."},
         // A pack file inside another one is read from its member.
-        {"good.zip/inner.vpk", std::string("Inner.vpk could not be opened as Bloodlines Pack File: ") + HEADER_REASON + "."},
+        {"good.zip/inner.vpk",
+         "Inner.vpk could not be opened as Bloodlines Pack File: the VPK footer type is 198, not 0."},
     };
     const QImage unopened = Picture(Window().Images().ListIcon(LIST_IMAGE_UNKNOWN));
     for (const Case& c : cases) {

@@ -163,7 +163,8 @@ TEST(Info, TellsWhatAFileIs)
         {"pack.zip", 0, "description: ZIP Archive\ntype: pack file\nformat: ZIP\n"},
         {"half.zip", 0,
          "description: ZIP Archive\ntype: file\nsize: 20\nstate: not opened as ZIP Archive\n"
-         "reason: its header is not one of this type (the file is damaged, cut short or of another kind)\n"},
+         "reason: the file is 20 bytes, shorter than the 69 bytes of an end record and one central directory "
+         "entry\n"},
         {"", 0, "type: folder\n"},
     };
     for (const Case& c : cases) {

@@ -152,3 +152,34 @@ TEST(BspLumpDriver, DamagedCopiesNeverBreakTheReader)
     plan.seed = 31;
     RunPackMutations(bytes, plan);
 }
+
+TEST(BspLumpDriver, SaysWhyItRefusesAFileAndWhichLumpsTheFileCuts)
+{
+    std::vector<MemberExtent> extents;
+    const std::vector<uint8_t> good = SampleMap().Bytes(&extents);
+    std::map<std::string, MemberExtent> byLump;
+    for (const MemberExtent& extent : extents)
+        byLump[extent.name] = extent;
+    std::vector<uint8_t> wrongIdent = good;
+    wrongIdent[0] = 'X';
+    const MemberExtent& packLump = byLump["40"];
+    std::vector<uint8_t> cutLump(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(packLump.dataEnd - 10));
+    std::vector<uint8_t> overlong = good;
+    PutU32(overlong, byLump["3"].recordBegin + 4, 0xC0000000);
+
+    const std::string lumpCut = "the member PackFile.zip (" + std::to_string(packLump.dataEnd - packLump.dataBegin) +
+                                " bytes at offset " + std::to_string(packLump.dataBegin) +
+                                ") runs past the end of the file (" + std::to_string(cutLump.size()) + " bytes)";
+    const std::string pastTheEnd = "the member Vertices.bin (3221225472 bytes at offset " +
+                                   std::to_string(byLump["3"].dataBegin) + ") runs past the end of the file (" +
+                                   std::to_string(good.size()) + " bytes)";
+    const ReasonCase cases[] = {
+        {"another ident", "ident.bsp", wrongIdent, "the file does not begin with the map ident \"VBSP\""},
+        {"cut inside the header", "short.bsp", std::vector<uint8_t>(good.begin(), good.begin() + 1035),
+         "the file is 1035 bytes, shorter than the 1036-byte map header"},
+        {"cut inside the last lump", "cut.bsp", cutLump, lumpCut.c_str()},
+        {"a lump longer than the file", "long.bsp", overlong, pastTheEnd.c_str()},
+        {"whole", "whole.bsp", good, ""},
+    };
+    ExpectReasons(CreateBspLumpDriver, cases);
+}

@@ -10,6 +10,7 @@ constexpr size_t TPK_DIRECTORY_SIZE_FIELD = 4;
 constexpr size_t TPK_SECOND_SIZE_FIELD = 8;
 constexpr size_t TPK_FILE_SIZE = 4;
 constexpr size_t TPK_FILE_REFERENCE = 12;
+constexpr size_t TPK_FILE_NAME = 16;
 
 TpkWriter GamePack()
 {
@@ -164,4 +165,57 @@ TEST(TpkDriver, DamagedCopiesNeverBreakTheReader)
     plan.sharedEnd = plan.sharedBegin + 1;
     plan.seed = 43;
     RunPackMutations(bytes, plan);
+}
+
+TEST(TpkDriver, SaysWhyItRefusesAFileAndWhereItsDirectoryStops)
+{
+    std::vector<MemberExtent> extents;
+    TpkNodes nodes;
+    const std::vector<uint8_t> good = GamePack().Bytes(&extents, &nodes);
+    auto with = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> bytes = good;
+        PutU32(bytes, at, value);
+        return bytes;
+    };
+    const auto fileSize = static_cast<uint32_t>(good.size());
+    const std::string size = std::to_string(fileSize);
+    const uint32_t directorySize = GetU32(good, TPK_DIRECTORY_SIZE_FIELD);
+
+    const std::string directoryTooLarge =
+        "the directory size " + size + " is not below the file size (" + size + " bytes)";
+    const std::string secondTooLarge =
+        "the second size field " + size + " is not below the file size (" + size + " bytes)";
+    const std::string folderLoop = "the folder list stops at entry 2: its node at offset " +
+                                   std::to_string(nodes.folders[0]) + " is one already read (the links loop)";
+    const std::string fileOutside =
+        "the file list of the folder textures stops at entry 1: its node at offset 4294967280 lies outside the "
+        "directory";
+    const std::string nameCut = "the file list of the folder textures stops at entry 2: its name at offset " +
+                                std::to_string(nodes.files[2][1] + TPK_FILE_NAME) +
+                                " does not end within the directory or within 259 characters";
+    const std::string referenceOutside = "the member sound\\door.wav is left out: its data reference " +
+                                         std::to_string(directorySize - 2) + " lies outside the directory";
+    const std::string pastTheEnd = "the member sound\\door.wav (3221225472 bytes at offset " +
+                                   std::to_string(extents[0].dataBegin) + ") runs past the end of the file (" + size +
+                                   " bytes)";
+    const ReasonCase cases[] = {
+        {"no zero byte after the signature", "sig.dat", with(0, 0x204B4150),
+         "the file does not begin with \"PAK\" and a zero byte"},
+        {"cut inside the header", "short.dat", std::vector<uint8_t>(good.begin(), good.begin() + 11),
+         "the file is 11 bytes, shorter than the 12-byte header"},
+        {"directory size equal to the file size", "equal.dat", with(TPK_DIRECTORY_SIZE_FIELD, fileSize),
+         directoryTooLarge.c_str()},
+        {"second size equal to the file size", "second.dat", with(TPK_SECOND_SIZE_FIELD, fileSize),
+         secondTooLarge.c_str()},
+        {"folder links to itself", "loop.dat", with(nodes.folders[0], nodes.folders[0]), folderLoop.c_str()},
+        {"file far beyond the file", "far.dat", with(nodes.folders[2] + 4, 0xFFFFFFF0), fileOutside.c_str()},
+        {"directory size cutting the last name", "name.dat", with(TPK_DIRECTORY_SIZE_FIELD, nodes.files[2][1] + 18),
+         nameCut.c_str()},
+        {"data reference outside the directory", "reference.dat",
+         with(nodes.files[0][0] + TPK_FILE_REFERENCE, directorySize - 2), referenceOutside.c_str()},
+        {"a member longer than the file", "long.dat", with(extents[0].recordBegin + TPK_FILE_SIZE, 0xC0000000),
+         pastTheEnd.c_str()},
+        {"whole, with a folder of no files", "game.dat", good, ""},
+    };
+    ExpectReasons(CreateTpkDriver, cases);
 }

@@ -18,13 +18,13 @@ std::vector<uint8_t> Footer(uint32_t fileCount, uint32_t directoryOffset, uint8_
     return out.bytes;
 }
 
-std::vector<uint8_t> SmallVpk()
+std::vector<uint8_t> SmallVpk(std::vector<MemberExtent>* extents = nullptr)
 {
     VpkWriter vpk;
     vpk.Add("materials/Walls/Brick.vtf", Bytes("brick"));
     vpk.Add("models/chair.mdl", Bytes("chair model"));
     vpk.Add("readme.txt", Bytes("read me"));
-    return vpk.Bytes();
+    return vpk.Bytes(extents);
 }
 
 } // namespace
@@ -196,4 +196,42 @@ TEST(VpkDriver, DamagedCopiesNeverBreakTheReader)
     plan.expansion = 1;
     plan.seed = 23;
     RunPackMutations(bytes, plan);
+}
+
+TEST(VpkDriver, SaysWhyItRefusesAFileAndWhereItsDirectoryStops)
+{
+    std::vector<MemberExtent> extents;
+    const std::vector<uint8_t> good = SmallVpk(&extents);
+    const size_t footer = good.size() - 9;
+    std::vector<uint8_t> foreign = Pattern(5000, 3);
+    foreign.back() = 3;
+    ByteWriter atFooter;
+    atFooter.Append(Bytes("0123456789"));
+    atFooter.Append(Footer(0, 10, 0));
+    std::vector<uint8_t> oneMore = good;
+    PutU32(oneMore, footer, 4);
+    std::vector<uint8_t> manyMore = good;
+    PutU32(manyMore, footer, 0xFFFF);
+    std::vector<uint8_t> overlong = good;
+    PutU32(overlong, extents[1].recordEnd - 4, 0xC0000000);
+
+    const std::string entryCut =
+        "the directory stops at entry 4 of 4: the file ends inside the entry at offset " + std::to_string(footer);
+    const std::string nameLength = "the directory stops at entry 4 of 65535: the name length 65535 at offset " +
+                                   std::to_string(footer) + " runs past the end of the file";
+    const std::string pastTheEnd = "the member models/chair.mdl (3221225472 bytes at offset " +
+                                   std::to_string(extents[1].dataBegin) + ") runs past the end of the file (" +
+                                   std::to_string(good.size()) + " bytes)";
+    const ReasonCase cases[] = {
+        {"foreign bytes", "foreign.vpk", foreign, "the VPK footer type is 3, not 0"},
+        {"cut shorter than a footer", "short.vpk", Bytes("abcd"),
+         "the file is 4 bytes, shorter than the 9-byte VPK footer"},
+        {"the directory at the footer", "footer.vpk", atFooter.bytes,
+         "the directory offset 10 is not before the footer at offset 10"},
+        {"a count one larger than the directory", "one.vpk", oneMore, entryCut.c_str()},
+        {"a count far larger than the directory", "many.vpk", manyMore, nameLength.c_str()},
+        {"a member longer than the file", "long.vpk", overlong, pastTheEnd.c_str()},
+        {"whole", "whole.vpk", good, ""},
+    };
+    ExpectReasons(CreateVpkDriver, cases);
 }

@@ -11,8 +11,10 @@
 
 namespace {
 
+constexpr size_t CENTRAL_HEADER_SIZE = 46;
 constexpr size_t CENTRAL_COMPRESSED_SIZE = 20;
 constexpr size_t CENTRAL_UNCOMPRESSED_SIZE = 24;
+constexpr size_t CENTRAL_NAME_LENGTH = 28;
 
 // Text that deflates well but not to nothing: words from a small generator.
 std::vector<uint8_t> Prose(size_t size)
@@ -350,4 +352,58 @@ TEST(ZipDriver, DamagedCopiesNeverBreakTheReader)
     plan.sharedEnd = bytes.size();
     plan.seed = 29;
     RunPackMutations(bytes, plan);
+}
+
+TEST(ZipDriver, SaysWhyItRefusesAFileAndWhereItsDirectoryStops)
+{
+    std::vector<MemberExtent> extents;
+    const std::vector<uint8_t> good = SmallZip().Bytes(&extents);
+    const std::string size = std::to_string(good.size());
+    std::vector<uint8_t> noSignature = good;
+    noSignature[extents[1].recordBegin] = 'X';
+    // The last central header is gone; the end record still counts it.
+    std::vector<uint8_t> cutDirectory = good;
+    cutDirectory.erase(cutDirectory.begin() + static_cast<std::ptrdiff_t>(extents[2].recordBegin),
+                       cutDirectory.begin() + static_cast<std::ptrdiff_t>(extents[2].recordEnd));
+    std::vector<uint8_t> longName = good;
+    longName[extents[2].recordBegin + CENTRAL_NAME_LENGTH] = 0xFF;
+    longName[extents[2].recordBegin + CENTRAL_NAME_LENGTH + 1] = 0xFF;
+    std::vector<uint8_t> unfit = good;
+    PutU32(unfit, extents[1].recordBegin + CENTRAL_COMPRESSED_SIZE, 0x7FFFFFFF);
+    std::vector<uint8_t> overlong = good;
+    PutU32(overlong, extents[0].recordBegin + CENTRAL_COMPRESSED_SIZE, 0xC0000000);
+    PutU32(overlong, extents[0].recordBegin + CENTRAL_UNCOMPRESSED_SIZE, 0xC0000000);
+    ZipWriter withFolder = SmallZip();
+    withFolder.AddFolder("empty");
+
+    const std::string stopsAt2 = "the central directory stops at entry 2 of 3: no central header signature at offset " +
+                                 std::to_string(extents[1].recordBegin);
+    // The end record is shorter than a central header.
+    const std::string stopsAt3 =
+        "the central directory stops at entry 3 of 3: the file ends inside the central header at offset " +
+        std::to_string(extents[2].recordBegin);
+    const std::string nameCut =
+        "the central directory stops at entry 3 of 3: the file ends inside the name at offset " +
+        std::to_string(extents[2].recordBegin + CENTRAL_HEADER_SIZE);
+    const std::string leftOut = "the member textures/wood.txt is left out: its 2147483647 compressed bytes after the "
+                                "local header at offset " +
+                                std::to_string(extents[1].dataBegin) + " run past the end of the file (" + size +
+                                " bytes)";
+    const std::string pastTheEnd =
+        "the member textures/stone.txt (3221225472 bytes at offset 30) runs past the end of the file (" + size +
+        " bytes)";
+    const ReasonCase cases[] = {
+        {"foreign bytes", "foreign.zip", Pattern(3000, 5), "no ZIP end record in the last 3000 bytes"},
+        {"an archive of no members", "empty.zip", ZipWriter().Bytes(),
+         "the file is 22 bytes, shorter than the 69 bytes of an end record and one central directory entry"},
+        {"cut short", "half.zip", std::vector<uint8_t>(good.begin(), good.begin() + 200),
+         "no ZIP end record in the last 200 bytes"},
+        {"a central header without its signature", "signature.zip", noSignature, stopsAt2.c_str()},
+        {"a directory cut mid-way", "cut.zip", cutDirectory, stopsAt3.c_str()},
+        {"a name running past the end of the file", "name.zip", longName, nameCut.c_str()},
+        {"compressed bytes the file cannot hold", "unfit.zip", unfit, leftOut.c_str()},
+        {"a stored member longer than the file", "long.zip", overlong, pastTheEnd.c_str()},
+        {"whole, with a folder entry", "whole.zip", withFolder.Bytes(), ""},
+    };
+    ExpectReasons(CreateZipDriver, cases);
 }

@@ -1,6 +1,6 @@
 #include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
-#include "vfs/drivers/header_bytes.h"
+#include "vfs/drivers/fixed_part.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 #include "vfs/drivers/slot_values.h"
@@ -120,7 +120,7 @@ private:
 
 bool BsaDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
-    if (!ReadHeaderBytes(file, BSA_HEADER_SIZE, header, refusal))
+    if (!ReadFixedPart(file, PartPlace::Start, BSA_HEADER_SIZE, "header", header, refusal))
         return false;
     if (std::memcmp(header.data(), BSA_FILE_ID, sizeof BSA_FILE_ID) != 0) {
         refusal.Refuse(LOAD_NOT_RECOGNISED, "no BSA signature (BSA\\0) at the start");

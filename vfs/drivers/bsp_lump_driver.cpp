@@ -1,5 +1,6 @@
 #include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
+#include "vfs/drivers/fixed_part.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 
@@ -63,9 +64,13 @@ protected:
 
 bool BspLumpDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
-    header.resize(BSP_HEADER_SIZE);
-    return file.ReadExact(0, header.data(), BSP_HEADER_SIZE) &&
-           std::memcmp(header.data(), BSP_IDENT, std::strlen(BSP_IDENT)) == 0;
+    if (!ReadFixedPart(file, PartPlace::Start, BSP_HEADER_SIZE, "map header", header, refusal))
+        return false;
+    if (std::memcmp(header.data(), BSP_IDENT, std::strlen(BSP_IDENT)) != 0) {
+        refusal.Refuse(LOAD_NOT_RECOGNISED, "the file does not begin with the map ident \"%s\"", BSP_IDENT);
+        return false;
+    }
+    return true;
 }
 
 void BspLumpDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
@@ -81,7 +86,7 @@ void BspLumpDriver::ReadDirectory(int16_t archive, const platform::RealFile& fil
         uint32_t length = ReadU32(record + BSP_LUMP_LENGTH);
         if (length == 0)
             continue;
-        uint32_t size = SizeInFile(offset, length, fileSize);
+        uint32_t size = MemberSizeInFile(BSP_LUMP_NAMES[i], offset, length, fileSize, damage);
         addEntry(PackEntry{archive, BSP_LUMP_NAMES[i], offset, size, size});
     }
 }

@@ -1,6 +1,6 @@
 #include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
-#include "vfs/drivers/header_bytes.h"
+#include "vfs/drivers/fixed_part.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 
@@ -172,7 +172,7 @@ protected:
 
 bool G3PakDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
-    if (!ReadHeaderBytes(file, G3PAK_HEADER_SIZE, header, refusal))
+    if (!ReadFixedPart(file, PartPlace::Start, G3PAK_HEADER_SIZE, "header", header, refusal))
         return false;
     if (std::memcmp(header.data() + G3PAK_HEADER_TAG, G3PAK_TAG, std::strlen(G3PAK_TAG)) != 0) {
         refusal.Refuse(LOAD_NOT_RECOGNISED, "no Gothic 3 tag (%s) at byte %zu", G3PAK_TAG, G3PAK_HEADER_TAG);

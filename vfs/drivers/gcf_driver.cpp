@@ -1,6 +1,6 @@
 #include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
-#include "vfs/drivers/header_bytes.h"
+#include "vfs/drivers/fixed_part.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 #include "vfs/drivers/slot_values.h"
@@ -302,7 +302,7 @@ private:
 
 bool GcfDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
-    if (!ReadHeaderBytes(file, GCF_HEADER_SIZE, header, refusal))
+    if (!ReadFixedPart(file, PartPlace::Start, GCF_HEADER_SIZE, "header", header, refusal))
         return false;
     uint32_t version = ReadU32(&header[GCF_HEADER_VERSION]);
     if (version == GCF_VERSION)

@@ -1,6 +1,6 @@
 #include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
-#include "vfs/drivers/header_bytes.h"
+#include "vfs/drivers/fixed_part.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 #include "vfs/drivers/slot_values.h"
@@ -220,7 +220,7 @@ private:
 
 bool KeyBifDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
-    if (!ReadHeaderBytes(file, KEY_HEADER_SIZE, header, refusal))
+    if (!ReadFixedPart(file, PartPlace::Start, KEY_HEADER_SIZE, "header", header, refusal))
         return false;
     if (std::memcmp(header.data(), KEY_FILE_TYPE, std::strlen(KEY_FILE_TYPE)) != 0) {
         refusal.Refuse(LOAD_NOT_RECOGNISED, "no KEY signature (%s%s) at the start", KEY_FILE_TYPE, KEY_VERSION);

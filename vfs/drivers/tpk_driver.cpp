@@ -1,9 +1,11 @@
 #include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
+#include "vfs/drivers/fixed_part.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -29,11 +31,16 @@ class TpkDirectory {
 public:
     explicit TpkDirectory(std::vector<uint8_t> bytes) : bytes(std::move(bytes)), visited(this->bytes.size()) {}
 
+    // Whether a node of the given size at the offset lies wholly inside the directory.
+    bool Holds(uint32_t offset, size_t nodeSize) const
+    {
+        return offset < bytes.size() && nodeSize <= bytes.size() - offset;
+    }
     // True the first time a node of the given size at the offset is entered, when the
-    // node lies wholly inside the directory.
+    // directory holds it.
     bool Enter(uint32_t offset, size_t nodeSize)
     {
-        if (offset >= bytes.size() || nodeSize > bytes.size() - offset || visited[offset])
+        if (!Holds(offset, nodeSize) || visited[offset])
             return false;
         visited[offset] = true;
         return true;
@@ -64,6 +71,27 @@ private:
     std::vector<bool> visited;
 };
 
+// Enters the node of a list and reads its name, nameField bytes into it; false when the list
+// stops there, with where and why in damage. list names the list, index counts its nodes from 1.
+bool EnterNode(TpkDirectory& directory, uint32_t node, size_t nameField, std::string_view& name,
+               const std::string& list, uint32_t index, LoadError& damage)
+{
+    if (!directory.Enter(node, nameField + 1)) {
+        damage.Warn("%s stops at entry %u: its node at offset %u %s", list.c_str(), index, node,
+                    directory.Holds(node, nameField + 1) ? "is one already read (the links loop)"
+                                                          : "lies outside the directory");
+        return false;
+    }
+    if (!directory.NameAt(node + nameField, name)) {
+        damage.Warn("%s stops at entry %u: its name at offset %llu does not end within the directory or within %u "
+                    "characters",
+                    list.c_str(), index, static_cast<unsigned long long>(node + nameField),
+                    static_cast<unsigned>(MEMBER_LONGEST_PATH));
+        return false;
+    }
+    return true;
+}
+
 // Serves PAK-signed .dat files: a directory at the start of the file holding a linked list
 // of folders, each with a linked list of its files; nothing is compressed.
 class TpkDriver final : public ArchiveDriver {
@@ -77,17 +105,30 @@ protected:
 
 private:
     static void ReadFolderFiles(int16_t archive, TpkDirectory& directory, uint64_t fileSize, uint32_t firstFile,
-                                std::string_view folderName, const AddEntryFn& addEntry);
+                                std::string_view folderName, const AddEntryFn& addEntry, LoadError& damage);
 };
 
 bool TpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
-    header.resize(TPK_HEADER_SIZE);
+    if (!ReadFixedPart(file, PartPlace::Start, TPK_HEADER_SIZE, "header", header, refusal))
+        return false;
+    if (std::memcmp(header.data(), TPK_SIGNATURE, sizeof TPK_SIGNATURE) != 0) {
+        refusal.Refuse(LOAD_NOT_RECOGNISED, "the file does not begin with \"%s\" and a zero byte", TPK_SIGNATURE);
+        return false;
+    }
     uint64_t fileSize = file.Size();
-    return file.ReadExact(0, header.data(), TPK_HEADER_SIZE) &&
-           std::memcmp(header.data(), TPK_SIGNATURE, sizeof TPK_SIGNATURE) == 0 &&
-           ReadU32(&header[TPK_HEADER_DIRECTORY_SIZE]) < fileSize &&
-           ReadU32(&header[TPK_HEADER_SECOND_SIZE]) < fileSize;
+    const struct {
+        const char* name;
+        size_t at;
+    } sizeFields[] = {{"directory size", TPK_HEADER_DIRECTORY_SIZE}, {"second size field", TPK_HEADER_SECOND_SIZE}};
+    for (const auto& field : sizeFields) {
+        if (ReadU32(&header[field.at]) >= fileSize) {
+            refusal.Refuse(LOAD_DAMAGED, "the %s %u is not below the file size (%llu bytes)", field.name,
+                           ReadU32(&header[field.at]), static_cast<unsigned long long>(fileSize));
+            return false;
+        }
+    }
+    return true;
 }
 
 void TpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
@@ -95,33 +136,46 @@ void TpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
 {
     uint64_t fileSize = file.Size();
     uint32_t directorySize = ReadU32(&header[TPK_HEADER_DIRECTORY_SIZE]);
-    if (directorySize >= fileSize)
+    if (directorySize >= fileSize) {
+        damage.Warn("the directory size %u is not below the file size (%llu bytes)", directorySize,
+                    static_cast<unsigned long long>(fileSize));
         return;
+    }
     std::vector<uint8_t> bytes(directorySize);
-    if (!file.ReadExact(0, bytes.data(), directorySize))
+    if (!file.ReadExact(0, bytes.data(), directorySize)) {
+        damage.Warn("the %u-byte directory cannot be read", directorySize);
         return;
+    }
     TpkDirectory directory(std::move(bytes));
     std::string_view folderName;
-    for (uint32_t folder = TPK_FIRST_FOLDER; folder != 0 && directory.Enter(folder, TPK_FOLDER_NAME + 1);
-         folder = directory.U32(folder + TPK_FOLDER_NEXT)) {
-        if (!directory.NameAt(folder + TPK_FOLDER_NAME, folderName))
+    // A directory of the header alone holds no folders.
+    uint32_t folder = directorySize > TPK_FIRST_FOLDER ? TPK_FIRST_FOLDER : 0;
+    const std::string list = "the folder list";
+    for (uint32_t index = 1; folder != 0; folder = directory.U32(folder + TPK_FOLDER_NEXT), ++index) {
+        if (!EnterNode(directory, folder, TPK_FOLDER_NAME, folderName, list, index, damage))
             return;
         ReadFolderFiles(archive, directory, fileSize, directory.U32(folder + TPK_FOLDER_FIRST_FILE), folderName,
-                        addEntry);
+                        addEntry, damage);
     }
 }
 
 void TpkDriver::ReadFolderFiles(int16_t archive, TpkDirectory& directory, uint64_t fileSize, uint32_t firstFile,
-                                std::string_view folderName, const AddEntryFn& addEntry)
+                                std::string_view folderName, const AddEntryFn& addEntry, LoadError& damage)
 {
     std::string_view fileName;
-    for (uint32_t node = firstFile; node != 0 && directory.Enter(node, TPK_FILE_NAME + 1);
-         node = directory.U32(node + TPK_FILE_NEXT)) {
-        if (!directory.NameAt(node + TPK_FILE_NAME, fileName))
+    const std::string list = "the file list of the folder " + std::string(folderName);
+    for (uint32_t node = firstFile, index = 1; node != 0; node = directory.U32(node + TPK_FILE_NEXT), ++index) {
+        if (!EnterNode(directory, node, TPK_FILE_NAME, fileName, list, index, damage))
             return;
         uint32_t dataOffset = 0;
-        if (!directory.WordAt(directory.U32(node + TPK_FILE_DATA_REFERENCE), dataOffset) ||
-            folderName.size() + 1 + fileName.size() > MEMBER_LONGEST_PATH)
+        uint32_t reference = directory.U32(node + TPK_FILE_DATA_REFERENCE);
+        if (!directory.WordAt(reference, dataOffset)) {
+            damage.Warn("the member %.*s\\%.*s is left out: its data reference %u lies outside the directory",
+                        static_cast<int>(folderName.size()), folderName.data(), static_cast<int>(fileName.size()),
+                        fileName.data(), reference);
+            continue;
+        }
+        if (folderName.size() + 1 + fileName.size() > MEMBER_LONGEST_PATH)
             continue;
         std::string name;
         name.reserve(folderName.size() + 1 + fileName.size());
@@ -130,7 +184,7 @@ void TpkDriver::ReadFolderFiles(int16_t archive, TpkDirectory& directory, uint64
         entry.archive = archive;
         entry.name = name;
         entry.location = dataOffset;
-        entry.size = SizeInFile(dataOffset, directory.U32(node + TPK_FILE_SIZE), fileSize);
+        entry.size = MemberSizeInFile(name, dataOffset, directory.U32(node + TPK_FILE_SIZE), fileSize, damage);
         entry.storedSize = entry.size;
         addEntry(std::move(entry));
     }

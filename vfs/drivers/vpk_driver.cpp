@@ -1,5 +1,6 @@
 #include "foundation/little_endian.h"
 #include "vfs/drivers/drivers.h"
+#include "vfs/drivers/fixed_part.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
 
@@ -26,14 +27,21 @@ protected:
 
 bool VpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
-    uint64_t size = file.Size();
-    if (size < VPK_FOOTER_SIZE)
+    if (!ReadFixedPart(file, PartPlace::End, VPK_FOOTER_SIZE, "VPK footer", header, refusal))
         return false;
-    header.resize(VPK_FOOTER_SIZE);
-    if (!file.ReadExact(size - VPK_FOOTER_SIZE, header.data(), VPK_FOOTER_SIZE))
+    if (header[VPK_FOOTER_TYPE] != VPK_TYPE) {
+        refusal.Refuse(LOAD_NOT_RECOGNISED, "the VPK footer type is %u, not %u",
+                       static_cast<unsigned>(header[VPK_FOOTER_TYPE]), static_cast<unsigned>(VPK_TYPE));
         return false;
-    return ReadU32(&header[VPK_FOOTER_DIRECTORY_OFFSET]) < size - VPK_FOOTER_SIZE &&
-           header[VPK_FOOTER_TYPE] == VPK_TYPE;
+    }
+    uint32_t directoryOffset = ReadU32(&header[VPK_FOOTER_DIRECTORY_OFFSET]);
+    uint64_t footer = file.Size() - VPK_FOOTER_SIZE;
+    if (directoryOffset >= footer) {
+        refusal.Refuse(LOAD_DAMAGED, "the directory offset %u is not before the footer at offset %llu",
+                       directoryOffset, static_cast<unsigned long long>(footer));
+        return false;
+    }
+    return true;
 }
 
 void VpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
@@ -43,20 +51,35 @@ void VpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
     SequentialReader reader(file, ReadU32(&header[VPK_FOOTER_DIRECTORY_OFFSET]));
     std::string name;
     // A count larger than the directory ends at the end of the file.
-    for (uint32_t i = 0; i < fileCount && reader.Remaining() > 0; ++i) {
+    for (uint32_t i = 0; i < fileCount; ++i) {
+        uint64_t record = reader.Position();
+        auto cut = [&] {
+            damage.Warn("the directory stops at entry %u of %u: the file ends inside the entry at offset %llu", i + 1,
+                        fileCount, static_cast<unsigned long long>(record));
+        };
         uint32_t nameLength = 0;
-        if (!reader.ReadU32(nameLength) || nameLength > reader.Remaining())
+        if (!reader.ReadU32(nameLength)) {
+            cut();
             return;
+        }
+        if (nameLength > reader.Remaining()) {
+            damage.Warn("the directory stops at entry %u of %u: the name length %u at offset %llu runs past the end "
+                        "of the file",
+                        i + 1, fileCount, nameLength, static_cast<unsigned long long>(record));
+            return;
+        }
         name.resize(nameLength);
         uint32_t dataOffset = 0;
         uint32_t dataSize = 0;
-        if (!reader.Read(name.data(), nameLength) || !reader.ReadU32(dataOffset) || !reader.ReadU32(dataSize))
+        if (!reader.Read(name.data(), nameLength) || !reader.ReadU32(dataOffset) || !reader.ReadU32(dataSize)) {
+            cut();
             return;
+        }
         PackEntry entry;
         entry.archive = archive;
         entry.name = name;
         entry.location = dataOffset;
-        entry.size = SizeInFile(dataOffset, dataSize, reader.FileSize());
+        entry.size = MemberSizeInFile(name, dataOffset, dataSize, reader.FileSize(), damage);
         entry.storedSize = entry.size;
         addEntry(std::move(entry));
     }

@@ -13,6 +13,7 @@ namespace {
 // End of central directory record, from its signature through the comment length.
 constexpr uint32_t ZIP_END_SIGNATURE = 0x06054B50;
 constexpr uint32_t ZIP_END_RECORD_SIZE = 22;
+constexpr size_t ZIP_END_ENTRY_COUNT = 10;
 constexpr size_t ZIP_END_DIRECTORY_SIZE = 12;
 constexpr size_t ZIP_END_DIRECTORY_OFFSET = 16;
 constexpr size_t ZIP_END_COMMENT_LENGTH = 20;
@@ -43,6 +44,12 @@ constexpr char ZIP_REFUSED_EXTENSION[] = ".bsp";
 // The compression method of a member that is copied as it lies; every other is inflated.
 constexpr uint16_t ZIP_METHOD_STORED = 0;
 
+// Why and where the read of a central directory stopped; no reason while it goes on.
+struct DirectoryStop {
+    const char* why = nullptr;
+    uint64_t offset = 0;
+};
+
 // What the central directory says of a member beside its entry, by the offset of its
 // local header.
 struct ZipMemberInfo {
@@ -71,6 +78,12 @@ protected:
     void ReleaseSlot(int16_t archive) override;
 
 private:
+    // Reads the central directory entry at the reader's position and lists its member.
+    DirectoryStop ReadEntry(int16_t archive, SequentialReader& reader, uint64_t start, const AddEntryFn& addEntry,
+                            LoadError& damage);
+    // Lists the member of an entry's fixed header unless the file cannot hold its bytes.
+    void ListMember(int16_t archive, const uint8_t* fixed, const std::string& name, uint64_t start, uint64_t fileSize,
+                    const AddEntryFn& addEntry, LoadError& damage);
     // Where the member's bytes begin, past its local header; false when that cannot be read.
     bool DataStart(const PackEntry& entry, uint64_t& start) const;
     const ZipMemberInfo* InfoOf(const PackEntry& entry) const;
@@ -90,12 +103,19 @@ bool ZipDriver::NameMatches(const std::string& path) const
 bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
 {
     uint64_t size = file.Size();
-    if (size < ZIP_SMALLEST_FILE)
+    if (size < ZIP_SMALLEST_FILE) {
+        refusal.Refuse(LOAD_NOT_RECOGNISED,
+                       "the file is %llu bytes, shorter than the %llu bytes of an end record and one central "
+                       "directory entry",
+                       static_cast<unsigned long long>(size), static_cast<unsigned long long>(ZIP_SMALLEST_FILE));
         return false;
+    }
     auto length = static_cast<uint32_t>(std::min<uint64_t>(size, ZIP_PROBE_WINDOW));
     std::vector<uint8_t> window(length);
-    if (!file.ReadExact(size - length, window.data(), length))
+    if (!file.ReadExact(size - length, window.data(), length)) {
+        refusal.Refuse(LOAD_DAMAGED, "the last %u bytes of the file cannot be read", length);
         return false;
+    }
     // The record nearest the end is the archive's own: a stored member near the end
     // may be a ZIP archive with an end record of its own. A signature inside the comment
     // is no record when the comment it claims runs past the end of the file.
@@ -110,6 +130,7 @@ bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
             return true;
         }
     }
+    refusal.Refuse(LOAD_NOT_RECOGNISED, "no ZIP end record in the last %u bytes", length);
     return false;
 }
 
@@ -130,46 +151,85 @@ uint64_t ArchiveStart(const platform::RealFile& file, const std::vector<uint8_t>
     return recordPosition - directoryEnd;
 }
 
+// Says in damage why a member whose bytes the file cannot hold is left out.
+void WarnLeftOut(LoadError& damage, const std::string& name, uint64_t localHeader, uint32_t storedSize,
+                 uint64_t fileSize)
+{
+    if (localHeader > UINT32_MAX)
+        damage.Warn("the member %s is left out: its local header at offset %llu lies past 4 GB", name.c_str(),
+                    static_cast<unsigned long long>(localHeader));
+    else
+        damage.Warn("the member %s is left out: its %u compressed bytes after the local header at offset %llu run "
+                    "past the end of the file (%llu bytes)",
+                    name.c_str(), storedSize, static_cast<unsigned long long>(localHeader),
+                    static_cast<unsigned long long>(fileSize));
+}
+
 void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
                               const AddEntryFn& addEntry, LoadError& damage)
 {
     std::vector<ZipMemberInfo>& slotInfos = infos.Reset(archive);
     uint64_t start = ArchiveStart(file, header);
     SequentialReader reader(file, start + ReadU32(&header[ZIP_END_DIRECTORY_OFFSET]));
-    uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
+    uint32_t entry = 0;
+    DirectoryStop stop;
     // A damaged or cut directory ends at its first bad header.
-    while (reader.Remaining() > 0) {
-        if (!reader.Read(fixed, sizeof fixed) || ReadU32(fixed) != ZIP_CENTRAL_SIGNATURE)
-            break;
-        std::string name(ReadU16(&fixed[ZIP_CENTRAL_NAME_LENGTH]), '\0');
-        if (!reader.Read(name.data(), name.size()))
-            break;
-        uint64_t skipped = uint64_t{ReadU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH])} +
-                           ReadU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH]);
-        bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
-        uint16_t method = ReadU16(&fixed[ZIP_CENTRAL_METHOD]);
-        bool stored = method == ZIP_METHOD_STORED;
-        uint32_t storedSize = ReadU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]);
-        uint32_t size = ReadU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]);
-        uint64_t localHeader = start + ReadU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
-        uint64_t dataStart = localHeader + ZIP_LOCAL_HEADER_SIZE;
-        uint64_t present = BytesFrom(dataStart, reader.FileSize());
-        // Sizes must be justified by the file: a stored member is as long as the bytes
-        // that exist, and a compressed member whose bytes do not fit cannot be read at all.
-        bool readable = (stored || storedSize <= present) && localHeader <= UINT32_MAX;
-        if (!isFolder && readable) {
-            if (stored)
-                storedSize = size = static_cast<uint32_t>(std::min<uint64_t>(size, present));
-            else
-                size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
-            auto location = static_cast<uint32_t>(localHeader);
-            slotInfos.push_back({location, ReadU32(&fixed[ZIP_CENTRAL_CRC]), method});
-            addEntry(PackEntry{archive, name, location, storedSize, size});
-        }
-        if (!reader.Skip(skipped))
+    for (; reader.Remaining() > 0; ++entry) {
+        stop = ReadEntry(archive, reader, start, addEntry, damage);
+        if (stop.why != nullptr)
             break;
     }
     std::stable_sort(slotInfos.begin(), slotInfos.end());
+    if (stop.why == nullptr)
+        stop = {"the file ends", std::min(reader.Position(), reader.FileSize())};
+    // The end record's count tells a stop at the directory's end from one inside it.
+    uint32_t claimed = ReadU16(&header[ZIP_END_ENTRY_COUNT]);
+    if (entry < claimed)
+        damage.Warn("the central directory stops at entry %u of %u: %s at offset %llu", entry + 1, claimed, stop.why,
+                    static_cast<unsigned long long>(stop.offset));
+}
+
+DirectoryStop ZipDriver::ReadEntry(int16_t archive, SequentialReader& reader, uint64_t start,
+                                   const AddEntryFn& addEntry, LoadError& damage)
+{
+    uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
+    if (!reader.Read(fixed, sizeof fixed))
+        return {"the file ends inside the central header", reader.Position()};
+    if (ReadU32(fixed) != ZIP_CENTRAL_SIGNATURE)
+        return {"no central header signature", reader.Position() - sizeof fixed};
+    std::string name(ReadU16(&fixed[ZIP_CENTRAL_NAME_LENGTH]), '\0');
+    if (!reader.Read(name.data(), name.size()))
+        return {"the file ends inside the name", reader.Position()};
+    bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
+    if (!isFolder)
+        ListMember(archive, fixed, name, start, reader.FileSize(), addEntry, damage);
+    if (!reader.Skip(uint64_t{ReadU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH])} + ReadU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH])))
+        return {"the file ends inside the extra field and comment", reader.Position()};
+    return {};
+}
+
+void ZipDriver::ListMember(int16_t archive, const uint8_t* fixed, const std::string& name, uint64_t start,
+                           uint64_t fileSize, const AddEntryFn& addEntry, LoadError& damage)
+{
+    uint16_t method = ReadU16(&fixed[ZIP_CENTRAL_METHOD]);
+    bool stored = method == ZIP_METHOD_STORED;
+    uint32_t storedSize = ReadU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]);
+    uint32_t size = ReadU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]);
+    uint64_t localHeader = start + ReadU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
+    uint64_t dataStart = localHeader + ZIP_LOCAL_HEADER_SIZE;
+    // Sizes must be justified by the file: a stored member is as long as the bytes
+    // that exist, and a compressed member whose bytes do not fit cannot be read at all.
+    if ((!stored && storedSize > BytesFrom(dataStart, fileSize)) || localHeader > UINT32_MAX) {
+        WarnLeftOut(damage, name, localHeader, storedSize, fileSize);
+        return;
+    }
+    if (stored)
+        storedSize = size = MemberSizeInFile(name, dataStart, size, fileSize, damage);
+    else
+        size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
+    auto location = static_cast<uint32_t>(localHeader);
+    infos.Find(archive)->push_back({location, ReadU32(&fixed[ZIP_CENTRAL_CRC]), method});
+    addEntry(PackEntry{archive, name, location, storedSize, size});
 }
 
 void ZipDriver::ReleaseSlot(int16_t archive)
