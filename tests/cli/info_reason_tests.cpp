@@ -2,6 +2,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/mdl_writer.h"
 #include "tools/fixtures/tga_writer.h"
+#include "tools/fixtures/zip_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,53 @@ TEST(InfoReason, EveryImageModelOrMapThatDoesNotOpenSaysWhy)
         CliRun run = RunCliWith({"info", path});
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
         EXPECT_NE(run.out.find(c.lines), std::string::npos) << c.name << "\n" << run.out;
+    }
+}
+
+TEST(PackFileReason, InfoLsAndExtractSayWhyAPackFileDidNotOpenOrWhereItsDirectoryStopped)
+{
+    TempFolder folder;
+    ZipWriter zip;
+    zip.AddFile("docs/a.txt", Bytes("a\n"));
+    zip.AddFile("docs/b.txt", Bytes("b\n"));
+    zip.AddFile("inner.vpk", Bytes("a member named as a pack file"), ZipMethod::Stored);
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> good = zip.Bytes(&extents);
+    std::vector<uint8_t> cut = good;
+    cut[extents[1].recordBegin] = 'X';
+    folder.Write("good.zip", good);
+    folder.Write("cut.zip", cut);
+    folder.Write("foreign.vpk", Bytes("text under a pack file's name"));
+
+    struct Case {
+        const char* path;
+        const char* info; // the lines info ends with
+        const char* said; // what ls and extract say of it on standard error
+    };
+    const Case cases[] = {
+        {"foreign.vpk", "state: not opened as Bloodlines Pack File\nreason: the VPK footer type is 101, not 0\n",
+         ": not opened as Bloodlines Pack File: the VPK footer type is 101, not 0\n"},
+        {"good.zip/inner.vpk", "state: not opened as Bloodlines Pack File\nreason: the VPK footer type is 101, not 0\n",
+         ": not opened as Bloodlines Pack File: the VPK footer type is 101, not 0\n"},
+        {"cut.zip", "format: ZIP\nwarning: the central directory stops at entry 2 of 3: no central header signature",
+         ": read only in part: the central directory stops at entry 2 of 3"},
+        {"good.zip", "format: ZIP\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string path = folder / c.path;
+        CliRun info = RunCliWith({"info", path});
+        EXPECT_EQ(info.status, 0);
+        EXPECT_NE(info.out.find(c.info), std::string::npos) << info.out;
+        std::string said = c.said == nullptr ? std::string() : "vaultpeek-cli: " + path + c.said;
+        CliRun ls = RunCliWith({"ls", path});
+        EXPECT_EQ(ls.status, 0);
+        EXPECT_EQ(ls.err.substr(0, said.size()), said);
+        CliRun extract = RunCliWith({"extract", path, "-o", folder / "out"});
+        EXPECT_EQ(extract.status, 0) << extract.err;
+        EXPECT_EQ(extract.err.substr(0, said.size()), said);
+        if (c.said == nullptr)
+            EXPECT_EQ(ls.err + extract.err, "");
     }
 }
 
