@@ -1,5 +1,6 @@
 #include "cli/command.h"
 
+#include "cli/pack_file_state.h"
 #include "vfs/clipboard.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ const Command& CommandNamed(const char* name)
 void ReportMissing(CommandContext& context, const std::string& path)
 {
     context.err << "vaultpeek-cli: no such file or folder: " << path << "\n";
+    ReportPackFileOnTheWay(context, path);
 }
 
 void ReportUsage(CommandContext& context, const Command& command)

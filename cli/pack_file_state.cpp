@@ -3,6 +3,7 @@
 #include "config/file_type_table_location.h"
 #include "vfs/file_system.h"
 #include "vfs/pack_failure.h"
+#include "vfs/path_kind.h"
 
 #include <ostream>
 
@@ -29,4 +30,16 @@ void ReportPackFileState(CommandContext& context, const std::string& path)
     std::string damage = PackFileDamage(context.fileSystem, path);
     if (!damage.empty())
         context.err << "vaultpeek-cli: " << path << ": read only in part: " << damage << "\n";
+}
+
+void ReportPackFileOnTheWay(CommandContext& context, const std::string& path)
+{
+    for (size_t end = path.find_last_of("\\/"); end != std::string::npos && end > 0;
+         end = path.find_last_of("\\/", end - 1)) {
+        std::string way = path.substr(0, end);
+        if (ClassifyPath(context.fileSystem, way, true) == PathKind::Missing)
+            continue;
+        ReportPackFileState(context, way);
+        return;
+    }
 }

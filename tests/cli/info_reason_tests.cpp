@@ -95,6 +95,12 @@ TEST(PackFileReason, InfoLsAndExtractSayWhyAPackFileDidNotOpenOrWhereItsDirector
         if (c.said == nullptr)
             EXPECT_EQ(ls.err + extract.err, "");
     }
+    // A path through a file that did not open as a pack file says why after "no such file".
+    CliRun cat = RunCliWith({"cat", folder / "good.zip/inner.vpk/scripts/a.txt"});
+    EXPECT_EQ(cat.status, 2);
+    EXPECT_EQ(cat.err, "vaultpeek-cli: no such file or folder: " + folder / "good.zip/inner.vpk/scripts/a.txt" +
+                           "\nvaultpeek-cli: " + folder / "good.zip/inner.vpk" +
+                           ": not opened as Bloodlines Pack File: the VPK footer type is 101, not 0\n");
 }
 
 TEST(RenderReason, AModelWithoutTrianglesIsAFailureThatSaysWhy)
