@@ -44,12 +44,21 @@ const ConvertTarget CONVERT_TARGETS[] = {
     {"gltf", GLTF_CONVERSION, PrepareModelStores, false},
 };
 
-std::string TargetNames()
+// "tga, x" of the targets given.
+std::string TargetNames(const std::vector<const ConvertTarget*>& targets)
 {
     std::string names;
-    for (const ConvertTarget& target : CONVERT_TARGETS)
-        names += (names.empty() ? "" : ", ") + std::string(target.name);
+    for (const ConvertTarget* target : targets)
+        names += (names.empty() ? "" : ", ") + std::string(target->name);
     return names;
+}
+
+std::vector<const ConvertTarget*> EveryTarget()
+{
+    std::vector<const ConvertTarget*> targets;
+    for (const ConvertTarget& target : CONVERT_TARGETS)
+        targets.push_back(&target);
+    return targets;
 }
 
 // The target that --to names (the default ones without it); false for an unknown name.
@@ -89,7 +98,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
     std::vector<const ConvertTarget*> targets;
     if (!ChooseTargets(parsed, targets)) {
         context.err << "vaultpeek-cli: unknown conversion: " << parsed.options[CONVERT_TARGET_OPTION]
-                    << " (known: " << TargetNames() << ")\n";
+                    << " (known: " << TargetNames(EveryTarget()) << ")\n";
         return EXIT_USAGE;
     }
     if (!platform::CreateFolderTree(parsed.outputFolder)) {
@@ -122,7 +131,8 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
         // A file named on its own that nothing converts is a failure; in folders such files
         // are passed over.
         if (!accepted && !IsListable(kind)) {
-            context.err << "vaultpeek-cli: cannot convert: " << given << "\n";
+            context.err << "vaultpeek-cli: cannot convert: " << given << ": no conversion of this run ("
+                        << TargetNames(targets) << ") takes files of its type\n";
             ++total.failed;
         }
     }

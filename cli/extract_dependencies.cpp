@@ -32,7 +32,10 @@ void CopyModel(CommandContext& context, platform::OutputFolder& output, const st
 {
     ModelDependencies dependencies = FindModelDependencies(model);
     if (!dependencies.loaded) {
-        context.err << "vaultpeek-cli: cannot load the model or map " << model << "\n";
+        context.err << "vaultpeek-cli: cannot load the model or map " << model;
+        if (dependencies.error.Failed())
+            context.err << ": " << dependencies.error.text;
+        context.err << "\n";
         ++counts.failed;
     }
     for (const Dependency& file : dependencies.files) {

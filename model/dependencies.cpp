@@ -24,7 +24,7 @@ struct FileRead {
 };
 
 // Every path the loaders ask the FileSystem for while the model loads.
-std::vector<FileRead> RecordReads(FileSystem& fileSystem, const std::string& path, bool& loaded)
+std::vector<FileRead> RecordReads(FileSystem& fileSystem, const std::string& path, bool& loaded, LoadError& error)
 {
     std::vector<FileRead> reads;
     ReadObserver previous =
@@ -32,6 +32,7 @@ std::vector<FileRead> RecordReads(FileSystem& fileSystem, const std::string& pat
     {
         DetachedStores stores;
         loaded = stores.Valid() && LoadModelFile(path.c_str()) >= 0;
+        error = LastLoadError(path);
     }
     fileSystem.SetReadObserver(std::move(previous));
     return reads;
@@ -67,7 +68,7 @@ ModelDependencies FindModelDependencies(const std::string& source)
     if (fileSystem == nullptr)
         return dependencies;
     std::string path = ModelSourcePath(source);
-    std::vector<FileRead> reads = RecordReads(*fileSystem, path, dependencies.loaded);
+    std::vector<FileRead> reads = RecordReads(*fileSystem, path, dependencies.loaded, dependencies.error);
 
     std::string stored = StoredModelPath(path);
     std::string storedFolded = Folded(stored);

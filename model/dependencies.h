@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/load_error.h"
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct Dependency {
 // Everything loading a model or map reads.
 struct ModelDependencies {
     bool loaded = false;
+    LoadError error; // why it did not load, or what its load passed over
     // The model or map as it is stored (a map's whole .bsp) first, then every other file the
     // loaders read, each once, in the order first read.
     std::vector<Dependency> files;

@@ -94,7 +94,10 @@ TEST_F(ConvertTest, SingleFilesAreWrittenBesideEachOtherAndNonImagesFail)
     run = RunCliWith({"convert", folder / "game/readme.txt", "-o", folder / "out"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "0 written, 1 failed\n");
-    EXPECT_NE(run.err.find("cannot convert"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot convert: " + folder / "game/readme.txt" +
+                           ": no conversion of this run (tga, x) takes files of its type"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(ConvertTest, BadArgumentsAreUsageErrors)

@@ -253,6 +253,11 @@ TEST_F(GltfCliTest, WithDependenciesTakesOnlyModelsAndMaps)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("not a model or map"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "0 files copied, 1 failed\n");
+    std::string junk = output.Write("in/junk.mdl", Bytes("not a model"));
+    run = RunCliWith({"extract", "--with-dependencies", junk, "-o", output / "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot load the model or map " + junk + ": not a Bloodlines MDL file"), std::string::npos)
+        << run.err;
     run = RunCliWith({"extract", "--with-dependencies", Game("missing.mdl"), "-o", output.Path()});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("no such file or folder"), std::string::npos) << run.err;
