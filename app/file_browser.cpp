@@ -9,10 +9,10 @@
 #include "app/tree_roots.h"
 #include "app/wait_cursor.h"
 #include "config/file_type_table.h"
+#include "config/pack_file_state.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
 #include "vfs/folder_listing.h"
-#include "vfs/pack_failure.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -300,21 +300,14 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
     if (!hasFolder && item->childCount() == 0)
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     if (item->data(0, PACK_IMAGE_ROLE).isValid()) {
-        std::string name = item->text(0).toStdString();
-        const FileType* type = fileTypes.Find(name);
-        const Registration& registration = type->registrations[type->FolderRegistration()];
-        std::string failure = listing.empty() ? PackFileFailure(fileSystem, path, registration.kind) : std::string();
-        std::string message;
-        if (!failure.empty())
-            message = PackFailureText(name, registration.description, failure);
-        MarkPackFile(item, message);
-        if (!message.empty())
-            Q_EMIT PackFileFailed(QString::fromStdString(message), fillList);
-        std::string damage = message.empty() ? PackFileDamage(fileSystem, path) : std::string();
-        if (!damage.empty()) {
-            QString damaged = QString::fromStdString(name + " was read only in part: " + damage + ".");
-            item->setToolTip(0, damaged);
-            Q_EMIT PackFileDamaged(damaged);
+        PackFileState state = StateOfPackFile(fileSystem, fileTypes, path);
+        QString message = QString::fromStdString(state.Message(item->text(0).toStdString()));
+        MarkPackFile(item, state.failure.empty() ? QString() : message);
+        if (!state.failure.empty()) {
+            Q_EMIT PackFileFailed(message, fillList);
+        } else if (!state.damage.empty()) {
+            item->setToolTip(0, message);
+            Q_EMIT PackFileDamaged(message);
         }
     }
 }
@@ -352,9 +345,9 @@ void FileBrowser::UpdateBranches(QTreeWidgetItem* item, const std::vector<Branch
     }
 }
 
-void FileBrowser::MarkPackFile(QTreeWidgetItem* item, const std::string& message)
+void FileBrowser::MarkPackFile(QTreeWidgetItem* item, const QString& message)
 {
-    if (message.empty()) {
+    if (message.isEmpty()) {
         item->setIcon(0, images.TreeIcon(item->data(0, PACK_IMAGE_ROLE).toInt()));
         item->setData(0, Qt::ForegroundRole, QVariant());
         item->setToolTip(0, QString());
@@ -362,7 +355,7 @@ void FileBrowser::MarkPackFile(QTreeWidgetItem* item, const std::string& message
     }
     item->setIcon(0, images.ListIcon(LIST_IMAGE_UNKNOWN));
     item->setForeground(0, tree->palette().brush(QPalette::Disabled, QPalette::Text));
-    item->setToolTip(0, QString::fromStdString(message));
+    item->setToolTip(0, message);
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 

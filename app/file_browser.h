@@ -123,7 +123,7 @@ private:
     void UpdateBranches(QTreeWidgetItem* item, const std::vector<Branch>& branches, bool dropVanished);
     // Marks a pack file's branch as one that did not open, with the message as its tooltip, or,
     // without a message, as a pack file again.
-    void MarkPackFile(QTreeWidgetItem* item, const std::string& message);
+    void MarkPackFile(QTreeWidgetItem* item, const QString& message);
     void RefreshOpenBranches(QTreeWidgetItem* item);
     void OnItemExpanded(QTreeWidgetItem* item);
     void OnSelectionChanged(QTreeWidgetItem* current);

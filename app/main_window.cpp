@@ -11,7 +11,9 @@
 #include "app/view_page.h"
 #include "app/window_status.h"
 #include "config/file_type_table_location.h"
+#include "config/pack_file_state.h"
 #include "model/x_export.h"
+#include "vfs/pack_failure.h"
 #include "vfs/path_kind.h"
 
 #include <QActionGroup>
@@ -438,7 +440,9 @@ bool MainWindow::OpenPath(const std::string& given)
         recent.Add(path);
     } else {
         recent.Remove(path);
-        status->ShowMessage(path + " cannot be opened");
+        std::string way = FileOnTheWay(fileSystem, path);
+        std::string why = way.empty() ? std::string() : StateOfPackFile(fileSystem, fileTypes, way).Message(way);
+        status->ShowMessage(path + " cannot be opened: " + (why.empty() ? "no such file or folder" : why));
     }
     recent.Save(settings);
     FillRecentMenu();

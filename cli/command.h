@@ -5,6 +5,7 @@
 #include <vector>
 
 class FileSystem;
+class FileTypeTable;
 struct PasteResult;
 
 constexpr int EXIT_OK = 0;
@@ -30,6 +31,8 @@ const std::vector<Command>& Commands();
 // The command of that name; every caller names one that exists.
 const Command& CommandNamed(const char* name);
 
+// The file types of Vaultpeek.xml, read at the first call (empty when it cannot be read).
+const FileTypeTable& LoadedFileTypes();
 // "vaultpeek-cli: no such file or folder: PATH" on standard error.
 void ReportMissing(CommandContext& context, const std::string& path);
 void ReportUsage(CommandContext& context, const Command& command);

@@ -2,16 +2,13 @@
 #include "cli/load_reason_lines.h"
 #include "cli/map_description.h"
 #include "cli/model_description.h"
-#include "cli/pack_file_state.h"
 #include "config/file_type_table.h"
-#include "config/file_type_table_location.h"
+#include "config/pack_file_state.h"
 #include "image/image_description.h"
 #include "vfs/driver_table.h"
 #include "vfs/file_system.h"
-#include "vfs/pack_failure.h"
 #include "vfs/path_kind.h"
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -106,9 +103,9 @@ Described DescribePackFile(CommandContext& context, const std::string& path, Pat
     if (icon.starts_with("Dir"))
         icon.remove_prefix(3);
     context.out << "type: pack file\nformat: " << icon << "\n";
-    std::string damage = PackFileDamage(context.fileSystem, path);
-    if (!damage.empty())
-        context.out << "warning: " << damage << "\n";
+    PackFileState state = StateOfPackFile(context.fileSystem, LoadedFileTypes(), path);
+    if (!state.damage.empty())
+        context.out << "warning: " << state.damage << "\n";
     file.PrintRefusal(context);
     return Described::Described;
 }
@@ -149,10 +146,10 @@ Described DescribePlainFile(CommandContext& context, const std::string& path, Pa
 {
     context.out << "type: file\nsize: " << context.fileSystem.FileSize(path) << "\n";
     // A file named as a pack file that did not open as one says why.
-    std::optional<Registration> pack = kind == PathKind::File ? PackRegistrationOfName(path) : std::nullopt;
-    std::string failure = pack ? PackFileFailure(context.fileSystem, path, pack->kind) : std::string();
-    if (!failure.empty())
-        context.out << "state: not opened as " << pack->description << "\nreason: " << failure << "\n";
+    PackFileState state = kind == PathKind::File ? StateOfPackFile(context.fileSystem, LoadedFileTypes(), path)
+                                                 : PackFileState{};
+    if (!state.failure.empty())
+        context.out << "state: not opened as " << state.type << "\nreason: " << state.failure << "\n";
     file.PrintRefusal(context);
     return Described::Described;
 }
@@ -176,9 +173,7 @@ void PrintTypeDescription(CommandContext& context, const std::string& path, Path
 {
     if (kind == PathKind::RealFolder || kind == PathKind::PackFolder)
         return;
-    FileTypeTable fileTypes;
-    fileTypes.Load(LocateFileTypeTable());
-    const FileType* type = fileTypes.Find(path);
+    const FileType* type = LoadedFileTypes().Find(path);
     if (type == nullptr)
         return;
     int preferred = kind == PathKind::PackFile ? type->FolderRegistration() : type->FileRegistration();

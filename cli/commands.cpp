@@ -1,6 +1,8 @@
 #include "cli/command.h"
 
 #include "cli/pack_file_state.h"
+#include "config/file_type_table.h"
+#include "config/file_type_table_location.h"
 #include "vfs/clipboard.h"
 
 #include <algorithm>
@@ -46,6 +48,16 @@ const Command& CommandNamed(const char* name)
     const std::vector<Command>& commands = Commands();
     return *std::find_if(commands.begin(), commands.end(),
                          [name](const Command& command) { return std::string_view(command.name) == name; });
+}
+
+const FileTypeTable& LoadedFileTypes()
+{
+    static const FileTypeTable fileTypes = [] {
+        FileTypeTable table;
+        table.Load(LocateFileTypeTable());
+        return table;
+    }();
+    return fileTypes;
 }
 
 void ReportMissing(CommandContext& context, const std::string& path)

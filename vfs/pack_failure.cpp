@@ -3,6 +3,7 @@
 #include "platform/real_file.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
+#include "vfs/path_kind.h"
 
 #include <cerrno>
 #include <cstring>
@@ -84,6 +85,18 @@ std::string PackFileDamage(FileSystem& fileSystem, const std::string& path)
         return {};
     const MountSlot* slot = MountOf(fileSystem, *data.pack);
     return slot == nullptr ? std::string() : slot->damage.warning;
+}
+
+std::string FileOnTheWay(FileSystem& fileSystem, const std::string& path)
+{
+    for (size_t end = path.find_last_of("\\/"); end != std::string::npos && end > 0;
+         end = path.find_last_of("\\/", end - 1)) {
+        std::string way = path.substr(0, end);
+        PathKind kind = ClassifyPath(fileSystem, way, true);
+        if (kind != PathKind::Missing)
+            return kind == PathKind::File || kind == PathKind::PackFile ? way : std::string();
+    }
+    return {};
 }
 
 std::string PackFailureText(const std::string& name, const std::string& type, const std::string& reason)

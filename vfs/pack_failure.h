@@ -13,5 +13,10 @@ std::string PackFileFailure(FileSystem& fileSystem, const std::string& path, int
 // says; empty when its directory was read whole.
 std::string PackFileDamage(FileSystem& fileSystem, const std::string& path);
 
+// The file that a path leading nowhere goes through as though it were a folder: the pack file
+// whose member is missing, or the file that did not open as one ("x.zip" of "x.zip/a.txt").
+// Empty when the path goes through no file.
+std::string FileOnTheWay(FileSystem& fileSystem, const std::string& path);
+
 // "NAME could not be opened as TYPE: REASON."
 std::string PackFailureText(const std::string& name, const std::string& type, const std::string& reason);

@@ -108,7 +108,7 @@ TEST_F(FileMenuTest, RecentKeepsTheLastTenNewestFirstAcrossStarts)
     std::string gone = expected[1];
     std::filesystem::remove_all(gone);
     Window().RecentMenu()->actions()[1]->trigger();
-    EXPECT_EQ(Window().Status()->Message()->text().toStdString(), gone + " cannot be opened");
+    EXPECT_EQ(Window().Status()->Message()->text().toStdString(), gone + " cannot be opened: no such file or folder");
     std::erase(expected, gone);
     EXPECT_EQ(RecentMenuTexts(), expected);
 }

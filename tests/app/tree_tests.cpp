@@ -187,3 +187,12 @@ TEST_F(TreeTest, APackFileWhoseDirectoryIsCutShowsWhatItReadAndSaysWhereItStoppe
     EXPECT_EQ(Window().Status()->Message()->text().toStdString(), tip);
     EXPECT_NE(Picture(item->icon(0)), Picture(Window().Images().ListIcon(LIST_IMAGE_UNKNOWN)));
 }
+
+TEST_F(TreeTest, OpeningAPathThroughAPackFileThatDoesNotOpenSaysWhy)
+{
+    const std::string inside = data / "game/half.zip/docs/b.txt";
+    EXPECT_FALSE(Window().OpenPath(inside));
+    EXPECT_EQ(Window().Status()->Message()->text().toStdString(),
+              inside + " cannot be opened: " + data / "game/half.zip" +
+                  " could not be opened as ZIP Archive: no ZIP end record in the last 1608 bytes.");
+}

@@ -1,0 +1,25 @@
+#include "config/pack_file_state.h"
+
+#include "config/file_type_table.h"
+#include "vfs/pack_failure.h"
+
+std::string PackFileState::Message(const std::string& name) const
+{
+    if (!failure.empty())
+        return PackFailureText(name, type, failure);
+    return damage.empty() ? std::string() : name + " was read only in part: " + damage + ".";
+}
+
+PackFileState StateOfPackFile(FileSystem& fileSystem, const FileTypeTable& fileTypes, const std::string& path)
+{
+    PackFileState state;
+    const FileType* type = fileTypes.Find(path);
+    if (type == nullptr || type->FolderRegistration() < 0)
+        return state;
+    const Registration& registration = type->registrations[type->FolderRegistration()];
+    state.type = registration.description;
+    state.failure = PackFileFailure(fileSystem, path, registration.kind);
+    if (state.failure.empty())
+        state.damage = PackFileDamage(fileSystem, path);
+    return state;
+}
