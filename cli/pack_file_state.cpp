@@ -3,11 +3,16 @@
 #include "config/pack_file_state.h"
 #include "vfs/file_system.h"
 #include "vfs/pack_failure.h"
+#include "vfs/path_kind.h"
 
 #include <ostream>
 
 void ReportPackFileState(CommandContext& context, const std::string& path)
 {
+    // A folder takes no pack-file type from its name.
+    PathKind kind = ClassifyPath(context.fileSystem, path, true);
+    if (kind != PathKind::File && kind != PathKind::PackFile)
+        return;
     PackFileState state = StateOfPackFile(context.fileSystem, LoadedFileTypes(), path);
     if (!state.failure.empty())
         context.err << "vaultpeek-cli: " << path << ": not opened as " << state.type << ": " << state.failure << "\n";

@@ -13,7 +13,6 @@ struct PackFileState {
     std::string failure;
     std::string damage;
 
-    bool Whole() const { return failure.empty() && damage.empty(); }
     // "NAME could not be opened as TYPE: FAILURE." or "NAME was read only in part: DAMAGE.";
     // empty for a whole pack file.
     std::string Message(const std::string& name) const;

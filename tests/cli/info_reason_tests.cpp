@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ TEST(PackFileReason, InfoLsAndExtractSayWhyAPackFileDidNotOpenOrWhereItsDirector
     folder.Write("good.zip", good);
     folder.Write("cut.zip", cut);
     folder.Write("foreign.vpk", Bytes("text under a pack file's name"));
+    std::filesystem::create_directory(folder / "folder.zip");
 
     struct Case {
         const char* path;
@@ -78,6 +80,8 @@ TEST(PackFileReason, InfoLsAndExtractSayWhyAPackFileDidNotOpenOrWhereItsDirector
         {"cut.zip", "format: ZIP\nwarning: the central directory stops at entry 2 of 3: no central header signature",
          ": read only in part: the central directory stops at entry 2 of 3"},
         {"good.zip", "format: ZIP\n", nullptr},
+        // A folder takes no pack-file type from its name, even an empty one.
+        {"folder.zip", "type: folder\n", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
