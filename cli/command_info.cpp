@@ -200,10 +200,17 @@ int RunInfo(CommandContext& context, const std::vector<std::string>& arguments)
     context.out << "path: " << path << "\n";
     PrintTypeDescription(context, path, kind);
     FileBytes file(context.fileSystem, path);
+    Described described = Described::Described;
     for (Describer describe : DESCRIBERS) {
-        Described described = describe(context, path, kind, file);
+        described = describe(context, path, kind, file);
         if (described != Described::NotMine)
-            return described == Described::Described ? EXIT_OK : EXIT_FAILED;
+            break;
     }
-    return EXIT_OK;
+    // A member is described from its bytes as they read; damaged ones say so.
+    std::string damage = kind == PathKind::File && context.fileSystem.ResolveEntry(path) != nullptr
+                             ? DamageOf(context.fileSystem.StreamFile(path, [](const uint8_t*, size_t) { return true; }))
+                             : std::string();
+    if (!damage.empty())
+        context.out << "warning: " << damage << "\n";
+    return described == Described::Unreadable || !damage.empty() ? EXIT_FAILED : EXIT_OK;
 }

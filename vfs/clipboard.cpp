@@ -118,6 +118,15 @@ MemberRef Clipboard::MemberOf(size_t index) const
     return index < members.size() ? members[index] : MemberRef{};
 }
 
+std::string Clipboard::DamageOfName(size_t index) const
+{
+    ChunkSink letGo = [](const uint8_t*, size_t) { return true; };
+    MemberRef member = MemberOf(index);
+    StreamedFile streamed = member ? fileSystem.StreamMember(member, letGo)
+                                   : fileSystem.StreamFile(clipboardFolder + "\\" + clipboard[index], letGo);
+    return DamageOf(streamed);
+}
+
 void Clipboard::CopyFile(const std::string& folder, const std::string& name)
 {
     clipboardFolder = folder;

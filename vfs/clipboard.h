@@ -75,6 +75,9 @@ public:
     // The member a clipboard name was listed as, or an empty reference for a real file or a
     // name added by hand.
     MemberRef MemberOf(size_t index) const;
+    // Why the bytes of a clipboard name are not whole, read through to their end and let go
+    // ("damaged: CRC mismatch"); empty when they are whole or cannot be found.
+    std::string DamageOfName(size_t index) const;
 
     std::string clipboardFolder;
     std::vector<std::string> clipboard;

@@ -35,9 +35,10 @@ std::vector<std::string> ClaimOutputs(const Clipboard& clipboard, PasteTarget& t
 }
 
 // Converts one name to its output; false when nothing whole was written.
-bool ConvertOne(const Clipboard& clipboard, const std::string& name, const std::string& relative,
-                PasteTarget& target, const PasteConversion& conversion, CopyProgress* progress, PasteResult& result)
+bool ConvertOne(const Clipboard& clipboard, size_t index, const std::string& relative, PasteTarget& target,
+                const PasteConversion& conversion, CopyProgress* progress, PasteResult& result)
 {
+    const std::string& name = clipboard.clipboard[index];
     std::string safe = result.SafeName(progress, name, target.Folder());
     if (safe.empty())
         return false;
@@ -50,12 +51,20 @@ bool ConvertOne(const Clipboard& clipboard, const std::string& name, const std::
     }
     target.Output().TakeRefusal();
     std::string source = clipboard.clipboardFolder + "\\" + name;
-    if (conversion.convert(source, JoinOutputPath(target.Folder(), relative)))
+    bool converted = conversion.convert(source, JoinOutputPath(target.Folder(), relative));
+    // Readers take damaged bytes as they come: the output of a damaged source is no faithful
+    // copy, and the damage is the first cause of a refusal.
+    std::string damage = clipboard.DamageOfName(index);
+    if (converted && damage.empty())
         return true;
-    // A refused write says why; otherwise the reader or loader that refused the source does.
+    if (converted) {
+        result.Note(progress, name, damage + "; converted from its bytes as they read", true);
+        return false;
+    }
+    // A refused write says why; otherwise the damage, or the reader or loader that refused the source.
     reason = target.Output().TakeRefusal();
     if (reason.empty())
-        reason = LastLoadError(source).text;
+        reason = !damage.empty() ? damage : LastLoadError(source).text;
     result.Note(progress, name, reason.empty() ? "cannot be converted" : reason, true);
     return false;
 }
@@ -99,7 +108,7 @@ PasteResult PasteConverted(const Clipboard& clipboard, PasteTarget& target, cons
             progress->Step(name);
         bool written = false;
         try {
-            written = ConvertOne(clipboard, name, outputs[i], target, conversion, progress, result);
+            written = ConvertOne(clipboard, i, outputs[i], target, conversion, progress, result);
         } catch (const std::bad_alloc&) {
             result.Note(progress, name, "not enough memory", true);
         }

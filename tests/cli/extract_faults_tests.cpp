@@ -118,6 +118,36 @@ TEST(ExtractFaults, DamagedMembersAreWrittenAsFarAsTheyReadAndCountedAsFailed)
     EXPECT_EQ(RunCliWith({"cat", archive + "/good.txt"}).status, 0);
 }
 
+TEST(ExtractFaults, PicturesConvertedOrDescribedFromDamagedMembersSaySo)
+{
+    TempFolder folder;
+    TgaFixture tga;
+    tga.width = 16;
+    tga.height = 16;
+    tga.pixels.assign(16 * 16 * 4, 0x80);
+    ZipWriter zip;
+    zip.AddFile("good.tga", WriteTga(tga), ZipMethod::Stored);
+    zip.AddFile("flipped.tga", WriteTga(tga), ZipMethod::Stored);
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> bytes = zip.Bytes(&extents);
+    // One pixel changed: the picture still reads, but is not what was stored.
+    bytes[extents[1].dataEnd - 100] ^= 0x20;
+    std::string archive = folder.Write("damaged.zip", bytes);
+
+    CliRun run = RunCliWith({"convert", archive, "-o", folder / "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "1 written, 1 failed\n");
+    EXPECT_TRUE(Contains(run.err, "Flipped.tga: damaged: CRC mismatch; converted from its bytes as they read\n"))
+        << run.err;
+
+    CliRun info = RunCliWith({"info", archive + "/flipped.tga"});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_TRUE(Contains(info.out, "width: 16\nheight: 16\nwarning: damaged: CRC mismatch\n")) << info.out;
+    info = RunCliWith({"info", archive + "/good.tga"});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_FALSE(Contains(info.out, "warning")) << info.out;
+}
+
 TEST(ExtractFaults, NoFileOfARunIsWrittenOverAnother)
 {
     TempFolder folder;
