@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -296,12 +297,13 @@ TEST(ZipDriver, ReadsTheArchivesOfGoTestsAsPythonDoes)
     const std::string goArchives = "/usr/share/go-1.19/src/archive/zip/testdata/";
     ASSERT_TRUE(platform::IsFolder(goArchives)) << "scripts/packages.sh installs golang-1.19-src";
     // Written by many tools: a long archive comment, data descriptors, trailing junk, a
-    // prefix before the archive, UTF-8 names, symbolic links. ZIP64 is not read.
+    // prefix before the archive, UTF-8 names, symbolic links, ZIP64 records.
     const char* archives[] = {
         "readme.zip", "test.zip", "dd.zip", "winxp.zip", "unix.zip", "crc32-not-streamed.zip",
         "go-with-datadesc-sig.zip", "test-trailing-junk.zip", "test-prefix.zip", "subdir.zip", "dupdir.zip",
         "symlink.zip", "time-7zip.zip", "time-infozip.zip", "time-osx.zip", "time-winrar.zip",
         "time-winzip.zip", "utf8-7zip.zip", "utf8-infozip.zip", "utf8-osx.zip", "utf8-winrar.zip",
+        "zip64.zip", "zip64-2.zip",
     };
     TempFolder folder;
     // Python writes each file member's stored name (in hexadecimal) and its content.
@@ -333,6 +335,50 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
         EXPECT_GT(index, 0u) << name;
         EXPECT_EQ(FilesBelow(fileSystem, goArchives + name).size(), index) << name;
     }
+}
+
+TEST(ZipDriver, Zip64RecordsPlaceTheDirectoryAndWidenTheMembersValues)
+{
+    // One member whose central header keeps its sizes in a ZIP64 field, and whose end record
+    // leaves the directory's place to the ZIP64 end record.
+    std::vector<uint8_t> zip64 = ReadBytes("/usr/share/go-1.19/src/archive/zip/testdata/zip64.zip");
+    ASSERT_FALSE(zip64.empty()) << "scripts/packages.sh installs golang-1.19-src";
+    auto offsetOf = [&zip64](const char* signature) {
+        return static_cast<size_t>(std::search(zip64.begin(), zip64.end(), signature, signature + 4) - zip64.begin());
+    };
+    const size_t central = offsetOf("PK\x01\x02");
+    const size_t record = offsetOf("PK\x06\x06");
+    ASSERT_LT(record, zip64.size());
+    std::vector<uint8_t> prefixed(100, 0);
+    prefixed.insert(prefixed.end(), zip64.begin(), zip64.end());
+    std::vector<uint8_t> farDirectory = zip64;
+    PutU64(farDirectory, record + 48, uint64_t{1} << 32);
+    // The ZIP64 field follows the six-character name: its ID and size, then the two sizes.
+    std::vector<uint8_t> hugeMember = zip64;
+    PutU64(hugeMember, central + 46 + 6 + 4, uint64_t{5} << 30);
+
+    const ReasonCase cases[] = {
+        {"as written", "zip64.zip", zip64, ""},
+        {"after bytes before the archive", "prefixed.zip", prefixed, ""},
+        {"a directory past 4 GiB", "far.zip", farDirectory,
+         "a ZIP64 central directory at offset 4294967296 (72 bytes) lies past 4 GiB, which is not read"},
+        {"a member of 5 GiB", "huge.zip", hugeMember,
+         "the member README is left out: its 5368709120 bytes are 4 GiB or more, which is not read"},
+    };
+    ExpectReasons(CreateZipDriver, cases);
+    PackFolder folder("prefixed.zip", prefixed);
+    EXPECT_EQ(ReadMember(folder.fileSystem, folder.path + "/README"), Bytes("This small file is in ZIP64 format.\n"));
+
+    // Damaged copies: the member's data, then its central header, then the ZIP64 end record,
+    // the locator and the end record, which every member shares.
+    MutationPlan plan;
+    plan.fileName = "damaged64.zip";
+    plan.members = {{"README", central, record, 0, central}};
+    plan.sharedBegin = record;
+    plan.sharedEnd = zip64.size();
+    plan.smallestFile = 69;
+    plan.seed = 64;
+    RunPackMutations(zip64, plan);
 }
 
 TEST(ZipDriver, DamagedCopiesNeverBreakTheReader)

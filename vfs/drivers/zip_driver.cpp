@@ -36,6 +36,30 @@ constexpr uint32_t ZIP_LOCAL_HEADER_SIZE = 30;
 constexpr size_t ZIP_LOCAL_NAME_LENGTH = 26;
 constexpr size_t ZIP_LOCAL_EXTRA_LENGTH = 28;
 
+// ZIP64: the locator just before the end record names the ZIP64 end record, which holds the
+// counts and offsets that the end record marks with all bits set; a central header's values
+// so marked stand in its extra field of ID 1, in the order of the header's fields.
+constexpr uint32_t ZIP64_LOCATOR_SIGNATURE = 0x07064B50;
+constexpr uint32_t ZIP64_LOCATOR_SIZE = 20;
+constexpr size_t ZIP64_LOCATOR_RECORD_OFFSET = 8;
+constexpr uint32_t ZIP64_END_SIGNATURE = 0x06064B50;
+constexpr uint32_t ZIP64_END_RECORD_SIZE = 56;
+constexpr size_t ZIP64_END_ENTRY_COUNT = 32;
+constexpr size_t ZIP64_END_DIRECTORY_SIZE = 40;
+constexpr size_t ZIP64_END_DIRECTORY_OFFSET = 48;
+constexpr uint16_t ZIP64_EXTRA_ID = 1;
+constexpr uint16_t ZIP_MARKED_COUNT = 0xFFFF;
+constexpr uint32_t ZIP_MARKED_VALUE = 0xFFFFFFFF;
+
+// Where the central directory lies, as ReadHeader finds it and ReadDirectory reads it: the
+// entry count, the directory's offset and size as recorded, and the position of the record
+// that follows the directory (ZIP64's own end record, or the end record).
+constexpr size_t ZIP_PLACE_ENTRIES = 0;
+constexpr size_t ZIP_PLACE_DIRECTORY_OFFSET = 8;
+constexpr size_t ZIP_PLACE_DIRECTORY_SIZE = 16;
+constexpr size_t ZIP_PLACE_RECORD_POSITION = 24;
+constexpr size_t ZIP_PLACE_SIZE = 32;
+
 // The end record is looked for over the whole range an archive comment can take.
 constexpr uint32_t ZIP_PROBE_WINDOW = ZIP_LONGEST_COMMENT + ZIP_END_RECORD_SIZE;
 constexpr uint64_t ZIP_SMALLEST_FILE = 69;
@@ -43,6 +67,15 @@ constexpr uint64_t ZIP_SMALLEST_FILE = 69;
 constexpr char ZIP_REFUSED_EXTENSION[] = ".bsp";
 // The compression method of a member that is copied as it lies; every other is inflated.
 constexpr uint16_t ZIP_METHOD_STORED = 0;
+
+// The values of a central header that place and size its member, widened by its ZIP64 field.
+struct CentralValues {
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint64_t storedSize = 0;
+    uint64_t size = 0;
+    uint64_t localOffset = 0;
+};
 
 // Why and where the read of a central directory stopped; no reason while it goes on.
 struct DirectoryStop {
@@ -81,15 +114,94 @@ private:
     // Reads the central directory entry at the reader's position and lists its member.
     DirectoryStop ReadEntry(int16_t archive, SequentialReader& reader, uint64_t start, const AddEntryFn& addEntry,
                             LoadError& damage);
-    // Lists the member of an entry's fixed header unless the file cannot hold its bytes.
-    void ListMember(int16_t archive, const uint8_t* fixed, const std::string& name, uint64_t start, uint64_t fileSize,
-                    const AddEntryFn& addEntry, LoadError& damage);
+    // Lists the member of an entry unless the file cannot hold its bytes.
+    void ListMember(int16_t archive, const CentralValues& values, const std::string& name, uint64_t start,
+                    uint64_t fileSize, const AddEntryFn& addEntry, LoadError& damage);
     // Where the member's bytes begin, past its local header; false when that cannot be read.
     bool DataStart(const PackEntry& entry, uint64_t& start) const;
     const ZipMemberInfo* InfoOf(const PackEntry& entry) const;
 
     SlotValues<std::vector<ZipMemberInfo>> infos;
 };
+
+void PutU64(std::vector<uint8_t>& bytes, size_t at, uint64_t value)
+{
+    for (size_t i = 0; i < sizeof value; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The ZIP64 end record that the locator before the end record at recordPosition names, or
+// the one right before the locator where bytes before the archive shift what it names.
+bool ReadZip64EndRecord(const platform::RealFile& file, uint64_t recordPosition, uint8_t (&record)[ZIP64_END_RECORD_SIZE])
+{
+    uint8_t locator[ZIP64_LOCATOR_SIZE];
+    if (recordPosition < ZIP64_LOCATOR_SIZE + ZIP64_END_RECORD_SIZE ||
+        !file.ReadExact(recordPosition - ZIP64_LOCATOR_SIZE, locator, sizeof locator) ||
+        ReadU32(locator) != ZIP64_LOCATOR_SIGNATURE)
+        return false;
+    for (uint64_t at : {ReadU64(&locator[ZIP64_LOCATOR_RECORD_OFFSET]),
+                        recordPosition - ZIP64_LOCATOR_SIZE - ZIP64_END_RECORD_SIZE}) {
+        if (file.ReadExact(at, record, sizeof record) && ReadU32(record) == ZIP64_END_SIGNATURE)
+            return true;
+    }
+    return false;
+}
+
+// Fills header with where the central directory lies, from the end record at recordPosition
+// and, where it marks its values as too large, from the ZIP64 end record.
+bool PlaceDirectory(const platform::RealFile& file, const uint8_t* endRecord, uint64_t recordPosition,
+                    std::vector<uint8_t>& header, LoadError& refusal)
+{
+    header.assign(ZIP_PLACE_SIZE, 0);
+    PutU64(header, ZIP_PLACE_ENTRIES, ReadU16(&endRecord[ZIP_END_ENTRY_COUNT]));
+    PutU64(header, ZIP_PLACE_DIRECTORY_OFFSET, ReadU32(&endRecord[ZIP_END_DIRECTORY_OFFSET]));
+    PutU64(header, ZIP_PLACE_DIRECTORY_SIZE, ReadU32(&endRecord[ZIP_END_DIRECTORY_SIZE]));
+    PutU64(header, ZIP_PLACE_RECORD_POSITION, recordPosition);
+    bool marked = ReadU16(&endRecord[ZIP_END_ENTRY_COUNT]) == ZIP_MARKED_COUNT ||
+                  ReadU32(&endRecord[ZIP_END_DIRECTORY_OFFSET]) == ZIP_MARKED_VALUE ||
+                  ReadU32(&endRecord[ZIP_END_DIRECTORY_SIZE]) == ZIP_MARKED_VALUE;
+    uint8_t record[ZIP64_END_RECORD_SIZE];
+    if (!marked || !ReadZip64EndRecord(file, recordPosition, record))
+        return true;
+    uint64_t offset = ReadU64(&record[ZIP64_END_DIRECTORY_OFFSET]);
+    uint64_t size = ReadU64(&record[ZIP64_END_DIRECTORY_SIZE]);
+    if (offset > UINT32_MAX || size > UINT32_MAX) {
+        refusal.Refuse(LOAD_UNSUPPORTED, "a ZIP64 central directory at offset %llu (%llu bytes) lies past 4 GiB, "
+                                         "which is not read",
+                       static_cast<unsigned long long>(offset), static_cast<unsigned long long>(size));
+        return false;
+    }
+    PutU64(header, ZIP_PLACE_ENTRIES, ReadU64(&record[ZIP64_END_ENTRY_COUNT]));
+    PutU64(header, ZIP_PLACE_DIRECTORY_OFFSET, offset);
+    PutU64(header, ZIP_PLACE_DIRECTORY_SIZE, size);
+    // The directory ends where the ZIP64 end record begins.
+    PutU64(header, ZIP_PLACE_RECORD_POSITION, recordPosition - ZIP64_LOCATOR_SIZE - ZIP64_END_RECORD_SIZE);
+    return true;
+}
+
+// The values of a central header, those it marks as too large taken from its ZIP64 field.
+CentralValues ReadCentralValues(const uint8_t* fixed, const std::vector<uint8_t>& extra)
+{
+    CentralValues values{ReadU16(&fixed[ZIP_CENTRAL_METHOD]), ReadU32(&fixed[ZIP_CENTRAL_CRC]),
+                         ReadU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]), ReadU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]),
+                         ReadU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET])};
+    for (size_t at = 0; at + 4 <= extra.size();) {
+        uint16_t id = ReadU16(&extra[at]);
+        size_t end = std::min(extra.size(), at + 4 + ReadU16(&extra[at + 2]));
+        if (id == ZIP64_EXTRA_ID) {
+            size_t field = at + 4;
+            for (uint64_t* value : {&values.size, &values.storedSize, &values.localOffset}) {
+                if (*value == ZIP_MARKED_VALUE && field + 8 <= end) {
+                    *value = ReadU64(&extra[field]);
+                    field += 8;
+                }
+            }
+            return values;
+        }
+        at = end;
+    }
+    return values;
+}
 
 bool ZipDriver::NameMatches(const std::string& path) const
 {
@@ -121,14 +233,8 @@ bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
     // is no record when the comment it claims runs past the end of the file.
     for (uint32_t at = length - ZIP_END_RECORD_SIZE + 1; at-- > 0;) {
         uint32_t commentEnd = at + ZIP_END_RECORD_SIZE + ReadU16(&window[at + ZIP_END_COMMENT_LENGTH]);
-        if (ReadU32(&window[at]) == ZIP_END_SIGNATURE && commentEnd <= length) {
-            header.assign(window.begin() + at, window.begin() + at + ZIP_END_RECORD_SIZE);
-            // Its position follows it, for archives with bytes before them.
-            uint64_t position = size - length + at;
-            for (size_t i = 0; i < sizeof position; ++i)
-                header.push_back(static_cast<uint8_t>(position >> (8 * i)));
-            return true;
-        }
+        if (ReadU32(&window[at]) == ZIP_END_SIGNATURE && commentEnd <= length)
+            return PlaceDirectory(file, &window[at], size - length + at, header, refusal);
     }
     refusal.Refuse(LOAD_NOT_RECOGNISED, "no ZIP end record in the last %u bytes", length);
     return false;
@@ -140,29 +246,32 @@ bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
 // says is taken as it is.
 uint64_t ArchiveStart(const platform::RealFile& file, const std::vector<uint8_t>& header)
 {
-    uint64_t recordPosition = ReadU64(&header[ZIP_END_RECORD_SIZE]);
-    uint64_t directoryEnd = uint64_t{ReadU32(&header[ZIP_END_DIRECTORY_OFFSET])} +
-                            ReadU32(&header[ZIP_END_DIRECTORY_SIZE]);
+    uint64_t recordPosition = ReadU64(&header[ZIP_PLACE_RECORD_POSITION]);
+    uint64_t directoryOffset = ReadU64(&header[ZIP_PLACE_DIRECTORY_OFFSET]);
+    uint64_t directoryEnd = directoryOffset + ReadU64(&header[ZIP_PLACE_DIRECTORY_SIZE]);
     uint8_t signature[4];
     if (recordPosition <= directoryEnd ||
-        (file.ReadExact(ReadU32(&header[ZIP_END_DIRECTORY_OFFSET]), signature, sizeof signature) &&
-         ReadU32(signature) == ZIP_CENTRAL_SIGNATURE))
+        (file.ReadExact(directoryOffset, signature, sizeof signature) && ReadU32(signature) == ZIP_CENTRAL_SIGNATURE))
         return 0;
     return recordPosition - directoryEnd;
 }
 
-// Says in damage why a member whose bytes the file cannot hold is left out.
-void WarnLeftOut(LoadError& damage, const std::string& name, uint64_t localHeader, uint32_t storedSize,
-                 uint64_t fileSize)
+// Says in damage why a member is left out: it lies or reaches past 4 GiB, or its compressed
+// bytes run past the end of the file.
+void WarnLeftOut(LoadError& damage, const std::string& name, uint64_t localHeader, uint64_t storedSize,
+                 uint64_t largest, uint64_t fileSize)
 {
     if (localHeader > UINT32_MAX)
         damage.Warn("the member %s is left out: its local header at offset %llu lies past 4 GB", name.c_str(),
                     static_cast<unsigned long long>(localHeader));
+    else if (largest > UINT32_MAX)
+        damage.Warn("the member %s is left out: its %llu bytes are 4 GiB or more, which is not read", name.c_str(),
+                    static_cast<unsigned long long>(largest));
     else
-        damage.Warn("the member %s is left out: its %u compressed bytes after the local header at offset %llu run "
+        damage.Warn("the member %s is left out: its %llu compressed bytes after the local header at offset %llu run "
                     "past the end of the file (%llu bytes)",
-                    name.c_str(), storedSize, static_cast<unsigned long long>(localHeader),
-                    static_cast<unsigned long long>(fileSize));
+                    name.c_str(), static_cast<unsigned long long>(storedSize),
+                    static_cast<unsigned long long>(localHeader), static_cast<unsigned long long>(fileSize));
 }
 
 void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
@@ -170,8 +279,8 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
 {
     std::vector<ZipMemberInfo>& slotInfos = infos.Reset(archive);
     uint64_t start = ArchiveStart(file, header);
-    SequentialReader reader(file, start + ReadU32(&header[ZIP_END_DIRECTORY_OFFSET]));
-    uint32_t entry = 0;
+    SequentialReader reader(file, start + ReadU64(&header[ZIP_PLACE_DIRECTORY_OFFSET]));
+    uint64_t entry = 0;
     DirectoryStop stop;
     // A damaged or cut directory ends at its first bad header.
     for (; reader.Remaining() > 0; ++entry) {
@@ -183,9 +292,10 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
     if (stop.why == nullptr)
         stop = {"the file ends", std::min(reader.Position(), reader.FileSize())};
     // The end record's count tells a stop at the directory's end from one inside it.
-    uint32_t claimed = ReadU16(&header[ZIP_END_ENTRY_COUNT]);
+    uint64_t claimed = ReadU64(&header[ZIP_PLACE_ENTRIES]);
     if (entry < claimed)
-        damage.Warn("the central directory stops at entry %u of %u: %s at offset %llu", entry + 1, claimed, stop.why,
+        damage.Warn("the central directory stops at entry %llu of %llu: %s at offset %llu",
+                    static_cast<unsigned long long>(entry + 1), static_cast<unsigned long long>(claimed), stop.why,
                     static_cast<unsigned long long>(stop.offset));
 }
 
@@ -200,35 +310,40 @@ DirectoryStop ZipDriver::ReadEntry(int16_t archive, SequentialReader& reader, ui
     std::string name(ReadU16(&fixed[ZIP_CENTRAL_NAME_LENGTH]), '\0');
     if (!reader.Read(name.data(), name.size()))
         return {"the file ends inside the name", reader.Position()};
+    std::vector<uint8_t> extra(ReadU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH]));
+    bool extraRead = reader.Read(extra.data(), extra.size());
+    if (!extraRead)
+        extra.clear();
     bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
     if (!isFolder)
-        ListMember(archive, fixed, name, start, reader.FileSize(), addEntry, damage);
-    if (!reader.Skip(uint64_t{ReadU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH])} + ReadU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH])))
+        ListMember(archive, ReadCentralValues(fixed, extra), name, start, reader.FileSize(), addEntry, damage);
+    if (!extraRead || !reader.Skip(ReadU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH])))
         return {"the file ends inside the extra field and comment", reader.Position()};
     return {};
 }
 
-void ZipDriver::ListMember(int16_t archive, const uint8_t* fixed, const std::string& name, uint64_t start,
+void ZipDriver::ListMember(int16_t archive, const CentralValues& values, const std::string& name, uint64_t start,
                            uint64_t fileSize, const AddEntryFn& addEntry, LoadError& damage)
 {
-    uint16_t method = ReadU16(&fixed[ZIP_CENTRAL_METHOD]);
-    bool stored = method == ZIP_METHOD_STORED;
-    uint32_t storedSize = ReadU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]);
-    uint32_t size = ReadU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]);
-    uint64_t localHeader = start + ReadU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]);
+    bool stored = values.method == ZIP_METHOD_STORED;
+    uint64_t localHeader = start + values.localOffset;
     uint64_t dataStart = localHeader + ZIP_LOCAL_HEADER_SIZE;
     // Sizes must be justified by the file: a stored member is as long as the bytes
     // that exist, and a compressed member whose bytes do not fit cannot be read at all.
-    if ((!stored && storedSize > BytesFrom(dataStart, fileSize)) || localHeader > UINT32_MAX) {
-        WarnLeftOut(damage, name, localHeader, storedSize, fileSize);
+    uint64_t largest = std::max(values.size, values.storedSize);
+    if ((!stored && values.storedSize > BytesFrom(dataStart, fileSize)) || localHeader > UINT32_MAX ||
+        largest > UINT32_MAX) {
+        WarnLeftOut(damage, name, localHeader, values.storedSize, largest, fileSize);
         return;
     }
+    auto size = static_cast<uint32_t>(values.size);
+    auto storedSize = static_cast<uint32_t>(values.storedSize);
     if (stored)
         storedSize = size = MemberSizeInFile(name, dataStart, size, fileSize, damage);
     else
-        size = static_cast<uint32_t>(std::min<uint64_t>(size, storedSize * DEFLATE_LARGEST_RATIO));
+        size = static_cast<uint32_t>(std::min<uint64_t>(size, uint64_t{storedSize} * DEFLATE_LARGEST_RATIO));
     auto location = static_cast<uint32_t>(localHeader);
-    infos.Find(archive)->push_back({location, ReadU32(&fixed[ZIP_CENTRAL_CRC]), method});
+    infos.Find(archive)->push_back({location, values.crc, values.method});
     addEntry(PackEntry{archive, name, location, storedSize, size});
 }
 
