@@ -43,3 +43,9 @@ inline void WriteU32(uint8_t* at, uint32_t value)
     WriteU16(at, value);
     WriteU16(at + 2, value >> 16);
 }
+
+inline void WriteU64(uint8_t* at, uint64_t value)
+{
+    WriteU32(at, static_cast<uint32_t>(value));
+    WriteU32(at + 4, static_cast<uint32_t>(value >> 32));
+}

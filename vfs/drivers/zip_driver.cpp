@@ -124,15 +124,11 @@ private:
     SlotValues<std::vector<ZipMemberInfo>> infos;
 };
 
-void PutU64(std::vector<uint8_t>& bytes, size_t at, uint64_t value)
-{
-    for (size_t i = 0; i < sizeof value; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // The ZIP64 end record that the locator before the end record at recordPosition names, or
-// the one right before the locator where bytes before the archive shift what it names.
-bool ReadZip64EndRecord(const platform::RealFile& file, uint64_t recordPosition, uint8_t (&record)[ZIP64_END_RECORD_SIZE])
+// the one right before the locator where bytes before the archive shift what it names; its
+// position in position.
+bool ReadZip64EndRecord(const platform::RealFile& file, uint64_t recordPosition,
+                        uint8_t (&record)[ZIP64_END_RECORD_SIZE], uint64_t& position)
 {
     uint8_t locator[ZIP64_LOCATOR_SIZE];
     if (recordPosition < ZIP64_LOCATOR_SIZE + ZIP64_END_RECORD_SIZE ||
@@ -141,8 +137,10 @@ bool ReadZip64EndRecord(const platform::RealFile& file, uint64_t recordPosition,
         return false;
     for (uint64_t at : {ReadU64(&locator[ZIP64_LOCATOR_RECORD_OFFSET]),
                         recordPosition - ZIP64_LOCATOR_SIZE - ZIP64_END_RECORD_SIZE}) {
-        if (file.ReadExact(at, record, sizeof record) && ReadU32(record) == ZIP64_END_SIGNATURE)
+        if (file.ReadExact(at, record, sizeof record) && ReadU32(record) == ZIP64_END_SIGNATURE) {
+            position = at;
             return true;
+        }
     }
     return false;
 }
@@ -153,15 +151,16 @@ bool PlaceDirectory(const platform::RealFile& file, const uint8_t* endRecord, ui
                     std::vector<uint8_t>& header, LoadError& refusal)
 {
     header.assign(ZIP_PLACE_SIZE, 0);
-    PutU64(header, ZIP_PLACE_ENTRIES, ReadU16(&endRecord[ZIP_END_ENTRY_COUNT]));
-    PutU64(header, ZIP_PLACE_DIRECTORY_OFFSET, ReadU32(&endRecord[ZIP_END_DIRECTORY_OFFSET]));
-    PutU64(header, ZIP_PLACE_DIRECTORY_SIZE, ReadU32(&endRecord[ZIP_END_DIRECTORY_SIZE]));
-    PutU64(header, ZIP_PLACE_RECORD_POSITION, recordPosition);
+    WriteU64(&header[ZIP_PLACE_ENTRIES], ReadU16(&endRecord[ZIP_END_ENTRY_COUNT]));
+    WriteU64(&header[ZIP_PLACE_DIRECTORY_OFFSET], ReadU32(&endRecord[ZIP_END_DIRECTORY_OFFSET]));
+    WriteU64(&header[ZIP_PLACE_DIRECTORY_SIZE], ReadU32(&endRecord[ZIP_END_DIRECTORY_SIZE]));
+    WriteU64(&header[ZIP_PLACE_RECORD_POSITION], recordPosition);
     bool marked = ReadU16(&endRecord[ZIP_END_ENTRY_COUNT]) == ZIP_MARKED_COUNT ||
                   ReadU32(&endRecord[ZIP_END_DIRECTORY_OFFSET]) == ZIP_MARKED_VALUE ||
                   ReadU32(&endRecord[ZIP_END_DIRECTORY_SIZE]) == ZIP_MARKED_VALUE;
     uint8_t record[ZIP64_END_RECORD_SIZE];
-    if (!marked || !ReadZip64EndRecord(file, recordPosition, record))
+    uint64_t zip64Position = 0;
+    if (!marked || !ReadZip64EndRecord(file, recordPosition, record, zip64Position))
         return true;
     uint64_t offset = ReadU64(&record[ZIP64_END_DIRECTORY_OFFSET]);
     uint64_t size = ReadU64(&record[ZIP64_END_DIRECTORY_SIZE]);
@@ -171,11 +170,11 @@ bool PlaceDirectory(const platform::RealFile& file, const uint8_t* endRecord, ui
                        static_cast<unsigned long long>(offset), static_cast<unsigned long long>(size));
         return false;
     }
-    PutU64(header, ZIP_PLACE_ENTRIES, ReadU64(&record[ZIP64_END_ENTRY_COUNT]));
-    PutU64(header, ZIP_PLACE_DIRECTORY_OFFSET, offset);
-    PutU64(header, ZIP_PLACE_DIRECTORY_SIZE, size);
+    WriteU64(&header[ZIP_PLACE_ENTRIES], ReadU64(&record[ZIP64_END_ENTRY_COUNT]));
+    WriteU64(&header[ZIP_PLACE_DIRECTORY_OFFSET], offset);
+    WriteU64(&header[ZIP_PLACE_DIRECTORY_SIZE], size);
     // The directory ends where the ZIP64 end record begins.
-    PutU64(header, ZIP_PLACE_RECORD_POSITION, recordPosition - ZIP64_LOCATOR_SIZE - ZIP64_END_RECORD_SIZE);
+    WriteU64(&header[ZIP_PLACE_RECORD_POSITION], zip64Position);
     return true;
 }
 
