@@ -111,9 +111,10 @@ protected:
     void ReleaseSlot(int16_t archive) override;
 
 private:
-    // Reads the central directory entry at the reader's position and lists its member.
-    DirectoryStop ReadEntry(int16_t archive, SequentialReader& reader, uint64_t start, const AddEntryFn& addEntry,
-                            LoadError& damage);
+    // Reads the central directory entry at the reader's position and lists its member; extra
+    // is the buffer of its extra field, kept from entry to entry.
+    DirectoryStop ReadEntry(int16_t archive, SequentialReader& reader, uint64_t start, std::vector<uint8_t>& extra,
+                            const AddEntryFn& addEntry, LoadError& damage);
     // Lists the member of an entry unless the file cannot hold its bytes.
     void ListMember(int16_t archive, const CentralValues& values, const std::string& name, uint64_t start,
                     uint64_t fileSize, const AddEntryFn& addEntry, LoadError& damage);
@@ -281,9 +282,10 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
     SequentialReader reader(file, start + ReadU64(&header[ZIP_PLACE_DIRECTORY_OFFSET]));
     uint64_t entry = 0;
     DirectoryStop stop;
+    std::vector<uint8_t> extra;
     // A damaged or cut directory ends at its first bad header.
     for (; reader.Remaining() > 0; ++entry) {
-        stop = ReadEntry(archive, reader, start, addEntry, damage);
+        stop = ReadEntry(archive, reader, start, extra, addEntry, damage);
         if (stop.why != nullptr)
             break;
     }
@@ -299,7 +301,7 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
 }
 
 DirectoryStop ZipDriver::ReadEntry(int16_t archive, SequentialReader& reader, uint64_t start,
-                                   const AddEntryFn& addEntry, LoadError& damage)
+                                   std::vector<uint8_t>& extra, const AddEntryFn& addEntry, LoadError& damage)
 {
     uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
     if (!reader.Read(fixed, sizeof fixed))
@@ -309,7 +311,7 @@ DirectoryStop ZipDriver::ReadEntry(int16_t archive, SequentialReader& reader, ui
     std::string name(ReadU16(&fixed[ZIP_CENTRAL_NAME_LENGTH]), '\0');
     if (!reader.Read(name.data(), name.size()))
         return {"the file ends inside the name", reader.Position()};
-    std::vector<uint8_t> extra(ReadU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH]));
+    extra.resize(ReadU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH]));
     bool extraRead = reader.Read(extra.data(), extra.size());
     if (!extraRead)
         extra.clear();
