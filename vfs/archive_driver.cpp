@@ -168,6 +168,11 @@ bool ArchiveDriver::Span(const PackEntry& entry, MemberSpan& span) const
     return true;
 }
 
+std::string ArchiveDriver::Unreadable(const PackEntry&) const
+{
+    return {};
+}
+
 uint32_t ArchiveDriver::ReadSpan(const PackEntry& entry, uint8_t* buffer, uint32_t maximum, bool damageGivesNothing)
 {
     const platform::RealFile* file = SlotFile(entry.archive);

@@ -80,6 +80,9 @@ public:
     // size in bytes, stored at its location. False for a member that cannot be described so
     // (a driver that reads its own way says false for all).
     virtual bool Span(const PackEntry& entry, MemberSpan& span) const;
+    // Why the member cannot be read at all, coded as it is ("it is encrypted, which is not
+    // read"); empty for one that can, as every member of most formats.
+    virtual std::string Unreadable(const PackEntry& entry) const;
     void Shutdown();
     // Whether the last '.' of a file name starts this driver's extension, without opening it.
     bool HasOwnExtension(std::string_view fileName) const;

@@ -406,6 +406,9 @@ StreamedFile FileSystem::StreamEntry(PackEntry& entry, const ChunkSink& sink)
     if (entry.size == 0)
         driver.EntrySize(entry);
     StreamedFile streamed = Described(entry);
+    streamed.unreadable = driver.Unreadable(entry);
+    if (!streamed.unreadable.empty())
+        return streamed;
     streamed.end = driver.Stream(entry, [&](const uint8_t* bytes, size_t count) {
         streamed.sent += count;
         streamed.refused = !sink(bytes, count);
@@ -440,6 +443,8 @@ StreamedFile FileSystem::StreamFile(const std::string& path, const ChunkSink& si
 
 std::string DamageOf(const StreamedFile& streamed)
 {
+    if (!streamed.unreadable.empty())
+        return streamed.unreadable;
     if (streamed.sent < streamed.expected)
         return "damaged: " + std::to_string(streamed.sent) + " of " + std::to_string(streamed.expected) + " bytes";
     if (streamed.end == StreamEnd::Mismatch)

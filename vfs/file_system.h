@@ -46,9 +46,11 @@ struct StreamedFile {
     StreamEnd end = StreamEnd::Whole;
     bool refused = false;    // the sink stopped the read
     std::string storedName;  // the member's name in its pack file, where that would leave a folder
+    std::string unreadable;  // why the member cannot be read at all, as its driver says
 };
 
-// Why a streamed file is not whole ("damaged: 24407 of 50000 bytes"); empty when it is.
+// Why a streamed file is not whole ("damaged: 24407 of 50000 bytes", or why its member cannot
+// be read at all); empty when it is.
 std::string DamageOf(const StreamedFile& streamed);
 
 // The caller's record of one listing.

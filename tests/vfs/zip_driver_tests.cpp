@@ -13,6 +13,7 @@
 namespace {
 
 constexpr size_t CENTRAL_HEADER_SIZE = 46;
+constexpr size_t CENTRAL_FLAGS = 8;
 constexpr size_t CENTRAL_COMPRESSED_SIZE = 20;
 constexpr size_t CENTRAL_UNCOMPRESSED_SIZE = 24;
 constexpr size_t CENTRAL_NAME_LENGTH = 28;
@@ -337,6 +338,49 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     }
 }
 
+TEST(ZipDriver, MembersCodedInWaysNotReadAreListedAndSayWhyTheyDoNotRead)
+{
+    const char* python = "/usr/bin/python3";
+    if (!platform::IsFile(python))
+        GTEST_SKIP() << "no " << python;
+    TempFolder folder;
+    std::ofstream(folder / "write.py") << R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as archive:
+    archive.writestr('plain.txt', b'plain', zipfile.ZIP_DEFLATED)
+    archive.writestr('bzip2.txt', b'bzip2' * 100, zipfile.ZIP_BZIP2)
+    archive.writestr('lzma.txt', b'lzma' * 100, zipfile.ZIP_LZMA)
+)";
+    std::string archive = folder / "methods.zip";
+    std::string command = std::string(python) + " '" + (folder / "write.py") + "' '" + archive + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // An encrypted member says so whatever its method.
+    ZipWriter zip;
+    zip.AddFile("secret.txt", Bytes("secret"));
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> encrypted = zip.Bytes(&extents);
+    encrypted[extents[0].recordBegin + CENTRAL_FLAGS] |= 1;
+    std::string secret = folder.Write("secret.zip", encrypted);
+
+    FileSystem fileSystem;
+    fileSystem.Init(16, folder / "temp");
+    EXPECT_EQ(FilesBelow(fileSystem, archive), (std::vector<std::string>{"Bzip2.txt", "Lzma.txt", "Plain.txt"}));
+    const struct {
+        std::string path;
+        const char* said;
+    } cases[] = {
+        {archive + "/plain.txt", ""},
+        {archive + "/bzip2.txt", "its compression method 12 (bzip2) is not read"},
+        {archive + "/lzma.txt", "its compression method 14 (LZMA) is not read"},
+        {secret + "/secret.txt", "it is encrypted, which is not read"},
+    };
+    for (const auto& c : cases) {
+        StreamedFile streamed = fileSystem.StreamFile(c.path, [](const uint8_t*, size_t) { return true; });
+        EXPECT_TRUE(streamed.found) << c.path;
+        EXPECT_EQ(DamageOf(streamed), c.said) << c.path;
+    }
+    EXPECT_EQ(ReadMember(fileSystem, archive + "/plain.txt"), Bytes("plain"));
+}
+
 TEST(ZipDriver, Zip64RecordsPlaceTheDirectoryAndWidenTheMembersValues)
 {
     // One member whose central header keeps its sizes in a ZIP64 field, and whose end record
@@ -449,6 +493,7 @@ TEST(ZipDriver, SaysWhyItRefusesAFileAndWhereItsDirectoryStops)
         {"a name running past the end of the file", "name.zip", longName, nameCut.c_str()},
         {"compressed bytes the file cannot hold", "unfit.zip", unfit, leftOut.c_str()},
         {"a stored member longer than the file", "long.zip", overlong, pastTheEnd.c_str()},
+
         {"whole, with a folder entry", "whole.zip", withFolder.Bytes(), ""},
     };
     ExpectReasons(CreateZipDriver, cases);

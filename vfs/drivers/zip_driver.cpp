@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr uint32_t ZIP_LONGEST_COMMENT = 0xFFFF;
 // Central directory file header, followed by name, extra field and comment.
 constexpr uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50;
 constexpr uint32_t ZIP_CENTRAL_HEADER_SIZE = 46;
+constexpr size_t ZIP_CENTRAL_FLAGS = 8;
 constexpr size_t ZIP_CENTRAL_METHOD = 10;
 constexpr size_t ZIP_CENTRAL_CRC = 16;
 constexpr size_t ZIP_CENTRAL_COMPRESSED_SIZE = 20;
@@ -65,11 +67,25 @@ constexpr uint32_t ZIP_PROBE_WINDOW = ZIP_LONGEST_COMMENT + ZIP_END_RECORD_SIZE;
 constexpr uint64_t ZIP_SMALLEST_FILE = 69;
 // Maps carry a ZIP lump; they belong to the BSP lump driver.
 constexpr char ZIP_REFUSED_EXTENSION[] = ".bsp";
-// The compression method of a member that is copied as it lies; every other is inflated.
+// The compression methods read: a member copied as it lies, and one inflated.
 constexpr uint16_t ZIP_METHOD_STORED = 0;
+constexpr uint16_t ZIP_METHOD_DEFLATED = 8;
+// The general purpose flag of an encrypted member.
+constexpr uint16_t ZIP_FLAG_ENCRYPTED = 1;
+
+// The names of the compression methods that archivers use besides the two read, for saying
+// why a member is left out.
+constexpr struct {
+    uint16_t method;
+    const char* name;
+} ZIP_METHOD_NAMES[] = {
+    {1, "shrunk"}, {6, "imploded"}, {9, "Deflate64"}, {12, "bzip2"}, {14, "LZMA"},
+    {93, "Zstandard"}, {95, "xz"}, {98, "PPMd"}, {99, "WinZip AES encryption"},
+};
 
 // The values of a central header that place and size its member, widened by its ZIP64 field.
 struct CentralValues {
+    uint16_t flags = 0;
     uint16_t method = 0;
     uint32_t crc = 0;
     uint64_t storedSize = 0;
@@ -89,6 +105,7 @@ struct ZipMemberInfo {
     uint32_t location;
     uint32_t crc;
     uint16_t method;
+    uint16_t flags;
 
     bool operator<(const ZipMemberInfo& other) const { return location < other.location; }
 };
@@ -102,6 +119,7 @@ public:
     uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
     // The member's bytes past its local header, checked against its CRC-32 when streamed.
     bool Span(const PackEntry& entry, MemberSpan& span) const override;
+    std::string Unreadable(const PackEntry& entry) const override;
 
 protected:
     bool NameMatches(const std::string& path) const override;
@@ -182,8 +200,11 @@ bool PlaceDirectory(const platform::RealFile& file, const uint8_t* endRecord, ui
 // The values of a central header, those it marks as too large taken from its ZIP64 field.
 CentralValues ReadCentralValues(const uint8_t* fixed, const std::vector<uint8_t>& extra)
 {
-    CentralValues values{ReadU16(&fixed[ZIP_CENTRAL_METHOD]), ReadU32(&fixed[ZIP_CENTRAL_CRC]),
-                         ReadU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]), ReadU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]),
+    CentralValues values{ReadU16(&fixed[ZIP_CENTRAL_FLAGS]),
+                         ReadU16(&fixed[ZIP_CENTRAL_METHOD]),
+                         ReadU32(&fixed[ZIP_CENTRAL_CRC]),
+                         ReadU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]),
+                         ReadU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]),
                          ReadU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET])};
     for (size_t at = 0; at + 4 <= extra.size();) {
         uint16_t id = ReadU16(&extra[at]);
@@ -254,6 +275,22 @@ uint64_t ArchiveStart(const platform::RealFile& file, const std::vector<uint8_t>
         (file.ReadExact(directoryOffset, signature, sizeof signature) && ReadU32(signature) == ZIP_CENTRAL_SIGNATURE))
         return 0;
     return recordPosition - directoryEnd;
+}
+
+// Why a member's bytes cannot be read, coded as they are: encrypted, or compressed by a method
+// other than the two read. Empty for a member that can.
+std::string UnreadableCoding(uint16_t flags, uint16_t method)
+{
+    if ((flags & ZIP_FLAG_ENCRYPTED) != 0)
+        return "it is encrypted, which is not read";
+    if (method == ZIP_METHOD_STORED || method == ZIP_METHOD_DEFLATED)
+        return {};
+    const char* name = "unknown";
+    for (const auto& known : ZIP_METHOD_NAMES) {
+        if (known.method == method)
+            name = known.name;
+    }
+    return "its compression method " + std::to_string(method) + " (" + name + ") is not read";
 }
 
 // Says in damage why a member is left out: it lies or reaches past 4 GiB, or its compressed
@@ -344,7 +381,7 @@ void ZipDriver::ListMember(int16_t archive, const CentralValues& values, const s
     else
         size = static_cast<uint32_t>(std::min<uint64_t>(size, uint64_t{storedSize} * DEFLATE_LARGEST_RATIO));
     auto location = static_cast<uint32_t>(localHeader);
-    infos.Find(archive)->push_back({location, values.crc, values.method});
+    infos.Find(archive)->push_back({location, values.crc, values.method, values.flags});
     addEntry(PackEntry{archive, name, location, storedSize, size});
 }
 
@@ -358,7 +395,7 @@ const ZipMemberInfo* ZipDriver::InfoOf(const PackEntry& entry) const
     const std::vector<ZipMemberInfo>* slotInfos = infos.Find(entry.archive);
     if (slotInfos == nullptr)
         return nullptr;
-    auto found = std::lower_bound(slotInfos->begin(), slotInfos->end(), ZipMemberInfo{entry.location, 0, 0});
+    auto found = std::lower_bound(slotInfos->begin(), slotInfos->end(), ZipMemberInfo{entry.location, 0, 0, 0});
     if (found == slotInfos->end() || found->location != entry.location)
         return nullptr;
     return &*found;
@@ -375,6 +412,12 @@ bool ZipDriver::DataStart(const PackEntry& entry, uint64_t& start) const
     return true;
 }
 
+std::string ZipDriver::Unreadable(const PackEntry& entry) const
+{
+    const ZipMemberInfo* info = InfoOf(entry);
+    return info != nullptr ? UnreadableCoding(info->flags, info->method) : std::string();
+}
+
 uint32_t ZipDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
 {
     return ReadSpan(entry, buffer, maximum, false);
@@ -385,7 +428,7 @@ bool ZipDriver::Span(const PackEntry& entry, MemberSpan& span) const
 {
     const ZipMemberInfo* info = InfoOf(entry);
     uint64_t start = 0;
-    if (info == nullptr || !DataStart(entry, start))
+    if (info == nullptr || !UnreadableCoding(info->flags, info->method).empty() || !DataStart(entry, start))
         return false;
     MemberCoding coding = info->method == ZIP_METHOD_STORED ? MemberCoding::Stored : MemberCoding::RawDeflate;
     span = MemberSpan{start, entry.storedSize, entry.size, coding, true, info->crc};
