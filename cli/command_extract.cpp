@@ -47,12 +47,13 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
     PasteResult total;
     bool missing = false;
     for (const std::string& given : parsed.paths) {
-        if (clipboard.CopyPath(given) == PathKind::Missing) {
+        PathKind kind = clipboard.CopyPath(given);
+        if (kind == PathKind::Missing) {
             ReportMissing(context, given);
             missing = true;
             continue;
         }
-        ReportPackFileState(context, given);
+        ReportPackFileState(context, given, kind);
         AddPasteResult(clipboard.Paste(target, &progress), total);
     }
     context.out << total.copied << " files copied, " << total.failed << " failed\n";

@@ -77,7 +77,7 @@ int RunLs(CommandContext& context, const std::vector<std::string>& arguments)
         ReportMissing(context, paths[0]);
         return EXIT_USAGE;
     }
-    ReportPackFileState(context, path);
+    ReportPackFileState(context, path, kind);
     if (kind == PathKind::File) {
         PrintItem(context, options, path, false, context.fileSystem.FileSize(path));
         return EXIT_OK;

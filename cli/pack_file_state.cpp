@@ -3,16 +3,13 @@
 #include "config/pack_file_state.h"
 #include "vfs/file_system.h"
 #include "vfs/pack_failure.h"
-#include "vfs/path_kind.h"
 
 #include <ostream>
 
-void ReportPackFileState(CommandContext& context, const std::string& path)
+namespace {
+
+void ReportStateOf(CommandContext& context, const std::string& path)
 {
-    // A folder takes no pack-file type from its name.
-    PathKind kind = ClassifyPath(context.fileSystem, path, true);
-    if (kind != PathKind::File && kind != PathKind::PackFile)
-        return;
     PackFileState state = StateOfPackFile(context.fileSystem, LoadedFileTypes(), path);
     if (!state.failure.empty())
         context.err << "vaultpeek-cli: " << path << ": not opened as " << state.type << ": " << state.failure << "\n";
@@ -20,9 +17,18 @@ void ReportPackFileState(CommandContext& context, const std::string& path)
         context.err << "vaultpeek-cli: " << path << ": read only in part: " << state.damage << "\n";
 }
 
+} // namespace
+
+void ReportPackFileState(CommandContext& context, const std::string& path, PathKind kind)
+{
+    // A folder takes no pack-file type from its name.
+    if (kind == PathKind::File || kind == PathKind::PackFile)
+        ReportStateOf(context, path);
+}
+
 void ReportPackFileOnTheWay(CommandContext& context, const std::string& path)
 {
     std::string way = FileOnTheWay(context.fileSystem, path);
     if (!way.empty())
-        ReportPackFileState(context, way);
+        ReportStateOf(context, way);
 }

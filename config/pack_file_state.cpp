@@ -3,6 +3,8 @@
 #include "config/file_type_table.h"
 #include "vfs/pack_failure.h"
 
+#include <utility>
+
 std::string PackFileState::Message(const std::string& name) const
 {
     if (!failure.empty())
@@ -18,8 +20,8 @@ PackFileState StateOfPackFile(FileSystem& fileSystem, const FileTypeTable& fileT
         return state;
     const Registration& registration = type->registrations[type->FolderRegistration()];
     state.type = registration.description;
-    state.failure = PackFileFailure(fileSystem, path, registration.kind);
-    if (state.failure.empty())
-        state.damage = PackFileDamage(fileSystem, path);
+    PackFileOutcome outcome = ListPackFile(fileSystem, path, registration.kind);
+    state.failure = std::move(outcome.failure);
+    state.damage = std::move(outcome.damage);
     return state;
 }

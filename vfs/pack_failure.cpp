@@ -52,39 +52,31 @@ bool Lists(FileSystem& fileSystem, const std::string& path, FindData& data)
 
 } // namespace
 
-std::string PackFileFailure(FileSystem& fileSystem, const std::string& path, int driver)
+PackFileOutcome ListPackFile(FileSystem& fileSystem, const std::string& path, int driver)
 {
     FindData data;
-    if (Lists(fileSystem, path, data))
-        return {};
+    bool listed = Lists(fileSystem, path, data);
+    const MountSlot* slot = data.pack ? MountOf(fileSystem, *data.pack) : nullptr;
+    if (listed)
+        return {{}, slot == nullptr ? std::string() : slot->damage.warning};
     // The listing entered the pack file and found nothing: it opened unless its driver refused it.
     if (data.driver >= 0) {
-        const MountSlot* slot = data.pack ? MountOf(fileSystem, *data.pack) : nullptr;
         if (slot == nullptr || slot->archiveIndex < 0)
-            return DIRECTORY_REASON;
-        return slot->damage.warning;
+            return {DIRECTORY_REASON, {}};
+        return {slot->damage.warning, {}};
     }
     if (platform::IsFile(path)) {
         std::string unreadable = ReadFailure(path);
         if (!unreadable.empty())
-            return unreadable;
+            return {unreadable, {}};
     } else if (fileSystem.ResolveEntry(path) == nullptr) {
         // A pack file inside another one is read from its member.
-        return UNREADABLE_REASON;
+        return {UNREADABLE_REASON, {}};
     }
     if (fileSystem.FileSize(path) == 0)
-        return EMPTY_REASON;
+        return {EMPTY_REASON, {}};
     LoadError refusal = fileSystem.ProbeRefusal(path, driver);
-    return refusal.Failed() ? refusal.text : HEADER_REASON;
-}
-
-std::string PackFileDamage(FileSystem& fileSystem, const std::string& path)
-{
-    FindData data;
-    if (!Lists(fileSystem, path, data) || !data.pack)
-        return {};
-    const MountSlot* slot = MountOf(fileSystem, *data.pack);
-    return slot == nullptr ? std::string() : slot->damage.warning;
+    return {refusal.Failed() ? refusal.text : HEADER_REASON, {}};
 }
 
 std::string FileOnTheWay(FileSystem& fileSystem, const std::string& path)

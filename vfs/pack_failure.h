@@ -4,14 +4,16 @@
 
 class FileSystem;
 
-// Why a pack file gave no listing, from what the file system tells of it: it cannot be read, it
-// is empty, the driver its name registers (an index of the driver table) refuses it and says
-// why, or its directory cannot be read. Empty when it opened (it may hold no members).
-std::string PackFileFailure(FileSystem& fileSystem, const std::string& path, int driver);
-
-// Where a pack file that opened stopped reading its directory before the end, as its driver
-// says; empty when its directory was read whole.
-std::string PackFileDamage(FileSystem& fileSystem, const std::string& path);
+// What one listing inside a pack file tells of it. failure: why it gave no listing, from what
+// the file system tells of it: it cannot be read, it is empty, the driver its name registers
+// (an index of the driver table) refuses it and says why, or its directory cannot be read;
+// empty when it opened (it may hold no members). damage: where a pack file that opened and
+// lists members stopped reading its directory before the end, as its driver says.
+struct PackFileOutcome {
+    std::string failure;
+    std::string damage;
+};
+PackFileOutcome ListPackFile(FileSystem& fileSystem, const std::string& path, int driver);
 
 // The file that a path leading nowhere goes through as though it were a folder: the pack file
 // whose member is missing, or the file that did not open as one ("x.zip" of "x.zip/a.txt").
