@@ -2,7 +2,6 @@
 
 #include "platform/real_file.h"
 #include "platform/real_path.h"
-#include "vfs/canonical_name.h"
 #include "vfs/file_system.h"
 
 #include <algorithm>
@@ -36,12 +35,14 @@ std::filesystem::path CommonFolder(const std::filesystem::path& a, const std::fi
     return common;
 }
 
-// A member's path in the letter case that listings show.
-std::string MemberLocation(const std::string& member)
+// A member's path as its pack file spells it, which a reference may spell otherwise.
+std::string SpelledMember(FileSystem& fileSystem, const StoredFile& stored)
 {
-    std::string shown = DisplayName(CanonicalName(member));
-    std::replace(shown.begin(), shown.end(), '\\', '/');
-    return shown;
+    if (const PackEntry* entry = fileSystem.ResolveEntry(stored.path))
+        return std::string(SpellingOf(*entry));
+    std::string member = stored.member;
+    std::replace(member.begin(), member.end(), '\\', '/');
+    return member;
 }
 
 } // namespace
@@ -62,6 +63,7 @@ StoredFile StoredFileOf(FileSystem& fileSystem, const std::string& path)
             }
         }
         stored.path = path.substr(0, separator + 1) + stored.member;
+        stored.member = SpelledMember(fileSystem, stored);
         break;
     }
     return stored;
@@ -83,8 +85,7 @@ std::vector<std::string> StoredFileLocations(const std::vector<StoredFile>& file
             continue;
         }
         std::string folder = anchors[i].parent_path().lexically_relative(base).generic_string();
-        std::string member = MemberLocation(files[i].member);
-        locations.push_back(folder == "." ? member : folder + "/" + member);
+        locations.push_back(folder == "." ? files[i].member : folder + "/" + files[i].member);
     }
     return locations;
 }

@@ -10,7 +10,7 @@ class FileSystem;
 struct StoredFile {
     std::string path;      // to read it through the FileSystem
     std::string container; // the real pack file holding it, empty for a real file
-    std::string member;    // its path inside the container, empty for a real file
+    std::string member;    // its '/'-separated path inside the container as spelled there, empty for a real file
 };
 
 // The stored file that a path read through the FileSystem lies in.

@@ -79,7 +79,7 @@ bool ArchiveDriver::Init(uint32_t slotCount)
 
 bool ArchiveDriver::Probe(const std::string& path, LoadError* refusal)
 {
-    if (!probedPath.empty() && platform::EqualsIgnoreCase(path, probedPath))
+    if (!probedPath.empty() && path == probedPath)
         return true;
     LoadError unused;
     LoadError& said = refusal != nullptr ? *refusal : unused;
@@ -113,8 +113,7 @@ int16_t ArchiveDriver::Open(const std::string& path, const AddEntryFn& addEntry,
     for (size_t i = 0; i < slots.size(); ++i) {
         const ArchiveSlot& slot = slots[i];
         if (slot.file.IsOpen()) {
-            if (slot.path.size() >= path.size() &&
-                platform::EqualsIgnoreCase(std::string_view(slot.path).substr(0, path.size()), path))
+            if (slot.path == path)
                 return static_cast<int16_t>(i);
         } else if (freeSlot < 0) {
             freeSlot = static_cast<int16_t>(i);

@@ -36,15 +36,3 @@ bool CanonicalLess(std::string_view a, std::string_view b)
     // std::string_view compares through char_traits<char>, which orders as unsigned bytes.
     return a < b;
 }
-
-std::string DisplayName(std::string_view canonical)
-{
-    std::string shown(canonical);
-    auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    for (size_t i = 1; i < shown.size(); ++i) {
-        char before = canonical[i - 1];
-        if (isUpper(shown[i]) && (isUpper(before) || before == '.'))
-            shown[i] = static_cast<char>(shown[i] + 0x20);
-    }
-    return shown;
-}

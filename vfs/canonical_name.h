@@ -12,5 +12,3 @@ std::string CanonicalName(std::string_view name);
 std::string CanonicalMemberPath(std::string_view path);
 // Byte-wise unsigned order, a prefix sorting first.
 bool CanonicalLess(std::string_view a, std::string_view b);
-// A letter that follows a letter or a '.' goes to lower case: "PACK000.VPK" -> "Pack000.vpk".
-std::string DisplayName(std::string_view canonical);

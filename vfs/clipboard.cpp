@@ -161,8 +161,7 @@ PathKind Clipboard::CopyPath(const std::string& given)
         CopyFolderTree(path);
     } else {
         size_t separator = path.find_last_of("\\/");
-        CopyFile(separator == std::string::npos ? "." : path.substr(0, separator),
-                 separator == std::string::npos ? path : path.substr(separator + 1));
+        CopyFile(separator == std::string::npos ? "." : path.substr(0, separator), fileSystem.SpelledName(path));
     }
     return kind;
 }

@@ -124,6 +124,20 @@ LoadError FileSystem::ProbeRefusal(const std::string& path, int driver)
     return refusal;
 }
 
+std::string FileSystem::SpelledName(const std::string& path)
+{
+    std::string_view spelled;
+    std::string real;
+    if (const PackEntry* entry = ResolveEntry(path)) {
+        spelled = SpellingOf(*entry);
+    } else {
+        real = platform::HostPath(path);
+        spelled = real;
+    }
+    size_t separator = LastSeparator(spelled);
+    return std::string(separator == std::string_view::npos ? spelled : spelled.substr(separator + 1));
+}
+
 bool FileSystem::HasPackExtension(const std::string& path) const
 {
     for (const auto& driver : drivers) {
@@ -151,7 +165,7 @@ bool FileSystem::MountPackFile(const std::string& path)
     if (driver < 0)
         return false;
     for (uint32_t i = 0; i < mountCount; ++i) {
-        if (platform::EqualsIgnoreCase(mounts[i].path, path)) {
+        if (mounts[i].path == path) {
             std::rotate(mounts.begin(), mounts.begin() + i, mounts.begin() + i + 1);
             return true;
         }
@@ -166,6 +180,7 @@ bool FileSystem::MountPackFile(const std::string& path)
     slot.driverIndex = driver;
     slot.archiveIndex =
         drivers[driver]->Open(path, [this](PackEntry&& entry) { AddEntry(std::move(entry)); }, &slot.damage);
+    folderSpellings = {};
     SortByCanonicalName(slot.entries);
     BuildSiblingList(slot);
     return true;
@@ -173,30 +188,61 @@ bool FileSystem::MountPackFile(const std::string& path)
 
 // Names are kept as they can be written below a folder: a NUL ends a name, '..', '.' and
 // empty components, roots and drive letters go. A changed name keeps what was stored,
-// so that whoever writes the member can say so.
+// so that whoever writes the member can say so. Each name is kept twice, back to back:
+// folded for look-ups, then as the pack file spells it, its folders spelled as by the first
+// member that named them.
 void FileSystem::AddEntry(PackEntry&& entry)
 {
     if (mountCount == 0)
         return;
     MountSlot& slot = mounts[0];
     std::string_view stored = entry.name.View().substr(0, entry.name.View().find('\0'));
-    // Folding makes separators of '|', so the name is made safe in its folded form.
+    // Folding makes separators of '|', so separators are found in the folded form.
     foldedName.assign(stored);
     FoldCanonical(foldedName);
+    spelledName.assign(stored);
+    for (size_t i = 0; i < foldedName.size(); ++i) {
+        if (foldedName[i] == '\\')
+            spelledName[i] = '/';
+    }
     if (!IsSafeRelativePath(foldedName)) {
         bool changed = false;
-        std::string safe = SafeRelativePath(foldedName, &changed);
-        if (safe.empty())
+        spelledName = SafeRelativePath(spelledName, &changed);
+        if (spelledName.empty())
             return;
         if (changed) {
             entry.storedName = static_cast<int32_t>(slot.storedNames.size());
             slot.storedNames.emplace_back(stored);
         }
-        FoldCanonical(safe);
-        foldedName = std::move(safe);
+        foldedName = spelledName;
+        FoldCanonical(foldedName);
     }
-    entry.name = slot.names.Add(foldedName);
+    size_t unspelled = SpellFolders();
+    foldedName += spelledName;
+    std::string_view both = slot.names.Add(foldedName);
+    std::string_view canonical = both.substr(0, spelledName.size());
+    for (size_t end = unspelled; end < canonical.size(); ++end) {
+        if (canonical[end] == '\\')
+            folderSpellings.emplace(canonical.substr(0, end), both.data() + canonical.size());
+    }
+    entry.name = canonical;
     slot.entries.push_back(entry);
+}
+
+// Gives the folders of spelledName the spelling of the member that named them first; where
+// the folders that no member named before begin.
+size_t FileSystem::SpellFolders()
+{
+    std::string_view canonical = foldedName;
+    for (size_t end = canonical.rfind('\\'); end != std::string_view::npos && end > 0;
+         end = canonical.rfind('\\', end - 1)) {
+        auto known = folderSpellings.find(canonical.substr(0, end));
+        if (known != folderSpellings.end()) {
+            spelledName.replace(0, end, known->second, end);
+            return end + 1;
+        }
+    }
+    return 0;
 }
 
 void FileSystem::BuildSiblingList(MountSlot& slot)
@@ -210,7 +256,7 @@ void FileSystem::BuildSiblingList(MountSlot& slot)
     std::vector<platform::FolderItem> items;
     platform::ListFolder(folder.empty() ? "." : folder, "*" + fileName.substr(dot), items);
     for (const platform::FolderItem& item : items) {
-        if (!item.isFolder && !platform::EqualsIgnoreCase(item.name, fileName))
+        if (!item.isFolder && item.name != fileName)
             slot.siblings.push_back(item.name);
     }
 }
@@ -228,7 +274,7 @@ std::string FileSystem::CopyNestedPackFile(PackEntry& entry, const std::string& 
                   static_cast<unsigned long long>(HashOf(outer + '\0' + canonical)));
     std::string folder = tempFolder + hash;
     size_t nameStart = canonical.rfind('\\') + 1;
-    std::string copyPath = folder + platform::HOST_SEPARATOR + DisplayName(std::string_view(canonical).substr(nameStart));
+    std::string copyPath = folder + platform::HOST_SEPARATOR + std::string(SpellingOf(entry).substr(nameStart));
     std::string stampPath = folder + ".origin";
     std::string stamp = outer + "\n" + canonical + "\n" + std::to_string(outerSize) + " " +
                         std::to_string(platform::ModificationTime(outer)) + "\n";
@@ -249,7 +295,7 @@ std::string FileSystem::CopyNestedPackFile(PackEntry& entry, const std::string& 
         return copyPath;
     }
     for (uint32_t i = 0; i < mountCount; ++i) {
-        if (platform::EqualsIgnoreCase(mounts[i].path, copyPath)) {
+        if (mounts[i].path == copyPath) {
             Unmount(i);
             break;
         }
@@ -441,6 +487,12 @@ StreamedFile FileSystem::StreamFile(const std::string& path, const ChunkSink& si
     return streamed;
 }
 
+std::string_view SpellingOf(const PackEntry& entry)
+{
+    std::string_view canonical = entry.name.View();
+    return {canonical.data() + canonical.size(), canonical.size()};
+}
+
 std::string DamageOf(const StreamedFile& streamed)
 {
     if (!streamed.unreadable.empty())
@@ -596,7 +648,7 @@ bool FileSystem::NextPackItem(FindData& data)
                 drivers[slot.driverIndex]->EntrySize(entry);
             data.isFolder = 0;
             data.size = entry.size;
-            data.name = DisplayName(rest);
+            data.name = SpellingOf(entry).substr(prefix.size());
             data.cursor = static_cast<int32_t>(index);
             return true;
         }
@@ -605,7 +657,7 @@ bool FileSystem::NextPackItem(FindData& data)
         if (previous.substr(0, head.size()) != head) {
             data.isFolder = 1;
             data.size = 0;
-            data.name = DisplayName(rest.substr(0, separator));
+            data.name = SpellingOf(entry).substr(prefix.size(), separator);
             data.cursor = static_cast<int32_t>(index);
             return true;
         }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One mounted pack file.
@@ -20,7 +21,7 @@ struct MountSlot {
     int32_t driverIndex = -1;
     int16_t archiveIndex = -1;
     std::vector<PackEntry> entries; // sorted by canonical name after mounting
-    NameStore names;                // the entries' canonical names
+    NameStore names;                // the entries' canonical names, each followed by its spelling
     std::vector<std::string> siblings; // other files of the same extension in the same folder
     // Member names as the pack file stores them, where they would leave a folder they are
     // written into; entries refer to them by index.
@@ -48,6 +49,10 @@ struct StreamedFile {
     std::string storedName;  // the member's name in its pack file, where that would leave a folder
     std::string unreadable;  // why the member cannot be read at all, as its driver says
 };
+
+// A member's path as its pack file spells it ('/'-separated, made safe, its folders spelled
+// as by the first member that named them), for an entry of the FileSystem's own table.
+std::string_view SpellingOf(const PackEntry& entry);
 
 // Why a streamed file is not whole ("damaged: 24407 of 50000 bytes", or why its member cannot
 // be read at all); empty when it is.
@@ -111,6 +116,9 @@ public:
     // Appends a canonical copy of a driver's member record to mount slot 0.
     void AddEntry(PackEntry&& entry);
 
+    // The file name that a path leads to, as its pack file or its folder spells it; the
+    // path's own last component when it leads nowhere.
+    std::string SpelledName(const std::string& path);
     // Whether some driver's extension ends the path's file name.
     bool HasPackExtension(const std::string& path) const;
     // The driver index whose probe accepts a real file, or -1.
@@ -156,6 +164,7 @@ private:
     PackEntry* FindInMount(uint32_t index, const std::string& canonical);
     void Unmount(uint32_t index);
     void BuildSiblingList(MountSlot& slot);
+    size_t SpellFolders();
     bool NextRealItem(FindData& data);
     bool NextPackItem(FindData& data);
 
@@ -165,5 +174,9 @@ private:
     std::vector<MountSlot> mounts;
     std::string tempFolder;
     ReadObserver readObserver;
-    std::string foldedName; // AddEntry's buffer
+    // AddEntry's buffers, and the spelling of each folder named so far by the pack file being
+    // mounted, by its canonical path.
+    std::string foldedName;
+    std::string spelledName;
+    std::unordered_map<std::string_view, const char*> folderSpellings;
 };

@@ -34,7 +34,7 @@ const MountSlot* MountOf(const FileSystem& fileSystem, const std::string& path)
 {
     for (uint32_t i = 0; i < fileSystem.MountCount(); ++i) {
         const MountSlot& slot = fileSystem.Mount(i);
-        if (platform::EqualsIgnoreCase(slot.path, path))
+        if (slot.path == path)
             return &slot;
     }
     return nullptr;

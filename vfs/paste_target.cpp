@@ -1,10 +1,8 @@
 #include "vfs/paste_target.h"
 
-#include "vfs/canonical_name.h"
-
 bool PasteTarget::Take(const std::string& name)
 {
-    return claimed.insert(CanonicalName(name)).second;
+    return claimed.insert(name).second;
 }
 
 std::string PasteTarget::Claim(const std::string& wanted, const std::string& alternative)

@@ -78,8 +78,8 @@ TEST_F(ConvertTest, ImagesInsidePackFilesKeepTheirFolders)
     CliRun run = RunCliWith({"convert", folder / "pack.zip", "--to", "tga", "-o", folder / "out"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "2 written, 0 failed\n");
-    EXPECT_TRUE(Exists("out/Materials/Floor.tga"));
-    EXPECT_TRUE(Exists("out/Textures/Sky.tga"));
+    EXPECT_TRUE(Exists("out/materials/floor.tga"));
+    EXPECT_TRUE(Exists("out/textures/sky.tga"));
 }
 
 TEST_F(ConvertTest, SingleFilesAreWrittenBesideEachOtherAndNonImagesFail)
@@ -89,7 +89,7 @@ TEST_F(ConvertTest, SingleFilesAreWrittenBesideEachOtherAndNonImagesFail)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "2 written, 0 failed\n");
     EXPECT_TRUE(Exists("out/wall.tga"));
-    EXPECT_TRUE(Exists("out/floor.tga") || Exists("out/Floor.tga"));
+    EXPECT_TRUE(Exists("out/floor.tga"));
 
     run = RunCliWith({"convert", folder / "game/readme.txt", "-o", folder / "out"});
     EXPECT_EQ(run.status, 1);

@@ -103,12 +103,12 @@ TEST(ExtractFaults, DamagedMembersAreWrittenAsFarAsTheyReadAndCountedAsFailed)
     CliRun run = RunCliWith({"extract", archive, "-o", folder / "out"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "1 files copied, 2 failed\n");
-    uint64_t cutSize = std::filesystem::file_size(folder / "out/Cut.txt");
+    uint64_t cutSize = std::filesystem::file_size(folder / "out/cut.txt");
     EXPECT_GT(cutSize, 0u);
     EXPECT_LT(cutSize, content.size());
-    EXPECT_TRUE(Contains(run.err, "Cut.txt: damaged: " + std::to_string(cutSize) + " of 50000 bytes")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "Flipped.txt: damaged: CRC mismatch")) << run.err;
-    EXPECT_EQ(ReadBytes(folder / "out/Good.txt"), Bytes("good"));
+    EXPECT_TRUE(Contains(run.err, "cut.txt: damaged: " + std::to_string(cutSize) + " of 50000 bytes")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "flipped.txt: damaged: CRC mismatch")) << run.err;
+    EXPECT_EQ(ReadBytes(folder / "out/good.txt"), Bytes("good"));
 
     for (const char* member : {"cut.txt", "flipped.txt"}) {
         CliRun cat = RunCliWith({"cat", archive + "/" + member});
@@ -137,7 +137,7 @@ TEST(ExtractFaults, PicturesConvertedOrDescribedFromDamagedMembersSaySo)
     CliRun run = RunCliWith({"convert", archive, "-o", folder / "out"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "1 written, 1 failed\n");
-    EXPECT_TRUE(Contains(run.err, "Flipped.tga: damaged: CRC mismatch; converted from its bytes as they read\n"))
+    EXPECT_TRUE(Contains(run.err, "flipped.tga: damaged: CRC mismatch; converted from its bytes as they read\n"))
         << run.err;
 
     CliRun info = RunCliWith({"info", archive + "/flipped.tga"});
@@ -163,18 +163,17 @@ TEST(ExtractFaults, NoFileOfARunIsWrittenOverAnother)
     CliRun run = RunCliWith({"extract", first, second, "-o", folder / "out"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "4 files copied, 0 failed\n");
+    // Names that differ in case are two files; only names that are equal are numbered.
     EXPECT_EQ(FilesIn(folder / "out"),
-              (std::vector<std::string>{"Dup (2).txt", "Dup.txt", "Readme (2).txt", "Readme.txt"}));
-    std::vector<uint8_t> dups[] = {ReadBytes(folder / "out/Dup.txt"), ReadBytes(folder / "out/Dup (2).txt")};
-    std::sort(std::begin(dups), std::end(dups));
-    EXPECT_EQ(dups[0], Bytes("lower"));
-    EXPECT_EQ(dups[1], Bytes("upper"));
-    EXPECT_EQ(ReadBytes(folder / "out/Readme (2).txt"), Bytes("second archive"));
-    EXPECT_TRUE(Contains(run.err, "written as Dup (2).txt")) << run.err;
+              (std::vector<std::string>{"DUP.TXT", "dup.txt", "readme (2).txt", "readme.txt"}));
+    EXPECT_EQ(ReadBytes(folder / "out/dup.txt"), Bytes("lower"));
+    EXPECT_EQ(ReadBytes(folder / "out/DUP.TXT"), Bytes("upper"));
+    EXPECT_EQ(ReadBytes(folder / "out/readme (2).txt"), Bytes("second archive"));
+    EXPECT_TRUE(Contains(run.err, "written as readme (2).txt")) << run.err;
 
     // A later run writes over the files of an earlier one, as a copy does.
     run = RunCliWith({"extract", second, "-o", folder / "out"});
-    EXPECT_EQ(ReadBytes(folder / "out/Readme.txt"), Bytes("second archive"));
+    EXPECT_EQ(ReadBytes(folder / "out/readme.txt"), Bytes("second archive"));
 }
 
 TEST(ExtractFaults, NamesAreWrittenAsAskedBesideOthersOfAnotherCase)
@@ -191,17 +190,17 @@ TEST(ExtractFaults, NamesAreWrittenAsAskedBesideOthersOfAnotherCase)
     CliRun run = RunCliWith({"extract", pack, "-o", folder / "out"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "2 files copied, 0 failed\n");
-    EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"MATERIALS/BRICK.TTH", "Materials/Brick.tth",
-                                                                  "README.TXT", "Readme.txt"}));
-    EXPECT_EQ(ReadBytes(folder / "out/Readme.txt"), Bytes("new readme"));
-    EXPECT_EQ(ReadBytes(folder / "out/Materials/Brick.tth"), Bytes("new brick"));
+    EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"MATERIALS/BRICK.TTH", "README.TXT",
+                                                                  "materials/brick.tth", "readme.txt"}));
+    EXPECT_EQ(ReadBytes(folder / "out/readme.txt"), Bytes("new readme"));
+    EXPECT_EQ(ReadBytes(folder / "out/materials/brick.tth"), Bytes("new brick"));
     EXPECT_EQ(ReadBytes(folder / "out/README.TXT"), Bytes("old readme"));
     EXPECT_EQ(ReadBytes(folder / "out/MATERIALS/BRICK.TTH"), Bytes("old brick"));
 
     // The output folder too is the one named, not one of another case beside it.
     run = RunCliWith({"extract", pack, "-o", folder / "other"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(FilesIn(folder / "other"), (std::vector<std::string>{"Materials/Brick.tth", "Readme.txt"}));
+    EXPECT_EQ(FilesIn(folder / "other"), (std::vector<std::string>{"materials/brick.tth", "readme.txt"}));
     EXPECT_EQ(FilesIn(folder / "OTHER"), (std::vector<std::string>{"keep.txt"}));
 }
 
@@ -236,22 +235,22 @@ TEST(ExtractFaults, LinksInTheOutputFolderAreNeverFollowed)
     folder.Write("elsewhere/.keep", {});
     folder.Write("victim.txt", Bytes("victim"));
     std::filesystem::create_directories(folder / "out");
-    std::filesystem::create_directory_symlink("../elsewhere", folder / "out/Scripts");
-    std::filesystem::create_directory_symlink("../elsewhere", folder / "out/Icons");
-    std::filesystem::create_symlink("../victim.txt", folder / "out/A.txt");
+    std::filesystem::create_directory_symlink("../elsewhere", folder / "out/scripts");
+    std::filesystem::create_directory_symlink("../elsewhere", folder / "out/icons");
+    std::filesystem::create_symlink("../victim.txt", folder / "out/a.txt");
 
     CliRun run = RunCliWith({"extract", pack, "-o", folder / "out"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "0 files copied, 3 failed\n");
-    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: Scripts")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: Icons")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: A.txt")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: scripts")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: icons")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: a.txt")) << run.err;
     EXPECT_EQ(FilesIn(folder / "elsewhere"), (std::vector<std::string>{".keep"}));
     EXPECT_EQ(ReadBytes(folder / "victim.txt"), Bytes("victim"));
 
     run = RunCliWith({"convert", pack, "-o", folder / "out", "--to", "tga"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: Icons")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "a symbolic link is in the way: icons")) << run.err;
     EXPECT_EQ(FilesIn(folder / "elsewhere"), (std::vector<std::string>{".keep"}));
 }
 
@@ -262,13 +261,13 @@ TEST(ExtractFaults, WhatIsInTheWayOfAFileIsSaidOnceWithItsName)
     vpk.Add("a.txt", Bytes("member"));
     vpk.Add("scripts/x.txt", Bytes("script"));
     std::string pack = folder.Write("game/pack.vpk", vpk.Bytes());
-    std::filesystem::create_directories(folder / "out/A.txt");
-    folder.Write("out/Scripts", Bytes("a file where a folder goes"));
+    std::filesystem::create_directories(folder / "out/a.txt");
+    folder.Write("out/scripts", Bytes("a file where a folder goes"));
 
     CliRun run = RunCliWith({"extract", pack, "-o", folder / "out"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "vaultpeek-cli: A.txt: a folder of that name is in the way\n")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "vaultpeek-cli: Scripts/X.txt: Scripts: Not a directory\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "vaultpeek-cli: a.txt: a folder of that name is in the way\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "vaultpeek-cli: scripts/x.txt: scripts: Not a directory\n")) << run.err;
 }
 
 TEST(ExtractFaults, APackFileInsideAPackFileIsExtractedAsATree)
@@ -284,8 +283,8 @@ TEST(ExtractFaults, APackFileInsideAPackFileIsExtractedAsATree)
     CliRun run = RunCliWith({"extract", room + "/PackFile.zip", "-o", folder / "out"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "2 files copied, 0 failed\n");
-    EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"Materials/B.vtf", "Readme.txt"}));
-    EXPECT_EQ(ReadBytes(folder / "out/Materials/B.vtf"), Bytes("texture"));
+    EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"materials/b.vtf", "readme.txt"}));
+    EXPECT_EQ(ReadBytes(folder / "out/materials/b.vtf"), Bytes("texture"));
 }
 
 TEST(ExtractFaults, ListingsCannotBeSpoofedByNames)
@@ -299,15 +298,15 @@ TEST(ExtractFaults, ListingsCannotBeSpoofedByNames)
     std::string archive = folder.Write("names.zip", zip.Bytes());
     CliRun run = RunCliWith({"ls", archive});
     EXPECT_EQ(run.status, 0) << run.err;
-    // Display names lower-case only the letters that follow a letter or a '.'.
-    EXPECT_EQ(run.out, "Carriage\\rReturn.txt\nColour\\033[31M.txt\nLine\\nBreak.txt\nTab\\tHere.txt\n");
-    static const char raw[] = "Carriage\rReturn.txt\0Colour\x1b[31M.txt\0Line\nBreak.txt\0Tab\tHere.txt";
+    // Names are shown as stored, their control characters escaped.
+    EXPECT_EQ(run.out, "carriage\\rreturn.txt\ncolour\\033[31m.txt\nline\\nbreak.txt\ntab\\there.txt\n");
+    static const char raw[] = "carriage\rreturn.txt\0colour\x1b[31m.txt\0line\nbreak.txt\0tab\there.txt";
     for (const char* option : {"-0", "--null"}) {
         run = RunCliWith({"ls", option, archive});
         EXPECT_EQ(run.out, std::string(raw, sizeof raw)) << option;
     }
     run = RunCliWith({"ls", "-l0", archive});
-    EXPECT_EQ(run.out.substr(0, 31), std::string("         1 Carriage\rReturn.txt\0", 31));
+    EXPECT_EQ(run.out.substr(0, 31), std::string("         1 carriage\rreturn.txt\0", 31));
 }
 
 TEST(ExtractFaults, AZipBombIsStreamedUnderAMemoryLimit)
@@ -321,9 +320,9 @@ TEST(ExtractFaults, AZipBombIsStreamedUnderAMemoryLimit)
     ZipWriter picture;
     picture.AddFile("huge.tga", bomb);
     EXPECT_EQ(RunLimited({"extract", archive, "-o", folder / "out"}, LIMIT, folder / "extract.txt"), 0);
-    EXPECT_EQ(std::filesystem::file_size(folder / "out/Zeros.bin"), MEMBER);
+    EXPECT_EQ(std::filesystem::file_size(folder / "out/zeros.bin"), MEMBER);
     {
-        std::ifstream written(folder / "out/Zeros.bin", std::ios::binary);
+        std::ifstream written(folder / "out/zeros.bin", std::ios::binary);
         std::vector<char> chunk(1 << 20);
         bool zeros = true;
         while (written.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || written.gcount() > 0) {
@@ -331,7 +330,7 @@ TEST(ExtractFaults, AZipBombIsStreamedUnderAMemoryLimit)
         }
         EXPECT_TRUE(zeros);
     }
-    std::filesystem::remove(folder / "out/Zeros.bin");
+    std::filesystem::remove(folder / "out/zeros.bin");
     EXPECT_EQ(RunLimited({"cat", archive + "/zeros.bin"}, LIMIT, "/dev/null"), 0);
 
     // A picture too large for the memory there is fails as a file of its own; the run goes on.

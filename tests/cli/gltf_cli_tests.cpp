@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr char SAMPLE_CRATE[] = "pack001.vpk/Models/Sample/Crate.mdl";
+constexpr char SAMPLE_CRATE[] = "pack001.vpk/models/sample/crate.mdl";
 constexpr char SAMPLE_ROOM[] = "maps/room.bsp";
 constexpr char SAMPLE_SENTRY[] = "doom3/base/pak000.pk4/Models/Md5/Characters/Sentry/Sentry.md5Mesh";
 
@@ -92,10 +92,10 @@ TEST_F(GltfCliTest, ModelsBecomeGlbFilesThatAssimpCountsAsInfoDoes)
         const char* glb;
     };
     const Case cases[] = {
-        {SAMPLE_CRATE, "Crate.glb"},
-        {"pack001.vpk/Models/Characters/Guard.mdl", "Guard.glb"},
-        {SAMPLE_SENTRY, "Sentry.glb"},
-        {"redemption/Resources.nob/3D/Models/Statue.nod", "Statue.glb"},
+        {SAMPLE_CRATE, "crate.glb"},
+        {"pack001.vpk/Models/Characters/Guard.mdl", "guard.glb"},
+        {SAMPLE_SENTRY, "sentry.glb"},
+        {"redemption/Resources.nob/3D/Models/Statue.nod", "statue.glb"},
     };
     for (const Case& c : cases) {
         CliRun run = RunCliWith({"convert", Game(c.model), "--to", "gltf", "-o", output.Path()});
@@ -122,16 +122,16 @@ TEST_F(GltfCliTest, OnlyToGltfWritesGlbFilesAndAMapIsOneFile)
     CliRun run = RunCliWith({"convert", Game("pack001.vpk"), Game(SAMPLE_ROOM), "--to", "gltf", "-o", output.Path()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "4 written, 0 failed\n");
-    EXPECT_EQ(FilesBelow(output.Path()), (std::vector<std::string>{"Models/Characters/Guard.glb",
-                                                                   "Models/Props/Crate.glb", "Models/Sample/Crate.glb",
-                                                                   "Room.glb"}));
+    EXPECT_EQ(FilesBelow(output.Path()), (std::vector<std::string>{"models/characters/guard.glb",
+                                                                   "models/props/crate.glb", "models/sample/crate.glb",
+                                                                   "room.glb"}));
     for (const std::string& file : FilesBelow(output.Path()))
         EXPECT_TRUE(PassesGltfValidator(output / file)) << file;
 
     TempFolder plain;
     run = RunCliWith({"convert", Game(SAMPLE_CRATE), "-o", plain.Path()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(plain / "Crate.glb"));
+    EXPECT_FALSE(std::filesystem::exists(plain / "crate.glb"));
     EXPECT_NE(RunCliWith({"convert", Game(""), "--to", "fbx", "-o", plain.Path()}).err.find("known: tga, x, gltf"),
               std::string::npos);
 }
@@ -141,17 +141,17 @@ TEST_F(GltfCliTest, AModelWithItsDependenciesIsCopiedInTheGamesLayout)
     CliRun run = RunCliWith({"extract", "--with-dependencies", Game(SAMPLE_CRATE), "-o", output.Path()});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> expected = {
-        "Materials/Models/Sample/Crate_Metal.ttz", "Materials/Models/Sample/Crate_Metal.tth",
-        "Materials/Models/Sample/Crate_Metal.vmt", "Materials/Models/Sample/Crate_Wood.ttz",
-        "Materials/Models/Sample/Crate_Wood.tth",  "Materials/Models/Sample/Crate_Wood.vmt",
-        "Models/Sample/Crate.dx80.vtx",            "Models/Sample/Crate.mdl",
+        "materials/models/sample/crate_metal.ttz", "materials/models/sample/crate_metal.tth",
+        "materials/models/sample/crate_metal.vmt", "materials/models/sample/crate_wood.ttz",
+        "materials/models/sample/crate_wood.tth",  "materials/models/sample/crate_wood.vmt",
+        "models/sample/crate.dx80.vtx",            "models/sample/crate.mdl",
     };
     std::vector<std::string> listed = Lines(run.out);
     ASSERT_FALSE(listed.empty());
     EXPECT_EQ(listed.back(), "8 files copied, 0 failed");
     listed.pop_back();
     // The model as stored comes first.
-    EXPECT_EQ(listed.front(), "Models/Sample/Crate.mdl");
+    EXPECT_EQ(listed.front(), "models/sample/crate.mdl");
     std::sort(listed.begin(), listed.end());
     std::vector<std::string> sorted = expected;
     std::sort(sorted.begin(), sorted.end());
@@ -229,7 +229,7 @@ TEST_F(GltfCliTest, CopiedModelsLoadAgainWithTheirCounts)
     };
     const Case cases[] = {
         // Loose .mdl files find no VMT materials (those are looked up in pack files).
-        {SAMPLE_CRATE, "Models/Sample/Crate.mdl", {"format", "name", "meshes", "vertices", "triangles", "skeleton"}},
+        {SAMPLE_CRATE, "models/sample/crate.mdl", {"format", "name", "meshes", "vertices", "triangles", "skeleton"}},
         {SAMPLE_SENTRY, "Models/Md5/Characters/Sentry/Sentry.md5Mesh",
          {"format", "name", "meshes", "vertices", "triangles", "materials", "skeleton", "animations", "animation 1",
           "animation 2", "animation 3"}},

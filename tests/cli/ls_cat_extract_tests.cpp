@@ -41,24 +41,24 @@ TEST_F(CliOnGameFolder, ListsRecursivelyIntoPackFiles)
     CliRun run = RunCliWith({"ls", "-R", folder / "game"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "data.zip/\n"
-                       "data.zip/Docs/\n"
-                       "data.zip/Docs/A.txt\n"
-                       "data.zip/Inner.zip\n"
+                       "data.zip/docs/\n"
+                       "data.zip/docs/a.txt\n"
+                       "data.zip/inner.zip\n"
                        "notes.txt\n"
                        "pack000.vpk/\n"
-                       "pack000.vpk/Materials/\n"
-                       "pack000.vpk/Materials/Walls/\n"
-                       "pack000.vpk/Materials/Walls/Brick.tth\n"
-                       "pack000.vpk/Scripts/\n"
-                       "pack000.vpk/Scripts/Readme.txt\n"
+                       "pack000.vpk/materials/\n"
+                       "pack000.vpk/materials/walls/\n"
+                       "pack000.vpk/materials/walls/brick.tth\n"
+                       "pack000.vpk/scripts/\n"
+                       "pack000.vpk/scripts/readme.txt\n"
                        "pack001.vpk/\n"
-                       "pack001.vpk/Models/\n"
-                       "pack001.vpk/Models/Chair.mdl\n");
+                       "pack001.vpk/models/\n"
+                       "pack001.vpk/models/chair.mdl\n");
 
     run = RunCliWith({"ls", "-l", folder / "game/pack000.vpk/scripts"});
-    EXPECT_EQ(run.out, "         5 Readme.txt\n");
+    EXPECT_EQ(run.out, "         5 readme.txt\n");
     run = RunCliWith({"ls", folder / "game/data.zip/inner.zip"});
-    EXPECT_EQ(run.out, "Deep.txt\n");
+    EXPECT_EQ(run.out, "deep.txt\n");
 }
 
 TEST_F(CliOnGameFolder, CatsMembersOfPackFilesAndTheirSiblings)
@@ -100,10 +100,10 @@ TEST_F(CliOnGameFolder, ExtractsFilesFoldersAndPackFilesAsTrees)
                              folder / "game/pack001.vpk/models", "-o", folder / "out"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "4 files copied, 0 failed\n");
-    EXPECT_EQ(ReadBytes(folder / "out/Materials/Walls/Brick.tth"), Bytes("brick"));
-    EXPECT_EQ(ReadBytes(folder / "out/Scripts/Readme.txt"), Bytes("hello"));
+    EXPECT_EQ(ReadBytes(folder / "out/materials/walls/brick.tth"), Bytes("brick"));
+    EXPECT_EQ(ReadBytes(folder / "out/scripts/readme.txt"), Bytes("hello"));
     EXPECT_EQ(ReadBytes(folder / "out/a.txt"), Bytes("aaa"));
-    EXPECT_EQ(ReadBytes(folder / "out/Chair.mdl"), Bytes("chair"));
+    EXPECT_EQ(ReadBytes(folder / "out/chair.mdl"), Bytes("chair"));
 }
 
 TEST_F(CliOnGameFolder, HostileMemberNamesStayInsideTheOutputFolder)
@@ -129,9 +129,9 @@ TEST_F(CliOnGameFolder, HostileMemberNamesStayInsideTheOutputFolder)
             written.push_back(std::filesystem::relative(item.path(), folder / "out/inner").string());
     }
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"A/B/C.txt", "Abs/Rooted.txt", "Drive.txt", "Escaped.txt",
-                                                 "Server/Share/Unc.txt"}));
-    EXPECT_EQ(ReadBytes(folder / "out/inner/Escaped.txt"), Bytes("x"));
+    EXPECT_EQ(written, (std::vector<std::string>{"a/b/c.txt", "abs/rooted.txt", "drive.txt", "escaped.txt",
+                                                 "server/share/unc.txt"}));
+    EXPECT_EQ(ReadBytes(folder / "out/inner/escaped.txt"), Bytes("x"));
     // Backslashes are shown escaped, as control characters are.
     for (const char* stored : {"../../escaped.txt", "/abs/rooted.txt", "C:\\\\drive.txt", "\\\\\\\\server"})
         EXPECT_NE(run.err.find(std::string("stored as ") + stored), std::string::npos) << stored << run.err;

@@ -113,9 +113,9 @@ TEST_F(ModelsCliTest, ToChoosesOneKindAndWithoutItEveryFileBecomesWhatItCan)
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         CliRun run = RunCliWith(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(std::filesystem::exists(out / "Models/Sample/Crate.x"), c.model) << run.out;
-        EXPECT_EQ(std::filesystem::exists(out / "Models/Sample/crate_wood.tga"), c.model) << run.out;
-        EXPECT_EQ(std::filesystem::exists(out / "Materials/Models/Sample/Crate_Wood.tga"), c.texture) << run.out;
+        EXPECT_EQ(std::filesystem::exists(out / "models/sample/crate.x"), c.model) << run.out;
+        EXPECT_EQ(std::filesystem::exists(out / "models/sample/crate_wood.tga"), c.model) << run.out;
+        EXPECT_EQ(std::filesystem::exists(out / "materials/models/sample/crate_wood.tga"), c.texture) << run.out;
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(ModelsCliTest, ASkinnedModelKeepsItsLastAnimation)
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<uint8_t> x = ReadBytes(output / "sentry.x");
     std::string text(x.begin(), x.end());
-    EXPECT_NE(text.find("\r\nAnimationSet Wave\r\n{"), std::string::npos) << "three animations: the last";
+    EXPECT_NE(text.find("\r\nAnimationSet wave\r\n{"), std::string::npos) << "three animations: the last";
     EXPECT_NE(text.find("SkinWeights"), std::string::npos);
 }
 

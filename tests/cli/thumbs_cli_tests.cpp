@@ -117,7 +117,7 @@ TEST_F(ThumbsCliTest, DrawsTexturesAndModelsInsidePackFiles)
     EXPECT_EQ(run.out, "2 thumbnails, 0 failed\n");
     std::optional<ThumbnailCache> textures = LoadThumbnailCache(Game("pack001.vpk/materials/models/sample"));
     ASSERT_TRUE(textures.has_value());
-    ASSERT_EQ(textures->names, (std::vector<std::string>{"Crate_Metal.tth", "Crate_Wood.tth"}));
+    ASSERT_EQ(textures->names, (std::vector<std::string>{"crate_metal.tth", "crate_wood.tth"}));
     // The metal texture is blue between dark bands, and square: it fills the thumbnail.
     std::vector<uint32_t> metal = RecordPixels(textures->records[0]);
     EXPECT_TRUE(Near(metal[0], 0xFF2864D2)) << std::hex << metal[0];
@@ -127,7 +127,7 @@ TEST_F(ThumbsCliTest, DrawsTexturesAndModelsInsidePackFiles)
     ASSERT_EQ(run.status, 0) << run.err;
     std::optional<ThumbnailCache> models = LoadThumbnailCache(Game("pack001.vpk/models/sample"));
     ASSERT_TRUE(models.has_value());
-    ASSERT_EQ(models->names, std::vector<std::string>{"Crate.mdl"});
+    ASSERT_EQ(models->names, std::vector<std::string>{"crate.mdl"});
     std::vector<uint32_t> crate = RecordPixels(models->records[0]);
     EXPECT_EQ(crate[0], BACKGROUND) << "the crate is narrower than the view";
     EXPECT_NE(crate[32 * THUMBNAIL_SIDE + 32], BACKGROUND);

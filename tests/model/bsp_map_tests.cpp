@@ -743,14 +743,14 @@ TEST_F(MapTest, ModelsThatAreMissingKeepTheirRecordsAndTheRunNamesThem)
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadText(folder / "run.txt"), "1 written, 0 failed\n") << "the scene and the world count as written";
     std::string messages = ReadText(folder / "messages.txt");
-    // The member names of a listing have the pack file's canonical letter case.
-    EXPECT_NE(messages.find("Room.scene names models that could not be loaded: models/lost.mdl models/props/Gone.mdl"),
+    // The member names of a listing are spelled as the pack file stores them.
+    EXPECT_NE(messages.find("room.scene names models that could not be loaded: models/lost.mdl models/props/Gone.mdl"),
               std::string::npos)
         << messages;
-    EXPECT_TRUE(platform::IsFile(out + "/Room/Room.x"));
+    EXPECT_TRUE(platform::IsFile(out + "/room/room.x"));
     EXPECT_TRUE(platform::IsFile(out + "/box.x"));
 
-    std::string scene = ReadText(out + "/Room.scene");
+    std::string scene = ReadText(out + "/room.scene");
     ASSERT_NE(scene.find("Frame SCENE_ROOT"), std::string::npos);
     std::vector<std::string> tokens = XTokens(scene.substr(scene.find("Frame SCENE_ROOT")));
     std::vector<std::string> records;

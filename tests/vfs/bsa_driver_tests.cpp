@@ -59,10 +59,10 @@ TEST(BsaDriver, FolderNamesWithPartsGiveNestedFolders)
 {
     PackFolder bsa("archive.bsa", GameArchive().Bytes());
     FileSystem& fileSystem = bsa.fileSystem;
-    EXPECT_EQ(ListNames(fileSystem, bsa.path), (std::vector<std::string>{"Meshes/", "Sound/", "Textures/"}));
-    EXPECT_EQ(ListNames(fileSystem, bsa.path + "/Meshes"), (std::vector<std::string>{"Armor/"}));
+    EXPECT_EQ(ListNames(fileSystem, bsa.path), (std::vector<std::string>{"meshes/", "sound/", "textures/"}));
+    EXPECT_EQ(ListNames(fileSystem, bsa.path + "/Meshes"), (std::vector<std::string>{"armor/"}));
     EXPECT_EQ(ListItems(fileSystem, bsa.path + "/meshes/armor"),
-              (std::vector<ListingRow>{{"Boots.nif", 180}, {"Helmet.nif", 280}}));
+              (std::vector<ListingRow>{{"boots.nif", 180}, {"helmet.nif", 280}}));
     EXPECT_EQ(ReadMember(fileSystem, bsa.path + "\\MESHES\\ARMOR\\HELMET.NIF"), Repeated("helmet ", 40));
     EXPECT_EQ(ReadText(fileSystem, bsa.path + "/sound/fx/door.wav"), "RIFF door, stored");
 }
@@ -101,7 +101,7 @@ TEST(BsaDriver, TheFileBitInvertsTheArchiveCompressionFlag)
         std::string member = bsa.path + "/data/member.txt";
         std::string what = "flags " + std::to_string(item.archiveFlags) + ", bit 30 " + std::to_string(item.bit30);
         EXPECT_EQ(ListItems(bsa.fileSystem, bsa.path + "/data"),
-                  (std::vector<ListingRow>{{"Member.txt", static_cast<uint32_t>(content.size())}}))
+                  (std::vector<ListingRow>{{"member.txt", static_cast<uint32_t>(content.size())}}))
             << what;
         EXPECT_EQ(ReadMember(bsa.fileSystem, member), content) << what;
         PackEntry* entry = bsa.fileSystem.ResolveEntry(member);
@@ -189,7 +189,7 @@ TEST(BsaDriver, StoredSizesAreBoundedByTheFile)
     PutU32(bytes, extents[1].recordBegin + 8, 0x3FFFFFFF);
     PackFolder bsa("archive.bsa", bytes);
     EXPECT_EQ(ListItems(bsa.fileSystem, bsa.path + "/data"),
-              (std::vector<ListingRow>{{"First.txt", 5}, {"Huge.txt", 4}}));
+              (std::vector<ListingRow>{{"first.txt", 5}, {"huge.txt", 4}}));
     EXPECT_EQ(ReadText(bsa.fileSystem, bsa.path + "/data/huge.txt"), "huge");
 }
 
@@ -239,7 +239,7 @@ TEST(BsaDriver, CountsAndLengthsBeyondTheFileKeepTheMembersBeforeThem)
         PackFolder bsa("archive.bsa", bytes);
         std::vector<std::string> expected;
         for (const std::string& name : item.members) {
-            expected.push_back(DisplayName(CanonicalName(name)));
+            expected.push_back(name);
             std::replace(expected.back().begin(), expected.back().end(), '\\', '/');
         }
         EXPECT_EQ(FilesBelow(bsa.fileSystem, bsa.path), expected) << item.what;
@@ -288,8 +288,8 @@ TEST(BsaDriver, ABsaInsideAZipIsListedAndRead)
     zip.AddFile("Data/Armor.bsa", bsa.Bytes());
     PackFolder pack("mod.zip", zip.Bytes());
     std::string bsaPath = pack.path + "/data/armor.bsa";
-    EXPECT_EQ(ListNames(pack.fileSystem, bsaPath + "/meshes"), (std::vector<std::string>{"Armor/"}));
-    EXPECT_EQ(ListItems(pack.fileSystem, bsaPath + "/meshes/armor"), (std::vector<ListingRow>{{"Helmet.nif", 280}}));
+    EXPECT_EQ(ListNames(pack.fileSystem, bsaPath + "/meshes"), (std::vector<std::string>{"armor/"}));
+    EXPECT_EQ(ListItems(pack.fileSystem, bsaPath + "/meshes/armor"), (std::vector<ListingRow>{{"helmet.nif", 280}}));
     EXPECT_EQ(ReadMember(pack.fileSystem, bsaPath + "/meshes/armor/helmet.nif"), Repeated("helmet ", 40));
 }
 

@@ -39,9 +39,9 @@ TEST(BspLumpDriver, ListsTheHeaderAndTheNonEmptyLumps)
     PackFolder pack("maps/la_hub_1.bsp", bytes);
     EXPECT_EQ(ListItems(pack.fileSystem, pack.path), (std::vector<ListingRow>{
                                                          {"Entities.txt", static_cast<uint32_t>(map.Lump(0).size())},
-                                                         {"La_Hub_1.blm", 1036},
-                                                         {"Packfile.zip", static_cast<uint32_t>(map.Lump(40).size())},
-                                                         {"Texturestrings.txt", 12},
+                                                         {"la_hub_1.blm", 1036},
+                                                         {"PackFile.zip", static_cast<uint32_t>(map.Lump(40).size())},
+                                                         {"TextureStrings.txt", 12},
                                                          {"Vertices.bin", 36},
                                                      }));
     std::vector<uint8_t> header(bytes.begin(), bytes.begin() + 1036);
@@ -115,7 +115,7 @@ TEST(BspLumpDriver, PackFileLumpIsCopiedOnceAndMountedAsAZip)
     int64_t copied = platform::ModificationTime(copy);
     EXPECT_EQ(ReadText(map.fileSystem, map.path + "\\packfile.zip\\MATERIALS\\C.VMT"), "embedded material");
     EXPECT_EQ(ListNames(map.fileSystem, map.path + "/PackFile.zip/materials"),
-              (std::vector<std::string>{"B.vtf", "C.vmt"}));
+              (std::vector<std::string>{"b.vtf", "c.vmt"}));
     EXPECT_EQ(platform::ModificationTime(copy), copied);
 }
 

@@ -25,13 +25,10 @@ std::vector<std::string> ListNames(FileSystem& fileSystem, const std::string& pa
 
 } // namespace
 
-TEST(CanonicalNames, FoldAndDisplay)
+TEST(CanonicalNames, Fold)
 {
     EXPECT_EQ(CanonicalName("Materials/Walls\\brick~{x}.vtf"), "MATERIALS\\WALLS\\BRICK^[X].VTF");
     EXPECT_EQ(CanonicalName("\xe9t\xe9"), "\xe9T\xe9");
-    EXPECT_EQ(DisplayName("MATERIALS"), "Materials");
-    EXPECT_EQ(DisplayName("PACK000.VPK"), "Pack000.vpk");
-    EXPECT_EQ(DisplayName("TEXTURE01A.TTH"), "Texture01A.tth");
     EXPECT_TRUE(CanonicalLess("AB", "ABC"));
     EXPECT_TRUE(CanonicalLess("A\\", "A\xe9"));
 }

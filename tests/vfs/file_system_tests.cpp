@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <numeric>
 
 namespace {
 
@@ -36,7 +38,7 @@ void SetModificationTime(const std::string& path, std::chrono::seconds fromNow)
 
 } // namespace
 
-TEST(FileSystemPacks, LookupsFoldNamesAndListingsShowDisplayNames)
+TEST(FileSystemPacks, LookupsFoldNamesAndListingsShowStoredSpellings)
 {
     TempFolder folder;
     std::string pack = folder.Write("data/x.vpk", VpkOf({{"materials/walls/brick.vtf", "brick"},
@@ -51,9 +53,9 @@ TEST(FileSystemPacks, LookupsFoldNamesAndListingsShowDisplayNames)
     EXPECT_EQ(entry, fileSystem.ResolveEntry(pack + "/materials/walls/brick.vtf"));
     EXPECT_EQ(entry->name, "MATERIALS\\WALLS\\BRICK.VTF");
 
-    EXPECT_EQ(ListNames(fileSystem, pack), (std::vector<std::string>{"A/", "C.txt", "Materials/", "Odd^Name.txt"}));
-    EXPECT_EQ(ListNames(fileSystem, pack + "/a"), (std::vector<std::string>{"Bc.txt", "B/"}));
-    EXPECT_EQ(ListNames(fileSystem, pack + "\\A\\B"), (std::vector<std::string>{"X.txt"}));
+    EXPECT_EQ(ListNames(fileSystem, pack), (std::vector<std::string>{"A/", "C.TXT", "materials/", "odd~name.txt"}));
+    EXPECT_EQ(ListNames(fileSystem, pack + "/a"), (std::vector<std::string>{"BC.TXT", "B/"}));
+    EXPECT_EQ(ListNames(fileSystem, pack + "\\A\\B"), (std::vector<std::string>{"X.TXT"}));
     EXPECT_EQ(ReadText(fileSystem, pack + "/odd~name.txt"), "tilde");
     EXPECT_EQ(ReadText(fileSystem, pack + "/ODD^NAME.TXT"), "tilde");
 
@@ -92,10 +94,10 @@ TEST(FileSystemPacks, DottedFoldersAreFoldersAndMemberFilesArePackFiles)
         PackFolder pack(c.fileName, c.bytes);
         FileSystem& fileSystem = pack.fileSystem;
         EXPECT_EQ(ListNames(fileSystem, pack.path),
-                  (std::vector<std::string>{"Data.files/", "Models/", "Nested/", "Pack.zip/", "Sounds.bif/", "V1.2/"}))
+                  (std::vector<std::string>{"Data.Files/", "models/", "nested/", "pack.zip/", "sounds.bif/", "v1.2/"}))
             << c.driver;
-        EXPECT_EQ(ListNames(fileSystem, pack.path + "/data.files"), (std::vector<std::string>{"A.b/"})) << c.driver;
-        EXPECT_EQ(ListNames(fileSystem, pack.path + "/Data.Files/A.B"), (std::vector<std::string>{"C.txt"}))
+        EXPECT_EQ(ListNames(fileSystem, pack.path + "/data.files"), (std::vector<std::string>{"a.b/"})) << c.driver;
+        EXPECT_EQ(ListNames(fileSystem, pack.path + "/Data.Files/A.B"), (std::vector<std::string>{"c.txt"}))
             << c.driver;
         for (const auto& [name, data] : members) {
             EXPECT_EQ(ReadMember(fileSystem, pack.path + "/" + name), data) << c.driver << " " << name;
@@ -115,32 +117,78 @@ TEST(FileSystemPacks, StoredNamesAreMadeSafeAndKept)
         bool changed;
     };
     const Case cases[] = {
-        {"../CREDITS", "Credits", true},
-        {"a/b/../../../x.txt", "A/B/X.txt", true},
-        {"C:..\\drive.txt", "Drive.txt", true},
-        {"/rooted.txt", "Rooted.txt", true},
-        {"\\back.txt", "Back.txt", true},
-        {"\\\\server\\share\\unc.txt", "Server/Share/Unc.txt", true},
-        {"doubled//separators///c.txt", "Doubled/Separators/C.txt", false},
-        {std::string("cut\0hidden.txt", 15).c_str(), "Cut", false},
-        {"pipe|..|escape.txt", "Pipe/Escape.txt", true},
+        {"../CREDITS", "CREDITS", true},
+        {"a/b/../../../x.txt", "a/b/x.txt", true},
+        {"C:..\\drive.txt", "drive.txt", true},
+        {"/rooted.txt", "rooted.txt", true},
+        {"\\back.txt", "back.txt", true},
+        {"\\\\server\\share\\unc.txt", "server/share/unc.txt", true},
+        {"doubled//separators///c.txt", "doubled/separators/c.txt", false},
+        {std::string("cut\0hidden.txt", 15).c_str(), "cut", false},
+        {"pipe|..|escape.txt", "pipe/escape.txt", true},
     };
     ZipWriter zip;
     for (size_t i = 0; i < std::size(cases); ++i)
         zip.AddFile(i == 7 ? std::string("cut\0hidden.txt", 15) : cases[i].stored, Bytes(std::to_string(i)),
                     ZipMethod::Stored);
     PackFolder pack("names.zip", zip.Bytes());
+    std::vector<std::string> listed;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         PackEntry* entry = pack.fileSystem.ResolveEntry(pack.path + "/" + c.listed);
         ASSERT_NE(entry, nullptr) << c.listed;
+        EXPECT_EQ(SpellingOf(*entry), c.listed);
         EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/" + c.listed), std::to_string(i)) << c.listed;
         EXPECT_EQ(entry->storedName >= 0, c.changed) << c.listed;
         if (c.changed) {
             EXPECT_EQ(pack.fileSystem.Mount(0).storedNames[entry->storedName], c.stored) << c.listed;
         }
+        listed.push_back(c.listed);
     }
-    EXPECT_EQ(FilesBelow(pack.fileSystem, pack.path).size(), std::size(cases));
+    std::vector<std::string> below = FilesBelow(pack.fileSystem, pack.path);
+    std::sort(below.begin(), below.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(below, listed);
+}
+
+TEST(FileSystemPacks, NamesAreShownAsStoredAndFoldersAsTheirFirstMemberSpellsThem)
+{
+    ZipWriter zip;
+    for (const char* name : {"Materials/Walls/a.vtf", "materials/b.vtf", "MATERIALS/WALLS/c.vtf", "COPYING",
+                             "video/idlogo.RoQ", "Dup.txt", "dup.txt"})
+        zip.AddFile(name, Bytes(name), ZipMethod::Stored);
+    PackFolder pack("mixed.zip", zip.Bytes());
+    EXPECT_EQ(ListNames(pack.fileSystem, pack.path),
+              (std::vector<std::string>{"COPYING", "Dup.txt", "dup.txt", "Materials/", "video/"}));
+    EXPECT_EQ(ListNames(pack.fileSystem, pack.path + "/MATERIALS"), (std::vector<std::string>{"b.vtf", "Walls/"}));
+    EXPECT_EQ(ListNames(pack.fileSystem, pack.path + "/materials/walls"),
+              (std::vector<std::string>{"a.vtf", "c.vtf"}));
+    EXPECT_EQ(ListNames(pack.fileSystem, pack.path + "/Video"), (std::vector<std::string>{"idlogo.RoQ"}));
+    EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/materials/WALLS/C.VTF"), "MATERIALS/WALLS/c.vtf");
+    EXPECT_EQ(pack.fileSystem.SpelledName(pack.path + "/MATERIALS/WALLS/C.VTF"), "c.vtf");
+}
+
+TEST(FileSystemPacks, APackFileIsMatchedByItsWholePath)
+{
+    // Names that begin with one another, and names that differ only in case, are other files.
+    const std::vector<std::string> names = {"a.zip", "a.zip.bak", "A.zip", "a.zip.zip"};
+    std::vector<size_t> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    do {
+        TempFolder folder;
+        std::vector<std::string> paths;
+        for (const std::string& name : names) {
+            ZipWriter zip;
+            zip.AddFile(name + ".txt", Bytes(name), ZipMethod::Stored);
+            paths.push_back(folder.Write("game/" + name, zip.Bytes()));
+        }
+        FileSystem fileSystem;
+        fileSystem.Init(16, folder / "temp");
+        for (size_t i : order) {
+            EXPECT_EQ(ListNames(fileSystem, paths[i]), std::vector<std::string>{names[i] + ".txt"}) << paths[i];
+            EXPECT_EQ(ReadText(fileSystem, paths[i] + "/" + names[i] + ".txt"), names[i]);
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST(FileSystemPacks, LookupsSearchTheSiblingPackFiles)
@@ -162,7 +210,7 @@ TEST(FileSystemPacks, LookupsSearchTheSiblingPackFiles)
     ASSERT_TRUE(fileSystem.MountPackFile(first));
     EXPECT_EQ(fileSystem.Mount(0).siblings, (std::vector<std::string>{"pack001.vpk", "pack003.vpk"}));
     // A listing shows only the pack file named.
-    EXPECT_EQ(ListNames(fileSystem, first), (std::vector<std::string>{"A.txt", "Shared.txt"}));
+    EXPECT_EQ(ListNames(fileSystem, first), (std::vector<std::string>{"a.txt", "shared.txt"}));
 }
 
 TEST(FileSystemPacks, SixteenPackFilesStayMountedMostRecentFirst)

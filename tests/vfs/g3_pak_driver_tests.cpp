@@ -37,8 +37,8 @@ TEST(G3PakDriver, ListsFoldersAndReadsStoredAndCompressedMembers)
 
     // The root folder's counts are 2 (Strings, Templates) and 3 (the files at the root).
     EXPECT_EQ(ListNames(fileSystem, pack),
-              (std::vector<std::string>{"Notes.txt", "Readme.txt", "Strings/", "Templates/", "Tiny.txt"}));
-    EXPECT_EQ(ListNames(fileSystem, pack + "/strings"), (std::vector<std::string>{"De/", "Info.txt"}));
+              (std::vector<std::string>{"notes.txt", "readme.txt", "Strings/", "Templates/", "tiny.txt"}));
+    EXPECT_EQ(ListNames(fileSystem, pack + "/strings"), (std::vector<std::string>{"de/", "info.txt"}));
     for (const G3PakMember& member : members) {
         SCOPED_TRACE(member.path);
         EXPECT_EQ(ReadMember(fileSystem, pack + "/" + member.path), member.data);

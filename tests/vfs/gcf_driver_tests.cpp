@@ -23,9 +23,9 @@ TEST(GcfDriver, ListsTheItemTreeAndReadsMembers)
     std::string pack = fixture.Write("cache.gcf", WriteGcf(members, options).bytes);
     FileSystem& fileSystem = fixture.fileSystem;
 
-    EXPECT_EQ(ListNames(fileSystem, pack), (std::vector<std::string>{"Cfg/", "Readme.txt"}));
-    EXPECT_EQ(ListNames(fileSystem, pack + "/cfg"), (std::vector<std::string>{"Server.cfg", "Sub/"}));
-    EXPECT_EQ(ListNames(fileSystem, pack + "/CFG/Sub"), (std::vector<std::string>{"Deep.txt"}));
+    EXPECT_EQ(ListNames(fileSystem, pack), (std::vector<std::string>{"cfg/", "readme.txt"}));
+    EXPECT_EQ(ListNames(fileSystem, pack + "/cfg"), (std::vector<std::string>{"server.cfg", "sub/"}));
+    EXPECT_EQ(ListNames(fileSystem, pack + "/CFG/Sub"), (std::vector<std::string>{"deep.txt"}));
     EXPECT_EQ(ReadMember(fileSystem, pack + "/readme.txt"), Bytes("Read me.\n"));
     EXPECT_EQ(ReadMember(fileSystem, pack + "\\cfg\\server.cfg"), Bytes("hostname x\n"));
     EXPECT_EQ(ReadMember(fileSystem, pack + "/cfg/sub/deep.txt"), Pattern(700, 3));
@@ -304,7 +304,7 @@ TEST(GcfDriver, ZipArchiveInsideACacheFileIsListedAndRead)
     options.scatter = true;
     std::string pack = fixture.Write("cache.gcf", WriteGcf({{"resource/extra.zip", zip.Bytes()}}, options).bytes);
     EXPECT_EQ(ListNames(fixture.fileSystem, pack + "/resource/extra.zip"),
-              (std::vector<std::string>{"Docs/", "Top.txt"}));
+              (std::vector<std::string>{"docs/", "top.txt"}));
     EXPECT_EQ(ReadMember(fixture.fileSystem, pack + "/resource/extra.zip/docs/inside.txt"), Bytes("inside the zip\n"));
 }
 

@@ -69,10 +69,10 @@ TEST(KeyBifDriver, MembersAreListedUnderTheirBifFolderWithSizesFromTheBif)
     KeySetOnDisk set(GameBifs());
     FileSystem& fileSystem = set.fileSystem;
     // A BIF file gives a folder named after it, its folder kept.
-    EXPECT_EQ(ListNames(fileSystem, set.path), (std::vector<std::string>{"Data/"}));
-    EXPECT_EQ(ListNames(fileSystem, set.path + "/data"), (std::vector<std::string>{"Sounds.bif/", "Templates.bif/"}));
+    EXPECT_EQ(ListNames(fileSystem, set.path), (std::vector<std::string>{"data/"}));
+    EXPECT_EQ(ListNames(fileSystem, set.path + "/data"), (std::vector<std::string>{"sounds.bif/", "templates.bif/"}));
     EXPECT_EQ(ListItems(fileSystem, set.path + "/Data/Templates.bif"),
-              (std::vector<ListingRow>{{"Appearance.2Da", 19}, {"Guard.utc", 14}, {"Readme.txt", 7}}));
+              (std::vector<ListingRow>{{"appearance.2da", 19}, {"guard.utc", 14}, {"readme.txt", 7}}));
     EXPECT_EQ(ReadText(fileSystem, set.path + "/data/templates.bif/appearance.2da"), "2DA V2.0\nappearance");
     EXPECT_EQ(ReadText(fileSystem, set.path + "\\DATA\\SOUNDS.BIF\\DOOR.WAV"), "RIFF door");
     EXPECT_EQ(ReadMember(fileSystem, set.path + "/data/sounds.bif/wind.wav"), std::vector<uint8_t>(300, 0x57));
@@ -86,12 +86,12 @@ TEST(KeyBifDriver, ResourceNamesAndTypesGiveTheMemberNames)
         const char* listed;
     };
     const Case cases[] = {
-        {"appearance", TYPE_2DA, "Appearance.2Da"},
-        {"unknown", 5, "Unknown.0005"},
-        {"hexadecimal", 0xBEEF, "Hexadecimal.beef"},
-        {"sixteencharacter", 2033, "Sixteencharacter.dds"},
-        {"lastknown", 9999, "Lastknown.key"},
-        {"first", 0, "First.res"},
+        {"appearance", TYPE_2DA, "appearance.2da"},
+        {"unknown", 5, "unknown.0005"},
+        {"hexadecimal", 0xBEEF, "hexadecimal.beef"},
+        {"sixteencharacter", 2033, "sixteencharacter.dds"},
+        {"lastknown", 9999, "lastknown.key"},
+        {"first", 0, "first.res"},
     };
     KeyBifFile bif{"templates.bif", {}};
     for (const Case& item : cases)
@@ -119,8 +119,8 @@ TEST(KeyBifDriver, SizesAreLearntOnDemandAndKeptAcrossListings)
     for (int listing = 0; listing < 2; ++listing) {
         std::vector<ListingRow> items = ListItems(fileSystem, set.path + "/big.bif");
         ASSERT_EQ(items.size(), 101u);
-        EXPECT_EQ(items[0], (ListingRow{"Empty.txt", 0})) << "listing " << listing;
-        EXPECT_EQ(items[1], (ListingRow{"R0.txt", 500})) << "listing " << listing;
+        EXPECT_EQ(items[0], (ListingRow{"empty.txt", 0})) << "listing " << listing;
+        EXPECT_EQ(items[1], (ListingRow{"r0.txt", 500})) << "listing " << listing;
     }
     EXPECT_TRUE(ReadMember(fileSystem, set.path + "/big.bif/empty.txt").empty());
 }
@@ -136,10 +136,10 @@ TEST(KeyBifDriver, MissingOrShortBifFilesListMembersThatReadAsNothing)
     set.folder.Write("data/templates.bif", templates);
     FileSystem& fileSystem = set.fileSystem;
     EXPECT_EQ(ListItems(fileSystem, set.path + "/data/sounds.bif"),
-              (std::vector<ListingRow>{{"Door.wav", 0}, {"Wind.wav", 0}}));
+              (std::vector<ListingRow>{{"door.wav", 0}, {"wind.wav", 0}}));
     EXPECT_TRUE(ReadMember(fileSystem, set.path + "/data/sounds.bif/door.wav").empty());
     EXPECT_EQ(ListItems(fileSystem, set.path + "/data/templates.bif"),
-              (std::vector<ListingRow>{{"Appearance.2Da", 0}, {"Guard.utc", 0}, {"Readme.txt", 0}}));
+              (std::vector<ListingRow>{{"appearance.2da", 0}, {"guard.utc", 0}, {"readme.txt", 0}}));
     // Once the BIF file is back, a later mount finds the sizes.
     set.folder.Write("data/sounds.bif", BifFileBytes(bifs[1]));
     FileSystem later;
@@ -163,10 +163,10 @@ TEST(KeyBifDriver, ResourcesReachingPastTheBifFileEndWithIt)
     key[keyTable + 3 * KEY_ENTRY_BYTES + 18] = 0x40;
     set.folder.Write("chitin.key", key);
     EXPECT_EQ(ListItems(set.fileSystem, set.path + "/data.bif"),
-              (std::vector<ListingRow>{{"Beyond.txt", 0},
-                                       {"Fits.txt", 4},
-                                       {"Long.txt", static_cast<uint32_t>(bytes.size() - extents[1].dataBegin)},
-                                       {"Missing.txt", 0}}));
+              (std::vector<ListingRow>{{"beyond.txt", 0},
+                                       {"fits.txt", 4},
+                                       {"long.txt", static_cast<uint32_t>(bytes.size() - extents[1].dataBegin)},
+                                       {"missing.txt", 0}}));
     EXPECT_EQ(ReadText(set.fileSystem, set.path + "/data.bif/long.txt"), "longbeyondx");
 }
 
@@ -180,8 +180,8 @@ TEST(KeyBifDriver, BifFilesAreFoundWithoutRegardToCaseAndNeverOutsideTheKeyFolde
     folder.Write("outside.bif", BifFileBytes(escaping));
     std::string keyPath = folder.Write("game/chitin.key", KeyFileBytes({inside, escaping, absolute}));
     FileSystem& fileSystem = folder.fileSystem;
-    EXPECT_EQ(ListNames(fileSystem, keyPath), (std::vector<std::string>{"Data/", "Outside.bif/", "Tmp/"}));
-    EXPECT_EQ(ListNames(fileSystem, keyPath + "/data"), (std::vector<std::string>{"Templates.bif/"}));
+    EXPECT_EQ(ListNames(fileSystem, keyPath), (std::vector<std::string>{"Data/", "outside.bif/", "tmp/"}));
+    EXPECT_EQ(ListNames(fileSystem, keyPath + "/data"), (std::vector<std::string>{"Templates.BIF/"}));
     EXPECT_EQ(ReadText(fileSystem, keyPath + "/data/templates.bif/guard.utc"), "inside");
     EXPECT_EQ(fileSystem.FileSize(keyPath + "/outside.bif/secret.txt"), 0u);
     EXPECT_EQ(fileSystem.FileSize(keyPath + "/tmp/absolute.bif/secret.txt"), 0u);
@@ -198,14 +198,14 @@ TEST(KeyBifDriver, DamagedTablesKeepTheMembersBeforeTheDamage)
         std::vector<std::string> templates; // what the templates BIF folder lists
         std::vector<std::string> sounds;
     };
-    const std::vector<std::string> allTemplates = {"Appearance.2Da", "Guard.utc", "Readme.txt"};
-    const std::vector<std::string> allSounds = {"Door.wav", "Wind.wav"};
+    const std::vector<std::string> allTemplates = {"appearance.2da", "guard.utc", "readme.txt"};
+    const std::vector<std::string> allSounds = {"door.wav", "wind.wav"};
     const Case cases[] = {
         {"key count far beyond the file",
          [](std::vector<uint8_t>& bytes, uint32_t) { PutU32(bytes, KEY_COUNT_FIELD, 0xFFFFFFFF); }, allTemplates,
          allSounds},
         {"last key entry cut short",
-         [](std::vector<uint8_t>& bytes, uint32_t) { bytes.resize(bytes.size() - 1); }, allTemplates, {"Door.wav"}},
+         [](std::vector<uint8_t>& bytes, uint32_t) { bytes.resize(bytes.size() - 1); }, allTemplates, {"door.wav"}},
         {"key table beyond the file",
          [](std::vector<uint8_t>& bytes, uint32_t) { PutU32(bytes, KEY_TABLE_FIELD, 0xFFFFFFF0); }, {}, {}},
         {"sounds BIF name offset beyond the file",
@@ -218,7 +218,7 @@ TEST(KeyBifDriver, DamagedTablesKeepTheMembersBeforeTheDamage)
              bytes[table + KEY_ENTRY_BYTES + 25] = 0xFF;
              bytes[table + KEY_ENTRY_BYTES + 24] = 0xF0;
          },
-         {"Appearance.2Da", "Readme.txt"}, allSounds},
+         {"appearance.2da", "readme.txt"}, allSounds},
     };
     for (const Case& item : cases) {
         std::vector<uint8_t> bytes = good;

@@ -128,7 +128,7 @@ TEST(ParallelPaste, WritesWhatOneThreadWritesAndSaysItInTheSameOrder)
     for (int k = 0; k < 2; ++k) {
         std::string out = folder / ("out" + std::to_string(threads[k]));
         std::filesystem::create_directories(out);
-        std::filesystem::create_directory_symlink(folder.Path(), out + "/Blocked");
+        std::filesystem::create_directory_symlink(folder.Path(), out + "/blocked");
         runs[k] = Paste(paths, out, threads[k], folder / "temp");
     }
     EXPECT_EQ(runs[1].said, runs[0].said);

@@ -52,9 +52,9 @@ TEST(TpkDriver, FoldersAndTheirFilesBecomeMembers)
 {
     PackFolder tpk("game.dat", GamePack().Bytes());
     // The folder without files gives no folder.
-    EXPECT_EQ(ListNames(tpk.fileSystem, tpk.path), (std::vector<std::string>{"Sound/", "Textures/"}));
+    EXPECT_EQ(ListNames(tpk.fileSystem, tpk.path), (std::vector<std::string>{"sound/", "textures/"}));
     EXPECT_EQ(ListItems(tpk.fileSystem, tpk.path + "/sound"),
-              (std::vector<ListingRow>{{"Door.wav", 9}, {"Wind.wav", 100}}));
+              (std::vector<ListingRow>{{"door.wav", 9}, {"wind.wav", 100}}));
     EXPECT_EQ(ReadText(tpk.fileSystem, tpk.path + "/sound/door.wav"), "RIFF door");
     EXPECT_EQ(ReadText(tpk.fileSystem, tpk.path + "\\TEXTURES\\GROUND.TGA"), "ground texture");
 }
@@ -80,8 +80,8 @@ TEST(TpkDriver, LinksThatLoopOrLeaveTheDirectoryEndTheirList)
     TpkNodes nodes;
     const std::vector<uint8_t> good = GamePack().Bytes(&extents, &nodes);
     uint32_t directorySize = GetU32(good, TPK_DIRECTORY_SIZE_FIELD);
-    const std::vector<std::string> all = {"Sound/Door.wav", "Sound/Wind.wav", "Textures/Ground.tga",
-                                          "Textures/Sky.tga"};
+    const std::vector<std::string> all = {"sound/door.wav", "sound/wind.wav", "textures/ground.tga",
+                                          "textures/sky.tga"};
     struct Case {
         const char* what;
         size_t at;
@@ -90,22 +90,22 @@ TEST(TpkDriver, LinksThatLoopOrLeaveTheDirectoryEndTheirList)
     };
     const Case cases[] = {
         {"last folder links back to the first", nodes.folders[2], nodes.folders[0], all},
-        {"folder links to itself", nodes.folders[0], nodes.folders[0], {"Sound/Door.wav", "Sound/Wind.wav"}},
+        {"folder links to itself", nodes.folders[0], nodes.folders[0], {"sound/door.wav", "sound/wind.wav"}},
         {"last file links back to the first", nodes.files[0][1], nodes.files[0][0], all},
         {"file links to itself", nodes.files[0][0], nodes.files[0][0],
-         {"Sound/Door.wav", "Textures/Ground.tga", "Textures/Sky.tga"}},
+         {"sound/door.wav", "textures/ground.tga", "textures/sky.tga"}},
         {"file links to another folder's files, which stay in the first folder met", nodes.files[0][1],
-         nodes.files[2][0], {"Sound/Door.wav", "Sound/Ground.tga", "Sound/Sky.tga", "Sound/Wind.wav"}},
-        {"folder at the directory size", nodes.folders[0], directorySize, {"Sound/Door.wav", "Sound/Wind.wav"}},
+         nodes.files[2][0], {"sound/door.wav", "sound/ground.tga", "sound/sky.tga", "sound/wind.wav"}},
+        {"folder at the directory size", nodes.folders[0], directorySize, {"sound/door.wav", "sound/wind.wav"}},
         {"file at the directory size", nodes.files[0][0], directorySize,
-         {"Sound/Door.wav", "Textures/Ground.tga", "Textures/Sky.tga"}},
-        {"file far beyond the file", nodes.folders[2] + 4, 0xFFFFFFF0, {"Sound/Door.wav", "Sound/Wind.wav"}},
+         {"sound/door.wav", "textures/ground.tga", "textures/sky.tga"}},
+        {"file far beyond the file", nodes.folders[2] + 4, 0xFFFFFFF0, {"sound/door.wav", "sound/wind.wav"}},
         {"folder straddling the directory end", nodes.folders[1], directorySize - 6,
-         {"Sound/Door.wav", "Sound/Wind.wav"}},
+         {"sound/door.wav", "sound/wind.wav"}},
         {"data reference outside the directory", nodes.files[0][0] + TPK_FILE_REFERENCE, directorySize - 2,
-         {"Sound/Wind.wav", "Textures/Ground.tga", "Textures/Sky.tga"}},
+         {"sound/wind.wav", "textures/ground.tga", "textures/sky.tga"}},
         {"directory size cutting the last name", TPK_DIRECTORY_SIZE_FIELD, nodes.files[2][1] + 18,
-         {"Sound/Door.wav", "Sound/Wind.wav", "Textures/Sky.tga"}},
+         {"sound/door.wav", "sound/wind.wav", "textures/sky.tga"}},
     };
     for (const Case& item : cases) {
         std::vector<uint8_t> bytes = good;

@@ -74,9 +74,9 @@ TEST(VpkDriver, MixedCaseNamesAreFoundCanonicallyAndListedInDisplayForm)
 {
     PackFolder pack("pack000.vpk", SmallVpk());
     EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "\\MATERIALS\\WALLS\\BRICK.VTF"), "brick");
-    EXPECT_EQ(ListNames(pack.fileSystem, pack.path), (std::vector<std::string>{"Materials/", "Models/", "Readme.txt"}));
+    EXPECT_EQ(ListNames(pack.fileSystem, pack.path), (std::vector<std::string>{"materials/", "models/", "readme.txt"}));
     EXPECT_EQ(ListNames(pack.fileSystem, pack.path + "/materials"), (std::vector<std::string>{"Walls/"}));
-    EXPECT_EQ(ListItems(pack.fileSystem, pack.path + "/Materials/walls"), (std::vector<ListingRow>{{"Brick.vtf", 5}}));
+    EXPECT_EQ(ListItems(pack.fileSystem, pack.path + "/materials/walls"), (std::vector<ListingRow>{{"Brick.vtf", 5}}));
 }
 
 TEST(VpkDriver, DirectoryEndsAtTheEndOfTheFile)
@@ -86,7 +86,7 @@ TEST(VpkDriver, DirectoryEndsAtTheEndOfTheFile)
     bytes[bytes.size() - 9] = 0xFF;
     bytes[bytes.size() - 8] = 0xFF;
     PackFolder pack("counted.vpk", bytes);
-    EXPECT_EQ(ListNames(pack.fileSystem, pack.path), (std::vector<std::string>{"Materials/", "Models/", "Readme.txt"}));
+    EXPECT_EQ(ListNames(pack.fileSystem, pack.path), (std::vector<std::string>{"materials/", "models/", "readme.txt"}));
     EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/readme.txt"), "read me");
 }
 

@@ -121,9 +121,9 @@ TEST(ZipDriver, CommentsAndFolderEntriesDoNotHideMembers)
     PackFolder pack("folders.zip", zip.Bytes());
     ASSERT_TRUE(pack.fileSystem.MountPackFile(pack.path));
     EXPECT_EQ(pack.fileSystem.Mount(0).entries.size(), 3u);
-    EXPECT_EQ(ListItems(pack.fileSystem, pack.path), (std::vector<ListingRow>{{"C.txt", 3}, {"Textures/", 0}}));
+    EXPECT_EQ(ListItems(pack.fileSystem, pack.path), (std::vector<ListingRow>{{"c.txt", 3}, {"textures/", 0}}));
     EXPECT_EQ(ListItems(pack.fileSystem, pack.path + "/textures"),
-              (std::vector<ListingRow>{{"A.txt", 1}, {"B.txt", 2}}));
+              (std::vector<ListingRow>{{"a.txt", 1}, {"b.txt", 2}}));
     EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/textures/b.txt"), "bb");
 }
 
@@ -183,7 +183,7 @@ TEST(ZipDriver, ArchiveEndingWithAStoredZipIsReadByItsOwnEndRecord)
     outer.AddFile("outer.txt", Bytes("outside"), ZipMethod::Stored);
     outer.AddFile("nested.zip", inner.Bytes(), ZipMethod::Stored);
     PackFolder pack("outer.zip", outer.Bytes());
-    EXPECT_EQ(ListNames(pack.fileSystem, pack.path), (std::vector<std::string>{"Nested.zip", "Outer.txt"}));
+    EXPECT_EQ(ListNames(pack.fileSystem, pack.path), (std::vector<std::string>{"nested.zip", "outer.txt"}));
     EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/outer.txt"), "outside");
     EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/nested.zip/inner.txt"), "inside");
 }
@@ -284,7 +284,7 @@ with zipfile.ZipFile(os.path.join(folder, 'fixture.zip')) as archive:
     fileSystem.Init(16, folder / "temp");
     std::string path = folder / "python.zip";
     EXPECT_EQ(FilesBelow(fileSystem, path),
-              (std::vector<std::string>{"Docs/Raw.bin", "Docs/Readme.txt", "Empty.txt", "Mixed/Case Name.txt"}));
+              (std::vector<std::string>{"docs/raw.bin", "docs/readme.txt", "empty.txt", "Mixed/Case Name.TXT"}));
     const char* names[] = {"docs/readme.txt", "docs/raw.bin", "Mixed/Case Name.TXT", "empty.txt"};
     for (const char* name : names) {
         std::vector<uint8_t> expected = ReadBytes(folder / "expected" + "/" + name);
@@ -363,7 +363,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as archive:
 
     FileSystem fileSystem;
     fileSystem.Init(16, folder / "temp");
-    EXPECT_EQ(FilesBelow(fileSystem, archive), (std::vector<std::string>{"Bzip2.txt", "Lzma.txt", "Plain.txt"}));
+    EXPECT_EQ(FilesBelow(fileSystem, archive), (std::vector<std::string>{"bzip2.txt", "lzma.txt", "plain.txt"}));
     const struct {
         std::string path;
         const char* said;
