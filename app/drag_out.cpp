@@ -86,7 +86,8 @@ std::string DragOut::WriteOut(const std::string& path, bool isFolder)
             return {};
         }
     }
-    auto [parent, name] = SplitLast(path);
+    auto [parent, given] = SplitLast(path);
+    std::string name = isFolder ? given : fileSystem.SpelledName(path);
     std::string written = JoinOutputPath(Folder(), name);
     Clipboard clipboard(fileSystem);
     std::string target = Folder();

@@ -128,6 +128,8 @@ MainWindow::MainWindow(FileSystem& fileSystem) : fileSystem(fileSystem)
 MainWindow::~MainWindow()
 {
     Destroy();
+    // The panes draw with the image lists: they go while the lists are still there.
+    delete takeCentralWidget();
 }
 
 bool MainWindow::Create(const std::string& helpText)

@@ -61,7 +61,7 @@ PasteRun RunPaste(FileSystem& fileSystem, const Clipboard& clipboard, const std:
     PasteRun run;
     std::vector<std::string> outputs;
     std::vector<size_t> order = PasteOrder(clipboard, way, outputs);
-    auto exists = [&](size_t index) { return platform::IsFile(JoinOutputPath(folder, outputs[index])); };
+    auto exists = [&](size_t index) { return platform::IsFileSpelled(JoinOutputPath(folder, outputs[index])); };
     uint32_t existing = static_cast<uint32_t>(std::count_if(order.begin(), order.end(), exists));
     if (existing > 0) {
         OverwriteAnswer answer = ask(existing, folder);

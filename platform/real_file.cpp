@@ -138,6 +138,12 @@ bool IsFile(std::string_view path)
     return ::stat(HostPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool IsFileSpelled(std::string_view path)
+{
+    struct stat info;
+    return ::stat(HostSpelling(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 int64_t ModificationTime(std::string_view path)
 {
     struct stat info;

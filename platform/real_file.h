@@ -69,6 +69,8 @@ bool ListFolder(std::string_view folder, std::string_view pattern, std::vector<F
 
 bool IsFolder(std::string_view path);
 bool IsFile(std::string_view path);
+// Whether a file is at exactly this spelling, as a write to the path would find it.
+bool IsFileSpelled(std::string_view path);
 // Seconds and nanoseconds of the last change folded into one ordered number; 0 when missing.
 int64_t ModificationTime(std::string_view path);
 // Writes a new file in place of any old one; false when its folder does not exist.

@@ -92,15 +92,15 @@ TEST_F(BrowserTest, PackFilesAreBranchesWithTheIconsOfTheirRegistrations)
     EXPECT_EQ(vpk->childCount(), 0);
     vpk->setExpanded(true);
     ASSERT_EQ(vpk->childCount(), 2);
-    EXPECT_EQ(vpk->child(0)->text(0).toStdString(), "Materials");
-    EXPECT_EQ(vpk->child(1)->text(0).toStdString(), "Models");
+    EXPECT_EQ(vpk->child(0)->text(0).toStdString(), "materials");
+    EXPECT_EQ(vpk->child(1)->text(0).toStdString(), "models");
     // Listing again adds nothing twice.
     Browser().ShowFolder(vpk, true, false);
     EXPECT_EQ(vpk->childCount(), 2);
-    QTreeWidgetItem* walls = Child(Child(vpk, "Materials"), "Walls");
+    QTreeWidgetItem* walls = Child(Child(vpk, "materials"), "walls");
     EXPECT_EQ(walls, nullptr);
-    Child(vpk, "Materials")->setExpanded(true);
-    walls = Child(Child(vpk, "Materials"), "Walls");
+    Child(vpk, "materials")->setExpanded(true);
+    walls = Child(Child(vpk, "materials"), "walls");
     ASSERT_NE(walls, nullptr);
     walls->setExpanded(true);
     EXPECT_EQ(walls->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -108,10 +108,11 @@ TEST_F(BrowserTest, PackFilesAreBranchesWithTheIconsOfTheirRegistrations)
 
 TEST_F(BrowserTest, TheListShowsSizesTypesAndIconsAndCloaksCompanions)
 {
-    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk/models"));
-    EXPECT_EQ(Browser().currentFolder, game + "/pack000.vpk/Models");
+    // A folder asked for in another case is shown as the pack file spells it.
+    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk/MODELS"));
+    EXPECT_EQ(Browser().currentFolder, game + "/pack000.vpk/models");
     // a.dx80.vtx is listed before a.mdl and a.vvd after it: both are hidden.
-    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"A.mdl", "B.vvd", "Big.vtf", "Odd.qqq"}));
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"a.mdl", "b.vvd", "big.vtf", "odd.qqq"}));
     EXPECT_EQ(ListColumn(LIST_COLUMN_SIZE), (std::vector<std::string>{"900 KB", "1 KB", "2 MB", "0 KB"}));
     EXPECT_EQ(ListColumn(LIST_COLUMN_TYPE),
               (std::vector<std::string>{"Bloodlines Model", "Model Vertex Data", "Valve Texture", "?"}));
@@ -128,12 +129,12 @@ TEST_F(BrowserTest, TheListShowsSizesTypesAndIconsAndCloaksCompanions)
     Browser().cloakOn = false;
     Browser().Refresh();
     EXPECT_EQ(ListColumn(LIST_COLUMN_NAME),
-              (std::vector<std::string>{"A.dx80.vtx", "A.mdl", "A.vvd", "B.vvd", "Big.vtf", "Odd.qqq"}));
+              (std::vector<std::string>{"a.dx80.vtx", "a.mdl", "a.vvd", "b.vvd", "big.vtf", "odd.qqq"}));
 }
 
 TEST_F(BrowserTest, SortingBySizeInDetailsModeGoesBothWays)
 {
-    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk/Models"));
+    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk/models"));
     Browser().OnViewsChoice(LIST_MODE_DETAILS);
     EXPECT_EQ(StoredSettings()->value(QStringLiteral("ListViewMode")).toInt(), LIST_MODE_DETAILS);
     QTreeView* details = Browser().DetailsList();
@@ -160,14 +161,14 @@ TEST_F(BrowserTest, SortingBySizeInDetailsModeGoesBothWays)
     EXPECT_EQ(ListColumn(LIST_COLUMN_TYPE),
               (std::vector<std::string>{"?", "Bloodlines Model", "Model Vertex Data", "Valve Texture"}));
     Browser().OnViewsChoice(LIST_MODE_LIST);
-    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"A.mdl", "B.vvd", "Big.vtf", "Odd.qqq"}));
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"a.mdl", "b.vvd", "big.vtf", "odd.qqq"}));
     EXPECT_EQ(Browser().IconList()->viewMode(), QListView::ListMode);
 }
 
 TEST_F(BrowserTest, AMapListsItsHeaderAndLumps)
 {
     ASSERT_TRUE(Browser().SelectPath(game + "/maps/m.bsp"));
-    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"Entities.txt", "M.blm", "Vertices.bin"}));
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"Entities.txt", "m.blm", "Vertices.bin"}));
     EXPECT_EQ(ListColumn(LIST_COLUMN_SIZE), (std::vector<std::string>{"1 KB", "2 KB", "1 KB"}));
     EXPECT_EQ(ListColumn(LIST_COLUMN_TYPE),
               (std::vector<std::string>{"Text Document", "Map (select to view)", "Map Lump"}));
@@ -177,7 +178,7 @@ TEST_F(BrowserTest, SelectingATextFileShowsItInTheInfoPage)
 {
     ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk"));
     Window().ShowPage(PAGE_VIEW);
-    ASSERT_TRUE(Browser().SelectFile("Readme.txt"));
+    ASSERT_TRUE(Browser().SelectFile("readme.txt"));
     EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Read me first.\n");
     // The page shown stays as it was.
     EXPECT_EQ(Window().Tabs()->currentIndex(), PAGE_VIEW);
@@ -187,8 +188,8 @@ TEST_F(BrowserTest, SelectingATextFileShowsItInTheInfoPage)
     ASSERT_TRUE(Browser().SelectFile("red.tga"));
     EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Read me first.\n");
     // A model that cannot be shown puts the reason there.
-    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk/Models"));
-    ASSERT_TRUE(Browser().SelectFile("A.mdl"));
+    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk/models"));
+    ASSERT_TRUE(Browser().SelectFile("a.mdl"));
     EXPECT_EQ(Window().Info()->toPlainText().toStdString(), Window().View()->StatusLine()->text().toStdString() + "\n");
     EXPECT_EQ(Window().Tabs()->currentIndex(), PAGE_VIEW);
 }
@@ -222,11 +223,11 @@ TEST_F(BrowserTest, AMouseClickPreviewsAFileAsTheKeyboardDoesInEveryMode)
         click("red.tga");
         EXPECT_EQ(Window().View()->StatusLine()->text().toStdString(), "Targa image, PF_ARGB8888, 8 x 4");
         ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk"));
-        click("Readme.txt");
+        click("readme.txt");
         EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Read me first.\n");
         // Clicking the file shown again reads nothing anew.
         Window().Info()->SetPlainText("");
-        click("Readme.txt");
+        click("readme.txt");
         EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "");
     }
 }

@@ -66,14 +66,14 @@ protected:
     {
         ProgramTest::SetUp();
         members = {
-            {"materials/walls/brick.tga", "Materials/Walls/Brick.tga", SmallTga()},
-            {"materials/walls/notes.txt", "Materials/Walls/Notes.txt", Bytes("walls\n")},
-            {"models/props/crate.mdl", "Models/Props/Crate.mdl", Counting(70000, 3)},
-            {"models/props/box.x", "Models/Props/Box.x", TriangleX()},
-            {"readme.txt", "Readme.txt", Bytes("top\n")},
-            {"empty.bin", "Empty.bin", {}},
+            {"materials/walls/brick.tga", "materials/walls/brick.tga", SmallTga()},
+            {"materials/walls/notes.txt", "materials/walls/notes.txt", Bytes("walls\n")},
+            {"models/props/crate.mdl", "models/props/crate.mdl", Counting(70000, 3)},
+            {"models/props/box.x", "models/props/box.x", TriangleX()},
+            {"readme.txt", "readme.txt", Bytes("top\n")},
+            {"empty.bin", "empty.bin", {}},
             // A name that would leave the target is listed and written inside it.
-            {"../escape.txt", "Escape.txt", Bytes("outside\n")},
+            {"../escape.txt", "escape.txt", Bytes("outside\n")},
         };
         VpkWriter vpk;
         for (const Member& member : members)
@@ -111,7 +111,6 @@ TEST_F(ClipboardTest, CopyOnAPackFileAndPasteRecreatesEveryMember)
         EXPECT_TRUE(platform::IsFile(written)) << written;
         EXPECT_EQ(ReadBytes(written), member.bytes) << member.name;
     }
-    EXPECT_FALSE(platform::IsFile(data / "Escape.txt"));
     EXPECT_FALSE(platform::IsFile(data / "escape.txt"));
     // The target is listed again: its new folders are in the tree and its files in the list.
     EXPECT_EQ(Browser().currentFolder, data / "out");
@@ -129,82 +128,82 @@ TEST_F(ClipboardTest, PasteIsGreyedWithoutAClipboardAndInsidePackFiles)
     EXPECT_FALSE(commands->pasteAsModelAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
 
-    commands->CopyFolderTree(Item(data / "game/data.vpk/Materials"));
-    EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"Walls\\Brick.tga", "Walls\\Notes.txt"}));
+    commands->CopyFolderTree(Item(data / "game/data.vpk/materials"));
+    EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"walls\\brick.tga", "walls\\notes.txt"}));
     commands->PrepareTreeMenu(data / "out");
     EXPECT_TRUE(commands->pasteAction->isEnabled());
     EXPECT_TRUE(commands->pasteAsTargaAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsModelAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
-    commands->PrepareTreeMenu(data / "game/data.vpk/Models");
+    commands->PrepareTreeMenu(data / "game/data.vpk/models");
     EXPECT_FALSE(commands->pasteAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsTargaAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsModelAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
 
-    commands->CopyFolderTree(Item(data / "game/data.vpk/Models"));
+    commands->CopyFolderTree(Item(data / "game/data.vpk/models"));
     commands->PrepareTreeMenu(data / "out");
     EXPECT_TRUE(commands->pasteAction->isEnabled());
     EXPECT_FALSE(commands->pasteAsTargaAction->isEnabled());
     EXPECT_TRUE(commands->pasteAsModelAction->isEnabled());
     EXPECT_TRUE(commands->pasteAsGltfAction->isEnabled());
-    commands->PrepareTreeMenu(data / "game/data.vpk/Models");
+    commands->PrepareTreeMenu(data / "game/data.vpk/models");
     EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
 }
 
 TEST_F(ClipboardTest, ListCopyTakesTheSelectedFile)
 {
-    Item(data / "game/data.vpk/Materials/Walls");
+    Item(data / "game/data.vpk/materials/walls");
     commands->PrepareListMenu();
     EXPECT_FALSE(commands->listCopyAction->isEnabled());
-    ASSERT_TRUE(Browser().SelectFile("Notes.txt"));
+    ASSERT_TRUE(Browser().SelectFile("notes.txt"));
     commands->PrepareListMenu();
     EXPECT_TRUE(commands->listCopyAction->isEnabled());
     commands->CopySelectedFile();
-    EXPECT_EQ(commands->clipboard.clipboardFolder, data / "game/data.vpk/Materials/Walls");
-    EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"Notes.txt"}));
+    EXPECT_EQ(commands->clipboard.clipboardFolder, data / "game/data.vpk/materials/walls");
+    EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"notes.txt"}));
     commands->Paste(Item(data / "out"));
-    EXPECT_EQ(ReadBytes(data / "out/Notes.txt"), Bytes("walls\n"));
+    EXPECT_EQ(ReadBytes(data / "out/notes.txt"), Bytes("walls\n"));
 }
 
 TEST_F(ClipboardTest, PasteAsTargaWritesTheTexturesBelowTheTarget)
 {
-    commands->CopyFolderTree(Item(data / "game/data.vpk/Materials"));
+    commands->CopyFolderTree(Item(data / "game/data.vpk/materials"));
     commands->PasteAsTarga(Item(data / "out"));
-    std::vector<uint8_t> written = ReadBytes(data / "out/Walls/Brick.tga");
+    std::vector<uint8_t> written = ReadBytes(data / "out/walls/brick.tga");
     ASSERT_GE(written.size(), 18u + 16u);
     EXPECT_EQ(written[2], 2);  // uncompressed true colour
     EXPECT_EQ(written[16], 32);
-    EXPECT_FALSE(platform::IsFile(data / "out/Walls/Notes.tga"));
+    EXPECT_FALSE(platform::IsFile(data / "out/walls/notes.tga"));
 }
 
 TEST_F(ClipboardTest, PasteAsD3dXWritesTheModelsThatLoad)
 {
     // The conversion loads into the view's stores: the model shown there is let go.
-    ASSERT_TRUE(Browser().SelectPath(data / "game/data.vpk/Models/Props"));
-    ASSERT_TRUE(Browser().SelectFile("Box.x"));
+    ASSERT_TRUE(Browser().SelectPath(data / "game/data.vpk/models/props"));
+    ASSERT_TRUE(Browser().SelectFile("box.x"));
     EXPECT_NE(Window().View()->View().currentModel, -1);
-    commands->CopyFolderTree(Item(data / "game/data.vpk/Models"));
+    commands->CopyFolderTree(Item(data / "game/data.vpk/models"));
     commands->PasteAsModel(Item(data / "out"));
     EXPECT_EQ(Window().View()->View().currentModel, -1);
     EXPECT_TRUE(Window().View()->StatusLine()->text().isEmpty());
-    std::vector<uint8_t> written = ReadBytes(data / "out/Props/Box.x");
+    std::vector<uint8_t> written = ReadBytes(data / "out/props/box.x");
     ASSERT_GE(written.size(), 16u);
     EXPECT_EQ(std::string(written.begin(), written.begin() + 16), "xof 0303txt 0032");
     // A file that does not load as a model is passed over.
-    EXPECT_FALSE(platform::IsFile(data / "out/Props/Crate.x"));
+    EXPECT_FALSE(platform::IsFile(data / "out/props/crate.x"));
     // Texture conversion still has its cache afterwards.
-    commands->CopyFolderTree(Item(data / "game/data.vpk/Materials"));
+    commands->CopyFolderTree(Item(data / "game/data.vpk/materials"));
     commands->PasteAsTarga(Item(data / "out"));
-    EXPECT_TRUE(platform::IsFile(data / "out/Walls/Brick.tga"));
+    EXPECT_TRUE(platform::IsFile(data / "out/walls/brick.tga"));
 }
 
 TEST_F(ClipboardTest, PasteAsGltfWritesBinaryGltfAndAsksBeforeReplacing)
 {
-    ASSERT_TRUE(Browser().SelectPath(data / "game/data.vpk/Models/Props"));
-    ASSERT_TRUE(Browser().SelectFile("Box.x"));
-    commands->CopyFolderTree(Item(data / "game/data.vpk/Models"));
-    data.Write("out/Props/Box.glb", Bytes("old"));
+    ASSERT_TRUE(Browser().SelectPath(data / "game/data.vpk/models/props"));
+    ASSERT_TRUE(Browser().SelectFile("box.x"));
+    commands->CopyFolderTree(Item(data / "game/data.vpk/models"));
+    data.Write("out/props/box.glb", Bytes("old"));
     std::vector<std::pair<uint32_t, std::string>> asked;
     OverwriteAnswer answer = OverwriteAnswer::Cancel;
     commands->askOverwrite = [&asked, &answer](uint32_t existing, const std::string& where) {
@@ -212,7 +211,7 @@ TEST_F(ClipboardTest, PasteAsGltfWritesBinaryGltfAndAsksBeforeReplacing)
         return answer;
     };
     commands->PasteAsGltf(Item(data / "out"));
-    EXPECT_EQ(ReadBytes(data / "out/Props/Box.glb"), Bytes("old"));
+    EXPECT_EQ(ReadBytes(data / "out/props/box.glb"), Bytes("old"));
     EXPECT_EQ(Window().Status()->Message()->text().toStdString(), "Paste cancelled: nothing was written");
 
     answer = OverwriteAnswer::ReplaceAll;
@@ -226,12 +225,12 @@ TEST_F(ClipboardTest, PasteAsGltfWritesBinaryGltfAndAsksBeforeReplacing)
     EXPECT_EQ(title, "Save glTF Model");
     // The conversion loads into the view's stores: the model shown there is let go.
     EXPECT_EQ(Window().View()->View().currentModel, -1);
-    std::vector<uint8_t> written = ReadBytes(data / "out/Props/Box.glb");
+    std::vector<uint8_t> written = ReadBytes(data / "out/props/box.glb");
     ASSERT_GE(written.size(), 12u);
     EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "glTF");
     EXPECT_EQ(written[4], 2); // version 2
     // A file that does not load as a model is passed over and counted as failed.
-    EXPECT_FALSE(platform::IsFile(data / "out/Props/Crate.glb"));
+    EXPECT_FALSE(platform::IsFile(data / "out/props/crate.glb"));
     EXPECT_EQ(Window().Status()->Message()->text().toStdString(), "1 file written, 1 failed");
 }
 
@@ -274,7 +273,7 @@ TEST_F(ClipboardTest, ALongPasteShowsItsProgressAndKeepsTheWindowResponsive)
     EXPECT_EQ(seen.maximum, 200);
     EXPECT_GE(seen.value, 0);
     EXPECT_TRUE(seen.mainWindowBlocked);
-    EXPECT_EQ(ReadBytes(data / "out/Files/F199.bin"), Counting(64, 199));
+    EXPECT_EQ(ReadBytes(data / "out/files/f199.bin"), Counting(64, 199));
     // The dialog is gone when the paste is done.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -337,7 +336,7 @@ TEST_F(ClipboardTest, CancelStopsAPasteAfterTheFileBeingWrittenAndKeepsTheWritte
             std::replace(name.begin(), name.end(), '\\', '/');
             std::string written = data / (std::string(c.folder) + "/" + name);
             if (static_cast<int>(i) < c.after) {
-                int number = std::stoi(name.substr(name.find_last_of('F') + 1));
+                int number = std::stoi(name.substr(name.find_last_of('f') + 1));
                 EXPECT_EQ(ReadBytes(written), Counting(70000, static_cast<uint8_t>(number))) << name;
             } else {
                 EXPECT_FALSE(platform::IsFile(written)) << name;
@@ -369,8 +368,10 @@ TEST_F(ClipboardTest, TheOverwriteQuestionIsAskedOnceAndItsAnswerHolds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         std::string folder = data / (std::string("out/") + c.folder);
-        data.Write(std::string("out/") + c.folder + "/Readme.txt", Bytes("old"));
-        data.Write(std::string("out/") + c.folder + "/Materials/Walls/Notes.txt", Bytes("old"));
+        data.Write(std::string("out/") + c.folder + "/readme.txt", Bytes("old"));
+        data.Write(std::string("out/") + c.folder + "/materials/walls/notes.txt", Bytes("old"));
+        // A name of another case is another file: it is neither counted nor replaced.
+        data.Write(std::string("out/") + c.folder + "/README.TXT", Bytes("other"));
         std::vector<std::pair<uint32_t, std::string>> asked;
         commands->askOverwrite = [&asked, &c](uint32_t existing, const std::string& where) {
             asked.emplace_back(existing, where);
@@ -380,13 +381,15 @@ TEST_F(ClipboardTest, TheOverwriteQuestionIsAskedOnceAndItsAnswerHolds)
         EXPECT_EQ(asked, (std::vector<std::pair<uint32_t, std::string>>{{2, folder}}));
         for (const Member& member : members) {
             std::string written = folder + "/" + member.written;
-            bool existed = std::string(member.written) == "Readme.txt" || std::string(member.written) == "Materials/Walls/Notes.txt";
+            bool existed = std::string(member.written) == "readme.txt" ||
+                           std::string(member.written) == "materials/walls/notes.txt";
             if (existed)
                 EXPECT_EQ(ReadBytes(written), c.kept != nullptr ? Bytes(c.kept) : member.bytes) << member.name;
             else
                 EXPECT_EQ(platform::IsFile(written), c.othersWritten) << member.name;
         }
         EXPECT_EQ(Window().Status()->Message()->text().toStdString(), c.summary);
+        EXPECT_EQ(ReadBytes(folder + "/README.TXT"), Bytes("other"));
     }
     // Into a folder where nothing exists, nothing is asked.
     bool askedAgain = false;
@@ -396,22 +399,22 @@ TEST_F(ClipboardTest, TheOverwriteQuestionIsAskedOnceAndItsAnswerHolds)
     };
     commands->Paste(Item(data / "out"));
     EXPECT_FALSE(askedAgain);
-    EXPECT_TRUE(platform::IsFile(data / "out/Readme.txt"));
+    EXPECT_TRUE(platform::IsFile(data / "out/readme.txt"));
 }
 
 TEST_F(ClipboardTest, AfterAPasteTheStatusBarCountsAndTheInfoPageListsTheFailuresWithTheirReasons)
 {
     commands->CopyFolderTree(Item(data / "game/data.vpk"));
     // A folder where a file is to be written: that file fails.
-    data.Write("out/Readme.txt/.keep", {});
+    data.Write("out/readme.txt/.keep", {});
     commands->Paste(Item(data / "out"));
     EXPECT_EQ(Window().Status()->Message()->text().toStdString(), "6 files written, 1 failed");
     std::string report = Window().Info()->toPlainText().toStdString();
-    std::string head = "Paste into " + data / "out" + ": 6 files written, 1 failed.\n\nNot written:\n  Readme.txt: ";
+    std::string head = "Paste into " + data / "out" + ": 6 files written, 1 failed.\n\nNot written:\n  readme.txt: ";
     EXPECT_EQ(report.substr(0, head.size()), head) << report;
     ASSERT_GT(report.size(), head.size());
     EXPECT_NE(report[head.size()], '\n') << "the failure has its reason";
-    EXPECT_NE(report.find("\nNotes:\n  Escape.txt: stored as ../escape.txt"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nNotes:\n  escape.txt: stored as ../escape.txt"), std::string::npos) << report;
     EXPECT_EQ(Window().Tabs()->currentIndex(), PAGE_INFO);
 }
 
@@ -424,13 +427,13 @@ TEST_F(ClipboardTest, PicturesOverTheSizeBudgetAreListedWithTheirReasonInsteadOf
     std::vector<std::string> messages;
     platform::SetMessageSink([&messages](const char*, const char* text) { messages.emplace_back(text); });
     Browser().Refresh();
-    commands->CopyFolderTree(Item(data / "game/huge.vpk/Huge"));
+    commands->CopyFolderTree(Item(data / "game/huge.vpk/huge"));
     commands->PasteAsTarga(Item(data / "out"));
     platform::SetMessageSink({});
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(Window().Status()->Message()->text().toStdString(), "0 files written, 2 failed");
     std::string report = Window().Info()->toPlainText().toStdString();
-    for (const char* name : {"A.png", "B.png"})
+    for (const char* name : {"a.png", "b.png"})
         EXPECT_NE(report.find(std::string(name) + ": the picture is 30000 x 30000 pixels"), std::string::npos)
             << report;
 }

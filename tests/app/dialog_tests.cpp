@@ -150,12 +150,12 @@ TEST(FolderSearchTest, FindsFilesInSubfoldersAndPackFilesOnceEach)
     };
     const Case cases[] = {
         // A folder's files come before its subfolders; a folder's own name is not a match.
-        {"TEX", {"a_texture.vtf", "TEXT.txt", "pack.zip/Materials/Tex_Wall.vtf"}},
-        {"*.vtf", {"a_texture.vtf", "pack.zip/Materials/Tex_Wall.vtf", "textures/inside.vtf"}},
+        {"TEX", {"a_texture.vtf", "TEXT.txt", "pack.zip/materials/tex_wall.vtf"}},
+        {"*.vtf", {"a_texture.vtf", "pack.zip/materials/tex_wall.vtf", "textures/inside.vtf"}},
         {"?ack.*", {"pack.zip"}},
-        {"readme", {"pack.zip/Readme.txt"}},
+        {"readme", {"pack.zip/readme.txt"}},
         // A pack file inside a pack file is found, not entered.
-        {"*.zip", {"pack.zip", "pack.zip/Nested.zip"}},
+        {"*.zip", {"pack.zip", "pack.zip/nested.zip"}},
         {"deep", {}},
         {"zzz", {}},
     };
@@ -166,7 +166,7 @@ TEST(FolderSearchTest, FindsFilesInSubfoldersAndPackFilesOnceEach)
         EXPECT_EQ(find(folder.Path(), c.text), expected) << c.text;
     }
     EXPECT_EQ(find(folder / "missing", "tex"), "");
-    EXPECT_EQ(find(folder / "pack.zip", "tex"), folder / "pack.zip/Materials/Tex_Wall.vtf\n");
+    EXPECT_EQ(find(folder / "pack.zip", "tex"), folder / "pack.zip/materials/tex_wall.vtf\n");
 }
 
 TEST_F(FindDialogTest, FindNextPutsTheResultsIntoTheInfoPage)
@@ -206,7 +206,7 @@ TEST_F(FindDialogTest, ResultsInsidePackFilesAndSubfoldersAreClickableAndSelectT
     QListWidget* results = find->ResultList();
     ASSERT_EQ(results->count(), 2);
     const std::string notes = data / "game/docs/brick_notes.txt";
-    const std::string brick = data / "game/pack000.vpk/Materials/Walls/Brick.vtf";
+    const std::string brick = data / "game/pack000.vpk/materials/walls/brick.vtf";
     EXPECT_EQ(results->item(0)->text().toStdString(), notes);
     EXPECT_EQ(results->item(1)->text().toStdString(), brick);
     EXPECT_EQ(find->StatusLabel()->text().toStdString(), "2 files found");
@@ -217,8 +217,8 @@ TEST_F(FindDialogTest, ResultsInsidePackFilesAndSubfoldersAreClickableAndSelectT
                           results->visualItemRect(results->item(row)).center());
     };
     click(1);
-    EXPECT_EQ(Browser().currentFolder, data / "game/pack000.vpk/Materials/Walls");
-    EXPECT_EQ(Browser().SelectedFileName(), "Brick.vtf");
+    EXPECT_EQ(Browser().currentFolder, data / "game/pack000.vpk/materials/walls");
+    EXPECT_EQ(Browser().SelectedFileName(), "brick.vtf");
     click(0);
     EXPECT_EQ(Browser().currentFolder, data / "game/docs");
     EXPECT_EQ(Browser().SelectedFileName(), "brick_notes.txt");
@@ -259,7 +259,7 @@ TEST_F(FindDialogTest, ALongSearchGoesOnWhileTheWindowWorksAndStopsWithTheDialog
             QTest::qWait(10);
         EXPECT_FALSE(find->Searching());
         ASSERT_EQ(find->ResultList()->count(), 1);
-        EXPECT_EQ(find->ResultList()->item(0)->text().toStdString(), data / "game/pack000.vpk/More/Last_Match.txt");
+        EXPECT_EQ(find->ResultList()->item(0)->text().toStdString(), data / "game/pack000.vpk/more/last_match.txt");
         find->close();
         QApplication::processEvents();
     }

@@ -51,7 +51,7 @@ protected:
 
 TEST_F(DragOutTest, AFileInsideAPackFileIsWrittenToAPrivateFolderAndOffered)
 {
-    std::unique_ptr<QMimeData> mime = dragOut->Prepare({pack + "/Materials/Walls/Brick.tga"});
+    std::unique_ptr<QMimeData> mime = dragOut->Prepare({pack + "/materials/walls/brick.tga"});
     ASSERT_NE(mime, nullptr);
     std::string folder = dragOut->Folder();
     ASSERT_FALSE(folder.empty());
@@ -59,32 +59,32 @@ TEST_F(DragOutTest, AFileInsideAPackFileIsWrittenToAPrivateFolderAndOffered)
     struct stat info;
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(Offered(mime.get()), std::vector<std::string>{folder + "/Brick.tga"});
-    EXPECT_EQ(ReadBytes(folder + "/Brick.tga"), brick);
+    EXPECT_EQ(Offered(mime.get()), std::vector<std::string>{folder + "/brick.tga"});
+    EXPECT_EQ(ReadBytes(folder + "/brick.tga"), brick);
 }
 
 TEST_F(DragOutTest, AFolderInsideAPackFileIsWrittenWithItsFolders)
 {
-    std::unique_ptr<QMimeData> mime = dragOut->Prepare({pack + "/Materials"});
+    std::unique_ptr<QMimeData> mime = dragOut->Prepare({pack + "/materials"});
     ASSERT_NE(mime, nullptr);
-    std::string written = dragOut->Folder() + "/Materials";
+    std::string written = dragOut->Folder() + "/materials";
     EXPECT_EQ(Offered(mime.get()), std::vector<std::string>{written});
-    EXPECT_EQ(ReadBytes(written + "/Walls/Brick.tga"), brick);
-    EXPECT_EQ(ReadBytes(written + "/Walls/Notes.txt"), notes);
-    EXPECT_EQ(ReadBytes(written + "/Sky.vtf"), sky);
+    EXPECT_EQ(ReadBytes(written + "/walls/brick.tga"), brick);
+    EXPECT_EQ(ReadBytes(written + "/walls/notes.txt"), notes);
+    EXPECT_EQ(ReadBytes(written + "/sky.vtf"), sky);
 }
 
 TEST_F(DragOutTest, EachDragWritesIntoAFreshFolderAndNeverOutsideIt)
 {
-    std::unique_ptr<QMimeData> walls = dragOut->Prepare({pack + "/Materials/Walls"});
+    std::unique_ptr<QMimeData> walls = dragOut->Prepare({pack + "/materials/walls"});
     ASSERT_NE(walls, nullptr);
     std::string first = dragOut->Folder();
-    EXPECT_TRUE(platform::IsFile(first + "/Walls/Notes.txt"));
-    std::unique_ptr<QMimeData> escape = dragOut->Prepare({pack + "/Escape.txt"});
+    EXPECT_TRUE(platform::IsFile(first + "/walls/notes.txt"));
+    std::unique_ptr<QMimeData> escape = dragOut->Prepare({pack + "/escape.txt"});
     ASSERT_NE(escape, nullptr);
     // A member whose stored name would leave the folder is written inside it.
     std::string second = dragOut->Folder();
-    EXPECT_EQ(ReadBytes(second + "/Escape.txt"), Bytes("outside\n"));
+    EXPECT_EQ(ReadBytes(second + "/escape.txt"), Bytes("outside\n"));
     EXPECT_FALSE(platform::IsFile(data / "game/escape.txt"));
     // The folder of the drag before is gone.
     EXPECT_NE(first, second);
@@ -105,7 +105,7 @@ TEST_F(DragOutTest, RealFilesAndFoldersAreOfferedWhereTheyAre)
 
 TEST_F(DragOutTest, TheDragFolderGoesWhenTheProgramEnds)
 {
-    ASSERT_NE(dragOut->Prepare({pack + "/Materials/Sky.vtf"}), nullptr);
+    ASSERT_NE(dragOut->Prepare({pack + "/materials/sky.vtf"}), nullptr);
     std::string folder = dragOut->Folder();
     ASSERT_TRUE(platform::IsFolder(folder));
     Stop();

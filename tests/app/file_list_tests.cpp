@@ -159,12 +159,12 @@ TEST_F(FileListTest, EnterOnAFolderOrPackFileEntersItInEveryMode)
         PressEnterOn("pack000.vpk");
         EXPECT_EQ(Browser().currentFolder, game + "/pack000.vpk");
         EXPECT_EQ(ListColumn(LIST_COLUMN_NAME),
-                  (std::vector<std::string>{"Data", "Models", "Odd.qqq", "Readme.txt"}));
-        PressEnterOn("Models");
-        EXPECT_EQ(Browser().currentFolder, game + "/pack000.vpk/Models");
+                  (std::vector<std::string>{"data", "models", "odd.qqq", "readme.txt"}));
+        PressEnterOn("models");
+        EXPECT_EQ(Browser().currentFolder, game + "/pack000.vpk/models");
         // Enter on a file stays in the folder.
-        PressEnterOn("A.mdl");
-        EXPECT_EQ(Browser().currentFolder, game + "/pack000.vpk/Models");
+        PressEnterOn("a.mdl");
+        EXPECT_EQ(Browser().currentFolder, game + "/pack000.vpk/models");
     }
 
     // Entering is a step of its own in the history: it drops the folders ahead.
@@ -172,8 +172,8 @@ TEST_F(FileListTest, EnterOnAFolderOrPackFileEntersItInEveryMode)
     EXPECT_EQ(Browser().currentFolder, game + "/pack000.vpk");
     QAction* forward = Window().Toolbar()->actions()[2];
     EXPECT_TRUE(forward->isEnabled());
-    PressEnterOn("Data");
-    EXPECT_EQ(Browser().currentFolder, game + "/pack000.vpk/Data");
+    PressEnterOn("data");
+    EXPECT_EQ(Browser().currentFolder, game + "/pack000.vpk/data");
     EXPECT_FALSE(forward->isEnabled());
 
     // A double click enters as Enter does.
@@ -231,16 +231,16 @@ TEST_F(FileListTest, TheFilterBoxNarrowsTheListAsOneTypes)
     filter->setText(QStringLiteral("*.bin"));
     ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk"));
     EXPECT_EQ(filter->text().toStdString(), "");
-    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"Data", "Models", "Odd.qqq", "Readme.txt"}));
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"data", "models", "odd.qqq", "readme.txt"}));
 }
 
 TEST_F(FileListTest, AFileThatIsNoPictureModelMapOrTextShowsItsFirstBytesInHex)
 {
     ASSERT_TRUE(Start(game + "/pack000.vpk/data"));
-    ASSERT_TRUE(Browser().SelectFile("Blob.bin"));
+    ASSERT_TRUE(Browser().SelectFile("blob.bin"));
     std::vector<std::string> lines = InfoLines();
     ASSERT_EQ(lines.size(), 2u + 4096u);
-    EXPECT_EQ(lines[0], "Blob.bin: 70000 bytes, the first 65536 shown");
+    EXPECT_EQ(lines[0], "blob.bin: 70000 bytes, the first 65536 shown");
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[2], "00000000  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  ................");
     EXPECT_EQ(lines[2 + 4], "00000040  40 41 42 43 44 45 46 47  48 49 4A 4B 4C 4D 4E 4F  @ABCDEFGHIJKLMNO");
@@ -248,16 +248,16 @@ TEST_F(FileListTest, AFileThatIsNoPictureModelMapOrTextShowsItsFirstBytesInHex)
 
     // A file of no known type, shorter than a row.
     ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk"));
-    ASSERT_TRUE(Browser().SelectFile("Odd.qqq"));
+    ASSERT_TRUE(Browser().SelectFile("odd.qqq"));
     std::vector<std::string> shortFile = InfoLines();
     ASSERT_EQ(shortFile.size(), 3u);
-    EXPECT_EQ(shortFile[0], "Odd.qqq: 4 bytes");
+    EXPECT_EQ(shortFile[0], "odd.qqq: 4 bytes");
     EXPECT_EQ(shortFile[2].substr(0, 21), "00000000  68 69 01 21");
     // The ASCII of a short row stands where it stands in a full row.
     EXPECT_EQ(shortFile[2].find("hi.!"), lines[2].find("................"));
     EXPECT_EQ(shortFile[2].substr(shortFile[2].size() - 4), "hi.!");
     // A text file is still shown as text.
-    ASSERT_TRUE(Browser().SelectFile("Readme.txt"));
+    ASSERT_TRUE(Browser().SelectFile("readme.txt"));
     EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Read me first.\n");
 }
 

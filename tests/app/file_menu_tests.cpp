@@ -157,7 +157,7 @@ TEST_F(FileMenuTest, TheStatusBarShowsTheFolderAndTheSelectedFile)
         ASSERT_TRUE(Browser().SelectFile(c.name));
         EXPECT_EQ(Window().Status()->Selection()->text().toStdString(), c.shown);
     }
-    ASSERT_TRUE(Browser().SelectPath(pack + "/Scripts"));
+    ASSERT_TRUE(Browser().SelectPath(pack + "/scripts"));
     EXPECT_EQ(Window().Status()->Folder()->text().toStdString(), "1 item, 6 bytes");
     EXPECT_TRUE(Window().Status()->Selection()->text().isEmpty());
 }

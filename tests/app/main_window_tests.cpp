@@ -245,7 +245,7 @@ TEST_F(MainWindowTest, WithoutOpenGLTheThumbnailCommandsSaySoAndWriteNothing)
 TEST_F(MainWindowTest, ScreenshotOfTheSampleFolder)
 {
     std::string sample = WriteSample();
-    ASSERT_TRUE(Start(sample + "/pack000.vpk/Readme.txt"));
+    ASSERT_TRUE(Start(sample + "/pack000.vpk/readme.txt"));
     ShowActive(QSize(1100, 720));
     Window().Layout(1);
     for (const char* branch : {"/maps/room.bsp", "/data.zip", "/materials"})
@@ -258,4 +258,15 @@ TEST_F(MainWindowTest, ScreenshotOfTheSampleFolder)
     QString path = QStringLiteral(VAULTPEEK_SCREENSHOT_FOLDER "/main_window.png");
     ASSERT_TRUE(Window().grab().save(path));
     EXPECT_TRUE(platform::IsFile(path.toStdString()));
+}
+
+TEST_F(MainWindowTest, AWindowClosedInDetailsModeRightAfterAListingEndsCleanly)
+{
+    std::string game = WriteSample();
+    ASSERT_TRUE(Start(game));
+    ShowActive(QSize(900, 700));
+    Browser().OnViewsChoice(LIST_MODE_DETAILS);
+    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk"));
+    // No events run before the window goes: its panes must not outlive what they draw with.
+    Stop();
 }

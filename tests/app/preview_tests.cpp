@@ -148,12 +148,12 @@ TEST_F(PreviewTest, TheAnimationMenuListsTheSkeletonsAnimationsAndPicksOne)
     EXPECT_EQ(Texts(menus.animationMenu), (std::vector<std::string>{"Sequence Menu"}));
     ASSERT_TRUE(Browser().SelectPath(sample + "/doom3/base/pak000.pk4/models/md5/characters/sentry"));
     ASSERT_TRUE(Browser().SelectFile("sentry.md5mesh"));
-    EXPECT_EQ(Texts(menus.animationMenu), (std::vector<std::string>{"Base Frame", "Idle", "Wave"}));
+    EXPECT_EQ(Texts(menus.animationMenu), (std::vector<std::string>{"Base Frame", "idle", "wave"}));
     EXPECT_TRUE(menus.animationMenu->actions()[0]->isChecked());
     EXPECT_EQ(View().currentAnimation, 0);
     menus.animationMenu->actions()[1]->trigger();
     EXPECT_EQ(View().currentAnimation, 1);
-    EXPECT_EQ(Status().substr(Status().find(';')), "; animation Idle, frame 1 of 8");
+    EXPECT_EQ(Status().substr(Status().find(';')), "; animation idle, frame 1 of 8");
     // A model without a skeleton empties it and plays nothing.
     ASSERT_TRUE(Browser().SelectPath(sample + "/pack001.vpk/models/sample"));
     ASSERT_TRUE(Browser().SelectFile("crate.mdl"));
@@ -256,7 +256,7 @@ TEST_F(PreviewTest, ALargeMapLoadsUnderTheBusyCursorWithItsProgressWindow)
     ASSERT_TRUE(Browser().SelectFile("large.blm"));
     EXPECT_EQ(title, "Loading Map");
     EXPECT_NE(item.find("6 faces, 250 props"), std::string::npos) << item;
-    EXPECT_NE(item.find("Large.blm"), std::string::npos) << item;
+    EXPECT_NE(item.find("large.blm"), std::string::npos) << item;
     EXPECT_TRUE(busy);
     EXPECT_EQ(View().viewMode, VIEW_MODE_MAP);
     EXPECT_EQ(View().Renderer()->instances.Statics().size(), 250u);

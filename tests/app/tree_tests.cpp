@@ -93,7 +93,7 @@ TEST_F(TreeTest, APackFileThatDoesNotOpenSaysWhyInTheInfoPageTheStatusBarAndItsB
         {"empty.zip", "empty.zip could not be opened as ZIP Archive: the file is empty."},
         // A pack file inside another one is read from its member.
         {"good.zip/inner.vpk",
-         "Inner.vpk could not be opened as Bloodlines Pack File: the VPK footer type is 198, not 0."},
+         "inner.vpk could not be opened as Bloodlines Pack File: the VPK footer type is 198, not 0."},
     };
     const QImage unopened = Picture(Window().Images().ListIcon(LIST_IMAGE_UNKNOWN));
     for (const Case& c : cases) {
@@ -159,13 +159,13 @@ TEST_F(TreeTest, F5ReadsTheFolderAndItsOpenBranchesAgainInOrder)
     uint64_t bytes = 2 * goodVpk.size() + goodZip.size() + goodZip.size() / 2 + 5;
     EXPECT_EQ(Window().Status()->Folder()->text().toStdString(), "8 items, " + ByteText(bytes));
     // The open branch below was read again too, and kept its children.
-    EXPECT_EQ(ChildTexts(Child(game, "good.zip")), (std::vector<std::string>{"Docs", "Inner.vpk"}));
+    EXPECT_EQ(ChildTexts(Child(game, "good.zip")), (std::vector<std::string>{"docs", "inner.vpk"}));
     // The repaired pack file opens when it is listed again.
     QTreeWidgetItem* repaired = Child(game, "half.vpk");
     ASSERT_TRUE(Browser().SelectPath(data / "game/half.vpk"));
     EXPECT_TRUE(repaired->toolTip(0).isEmpty());
-    EXPECT_EQ(ChildTexts(repaired), std::vector<std::string>{"Scripts"});
-    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"Scripts", "Readme.txt"}));
+    EXPECT_EQ(ChildTexts(repaired), std::vector<std::string>{"scripts"});
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"scripts", "readme.txt"}));
 }
 
 TEST_F(TreeTest, APackFileWhoseDirectoryIsCutShowsWhatItReadAndSaysWhereItStopped)

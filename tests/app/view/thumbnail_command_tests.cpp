@@ -112,12 +112,12 @@ TEST_F(ThumbnailCommandTest, CtrlTWritesTheFoldersCacheAndCtrlDDeletesIt)
 
 TEST_F(ThumbnailCommandTest, AModelInsideAPackFileIsDrawnInTheMiddleOfItsThumbnail)
 {
-    const std::string models = sample + "/pack001.vpk/Models/Sample";
+    const std::string models = sample + "/pack001.vpk/models/sample";
     StartIn(models);
     QTest::keyClick(&Window(), Qt::Key_T, Qt::ControlModifier);
     std::optional<ThumbnailCache> cache = LoadThumbnailCache(models);
     ASSERT_TRUE(cache.has_value());
-    ASSERT_EQ(cache->names, std::vector<std::string>{"Crate.mdl"});
+    ASSERT_EQ(cache->names, std::vector<std::string>{"crate.mdl"});
     std::array<uint32_t, THUMBNAIL_PIXELS> pixels = ThumbnailPixels(cache->records.front());
     EXPECT_EQ(pixels[0] & 0x00FFFFFFu, 0x00CECECEu) << "the crate is narrower than the thumbnail";
     EXPECT_NE(pixels[32 * 64 + 32] & 0x00FFFFFFu, 0x00CECECEu);
@@ -174,7 +174,7 @@ TEST_F(ThumbnailCommandTest, CtrlRBuildsEveryRealFolderBelowButEntersNoPackFile)
     ASSERT_TRUE(Browser().SelectPath(sample));
     built.push_back(sample);
     QTest::keyClick(&Window(), Qt::Key_R, Qt::ControlModifier);
-    EXPECT_FALSE(platform::IsFile(ThumbnailCacheName(sample + "/pack001.vpk/Materials/Models/Props")));
+    EXPECT_FALSE(platform::IsFile(ThumbnailCacheName(sample + "/pack001.vpk/materials/models/props")));
     EXPECT_TRUE(platform::IsFile(ThumbnailCacheName(sample + "/images/png")));
     built.push_back(sample + "/images/png");
 }

@@ -92,8 +92,8 @@ TEST_F(ViewDrawingTest, TheMd5CharacterListsItsAnimationsAndPlaysThem)
     QList<QAction*> animations = Page().Menus()->animationMenu->actions();
     ASSERT_EQ(animations.size(), 3);
     EXPECT_EQ(animations[0]->text().toStdString(), "Base Frame");
-    EXPECT_EQ(animations[1]->text().toStdString(), "Idle");
-    EXPECT_EQ(animations[2]->text().toStdString(), "Wave");
+    EXPECT_EQ(animations[1]->text().toStdString(), "idle");
+    EXPECT_EQ(animations[2]->text().toStdString(), "wave");
     EXPECT_TRUE(animations[0]->isChecked());
     EXPECT_EQ(View().currentAnimation, 0);
 
@@ -114,7 +114,7 @@ TEST_F(ViewDrawingTest, TheMd5CharacterListsItsAnimationsAndPlaysThem)
     EXPECT_GT(DifferentPixels(first, raised), 200);
     EXPECT_EQ(DifferentPixels(first, frameAt(0)), 0);
     frameAt(frames / 4);
-    EXPECT_NE(Page().StatusLine()->text().toStdString().find("animation Wave, frame " + std::to_string(frames / 4 + 1)),
+    EXPECT_NE(Page().StatusLine()->text().toStdString().find("animation wave, frame " + std::to_string(frames / 4 + 1)),
               std::string::npos)
         << Page().StatusLine()->text().toStdString();
     // The skeleton is shown with its bones.
