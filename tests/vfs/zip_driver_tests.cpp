@@ -325,6 +325,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
         fileSystem.Init(16, folder / "temp");
         std::string hex;
         size_t index = 0;
+        std::vector<std::string> members;
         for (; std::getline(names, hex); ++index) {
             std::string member;
             for (size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -332,9 +333,14 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
             EXPECT_EQ(ReadMember(fileSystem, goArchives + name + "/" + member),
                       ReadBytes(expected + "/" + std::to_string(index)))
                 << name << ": " << member;
+            members.push_back(member);
         }
         EXPECT_GT(index, 0u) << name;
-        EXPECT_EQ(FilesBelow(fileSystem, goArchives + name).size(), index) << name;
+        // Listed as stored, letter case and all.
+        std::vector<std::string> listed = FilesBelow(fileSystem, goArchives + name);
+        std::sort(listed.begin(), listed.end());
+        std::sort(members.begin(), members.end());
+        EXPECT_EQ(listed, members) << name;
     }
 }
 
