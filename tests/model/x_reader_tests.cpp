@@ -74,10 +74,10 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, const std::strin
     EXPECT_NEAR(actual.z, expected.z, tolerance(expected.z)) << what;
 }
 
-// The picture of a texture handle as A8R8G8B8 words; empty for none or the checker texture.
+// The picture of a texture handle, the checker texture's too, as A8R8G8B8 words; empty for none.
 std::vector<uint32_t> TexturePixels(int32_t handle)
 {
-    Image* image = handle > 0 ? TextureCache::Instance()->Find(handle) : nullptr;
+    Image* image = handle >= 0 ? TextureCache::Instance()->Find(handle) : nullptr;
     if (image == nullptr)
         return {};
     uint32_t width = 0;
@@ -877,7 +877,8 @@ TEST_F(XReaderTest, WrittenModelsLoadBackWithTheirMeshesMaterialsAndTextures)
     ASSERT_EQ(written.size(), 2u);
     EXPECT_FALSE(ReadBytes(folder / "static/Brick.tga").empty()) << "the texture is saved beside the file";
     ASSERT_EQ(loaded.size(), 2u);
-    EXPECT_TRUE(loaded[0].ranges[2].texture.empty()) << "the checker texture comes back as the checker texture";
+    EXPECT_FALSE(ReadBytes(folder / "static/Missing.tga").empty()) << "the checker texture is saved beside the file";
+    EXPECT_FALSE(loaded[0].ranges[2].texture.empty()) << "and comes back as its picture";
 }
 
 TEST_F(XReaderTest, WrittenSkinnedModelsLoadBackTheirFirstMesh)
