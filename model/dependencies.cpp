@@ -93,17 +93,18 @@ ModelDependencies FindModelDependencies(const std::string& source)
             foundNames.insert(FileNameOf(folded));
         }
     }
-    // A file not found is named once by its file name, unless a file of that name was found.
+    // Each file name is named once, and a file not found not at all when one of its name was.
     std::set<std::string> missingNames;
-    std::set<std::string> outsidePaths;
+    std::set<std::string> outsideNames;
     for (const FileRead& read : reads) {
         std::string folded = Folded(read.path);
-        if (Within(folded, storedFolded) || (!read.found && foundNames.contains(FileNameOf(folded))))
+        std::string name = FileNameOf(folded);
+        if (Within(folded, storedFolded) || (!read.found && foundNames.contains(name)))
             continue;
         if (!Within(folded, gameFolded)) {
-            if (outsidePaths.insert(folded).second)
+            if (outsideNames.insert(name).second)
                 dependencies.outside.push_back(read.path);
-        } else if (!read.found && missingNames.insert(FileNameOf(folded)).second) {
+        } else if (!read.found && missingNames.insert(name).second) {
             dependencies.missing.push_back(read.path);
         }
     }

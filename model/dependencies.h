@@ -26,7 +26,7 @@ struct ModelDependencies {
     // A file found under one of the places a loader searches is not missing from the others.
     std::vector<std::string> missing;
     // Files the loaders read or looked for outside the game folder (GameFolderOf in
-    // model/dependencies_layout.h), each named once by the path read: never copied.
+    // model/dependencies_layout.h), never copied; each file name once, by the first path.
     std::vector<std::string> outside;
 };
 
