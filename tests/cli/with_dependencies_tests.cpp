@@ -14,15 +14,17 @@
 
 namespace {
 
-// A .x text file of one triangle whose Material names a texture.
-std::vector<uint8_t> TexturedX(const std::string& texture)
+// A .x text file of one triangle for each texture, with a Material naming it.
+std::vector<uint8_t> TexturedX(const std::vector<std::string>& textures)
 {
     XFixtureMesh mesh;
     mesh.positions = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
-    mesh.faces = {{0, 1, 2}};
     mesh.texCoords = {{0, 0}, {0, 1}, {1, 0}};
-    mesh.materials = {texture};
-    mesh.faceMaterials = {0};
+    for (const std::string& texture : textures) {
+        mesh.faceMaterials.push_back(static_cast<int64_t>(mesh.materials.size()));
+        mesh.materials.push_back(texture);
+        mesh.faces.push_back({0, 1, 2});
+    }
     return XFileBytes(XMeshText(mesh));
 }
 
@@ -86,12 +88,12 @@ TEST(WithDependencies, OnlyFilesBelowTheModelsGameFolderAreCopied)
         std::string model = dir / "game/models/a.x";
         if (c.packed) {
             ZipWriter holding = pack;
-            holding.AddFile("models/a.x", TexturedX(c.texture));
+            holding.AddFile("models/a.x", TexturedX({c.texture}));
             std::filesystem::remove(model);
             dir.Write("game/pack.zip", holding.Bytes());
             model = dir / "game/pack.zip/models/a.x";
         } else {
-            dir.Write("game/models/a.x", TexturedX(c.texture));
+            dir.Write("game/models/a.x", TexturedX({c.texture}));
         }
         TempFolder output;
         CliRun run = RunCliWith({"extract", "--with-dependencies", model, "-o", output.Path()});
@@ -110,6 +112,15 @@ TEST(WithDependencies, OnlyFilesBelowTheModelsGameFolderAreCopied)
             EXPECT_EQ(run.err, "");
         }
     }
+
+    // Like a missing file, one that leaves the folder is named once by its file name.
+    std::string model =
+        dir.Write("game/models/twice.x", TexturedX({"../../private/notes.txt", dir / "private/notes.txt"}));
+    TempFolder output;
+    CliRun run = RunCliWith({"extract", "--with-dependencies", model, "-o", output.Path()});
+    EXPECT_TRUE(run.out.ends_with("1 files copied, 1 failed\n")) << run.out;
+    EXPECT_EQ(run.err, "vaultpeek-cli: " + dir.Path() + "/game/models/../../private/notes.txt: " + leaves +
+                           " (needed by " + model + ")\n");
 }
 
 TEST(WithDependencies, KwxportsAbsoluteTexturePathsResolveBesideTheModel)
