@@ -50,6 +50,11 @@ void CopyModel(CommandContext& context, platform::OutputFolder& output, const st
         context.out << HostSpelling(file.location) << "\n";
         ++counts.copied;
     }
+    for (const std::string& outside : dependencies.outside) {
+        context.err << "vaultpeek-cli: " << HostSpelling(outside) << ": leaves the game folder: not copied (needed by "
+                    << model << ")\n";
+        ++counts.failed;
+    }
     for (const std::string& missing : dependencies.missing) {
         context.err << "vaultpeek-cli: missing: " << HostSpelling(missing) << " (needed by " << model << ")\n";
         ++counts.failed;

@@ -68,7 +68,6 @@ constexpr char BSP_MAP_EXTENSION[] = ".bsp";
 constexpr char BSP_HEADER_EXTENSION[] = ".blm";
 constexpr char BSP_ENTITY_LUMP[] = "Entities.txt";
 constexpr char BSP_GAME_LUMP[] = "game.bin";
-constexpr char BSP_MAPS_FOLDER[] = "maps";
 constexpr char BSP_PAK_FILE[] = "\\packfile.zip";
 constexpr char BSP_GAME_VPK[] = "\\pack001.vpk";
 
@@ -149,20 +148,6 @@ bool ReadGeometryLumps(FileSystem* fileSystem, const std::string& folder, BspVer
     return true;
 }
 
-// The separator before the first "maps" component of the folder, or npos.
-size_t FindMapsFolder(std::string_view folder)
-{
-    constexpr size_t length = sizeof(BSP_MAPS_FOLDER) - 1;
-    for (size_t i = 0; i + length < folder.size(); ++i) {
-        size_t end = i + 1 + length;
-        if (platform::IsSeparator(folder[i]) &&
-            platform::EqualsIgnoreCase(folder.substr(i + 1, length), BSP_MAPS_FOLDER) &&
-            (end == folder.size() || platform::IsSeparator(folder[end])))
-            return i;
-    }
-    return std::string_view::npos;
-}
-
 // The map's pak lump and the game's main VPK, for a folder below "maps"; false otherwise, and
 // the roots keep the previous map's values.
 bool SetMapRoots(const std::string& folder, MapRoots& roots)
@@ -192,7 +177,7 @@ std::vector<int32_t> LoadMapMaterials(const LoadContext& context, const BspLumps
 {
     std::vector<int32_t> materials(RecordCount(lumps.textureStringTable, BSP_STRING_TABLE_BYTES), 0);
     if (!rootsKnown) {
-        error.Warn("the map lies below no \"%s\" folder: its materials are the default one", BSP_MAPS_FOLDER);
+        error.Warn("the map lies below no \"%s\" folder: its materials are the default one", MAPS_FOLDER);
         return materials;
     }
     const MapRoots& roots = *context.mapRoots;

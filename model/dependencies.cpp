@@ -38,13 +38,23 @@ std::vector<FileRead> RecordReads(FileSystem& fileSystem, const std::string& pat
     return reads;
 }
 
-// A path made absolute, with '/' for every separator and in lower case, for comparing.
-std::string Folded(const std::string& path)
+// A path made absolute, with its links and dot components resolved as the system resolves
+// them, '/' for every separator and in lower case, for comparing.
+std::string Folded(const std::filesystem::path& path)
 {
-    std::string folded = std::filesystem::absolute(platform::HostPath(path)).lexically_normal().generic_string();
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);
+    if (error)
+        resolved = std::filesystem::absolute(path).lexically_normal();
+    std::string folded = resolved.generic_string();
     for (char& c : folded)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return folded;
+}
+
+std::string Folded(const std::string& path)
+{
+    return Folded(std::filesystem::path(platform::HostPath(path)));
 }
 
 std::string FileNameOf(const std::string& folded)
@@ -52,11 +62,11 @@ std::string FileNameOf(const std::string& folded)
     return folded.substr(folded.find_last_of('/') + 1);
 }
 
-// Whether a path is the stored file or lies inside it.
-bool Within(const std::string& folded, const std::string& storedFolded)
+// Whether a folded path is another or lies inside it.
+bool Within(const std::string& folded, const std::string& outer)
 {
-    return folded == storedFolded ||
-           (folded.size() > storedFolded.size() && folded.starts_with(storedFolded) && folded[storedFolded.size()] == '/');
+    return folded == outer || (folded.size() > outer.size() && folded.starts_with(outer) &&
+                               (outer.ends_with('/') || folded[outer.size()] == '/'));
 }
 
 } // namespace
@@ -72,20 +82,31 @@ ModelDependencies FindModelDependencies(const std::string& source)
 
     std::string stored = StoredModelPath(path);
     std::string storedFolded = Folded(stored);
+    bool map = ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP;
+    std::string gameFolded = Folded(GameFolderOf(*fileSystem, stored, map));
     std::vector<StoredFile> files = {StoredFileOf(*fileSystem, stored)};
     std::set<std::string> foundNames;
     for (const FileRead& read : reads) {
-        if (read.found && !Within(Folded(read.path), storedFolded)) {
+        std::string folded = Folded(read.path);
+        if (read.found && !Within(folded, storedFolded) && Within(folded, gameFolded)) {
             files.push_back(StoredFileOf(*fileSystem, read.path));
-            foundNames.insert(FileNameOf(Folded(read.path)));
+            foundNames.insert(FileNameOf(folded));
         }
     }
+    // Each file name is named once, and a file not found not at all when one of its name was.
     std::set<std::string> missingNames;
+    std::set<std::string> outsideNames;
     for (const FileRead& read : reads) {
         std::string folded = Folded(read.path);
-        if (!read.found && !Within(folded, storedFolded) && !foundNames.contains(FileNameOf(folded)) &&
-            missingNames.insert(FileNameOf(folded)).second)
+        std::string name = FileNameOf(folded);
+        if (Within(folded, storedFolded) || (!read.found && foundNames.contains(name)))
+            continue;
+        if (!Within(folded, gameFolded)) {
+            if (outsideNames.insert(name).second)
+                dependencies.outside.push_back(read.path);
+        } else if (!read.found && missingNames.insert(name).second) {
             dependencies.missing.push_back(read.path);
+        }
     }
 
     std::vector<std::string> locations = StoredFileLocations(files);

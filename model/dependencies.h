@@ -25,11 +25,14 @@ struct ModelDependencies {
     // Files the loaders looked for and found nowhere, each named once by the first path tried.
     // A file found under one of the places a loader searches is not missing from the others.
     std::vector<std::string> missing;
+    // Files the loaders read or looked for outside the game folder (GameFolderOf in
+    // model/dependencies_layout.h), never copied; each file name once, by the first path.
+    std::vector<std::string> outside;
 };
 
 // Loads the model or map at source (a .bsp stands for its header member) into renderer stores
-// of its own, noting every file the loaders read through the FileSystem, and lays the files out
-// as model/dependencies_layout.h says.
+// of its own, noting every file the loaders read through the FileSystem, keeps those below the
+// model's game folder and lays them out as model/dependencies_layout.h says.
 ModelDependencies FindModelDependencies(const std::string& source);
 
 // Copies a dependency below the output folder, making its folders, never following a link;

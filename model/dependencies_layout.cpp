@@ -1,5 +1,6 @@
 #include "model/dependencies_layout.h"
 
+#include "model/map_roots.h"
 #include "platform/real_file.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
@@ -67,6 +68,17 @@ StoredFile StoredFileOf(FileSystem& fileSystem, const std::string& path)
         break;
     }
     return stored;
+}
+
+std::filesystem::path GameFolderOf(FileSystem& fileSystem, const std::string& stored, bool map)
+{
+    StoredFile file = StoredFileOf(fileSystem, stored);
+    std::filesystem::path anchor = AbsoluteHostPath(file.container.empty() ? file.path : file.container);
+    std::string spelled = anchor.generic_string();
+    size_t maps = map ? FindMapsFolder(spelled) : std::string::npos;
+    if (maps == std::string::npos)
+        return anchor.parent_path();
+    return maps == 0 ? anchor.root_path() : std::filesystem::path(spelled.substr(0, maps));
 }
 
 std::vector<std::string> StoredFileLocations(const std::vector<StoredFile>& files)

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr uint32_t BIND_POSE_ANIMATION = 0;
+constexpr char COMMON_ROOT_NAME[] = "skeleton";
 
 int32_t AnimationId(int32_t skeleton, uint32_t animation)
 {
@@ -58,6 +59,7 @@ GltfSkeleton AddGltfSkeleton(GltfDocument& document, const SkeletonTable& skelet
     // from its parent's.
     std::vector<Matrix43> worlds;
     std::vector<float> inverseBinds;
+    std::vector<int> roots;
     for (uint32_t bone = 0; bone < record->boneCount; ++bone) {
         uint32_t parent = ParentOf(*record, bone);
         worlds.push_back(Matrix43::Multiply(Matrix43::Multiply(made.jointAxes, bind[bone]), GltfMirror()));
@@ -70,14 +72,23 @@ GltfSkeleton AddGltfSkeleton(GltfDocument& document, const SkeletonTable& skelet
         int index = document.AddNode(std::move(node));
         made.joints.push_back(index);
         if (parent == SKELETON_NO_BONE)
-            made.roots.push_back(index);
+            roots.push_back(index);
         else
             document.Asset().nodes[made.joints[parent]].children.push_back(index);
         std::array<float, 16> inverse = ColumnMajor(AffineInverse(worlds[bone]));
         inverseBinds.insert(inverseBinds.end(), inverse.begin(), inverse.end());
     }
+    // A skin's joints need one common root: several root bones go below a node of their own.
+    made.root = roots.front();
+    if (roots.size() > 1) {
+        tinygltf::Node common;
+        common.name = COMMON_ROOT_NAME;
+        common.children = std::move(roots);
+        made.root = document.AddNode(std::move(common));
+    }
     tinygltf::Skin skin;
     skin.joints = made.joints;
+    skin.skeleton = made.root;
     skin.inverseBindMatrices = document.AddFloats(inverseBinds, TINYGLTF_TYPE_MAT4, 0, false);
     document.Asset().skins.push_back(skin);
     made.skin = static_cast<int>(document.Asset().skins.size() - 1);

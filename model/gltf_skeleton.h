@@ -12,7 +12,9 @@
 // and in the inverse bind matrices; any other takes glTF's mirrored axes.
 struct GltfSkeleton {
     std::vector<int> joints; // the node of each bone, in bone order
-    std::vector<int> roots;  // the nodes of the bones without a parent
+    // The node above every joint, the skin's skeleton: the root bone's, or with several root
+    // bones a node holding them; -1 without a skin.
+    int root = -1;
     int skin = -1;
     Matrix43 jointAxes = Matrix43::Identity(); // the identity, or the mirror of glTF's axes
 };

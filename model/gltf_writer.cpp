@@ -27,8 +27,8 @@ bool WriteModelGltf(const std::string& path, int32_t modelIndex)
     if (node.mesh != -1)
         node.skin = skeleton.skin;
     document.AddRootNode(document.AddNode(std::move(node)));
-    for (int root : skeleton.roots)
-        document.AddRootNode(root);
+    if (skeleton.root != -1)
+        document.AddRootNode(skeleton.root);
     AddGltfAnimations(document, stores->skeletons, model->skeleton, skeleton);
     return document.Write(path);
 }

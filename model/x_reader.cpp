@@ -8,6 +8,7 @@
 #include "model/hand_over.h"
 #include "model/model_stores.h"
 #include "platform/message_sink.h"
+#include "platform/real_path.h"
 #include "vfs/file_system.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -146,6 +148,34 @@ std::string FolderOf(const char* name)
     return separator == std::string_view::npos ? std::string() : std::string(path.substr(0, separator + 1));
 }
 
+// The part of a name after its last separator.
+std::string FileNameOf(const std::string& name)
+{
+    size_t separator = name.find_last_of("/\\");
+    return separator == std::string::npos ? name : name.substr(separator + 1);
+}
+
+// A path from a root or a drive letter, as exporters write where they read a texture from.
+bool IsAbsoluteName(const std::string& name)
+{
+    return (!name.empty() && platform::IsSeparator(name[0])) ||
+           (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':');
+}
+
+// Where a Material's texture is looked for, in order: a relative name below the model's folder;
+// an absolute one as it stands when it is a path of this host, then by its file name beside
+// the model.
+std::vector<std::string> TexturePaths(const std::string& folder, const std::string& name)
+{
+    if (!IsAbsoluteName(name))
+        return {folder + name};
+    std::vector<std::string> paths;
+    if (std::filesystem::path(platform::HostSpelling(name)).is_absolute())
+        paths.push_back(name);
+    paths.push_back(folder + FileNameOf(name));
+    return paths;
+}
+
 class XFileReader {
 public:
     XFileReader(const LoadContext& context, const char* name, LoadError& error)
@@ -216,6 +246,7 @@ private:
     bool ReadTextureFileName(std::string& fileName);
     int32_t AppendMaterial(const std::string* fileName);
     int32_t LoadMaterialTexture(const std::string& fileName);
+    int32_t DecodeMaterialTexture(const std::string& path, const uint8_t* bytes, uint32_t size);
 
     void BuildMesh();
     const char* VertexShader() const;
@@ -714,29 +745,37 @@ void XFileReader::ReadReference()
     KeepNextBlock();
 }
 
-// A picture that its extension names is read by that format's reader, anything else as a
-// Targa file whatever its extension: 0 (the checker texture) when the file cannot be read,
-// -1 when it is no picture.
+// The first of the texture's paths that is cached or reads; 0 (the checker texture) when none
+// reads.
 int32_t XFileReader::LoadMaterialTexture(const std::string& fileName)
 {
     TextureCache* cache = context.textures;
     if (cache == nullptr || context.fileSystem == nullptr)
         return 0;
-    std::string path = textureFolder + fileName;
-    int32_t handle = cache->HashName(path.c_str());
-    if (cache->Find(handle) != nullptr)
-        return handle;
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(path, &size);
-    LoadError textureError;
-    if (!bytes) {
-        textureError.Refuse(LOAD_MISSING, "the texture cannot be read");
-        handle = 0;
-    } else if (DetectImageType(ImageExtensionOf(path), bytes.get(), size) != IMAGE_NONE) {
-        handle = LoadTexture(context, path.c_str(), bytes.get(), size, textureError);
-    } else {
-        handle = LoadIntoCache(DecodeTga, context, path.c_str(), bytes.get(), size, textureError);
+    std::vector<std::string> paths = TexturePaths(textureFolder, fileName);
+    for (const std::string& path : paths) {
+        int32_t handle = cache->HashName(path.c_str());
+        if (cache->Find(handle) != nullptr)
+            return handle;
+        uint32_t size = 0;
+        std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(path, &size);
+        if (bytes)
+            return DecodeMaterialTexture(path, bytes.get(), size);
     }
+    LoadError textureError;
+    textureError.Refuse(LOAD_MISSING, "the texture cannot be read");
+    error.WarnAbout(paths.back().c_str(), textureError);
+    return 0;
+}
+
+// A picture that its extension names is read by that format's reader, anything else as a
+// Targa file whatever its extension; -1 when it is no picture.
+int32_t XFileReader::DecodeMaterialTexture(const std::string& path, const uint8_t* bytes, uint32_t size)
+{
+    LoadError textureError;
+    int32_t handle = DetectImageType(ImageExtensionOf(path), bytes, size) != IMAGE_NONE
+                         ? LoadTexture(context, path.c_str(), bytes, size, textureError)
+                         : LoadIntoCache(DecodeTga, context, path.c_str(), bytes, size, textureError);
     error.WarnAbout(path.c_str(), textureError);
     return handle;
 }

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr char X_MISSING_TEXTURE[] = "Missing.tga";
+constexpr int32_t X_CHECKER_HANDLE = 0;
 constexpr char X_TEXTURE_EXTENSION[] = ".tga";
 constexpr uint32_t X_MESH_DEPTH = 1;
 
@@ -43,22 +44,32 @@ std::string LastComponent(const char* name)
     return component;
 }
 
+// Notes an Image for saving under a file name, the first one given for that name.
+void NoteExport(TextureExport& exports, const std::string& name, Image* image)
+{
+    if (exports.enabled && image != nullptr)
+        exports.files.emplace(name, image);
+}
+
 // The name a Material gives for its subset's texture; with exports the Image is noted for
-// saving under that name.
+// saving under that name. A subset without a texture of its own names the checker texture,
+// saved as well, so that other programs show what the preview shows.
 std::string TextureNameOf(RendererStores& stores, int32_t material, TextureExport& exports)
 {
     int32_t handle = stores.materials.StageTexture(material, 0);
-    Image* image = handle != -1 && handle != 0 ? stores.textures.Find(handle) : nullptr;
+    Image* image = handle != -1 && handle != X_CHECKER_HANDLE ? stores.textures.Find(handle) : nullptr;
     std::string name = image != nullptr ? LastComponent(image->name) : std::string();
-    if (name.empty())
+    if (name.empty()) {
+        NoteExport(exports, X_MISSING_TEXTURE, stores.textures.Find(X_CHECKER_HANDLE));
         return X_MISSING_TEXTURE;
+    }
     if (!exports.enabled)
         return name;
     size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.erase(dot);
     name += X_TEXTURE_EXTENSION;
-    exports.files.emplace(name, image);
+    NoteExport(exports, name, image);
     return name;
 }
 

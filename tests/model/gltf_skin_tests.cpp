@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -216,6 +217,18 @@ Md5JointFixture Joint(const std::string& name, int32_t parent, std::array<float,
     return joint;
 }
 
+// An md5mesh and one md5anim in its Anim folder.
+void WriteMd5Files(const std::string& path, const Md5MeshFixture& mesh, const std::string& animation,
+                   const Md5AnimFixture& anim)
+{
+    std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    ASSERT_TRUE(platform::CreateFolderTree(folder + "Anim"));
+    std::vector<uint8_t> meshBytes = WriteMd5Mesh(mesh);
+    ASSERT_TRUE(platform::WriteRealFile(path, meshBytes.data(), meshBytes.size()));
+    std::vector<uint8_t> animBytes = WriteMd5Anim(anim);
+    ASSERT_TRUE(platform::WriteRealFile(folder + "Anim/" + animation + ".md5anim", animBytes.data(), animBytes.size()));
+}
+
 // A turned root with a bent arm; two of its three vertices share their weight between both
 // joints, in parts whose weight bytes add up to 255.
 void WriteBentArm(const std::string& folder)
@@ -236,11 +249,29 @@ void WriteBentArm(const std::string& folder)
         float t = static_cast<float>(f) / 5.0f;
         bend.frames.push_back({{{2.0f + t, 0.1f * t, -0.4f * t, 0.3f * t}}});
     }
-    std::string mdl = folder + "/arm/";
-    ASSERT_TRUE(platform::CreateFolderTree(mdl + "Anim"));
-    ASSERT_TRUE(platform::WriteRealFile(mdl + "arm.md5mesh", WriteMd5Mesh(mesh).data(), WriteMd5Mesh(mesh).size()));
-    std::vector<uint8_t> anim = WriteMd5Anim(bend);
-    ASSERT_TRUE(platform::WriteRealFile(mdl + "Anim/bend.md5anim", anim.data(), anim.size()));
+    WriteMd5Files(folder + "/arm/arm.md5mesh", mesh, "bend", bend);
+}
+
+// A lid on a hinge and, after them, a body: two root bones, as some weapons and props have
+// them. The last joint is the second root, which the validator checks.
+void WriteTwoRoots(const std::string& folder)
+{
+    Md5MeshFixture mesh;
+    mesh.joints = {Joint("lid", -1, {2, 0, 1}, {0, 0, 0.2588190f}), Joint("hinge", 0, {2, 1, 1}, {0.3f, 0, 0}),
+                   Joint("body", -1, {0, 0, 0}, {0, 0, 0})};
+    Md5MeshPartFixture part;
+    part.vertices = {{0.0f, 0.0f, 0, 1}, {1.0f, 0.0f, 1, 1}, {0.5f, 1.0f, 2, 2}};
+    part.weights = {{2, 1.0f, {1, 0, 0}}, {0, 1.0f, {0, 1, 0}}, {1, 0.6f, {0, 0, 1}}, {2, 0.4f, {1, 1, 0}}};
+    part.triangles = {{0, 2, 1}};
+    mesh.meshes = {part};
+    Md5AnimFixture swing;
+    swing.hierarchy = {{"lid", -1, 1 | 32, 0}, {"hinge", 0, 8, 2}, {"body", -1, 0, 0}};
+    swing.baseframe = {{{2, 0, 1}, {0, 0, 0.2588190f}}, {{0, 1, 0}, {0.3f, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}};
+    for (int f = 0; f < 6; ++f) {
+        float t = static_cast<float>(f) / 5.0f;
+        swing.frames.push_back({{{2.0f + t, 0.2f * t, 0.3f - 0.5f * t}}});
+    }
+    WriteMd5Files(folder + "/lid/lid.md5mesh", mesh, "swing", swing);
 }
 
 } // namespace
@@ -284,6 +315,28 @@ TEST_F(GltfSkinTest, BlendedWeightsAndATurnedRootFollowTheFileAndItsFrameRate)
     for (size_t v = 0; v < weights.size() / 4; ++v)
         EXPECT_NEAR(weights[4 * v] + weights[4 * v + 1] + weights[4 * v + 2] + weights[4 * v + 3], 1.0f, 1e-6f);
     ExpectPosesMatch(written, {"bend"}, 30);
+}
+
+TEST_F(GltfSkinTest, SeveralRootBonesMeetBelowTheSkinsSkeletonNode)
+{
+    WriteTwoRoots(folder.Path());
+    tinygltf::Model written;
+    ASSERT_TRUE(Export(folder / "lid/lid.md5mesh", written));
+    ASSERT_EQ(written.skins.size(), 1u);
+    const tinygltf::Skin& skin = written.skins[0];
+    ASSERT_GE(skin.skeleton, 0);
+    const tinygltf::Node& common = written.nodes[skin.skeleton];
+    EXPECT_EQ(common.name, "skeleton");
+    EXPECT_EQ(common.children, (std::vector<int>{skin.joints[0], skin.joints[2]}));
+    // It only holds the roots: it neither moves them nor is a joint of the skin.
+    EXPECT_TRUE(common.translation.empty() && common.rotation.empty() && common.scale.empty());
+    EXPECT_EQ(std::count(skin.joints.begin(), skin.joints.end(), skin.skeleton), 0);
+    EXPECT_EQ(written.nodes[skin.joints[0]].children, std::vector<int>{skin.joints[1]});
+    const std::vector<int>& scene = written.scenes.at(0).nodes;
+    EXPECT_EQ(std::count(scene.begin(), scene.end(), skin.skeleton), 1);
+    for (int joint : skin.joints)
+        EXPECT_EQ(std::count(scene.begin(), scene.end(), joint), 0) << joint;
+    ExpectPosesMatch(written, {"swing"}, 24);
 }
 
 TEST_F(GltfSkinTest, AJointThatAFrameScalesGetsScaleKeys)

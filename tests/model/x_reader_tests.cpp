@@ -74,10 +74,10 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, const std::strin
     EXPECT_NEAR(actual.z, expected.z, tolerance(expected.z)) << what;
 }
 
-// The picture of a texture handle as A8R8G8B8 words; empty for none or the checker texture.
+// The picture of a texture handle, the checker texture's too, as A8R8G8B8 words; empty for none.
 std::vector<uint32_t> TexturePixels(int32_t handle)
 {
-    Image* image = handle > 0 ? TextureCache::Instance()->Find(handle) : nullptr;
+    Image* image = handle >= 0 ? TextureCache::Instance()->Find(handle) : nullptr;
     if (image == nullptr)
         return {};
     uint32_t width = 0;
@@ -583,6 +583,56 @@ TEST_F(XReaderTest, TexturesArePicturesBesideTheModel)
                   Stores().shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE));
 }
 
+TEST_F(XReaderTest, TexturesNamedByAbsolutePathsAreFoundByTheirFileNameBesideTheModel)
+{
+    TgaFixture targa;
+    targa.width = 2;
+    targa.height = 2;
+    targa.pixels.assign(16, 0x7F);
+    folder.Write("brick.tga", WriteTga(targa));
+    folder.Write("sub/wood.tga", WriteTga(targa));
+    std::string stone = folder.Write("elsewhere/stone.tga", WriteTga(targa));
+    std::string lost = folder / "elsewhere/lost.tga";
+    folder.Write("lost.tga", WriteTga(targa));
+    // Names are looked up lower-cased.
+    auto handleOf = [](std::string path) {
+        std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
+        return TextureCache::Instance()->HashName(path.c_str());
+    };
+    struct Case {
+        std::string name;
+        int32_t handle;
+    };
+    const Case cases[] = {
+        {R"(C:\\code\\data\\Brick.tga)", handleOf(folder / "brick.tga")}, // kwxport's escaped separators
+        {R"(d:\textures\brick.tga)", handleOf(folder / "brick.tga")},
+        {R"(\textures\brick.tga)", handleOf(folder / "brick.tga")}, // not a file of this host
+        {stone, handleOf(stone)},                                    // a file of this host
+        {lost, handleOf(folder / "lost.tga")},
+        {R"(C:\code\sub\wood.tga)", 0}, // only the file name counts
+        {R"(sub\wood.tga)", handleOf(folder / "sub/wood.tga")},
+        {R"(C:\code\missing.tga)", 0},
+    };
+    XFixtureMesh mesh = TexturedTriangle("");
+    mesh.materials.clear();
+    mesh.faces.clear();
+    mesh.faceMaterials.clear();
+    for (const Case& c : cases) {
+        mesh.materials.push_back(c.name);
+        mesh.faces.push_back({0, 1, 2});
+        mesh.faceMaterials.push_back(static_cast<int64_t>(mesh.faceMaterials.size()));
+    }
+    RenderMesh* built = MeshOf(Load(XFileBytes(XMeshText(mesh))), 0);
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->Subsets().size(), std::size(cases));
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        int32_t handle = Stores().materials.StageTexture(built->Subsets()[k].material, 0);
+        EXPECT_EQ(handle, cases[k].handle) << cases[k].name;
+        if (handle != 0)
+            EXPECT_NE(TextureCache::Instance()->Find(handle), nullptr) << cases[k].name;
+    }
+}
+
 TEST_F(XReaderTest, LayoutsOfOtherExportersDrawTheirMaterials)
 {
     TgaFixture targa;
@@ -674,7 +724,8 @@ TEST_F(XReaderTest, TextFilesOfOtherExportersDrawWithTheirMaterials)
         {"test.x", 1, false, "test.png"}, // the Material follows the face list; its texture is a PNG
         {"test_cube_text.x", 1, false, nullptr}, // the list names a top-level Material
         {"anim_test.x", 1, false, nullptr},      // an empty texture name
-        {"kwxport_test_cubewithvcolors.x", 3, false, nullptr}, // vertex colours and DeclData first
+        // Vertex colours and DeclData first; the textures are named by the exporter's paths.
+        {"kwxport_test_cubewithvcolors.x", 3, false, "bottom.tga"},
         {"BCN_Epileptic.X", 1, true, nullptr},
         {"Testwuson.X", 1, true, nullptr},
     };
@@ -877,7 +928,8 @@ TEST_F(XReaderTest, WrittenModelsLoadBackWithTheirMeshesMaterialsAndTextures)
     ASSERT_EQ(written.size(), 2u);
     EXPECT_FALSE(ReadBytes(folder / "static/Brick.tga").empty()) << "the texture is saved beside the file";
     ASSERT_EQ(loaded.size(), 2u);
-    EXPECT_TRUE(loaded[0].ranges[2].texture.empty()) << "the checker texture comes back as the checker texture";
+    EXPECT_FALSE(ReadBytes(folder / "static/Missing.tga").empty()) << "the checker texture is saved beside the file";
+    EXPECT_FALSE(loaded[0].ranges[2].texture.empty()) << "and comes back as its picture";
 }
 
 TEST_F(XReaderTest, WrittenSkinnedModelsLoadBackTheirFirstMesh)

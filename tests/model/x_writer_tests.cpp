@@ -1,4 +1,5 @@
 #include "image/texture_cache.h"
+#include "image/tga.h"
 #include "model/hand_over.h"
 #include "model/load_model_file.h"
 #include "model/x_text.h"
@@ -202,6 +203,14 @@ private:
     std::string empty;
 };
 
+std::vector<uint8_t> ArgbPixels(Image& image)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::unique_ptr<uint8_t[]> argb = image.DecodeToArgb(0, width, height);
+    return argb ? std::vector<uint8_t>(argb.get(), argb.get() + size_t{width} * height * 4) : std::vector<uint8_t>{};
+}
+
 class XWriterTest : public ModelTest {
 protected:
     // A model of static meshes built from plain values, one mesh a call of AddMesh.
@@ -292,7 +301,16 @@ TEST_F(XWriterTest, AOneTriangleMeshIsWrittenLineByLine)
     EXPECT_TRUE(std::string_view(text).starts_with(XPreamble()));
     EXPECT_EQ(text.substr(XPreamble().size(), 26), "XFileVersion\r\n{\r\n\t2;0;\r\n\t\"");
     EXPECT_EQ(Body(text), ONE_TRIANGLE_MESH);
-    EXPECT_FALSE(std::filesystem::exists(folder / "Missing.tga")) << "the checker texture is not saved";
+    // The checker texture goes beside it under the name the Material gives.
+    std::vector<uint8_t> saved = ReadBytes(folder / "Missing.tga");
+    TextureCache& cache = *TextureCache::Instance();
+    int32_t handle = LoadTga("saved checker", saved.data(), static_cast<uint32_t>(saved.size()));
+    ASSERT_NE(cache.Find(handle), nullptr);
+    EXPECT_EQ(ArgbPixels(*cache.Find(handle)), ArgbPixels(*cache.Find(0)));
+    cache.Release(handle);
+    std::filesystem::remove(folder / "Missing.tga");
+    ASSERT_TRUE(WriteModelX(folder / "names.x", model, false));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Missing.tga")) << "nothing is saved without exports";
 }
 
 TEST_F(XWriterTest, TexturesAreNamedAfterTheirLastComponentAndSavedBeside)
