@@ -368,12 +368,29 @@ std::string StoredNameAt(const platform::RealFile& file, uint64_t position)
     return name;
 }
 
+// Whether the extents lie apart, as in every archive but a hostile one: sorted by where they
+// begin, each ends where the next begins or before.
+bool LieApart(const std::vector<DataExtent>& extents)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    spans.reserve(extents.size());
+    for (const DataExtent& extent : extents)
+        spans.emplace_back(extent.begin, extent.end);
+    if (!std::is_sorted(spans.begin(), spans.end()))
+        std::sort(spans.begin(), spans.end());
+    return std::adjacent_find(spans.begin(), spans.end(),
+                              [](const auto& first, const auto& next) { return next.first < first.second; }) ==
+           spans.end();
+}
+
 // Marks each member whose data overlaps that of a member listed before it, as unzip refuses
 // such members when it meets them in the directory's order, and keeps the stored names of the
 // members overlapped; the count marked. The extents of the members kept never overlap, so
 // that the one before a new extent's start and the one after it are all there is to check.
 size_t RefuseOverlaps(const platform::RealFile& file, const std::vector<DataExtent>& extents, ZipArchive& archive)
 {
+    if (LieApart(extents))
+        return 0;
     std::map<uint64_t, uint32_t> kept; // the index of each member kept, by where its extent begins
     std::unordered_map<uint32_t, int32_t> named; // the index among the overlapped names, by member
     size_t refused = 0;
