@@ -125,11 +125,11 @@ void WriteZipDirectory(BenchPackFile& file, ZipDirectoryOrder order)
         file.Write(bytes);
         return;
     }
-    std::vector<uint8_t> turned(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(extents.front().recordBegin));
+    auto at = [&bytes](size_t offset) { return bytes.begin() + static_cast<std::ptrdiff_t>(offset); };
+    std::vector<uint8_t> turned(bytes.begin(), at(extents.front().recordBegin));
     for (auto extent = extents.rbegin(); extent != extents.rend(); ++extent)
-        turned.insert(turned.end(), bytes.begin() + static_cast<std::ptrdiff_t>(extent->recordBegin),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(extent->recordEnd));
-    turned.insert(turned.end(), bytes.begin() + static_cast<std::ptrdiff_t>(extents.back().recordEnd), bytes.end());
+        turned.insert(turned.end(), at(extent->recordBegin), at(extent->recordEnd));
+    turned.insert(turned.end(), at(extents.back().recordEnd), bytes.end());
     file.Write(turned);
 }
 
@@ -187,13 +187,13 @@ BENCHMARK(BM_MountVpkOf1000000MembersAndReadOne)->Unit(benchmark::kMillisecond);
 // ZipDirectoryOrder.
 void BM_MountZipOf200000Members(benchmark::State& state)
 {
+    using Order = ZipDirectoryOrder;
     static const BenchPackFile inOrder("in-order.zip",
-                                       [](BenchPackFile& file) { WriteZipDirectory(file, ZipDirectoryOrder::InOrder); });
+                                       [](BenchPackFile& file) { WriteZipDirectory(file, Order::InOrder); });
     static const BenchPackFile reversed("reversed.zip",
-                                        [](BenchPackFile& file) { WriteZipDirectory(file, ZipDirectoryOrder::Reversed); });
-    static const BenchPackFile sharing("sharing.zip", [](BenchPackFile& file) {
-        WriteZipDirectory(file, ZipDirectoryOrder::ReversedSharing);
-    });
+                                        [](BenchPackFile& file) { WriteZipDirectory(file, Order::Reversed); });
+    static const BenchPackFile sharing("sharing.zip",
+                                       [](BenchPackFile& file) { WriteZipDirectory(file, Order::ReversedSharing); });
     const BenchPackFile* files[] = {&inOrder, &reversed, &sharing};
     MeasureMount(state, *files[state.range(0)]);
 }

@@ -588,10 +588,11 @@ TEST(ZipDriver, SymbolicLinksAreReadAsFilesHoldingTheirTarget)
     PastedArchive pasted = PasteArchive(pack.path, out, pack.path + ".temp");
     EXPECT_EQ(pasted.result.copied, 5u);
     EXPECT_EQ(pasted.result.failed, 0u);
-    EXPECT_EQ(pasted.notes, (std::vector<std::string>{
-                                "Links\\Deflated: stored as a symbolic link to textures/stone/wall.vtf; written as a file",
-                                "Links\\Up: stored as a symbolic link to ../target; written as a file",
-                            }));
+    EXPECT_EQ(pasted.notes,
+              (std::vector<std::string>{
+                  "Links\\Deflated: stored as a symbolic link to textures/stone/wall.vtf; written as a file",
+                  "Links\\Up: stored as a symbolic link to ../target; written as a file",
+              }));
     EXPECT_FALSE(std::filesystem::is_symlink(out + "/Links/Up"));
     EXPECT_EQ(ReadBytes(out + "/Links/Up"), Bytes("../target"));
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -537,7 +538,8 @@ std::string ZipDriver::LinkTarget(const PackEntry& entry)
     if (info == nullptr || !info->link)
         return {};
     std::string target(std::min(entry.size, LONGEST_LINK_TARGET), '\0');
-    target.resize(ReadSpan(entry, reinterpret_cast<uint8_t*>(target.data()), static_cast<uint32_t>(target.size()), true));
+    auto* bytes = reinterpret_cast<uint8_t*>(target.data());
+    target.resize(ReadSpan(entry, bytes, static_cast<uint32_t>(target.size()), true));
     return target;
 }
 
