@@ -21,7 +21,7 @@ constexpr size_t CENTRAL_FLAGS = 8;
 constexpr size_t CENTRAL_COMPRESSED_SIZE = 20;
 constexpr size_t CENTRAL_UNCOMPRESSED_SIZE = 24;
 constexpr size_t CENTRAL_NAME_LENGTH = 28;
-constexpr size_t CENTRAL_UNIX_MODE = 40;
+constexpr size_t CENTRAL_EXTERNAL_ATTRIBUTES = 38; // the Unix mode in the high 16 bits
 constexpr size_t CENTRAL_LOCAL_OFFSET = 42;
 constexpr size_t LOCAL_HEADER_SIZE = 30;
 
@@ -558,7 +558,7 @@ TEST(ZipDriver, SymbolicLinksAreReadAsFilesHoldingTheirTarget)
     // The mode's bits mean nothing when the archive was made on another system; a regular
     // file's mode made on Unix (0100644) is no link.
     bytes[extents[2].recordBegin + CENTRAL_MADE_BY_HOST] = 0;
-    PutU32(bytes, extents[3].recordBegin + CENTRAL_UNIX_MODE - 2, 0100644u << 16);
+    PutU32(bytes, extents[3].recordBegin + CENTRAL_EXTERNAL_ATTRIBUTES, 0100644u << 16);
     PackFolder pack("links.zip", bytes);
     const std::string goLinks = "/usr/share/go-1.19/src/archive/zip/testdata/symlink.zip";
     ASSERT_TRUE(platform::IsFile(goLinks)) << "scripts/packages.sh installs golang-1.19-src";
