@@ -32,6 +32,7 @@ constexpr uint32_t EXTRACT_MEMBER_BYTES = 16;
 constexpr uint32_t ZIP_MEMBER_BYTES = 1u << 20;
 constexpr size_t MILLION_FOLDERS = 1000;
 constexpr size_t MILLION_MEMBERS = 1000000;
+constexpr size_t ZIP_DIRECTORY_MEMBERS = 200000;
 
 void WriteBenchVpk(BenchPackFile& file)
 {
@@ -97,6 +98,41 @@ void WriteBenchZip(BenchPackFile& file)
         std::abort();
 }
 
+// How the directory of a ZIP of tiny members lists them.
+enum class ZipDirectoryOrder {
+    InOrder,  // as the members lie in the file
+    Reversed, // from the last in the file to the first
+    // reversed, with one more entry that names the first member's data: the members' data no
+    // longer lies apart, and every member is checked against those listed before it
+    ReversedSharing,
+};
+
+void WriteZipDirectory(BenchPackFile& file, ZipDirectoryOrder order)
+{
+    ZipWriter zip;
+    std::vector<uint8_t> data(EXTRACT_MEMBER_BYTES, 'z');
+    char name[64];
+    for (size_t i = 0; i < ZIP_DIRECTORY_MEMBERS; ++i) {
+        std::snprintf(name, sizeof name, "folder%03zu/member%06zu.txt", i % EXTRACT_FOLDERS, i);
+        zip.AddFile(name, data, ZipMethod::Stored);
+        file.AddMember(name, EXTRACT_MEMBER_BYTES);
+    }
+    if (order == ZipDirectoryOrder::ReversedSharing)
+        zip.AddAlias("shared.txt", 0);
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> bytes = zip.Bytes(&extents);
+    if (order == ZipDirectoryOrder::InOrder) {
+        file.Write(bytes);
+        return;
+    }
+    auto at = [&bytes](size_t offset) { return bytes.begin() + static_cast<std::ptrdiff_t>(offset); };
+    std::vector<uint8_t> turned(bytes.begin(), at(extents.front().recordBegin));
+    for (auto extent = extents.rbegin(); extent != extents.rend(); ++extent)
+        turned.insert(turned.end(), at(extent->recordBegin), at(extent->recordEnd));
+    turned.insert(turned.end(), at(extents.back().recordEnd), bytes.end());
+    file.Write(turned);
+}
+
 // Tiny members in a few folders, as a game's sound or script pack holds them.
 void WriteExtractVpk(BenchPackFile& file)
 {
@@ -146,6 +182,22 @@ void BM_MountVpkOf1000000MembersAndReadOne(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * MILLION_MEMBERS));
 }
 BENCHMARK(BM_MountVpkOf1000000MembersAndReadOne)->Unit(benchmark::kMillisecond);
+
+// Reading the directory finds the members whose data overlaps another's: the argument is the
+// ZipDirectoryOrder.
+void BM_MountZipOf200000Members(benchmark::State& state)
+{
+    using Order = ZipDirectoryOrder;
+    static const BenchPackFile inOrder("in-order.zip",
+                                       [](BenchPackFile& file) { WriteZipDirectory(file, Order::InOrder); });
+    static const BenchPackFile reversed("reversed.zip",
+                                        [](BenchPackFile& file) { WriteZipDirectory(file, Order::Reversed); });
+    static const BenchPackFile sharing("sharing.zip",
+                                       [](BenchPackFile& file) { WriteZipDirectory(file, Order::ReversedSharing); });
+    const BenchPackFile* files[] = {&inOrder, &reversed, &sharing};
+    MeasureMount(state, *files[state.range(0)]);
+}
+BENCHMARK(BM_MountZipOf200000Members)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_LookUp100000Paths(benchmark::State& state)
 {

@@ -172,6 +172,11 @@ std::string ArchiveDriver::Unreadable(const PackEntry&) const
     return {};
 }
 
+std::string ArchiveDriver::LinkTarget(const PackEntry&)
+{
+    return {};
+}
+
 uint32_t ArchiveDriver::ReadSpan(const PackEntry& entry, uint8_t* buffer, uint32_t maximum, bool damageGivesNothing)
 {
     const platform::RealFile* file = SlotFile(entry.archive);

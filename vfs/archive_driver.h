@@ -83,6 +83,9 @@ public:
     // Why the member cannot be read at all, coded as it is ("it is encrypted, which is not
     // read"); empty for one that can, as every member of most formats.
     virtual std::string Unreadable(const PackEntry& entry) const;
+    // What a member stored as a symbolic link points to, as its bytes name it (it is read as a
+    // file all the same); empty for any other member, as every member of most formats.
+    virtual std::string LinkTarget(const PackEntry& entry);
     void Shutdown();
     // Whether the last '.' of a file name starts this driver's extension, without opening it.
     bool HasOwnExtension(std::string_view fileName) const;

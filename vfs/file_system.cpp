@@ -435,6 +435,7 @@ StreamedFile FileSystem::Described(const PackEntry& entry) const
     described.expected = entry.size;
     if (entry.storedName >= 0)
         described.storedName = mounts[0].storedNames[entry.storedName];
+    described.linkTarget = drivers[mounts[0].driverIndex]->LinkTarget(entry);
     return described;
 }
 

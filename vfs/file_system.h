@@ -48,6 +48,7 @@ struct StreamedFile {
     bool refused = false;    // the sink stopped the read
     std::string storedName;  // the member's name in its pack file, where that would leave a folder
     std::string unreadable;  // why the member cannot be read at all, as its driver says
+    std::string linkTarget;  // where a member stored as a symbolic link points, as its driver says
 };
 
 // A member's path as its pack file spells it ('/'-separated, made safe, its folders spelled
@@ -108,7 +109,7 @@ public:
     StreamedFile StreamMember(const MemberRef& member, const ChunkSink& sink);
     // For a copy made away from the file system: where a member that EntryOf or ResolveEntry
     // just gave lies in its pack file (the one at index 0) and how it decodes, and how it is
-    // listed (found, expected and storedName of described); false when its driver reads it
+    // listed (found, expected, storedName and linkTarget of described); false when its driver reads it
     // its own way.
     bool SpanOfEntry(const PackEntry& entry, MemberSpan& span, StreamedFile& described) const;
     bool MountPackFile(const std::string& path);

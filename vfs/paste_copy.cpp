@@ -70,6 +70,9 @@ bool Conclude(const PasteTarget& target, const PasteCopy& copy, CopyProgress* pr
         result.Note(progress, name, damage, true);
         return false;
     }
+    if (!streamed.linkTarget.empty())
+        result.Note(progress, name, "stored as a symbolic link to " + streamed.linkTarget + "; written as a file",
+                    false);
     return true;
 }
 

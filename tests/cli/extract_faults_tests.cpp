@@ -309,6 +309,59 @@ TEST(ExtractFaults, ListingsCannotBeSpoofedByNames)
     EXPECT_EQ(run.out.substr(0, 31), std::string("         1 carriage\rreturn.txt\0", 31));
 }
 
+TEST(ExtractFaults, MembersThatShareTheirDataAreRefusedAndNamed)
+{
+    TempFolder folder;
+    // Every entry names the one deflate stream of a megabyte, as overlapping bombs do.
+    ZipWriter zip;
+    zip.AddFile("Data/A.bin", std::vector<uint8_t>(1 << 20, 0));
+    zip.AddAlias("Data/B.bin", 0);
+    zip.AddAlias("Data/C.bin", 0);
+    std::string archive = folder.Write("overlap.zip", zip.Bytes());
+    const std::string warning = "vaultpeek-cli: " + archive +
+                                ": read only in part: members whose data overlaps an earlier member's are "
+                                "refused: 2 of 3\n";
+
+    CliRun run = RunCliWith({"ls", "-R", archive});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Data/\nData/A.bin\nData/B.bin\nData/C.bin\n");
+    EXPECT_EQ(run.err, warning);
+
+    run = RunCliWith({"extract", archive, "-o", folder / "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "1 files copied, 2 failed\n");
+    EXPECT_TRUE(run.err.starts_with(warning)) << run.err;
+    for (const char* refused : {"Data/B.bin", "Data/C.bin"})
+        EXPECT_TRUE(Contains(run.err, std::string(refused) + ": its data overlaps Data/A.bin: refused")) << run.err;
+    EXPECT_EQ(std::filesystem::file_size(folder / "out/Data/A.bin"), 1u << 20);
+
+    run = RunCliWith({"cat", archive + "/Data/C.bin"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Contains(run.err, "its data overlaps Data/A.bin: refused")) << run.err;
+}
+
+TEST(ExtractFaults, SymbolicLinkMembersAreWrittenAsFilesAndSaySo)
+{
+    TempFolder folder;
+    ZipWriter zip;
+    zip.AddLink("Links/Up", "../../etc/passwd");
+    zip.AddFile("Links/Plain.txt", Bytes("plain"));
+    std::string archive = folder.Write("links.zip", zip.Bytes());
+    const std::string goLinks = "/usr/share/go-1.19/src/archive/zip/testdata/symlink.zip";
+    ASSERT_TRUE(std::filesystem::exists(goLinks)) << "scripts/packages.sh installs golang-1.19-src";
+
+    CliRun run = RunCliWith({"extract", archive, goLinks, "-o", folder / "out"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "3 files copied, 0 failed\n");
+    EXPECT_TRUE(Contains(run.err, "Links/Up: stored as a symbolic link to ../../etc/passwd; written as a file\n"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, ": stored as a symbolic link to ../target; written as a file\n")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Plain.txt")) << run.err;
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "out/Links/Up"));
+    EXPECT_EQ(ReadBytes(folder / "out/Links/Up"), Bytes("../../etc/passwd"));
+}
+
 TEST(ExtractFaults, AZipBombIsStreamedUnderAMemoryLimit)
 {
     TempFolder folder;

@@ -2,21 +2,28 @@
 #include "tools/fixtures/bsp_writer.h"
 #include "tools/fixtures/deflate.h"
 #include "tools/fixtures/zip_writer.h"
+#include "vfs/clipboard.h"
 #include "vfs/drivers/drivers.h"
+#include "vfs/paste_target.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace {
 
 constexpr size_t CENTRAL_HEADER_SIZE = 46;
+constexpr size_t CENTRAL_MADE_BY_HOST = 5;
 constexpr size_t CENTRAL_FLAGS = 8;
 constexpr size_t CENTRAL_COMPRESSED_SIZE = 20;
 constexpr size_t CENTRAL_UNCOMPRESSED_SIZE = 24;
 constexpr size_t CENTRAL_NAME_LENGTH = 28;
+constexpr size_t CENTRAL_EXTERNAL_ATTRIBUTES = 38; // the Unix mode in the high 16 bits
+constexpr size_t CENTRAL_LOCAL_OFFSET = 42;
+constexpr size_t LOCAL_HEADER_SIZE = 30;
 
 // Text that deflates well but not to nothing: words from a small generator.
 std::vector<uint8_t> Prose(size_t size)
@@ -30,6 +37,44 @@ std::vector<uint8_t> Prose(size_t size)
     }
     text.resize(size);
     return Bytes(text);
+}
+
+// What reading a member through the file system gave: its bytes, why they are not whole, and
+// the target it names when it is stored as a link.
+struct ReadOutcome {
+    std::vector<uint8_t> bytes;
+    std::string damage;
+    std::string linkTarget;
+};
+
+ReadOutcome Streamed(FileSystem& fileSystem, const std::string& path)
+{
+    ReadOutcome outcome;
+    StreamedFile streamed = fileSystem.StreamFile(path, [&](const uint8_t* bytes, size_t count) {
+        outcome.bytes.insert(outcome.bytes.end(), bytes, bytes + count);
+        return true;
+    });
+    outcome.damage = DamageOf(streamed);
+    outcome.linkTarget = streamed.linkTarget;
+    return outcome;
+}
+
+// What a paste of the whole archive said, one line a note, and the files it wrote.
+struct PastedArchive {
+    PasteResult result;
+    std::vector<std::string> notes;
+};
+
+PastedArchive PasteArchive(const std::string& archive, const std::string& out, const std::string& temp)
+{
+    FileSystem fileSystem;
+    fileSystem.Init(16, temp);
+    Clipboard clipboard(fileSystem);
+    clipboard.CopyPath(archive);
+    PastedArchive pasted{clipboard.Paste(out, nullptr), {}};
+    for (const PasteNote& note : pasted.result.notes)
+        pasted.notes.push_back(note.name + ": " + note.text + (note.failed ? " (failed)" : ""));
+    return pasted;
 }
 
 ZipWriter SmallZip()
@@ -203,21 +248,22 @@ TEST(ZipDriver, DamagedDirectoryEndsAtTheFirstBadHeader)
 TEST(ZipDriver, SizesAreJustifiedByTheFile)
 {
     ZipWriter zip;
-    zip.AddFile("stored.bin", Bytes("stored bytes"), ZipMethod::Stored);
     zip.AddFile("inflates.txt", Prose(3000));
     zip.AddFile("unreadable.txt", Prose(3000));
     zip.AddFile("last.txt", Bytes("last"), ZipMethod::Stored);
+    zip.AddFile("stored.bin", Bytes("stored bytes"), ZipMethod::Stored);
     std::vector<MemberExtent> extents;
     std::vector<uint8_t> bytes = zip.Bytes(&extents);
-    // A stored member claiming 3 GB, a deflated one claiming 3 GB once inflated, and a
-    // deflated one whose compressed bytes cannot fit in the file.
-    PutU32(bytes, extents[0].recordBegin + CENTRAL_COMPRESSED_SIZE, 0xC0000000);
+    // A deflated member claiming 3 GB once inflated, a deflated one whose compressed bytes
+    // cannot fit in the file, and a stored one claiming 3 GB (the last, so that the bytes it
+    // takes hold no other member's).
     PutU32(bytes, extents[0].recordBegin + CENTRAL_UNCOMPRESSED_SIZE, 0xC0000000);
-    PutU32(bytes, extents[1].recordBegin + CENTRAL_UNCOMPRESSED_SIZE, 0xC0000000);
-    PutU32(bytes, extents[2].recordBegin + CENTRAL_COMPRESSED_SIZE, 0x7FFFFFFF);
+    PutU32(bytes, extents[1].recordBegin + CENTRAL_COMPRESSED_SIZE, 0x7FFFFFFF);
+    PutU32(bytes, extents[3].recordBegin + CENTRAL_COMPRESSED_SIZE, 0xC0000000);
+    PutU32(bytes, extents[3].recordBegin + CENTRAL_UNCOMPRESSED_SIZE, 0xC0000000);
     PackFolder pack("hostile.zip", bytes);
 
-    EXPECT_EQ(pack.fileSystem.FileSize(pack.path + "/stored.bin"), bytes.size() - extents[0].dataBegin - 30);
+    EXPECT_EQ(pack.fileSystem.FileSize(pack.path + "/stored.bin"), bytes.size() - extents[3].dataBegin - 30);
     EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/stored.bin").substr(0, 12), "stored bytes");
 
     PackEntry* inflates = pack.fileSystem.ResolveEntry(pack.path + "/inflates.txt");
@@ -503,4 +549,169 @@ TEST(ZipDriver, SaysWhyItRefusesAFileAndWhereItsDirectoryStops)
         {"whole, with a folder entry", "whole.zip", withFolder.Bytes(), ""},
     };
     ExpectReasons(CreateZipDriver, cases);
+}
+
+TEST(ZipDriver, SymbolicLinksAreReadAsFilesHoldingTheirTarget)
+{
+    ZipWriter zip;
+    zip.AddLink("Links/Up", "../target");
+    zip.AddLink("Links/Deflated", "textures/stone/wall.vtf", ZipMethod::Deflated);
+    zip.AddLink("Links/Dos", "made on MS-DOS");
+    zip.AddLink("Links/Plain.txt", "a regular file");
+    zip.AddFile("Links/Unmarked.txt", Bytes("no mode"));
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> bytes = zip.Bytes(&extents);
+    // The mode's bits mean nothing when the archive was made on another system; a regular
+    // file's mode made on Unix (0100644) is no link.
+    bytes[extents[2].recordBegin + CENTRAL_MADE_BY_HOST] = 0;
+    PutU32(bytes, extents[3].recordBegin + CENTRAL_EXTERNAL_ATTRIBUTES, 0100644u << 16);
+    PackFolder pack("links.zip", bytes);
+    const std::string goLinks = "/usr/share/go-1.19/src/archive/zip/testdata/symlink.zip";
+    ASSERT_TRUE(platform::IsFile(goLinks)) << "scripts/packages.sh installs golang-1.19-src";
+
+    const struct {
+        std::string path;
+        const char* content;
+        const char* target;
+    } cases[] = {
+        {pack.path + "/Links/Up", "../target", "../target"},
+        {pack.path + "/Links/Deflated", "textures/stone/wall.vtf", "textures/stone/wall.vtf"},
+        {pack.path + "/Links/Dos", "made on MS-DOS", ""},
+        {pack.path + "/Links/Plain.txt", "a regular file", ""},
+        {pack.path + "/Links/Unmarked.txt", "no mode", ""},
+        {goLinks + "/symlink", "../target", "../target"},
+    };
+    for (const auto& c : cases) {
+        ReadOutcome read = Streamed(pack.fileSystem, c.path);
+        EXPECT_EQ(read.bytes, Bytes(c.content)) << c.path;
+        EXPECT_EQ(read.damage, "") << c.path;
+        EXPECT_EQ(read.linkTarget, c.target) << c.path;
+    }
+
+    // A paste writes each link as a file holding its target and says so, without counting it
+    // as failed.
+    const std::string out = pack.path + ".out";
+    PastedArchive pasted = PasteArchive(pack.path, out, pack.path + ".temp");
+    EXPECT_EQ(pasted.result.copied, 5u);
+    EXPECT_EQ(pasted.result.failed, 0u);
+    EXPECT_EQ(pasted.notes,
+              (std::vector<std::string>{
+                  "Links\\Deflated: stored as a symbolic link to textures/stone/wall.vtf; written as a file",
+                  "Links\\Up: stored as a symbolic link to ../target; written as a file",
+              }));
+    EXPECT_FALSE(std::filesystem::is_symlink(out + "/Links/Up"));
+    EXPECT_EQ(ReadBytes(out + "/Links/Up"), Bytes("../target"));
+}
+
+TEST(ZipDriver, MembersWhoseDataOverlapsAnEarlierMembersAreRefused)
+{
+    // One stored member whose data holds another member's local header and data; the entry
+    // of that other member is pointed there.
+    auto nested = [](bool innerFirst) {
+        ZipWriter inner;
+        inner.AddFile("Inner.txt", Bytes("inside"), ZipMethod::Stored);
+        std::vector<MemberExtent> innerExtents;
+        std::vector<uint8_t> innerBytes = inner.Bytes(&innerExtents);
+        innerBytes.resize(innerExtents[0].dataEnd);
+        ZipWriter zip;
+        if (innerFirst)
+            zip.AddFile("Inner.txt", Bytes("inside"), ZipMethod::Stored);
+        zip.AddFile("Outer.bin", innerBytes, ZipMethod::Stored);
+        if (!innerFirst)
+            zip.AddFile("Inner.txt", Bytes("inside"), ZipMethod::Stored);
+        std::vector<MemberExtent> extents;
+        std::vector<uint8_t> bytes = zip.Bytes(&extents);
+        const MemberExtent& outer = extents[innerFirst ? 1 : 0];
+        PutU32(bytes, extents[innerFirst ? 0 : 1].recordBegin + CENTRAL_LOCAL_OFFSET,
+               static_cast<uint32_t>(outer.dataBegin + LOCAL_HEADER_SIZE + outer.name.size()));
+        return bytes;
+    };
+
+    ZipWriter aliased;
+    aliased.AddFile("Data/A.bin", Prose(2000));
+    aliased.AddAlias("Data/B.bin", 0);
+    aliased.AddFile("Data/C.txt", Bytes("own bytes"));
+    aliased.AddAlias("Data/D.bin", 0);
+
+    // B's entry points into A's data and claims bytes up to C's: B is refused, and what a
+    // refused member claims is no one's, so C stands.
+    ZipWriter claimed;
+    claimed.AddFile("A.bin", Prose(200), ZipMethod::Stored);
+    claimed.AddFile("B.bin", Bytes("b"), ZipMethod::Stored);
+    claimed.AddFile("C.txt", Bytes("c"), ZipMethod::Stored);
+    std::vector<MemberExtent> claimedExtents;
+    std::vector<uint8_t> claimedBytes = claimed.Bytes(&claimedExtents);
+    PutU32(claimedBytes, claimedExtents[1].recordBegin + CENTRAL_LOCAL_OFFSET,
+           static_cast<uint32_t>(claimedExtents[0].dataBegin + 100));
+    PutU32(claimedBytes, claimedExtents[1].recordBegin + CENTRAL_COMPRESSED_SIZE, 300);
+    PutU32(claimedBytes, claimedExtents[1].recordBegin + CENTRAL_UNCOMPRESSED_SIZE, 300);
+
+    // A stored member whose size runs to the end of the file takes the members after it.
+    ZipWriter cut;
+    cut.AddFile("Long.bin", Bytes("long"), ZipMethod::Stored);
+    cut.AddFile("After.txt", Bytes("after"), ZipMethod::Stored);
+    std::vector<MemberExtent> cutExtents;
+    std::vector<uint8_t> cutBytes = cut.Bytes(&cutExtents);
+    PutU32(cutBytes, cutExtents[0].recordBegin + CENTRAL_COMPRESSED_SIZE, 0xC0000000);
+    PutU32(cutBytes, cutExtents[0].recordBegin + CENTRAL_UNCOMPRESSED_SIZE, 0xC0000000);
+
+    struct Member {
+        const char* name;
+        std::vector<uint8_t> content; // of a member that reads
+        const char* refusal;          // of one that does not
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::vector<Member> members;
+        const char* warning;
+    } cases[] = {
+        {"entries of one local header", aliased.Bytes(),
+         {{"Data/A.bin", Prose(2000), ""},
+          {"Data/B.bin", {}, "its data overlaps Data/A.bin: refused"},
+          {"Data/C.txt", Bytes("own bytes"), ""},
+          {"Data/D.bin", {}, "its data overlaps Data/A.bin: refused"}},
+         "members whose data overlaps an earlier member's are refused: 2 of 4"},
+        // The directory's order decides which of two is refused, as for unzip.
+        {"a local header inside the data of a member listed before it", nested(false),
+         {{"Outer.bin", {}, ""}, {"Inner.txt", {}, "its data overlaps Outer.bin: refused"}},
+         "members whose data overlaps an earlier member's are refused: 1 of 2"},
+        {"a local header inside the data of a member listed after it", nested(true),
+         {{"Inner.txt", Bytes("inside"), ""}, {"Outer.bin", {}, "its data overlaps Inner.txt: refused"}},
+         "members whose data overlaps an earlier member's are refused: 1 of 2"},
+        {"bytes claimed by a refused member", claimedBytes,
+         {{"A.bin", Prose(200), ""}, {"B.bin", {}, "its data overlaps A.bin: refused"}, {"C.txt", Bytes("c"), ""}},
+         "members whose data overlaps an earlier member's are refused: 1 of 3"},
+        {"a stored member running to the end of the file", cutBytes,
+         {{"After.txt", {}, "its data overlaps Long.bin: refused"}},
+         "the member Long.bin (3221225472 bytes at offset 30) runs past the end of the file"},
+    };
+    for (const auto& c : cases) {
+        PackFolder pack("overlap.zip", c.bytes);
+        ASSERT_TRUE(pack.fileSystem.MountPackFile(pack.path)) << c.what;
+        EXPECT_TRUE(pack.fileSystem.Mount(0).damage.warning.starts_with(c.warning))
+            << c.what << ": " << pack.fileSystem.Mount(0).damage.warning;
+        for (const Member& member : c.members) {
+            std::string path = pack.path + "/" + member.name;
+            ReadOutcome read = Streamed(pack.fileSystem, path);
+            EXPECT_EQ(read.damage, member.refusal) << c.what << ": " << member.name;
+            if (*member.refusal != '\0') {
+                EXPECT_EQ(read.bytes.size(), 0u) << c.what << ": " << member.name;
+                EXPECT_EQ(pack.fileSystem.ReadWholeFile(path), nullptr) << c.what << ": " << member.name;
+            } else if (!member.content.empty()) {
+                EXPECT_EQ(read.bytes, member.content) << c.what << ": " << member.name;
+                EXPECT_EQ(ReadMember(pack.fileSystem, path), member.content) << c.what << ": " << member.name;
+            }
+        }
+    }
+
+    // A paste names each refused member with the member it overlaps and counts it as failed.
+    PackFolder pack("aliased.zip", aliased.Bytes());
+    PastedArchive pasted = PasteArchive(pack.path, pack.path + ".out", pack.path + ".temp");
+    EXPECT_EQ(pasted.result.copied, 2u);
+    EXPECT_EQ(pasted.result.failed, 2u);
+    EXPECT_EQ(pasted.notes, (std::vector<std::string>{
+                                "Data\\B.bin: its data overlaps Data/A.bin: refused (failed)",
+                                "Data\\D.bin: its data overlaps Data/A.bin: refused (failed)",
+                            }));
 }

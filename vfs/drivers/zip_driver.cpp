@@ -6,8 +6,12 @@
 #include "vfs/drivers/slot_values.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -23,6 +27,7 @@ constexpr uint32_t ZIP_LONGEST_COMMENT = 0xFFFF;
 // Central directory file header, followed by name, extra field and comment.
 constexpr uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50;
 constexpr uint32_t ZIP_CENTRAL_HEADER_SIZE = 46;
+constexpr size_t ZIP_CENTRAL_MADE_BY = 4;
 constexpr size_t ZIP_CENTRAL_FLAGS = 8;
 constexpr size_t ZIP_CENTRAL_METHOD = 10;
 constexpr size_t ZIP_CENTRAL_CRC = 16;
@@ -31,7 +36,16 @@ constexpr size_t ZIP_CENTRAL_UNCOMPRESSED_SIZE = 24;
 constexpr size_t ZIP_CENTRAL_NAME_LENGTH = 28;
 constexpr size_t ZIP_CENTRAL_EXTRA_LENGTH = 30;
 constexpr size_t ZIP_CENTRAL_COMMENT_LENGTH = 32;
+constexpr size_t ZIP_CENTRAL_EXTERNAL_ATTRIBUTES = 38;
 constexpr size_t ZIP_CENTRAL_LOCAL_OFFSET = 42;
+
+// An archiver on Unix says so in the high byte of "version made by" and keeps the file's mode
+// in the high 16 bits of the external attributes; a symbolic link's member holds its target.
+constexpr uint8_t ZIP_HOST_UNIX = 3;
+constexpr uint32_t UNIX_FILE_TYPE = 0170000;
+constexpr uint32_t UNIX_SYMBOLIC_LINK = 0120000;
+// The longest target a link can have on Linux, its terminator included.
+constexpr uint32_t LONGEST_LINK_TARGET = 4096;
 
 // Local file header, followed by name and extra field, then the data.
 constexpr uint32_t ZIP_LOCAL_HEADER_SIZE = 30;
@@ -83,7 +97,8 @@ constexpr struct {
     {93, "Zstandard"}, {95, "xz"}, {98, "PPMd"}, {99, "WinZip AES encryption"},
 };
 
-// The values of a central header that place and size its member, widened by its ZIP64 field.
+// The values of a central header that place, size and code its member, widened by its ZIP64
+// field.
 struct CentralValues {
     uint16_t flags = 0;
     uint16_t method = 0;
@@ -91,6 +106,7 @@ struct CentralValues {
     uint64_t storedSize = 0;
     uint64_t size = 0;
     uint64_t localOffset = 0;
+    bool link = false;
 };
 
 // Why and where the read of a central directory stopped; no reason while it goes on.
@@ -99,15 +115,41 @@ struct DirectoryStop {
     uint64_t offset = 0;
 };
 
-// What the central directory says of a member beside its entry, by the offset of its
-// local header.
+// What the central directory says of a member beside its entry; the entry's location is the
+// index of its info, since several entries may name one local header.
 struct ZipMemberInfo {
-    uint32_t location;
+    uint32_t localHeader;
     uint32_t crc;
     uint16_t method;
     uint16_t flags;
+    bool link;
+    // The index among the archive's overlapped names of the member whose data this one's
+    // overlaps; -1 for a member whose data is its own.
+    int32_t overlaps = -1;
+};
 
-    bool operator<(const ZipMemberInfo& other) const { return location < other.location; }
+// What the driver keeps of one open archive.
+struct ZipArchive {
+    std::vector<ZipMemberInfo> members; // in the order of the directory
+    std::vector<std::string> overlappedNames; // as stored, of the members whose data later ones overlap
+};
+
+// Where a member's bytes lie as its central header says: from its local header to the end of
+// its compressed data. The local header's extra field, which the central header does not
+// give, is left out, so that an extent is never longer than the member's true one.
+struct DataExtent {
+    uint64_t begin;
+    uint64_t end;
+    uint64_t centralHeader; // where the member's central header lies, for its name
+};
+
+// What the read of one central directory carries from entry to entry.
+struct DirectoryRead {
+    uint64_t start = 0;              // where the archive starts in the file
+    uint64_t entry = 0;              // where the central header being read starts
+    uint64_t fileSize = 0;
+    std::vector<uint8_t> extra;      // the extra field of the entry being read
+    std::vector<DataExtent> extents; // of the members listed, in their order
 };
 
 // Serves PKWARE ZIP archives with stored and deflated members, whatever their extension.
@@ -120,6 +162,8 @@ public:
     // The member's bytes past its local header, checked against its CRC-32 when streamed.
     bool Span(const PackEntry& entry, MemberSpan& span) const override;
     std::string Unreadable(const PackEntry& entry) const override;
+    // A member made on Unix with the mode of a symbolic link.
+    std::string LinkTarget(const PackEntry& entry) override;
 
 protected:
     bool NameMatches(const std::string& path) const override;
@@ -129,18 +173,17 @@ protected:
     void ReleaseSlot(int16_t archive) override;
 
 private:
-    // Reads the central directory entry at the reader's position and lists its member; extra
-    // is the buffer of its extra field, kept from entry to entry.
-    DirectoryStop ReadEntry(int16_t archive, SequentialReader& reader, uint64_t start, std::vector<uint8_t>& extra,
+    // Reads the central directory entry at the reader's position and lists its member.
+    DirectoryStop ReadEntry(int16_t archive, SequentialReader& reader, DirectoryRead& read,
                             const AddEntryFn& addEntry, LoadError& damage);
     // Lists the member of an entry unless the file cannot hold its bytes.
-    void ListMember(int16_t archive, const CentralValues& values, const std::string& name, uint64_t start,
-                    uint64_t fileSize, const AddEntryFn& addEntry, LoadError& damage);
+    void ListMember(int16_t archive, const CentralValues& values, const std::string& name, DirectoryRead& read,
+                    const AddEntryFn& addEntry, LoadError& damage);
     // Where the member's bytes begin, past its local header; false when that cannot be read.
-    bool DataStart(const PackEntry& entry, uint64_t& start) const;
+    bool DataStart(const PackEntry& entry, const ZipMemberInfo& info, uint64_t& start) const;
     const ZipMemberInfo* InfoOf(const PackEntry& entry) const;
 
-    SlotValues<std::vector<ZipMemberInfo>> infos;
+    SlotValues<ZipArchive> archives;
 };
 
 // The ZIP64 end record that the locator before the end record at recordPosition names, or
@@ -205,7 +248,10 @@ CentralValues ReadCentralValues(const uint8_t* fixed, const std::vector<uint8_t>
                          ReadU32(&fixed[ZIP_CENTRAL_CRC]),
                          ReadU32(&fixed[ZIP_CENTRAL_COMPRESSED_SIZE]),
                          ReadU32(&fixed[ZIP_CENTRAL_UNCOMPRESSED_SIZE]),
-                         ReadU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET])};
+                         ReadU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]),
+                         fixed[ZIP_CENTRAL_MADE_BY + 1] == ZIP_HOST_UNIX &&
+                             (ReadU32(&fixed[ZIP_CENTRAL_EXTERNAL_ATTRIBUTES]) >> 16 & UNIX_FILE_TYPE) ==
+                                 UNIX_SYMBOLIC_LINK};
     for (size_t at = 0; at + 4 <= extra.size();) {
         uint16_t id = ReadU16(&extra[at]);
         size_t end = std::min(extra.size(), at + 4 + ReadU16(&extra[at + 2]));
@@ -311,22 +357,81 @@ void WarnLeftOut(LoadError& damage, const std::string& name, uint64_t localHeade
                     static_cast<unsigned long long>(localHeader), static_cast<unsigned long long>(fileSize));
 }
 
+// The name of the member whose central header lies at position, as the archive stores it.
+std::string StoredNameAt(const platform::RealFile& file, uint64_t position)
+{
+    uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
+    if (!file.ReadExact(position, fixed, sizeof fixed))
+        return {};
+    std::string name(ReadU16(&fixed[ZIP_CENTRAL_NAME_LENGTH]), '\0');
+    if (!file.ReadExact(position + sizeof fixed, name.data(), static_cast<uint32_t>(name.size())))
+        return {};
+    return name;
+}
+
+// Whether the extents lie apart, as in every archive but a hostile one: sorted by where they
+// begin, each ends where the next begins or before.
+bool LieApart(const std::vector<DataExtent>& extents)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    spans.reserve(extents.size());
+    for (const DataExtent& extent : extents)
+        spans.emplace_back(extent.begin, extent.end);
+    if (!std::is_sorted(spans.begin(), spans.end()))
+        std::sort(spans.begin(), spans.end());
+    return std::adjacent_find(spans.begin(), spans.end(),
+                              [](const auto& first, const auto& next) { return next.first < first.second; }) ==
+           spans.end();
+}
+
+// Marks each member whose data overlaps that of a member listed before it, as unzip refuses
+// such members when it meets them in the directory's order, and keeps the stored names of the
+// members overlapped; the count marked. The extents of the members kept never overlap, so
+// that the one before a new extent's start and the one after it are all there is to check.
+size_t RefuseOverlaps(const platform::RealFile& file, const std::vector<DataExtent>& extents, ZipArchive& archive)
+{
+    if (LieApart(extents))
+        return 0;
+    std::map<uint64_t, uint32_t> kept; // the index of each member kept, by where its extent begins
+    std::unordered_map<uint32_t, int32_t> named; // the index among the overlapped names, by member
+    size_t refused = 0;
+    for (uint32_t member = 0; member < extents.size(); ++member) {
+        const DataExtent& extent = extents[member];
+        auto after = kept.upper_bound(extent.begin);
+        uint32_t overlapped = member;
+        if (after != kept.begin() && extents[std::prev(after)->second].end > extent.begin)
+            overlapped = std::prev(after)->second;
+        else if (after != kept.end() && after->first < extent.end)
+            overlapped = after->second;
+        if (overlapped == member) {
+            kept.emplace_hint(after, extent.begin, member);
+            continue;
+        }
+        auto [name, added] = named.try_emplace(overlapped, static_cast<int32_t>(archive.overlappedNames.size()));
+        if (added)
+            archive.overlappedNames.push_back(StoredNameAt(file, extents[overlapped].centralHeader));
+        archive.members[member].overlaps = name->second;
+        ++refused;
+    }
+    return refused;
+}
+
 void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
                               const AddEntryFn& addEntry, LoadError& damage)
 {
-    std::vector<ZipMemberInfo>& slotInfos = infos.Reset(archive);
-    uint64_t start = ArchiveStart(file, header);
-    SequentialReader reader(file, start + ReadU64(&header[ZIP_PLACE_DIRECTORY_OFFSET]));
+    ZipArchive& slotArchive = archives.Reset(archive);
+    DirectoryRead read;
+    read.start = ArchiveStart(file, header);
+    SequentialReader reader(file, read.start + ReadU64(&header[ZIP_PLACE_DIRECTORY_OFFSET]));
+    read.fileSize = reader.FileSize();
     uint64_t entry = 0;
     DirectoryStop stop;
-    std::vector<uint8_t> extra;
     // A damaged or cut directory ends at its first bad header.
     for (; reader.Remaining() > 0; ++entry) {
-        stop = ReadEntry(archive, reader, start, extra, addEntry, damage);
+        stop = ReadEntry(archive, reader, read, addEntry, damage);
         if (stop.why != nullptr)
             break;
     }
-    std::stable_sort(slotInfos.begin(), slotInfos.end());
     if (stop.why == nullptr)
         stop = {"the file ends", std::min(reader.Position(), reader.FileSize())};
     // The end record's count tells a stop at the directory's end from one inside it.
@@ -335,11 +440,16 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
         damage.Warn("the central directory stops at entry %llu of %llu: %s at offset %llu",
                     static_cast<unsigned long long>(entry + 1), static_cast<unsigned long long>(claimed), stop.why,
                     static_cast<unsigned long long>(stop.offset));
+    size_t refused = RefuseOverlaps(file, read.extents, slotArchive);
+    if (refused > 0)
+        damage.Warn("members whose data overlaps an earlier member's are refused: %zu of %zu", refused,
+                    read.extents.size());
 }
 
-DirectoryStop ZipDriver::ReadEntry(int16_t archive, SequentialReader& reader, uint64_t start,
-                                   std::vector<uint8_t>& extra, const AddEntryFn& addEntry, LoadError& damage)
+DirectoryStop ZipDriver::ReadEntry(int16_t archive, SequentialReader& reader, DirectoryRead& read,
+                                   const AddEntryFn& addEntry, LoadError& damage)
 {
+    read.entry = reader.Position();
     uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
     if (!reader.Read(fixed, sizeof fixed))
         return {"the file ends inside the central header", reader.Position()};
@@ -348,66 +458,66 @@ DirectoryStop ZipDriver::ReadEntry(int16_t archive, SequentialReader& reader, ui
     std::string name(ReadU16(&fixed[ZIP_CENTRAL_NAME_LENGTH]), '\0');
     if (!reader.Read(name.data(), name.size()))
         return {"the file ends inside the name", reader.Position()};
-    extra.resize(ReadU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH]));
-    bool extraRead = reader.Read(extra.data(), extra.size());
+    read.extra.resize(ReadU16(&fixed[ZIP_CENTRAL_EXTRA_LENGTH]));
+    bool extraRead = reader.Read(read.extra.data(), read.extra.size());
     if (!extraRead)
-        extra.clear();
+        read.extra.clear();
     bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
     if (!isFolder)
-        ListMember(archive, ReadCentralValues(fixed, extra), name, start, reader.FileSize(), addEntry, damage);
+        ListMember(archive, ReadCentralValues(fixed, read.extra), name, read, addEntry, damage);
     if (!extraRead || !reader.Skip(ReadU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH])))
         return {"the file ends inside the extra field and comment", reader.Position()};
     return {};
 }
 
-void ZipDriver::ListMember(int16_t archive, const CentralValues& values, const std::string& name, uint64_t start,
-                           uint64_t fileSize, const AddEntryFn& addEntry, LoadError& damage)
+void ZipDriver::ListMember(int16_t archive, const CentralValues& values, const std::string& name,
+                           DirectoryRead& read, const AddEntryFn& addEntry, LoadError& damage)
 {
     bool stored = values.method == ZIP_METHOD_STORED;
-    uint64_t localHeader = start + values.localOffset;
+    uint64_t localHeader = read.start + values.localOffset;
     uint64_t dataStart = localHeader + ZIP_LOCAL_HEADER_SIZE;
     // Sizes must be justified by the file: a stored member is as long as the bytes
     // that exist, and a compressed member whose bytes do not fit cannot be read at all.
     uint64_t largest = std::max(values.size, values.storedSize);
-    if ((!stored && values.storedSize > BytesFrom(dataStart, fileSize)) || localHeader > UINT32_MAX ||
+    if ((!stored && values.storedSize > BytesFrom(dataStart, read.fileSize)) || localHeader > UINT32_MAX ||
         largest > UINT32_MAX) {
-        WarnLeftOut(damage, name, localHeader, values.storedSize, largest, fileSize);
+        WarnLeftOut(damage, name, localHeader, values.storedSize, largest, read.fileSize);
         return;
     }
     auto size = static_cast<uint32_t>(values.size);
     auto storedSize = static_cast<uint32_t>(values.storedSize);
     if (stored)
-        storedSize = size = MemberSizeInFile(name, dataStart, size, fileSize, damage);
+        storedSize = size = MemberSizeInFile(name, dataStart, size, read.fileSize, damage);
     else
         size = static_cast<uint32_t>(std::min<uint64_t>(size, uint64_t{storedSize} * DEFLATE_LARGEST_RATIO));
-    auto location = static_cast<uint32_t>(localHeader);
-    infos.Find(archive)->push_back({location, values.crc, values.method, values.flags});
+    std::vector<ZipMemberInfo>& members = archives.Find(archive)->members;
+    auto location = static_cast<uint32_t>(members.size());
+    members.push_back({static_cast<uint32_t>(localHeader), values.crc, values.method, values.flags, values.link});
+    // The local header repeats the name.
+    read.extents.push_back({localHeader, dataStart + name.size() + storedSize, read.entry});
     addEntry(PackEntry{archive, name, location, storedSize, size});
 }
 
 void ZipDriver::ReleaseSlot(int16_t archive)
 {
-    infos.Release(archive);
+    archives.Release(archive);
 }
 
 const ZipMemberInfo* ZipDriver::InfoOf(const PackEntry& entry) const
 {
-    const std::vector<ZipMemberInfo>* slotInfos = infos.Find(entry.archive);
-    if (slotInfos == nullptr)
+    const ZipArchive* archive = archives.Find(entry.archive);
+    if (archive == nullptr || entry.location >= archive->members.size())
         return nullptr;
-    auto found = std::lower_bound(slotInfos->begin(), slotInfos->end(), ZipMemberInfo{entry.location, 0, 0, 0});
-    if (found == slotInfos->end() || found->location != entry.location)
-        return nullptr;
-    return &*found;
+    return &archive->members[entry.location];
 }
 
-bool ZipDriver::DataStart(const PackEntry& entry, uint64_t& start) const
+bool ZipDriver::DataStart(const PackEntry& entry, const ZipMemberInfo& info, uint64_t& start) const
 {
     const platform::RealFile* file = SlotFile(entry.archive);
     uint8_t local[ZIP_LOCAL_HEADER_SIZE];
-    if (file == nullptr || !file->ReadExact(entry.location, local, sizeof local))
+    if (file == nullptr || !file->ReadExact(info.localHeader, local, sizeof local))
         return false;
-    start = uint64_t{entry.location} + ZIP_LOCAL_HEADER_SIZE + ReadU16(&local[ZIP_LOCAL_NAME_LENGTH]) +
+    start = uint64_t{info.localHeader} + ZIP_LOCAL_HEADER_SIZE + ReadU16(&local[ZIP_LOCAL_NAME_LENGTH]) +
             ReadU16(&local[ZIP_LOCAL_EXTRA_LENGTH]);
     return true;
 }
@@ -415,7 +525,22 @@ bool ZipDriver::DataStart(const PackEntry& entry, uint64_t& start) const
 std::string ZipDriver::Unreadable(const PackEntry& entry) const
 {
     const ZipMemberInfo* info = InfoOf(entry);
-    return info != nullptr ? UnreadableCoding(info->flags, info->method) : std::string();
+    if (info == nullptr)
+        return {};
+    if (info->overlaps >= 0)
+        return "its data overlaps " + archives.Find(entry.archive)->overlappedNames[info->overlaps] + ": refused";
+    return UnreadableCoding(info->flags, info->method);
+}
+
+std::string ZipDriver::LinkTarget(const PackEntry& entry)
+{
+    const ZipMemberInfo* info = InfoOf(entry);
+    if (info == nullptr || !info->link)
+        return {};
+    std::string target(std::min(entry.size, LONGEST_LINK_TARGET), '\0');
+    auto* bytes = reinterpret_cast<uint8_t*>(target.data());
+    target.resize(ReadSpan(entry, bytes, static_cast<uint32_t>(target.size()), true));
+    return target;
 }
 
 uint32_t ZipDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
@@ -428,7 +553,7 @@ bool ZipDriver::Span(const PackEntry& entry, MemberSpan& span) const
 {
     const ZipMemberInfo* info = InfoOf(entry);
     uint64_t start = 0;
-    if (info == nullptr || !UnreadableCoding(info->flags, info->method).empty() || !DataStart(entry, start))
+    if (info == nullptr || !Unreadable(entry).empty() || !DataStart(entry, *info, start))
         return false;
     MemberCoding coding = info->method == ZIP_METHOD_STORED ? MemberCoding::Stored : MemberCoding::RawDeflate;
     span = MemberSpan{start, entry.storedSize, entry.size, coding, true, info->crc};
