@@ -8,17 +8,9 @@
 #include "model/model_summary.h"
 #include "platform/real_path.h"
 
-#include <algorithm>
 #include <ostream>
 
 namespace {
-
-// Texture names are cleaned paths with '\'; people on this host read '/'.
-std::string HostSpelling(std::string path)
-{
-    std::replace(path.begin(), path.end(), '\\', platform::HOST_SEPARATOR);
-    return path;
-}
 
 void PrintMaterial(CommandContext& context, size_t number, const ModelMaterialSummary& material)
 {
@@ -30,7 +22,7 @@ void PrintMaterial(CommandContext& context, size_t number, const ModelMaterialSu
     else if (material.texture == 0)
         context.out << "the checker texture (the texture is missing)\n";
     else
-        context.out << "texture " << HostSpelling(material.textureName) << "\n";
+        context.out << "texture " << platform::HostSpelling(material.textureName) << "\n";
 }
 
 void PrintSummary(CommandContext& context, const ModelSummary& summary)

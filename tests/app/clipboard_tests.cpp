@@ -130,7 +130,7 @@ TEST_F(ClipboardTest, PasteIsGreyedWithoutAClipboardAndInsidePackFiles)
     EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
 
     commands->CopyFolderTree(Item(data / "game/data.vpk/Materials"));
-    EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"Walls\\Brick.tga", "Walls\\Notes.txt"}));
+    EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"Walls/Brick.tga", "Walls/Notes.txt"}));
     commands->PrepareTreeMenu(data / "out");
     EXPECT_TRUE(commands->pasteAction->isEnabled());
     EXPECT_TRUE(commands->pasteAsTargaAction->isEnabled());
