@@ -27,8 +27,10 @@ void PrintMaterial(CommandContext& context, size_t number, const ModelMaterialSu
 
 void PrintSummary(CommandContext& context, const ModelSummary& summary)
 {
-    context.out << "name: " << summary.name << "\nmeshes: " << summary.meshes << "\nvertices: " << summary.vertices
-                << "\ntriangles: " << summary.triangles << "\nmaterials: " << summary.materials.size() << "\n";
+    // A model's own name may be a path as its tools spell it ("sample\crate").
+    context.out << "name: " << platform::HostSpelling(summary.name) << "\nmeshes: " << summary.meshes
+                << "\nvertices: " << summary.vertices << "\ntriangles: " << summary.triangles
+                << "\nmaterials: " << summary.materials.size() << "\n";
     for (size_t i = 0; i < summary.materials.size(); ++i)
         PrintMaterial(context, i + 1, summary.materials[i]);
     if (!summary.hasSkeleton) {

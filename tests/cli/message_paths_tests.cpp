@@ -1,6 +1,7 @@
 #include "tests/cli/cli_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/md5_writer.h"
+#include "tools/fixtures/mdl_writer.h"
 #include "tools/fixtures/tth_writer.h"
 #include "tools/fixtures/zip_writer.h"
 
@@ -70,6 +71,12 @@ TEST(MessagePaths, RealPathsAreNamedWithSlashesAsGivenAndEachFailureOnce)
     // Windows tools store '\' between the folders of a member.
     pack.AddFile("models\\monster\\Plasma-Reload.md5Anim", Bytes("not an animation\n"));
     std::string zip = folder.Write("doom/pak000.pk4", pack.Bytes());
+    MdlFixture crate = CrateFixture();
+    // Valve's tools store a model's name with '\'.
+    crate.name = "props\\crate.mdl";
+    MdlFixtureFiles crateFiles = WriteMdl(crate);
+    std::string mdl = folder.Write("vampire/models/props/crate.mdl", crateFiles.mdl);
+    folder.Write("vampire/models/props/crate.dx80.vtx", crateFiles.vtx);
     TthFixture texture;
     std::string tth = folder.Write("textures/walls/brick.tth", WriteTth(texture).tth);
     std::string fullMap = folder.Write("quake/maps/q3dm1.bsp", QuakeMap(BSP_HEADER_SIZE + 64));
@@ -93,6 +100,7 @@ TEST(MessagePaths, RealPathsAreNamedWithSlashesAsGivenAndEachFailureOnce)
         {{"info", zip + "/models/monster/monster.md5mesh"},
          "warning: " + zip + "/models/monster/Plasma-Reload.md5Anim: " + NOT_MD5},
         {{"convert", zip, "-o", out}, ""},
+        {{"info", mdl}, "name: props/crate\n"},
         {{"info", tth}, "reason: no .ttz companion beside " + tth},
         {{"convert", folder / "textures", "-o", out}, "walls/brick.tth: no .ttz companion beside " + tth},
         {{"render", tth, "-o", png}, "cannot read the picture " + tth + ": no .ttz companion beside " + tth},
