@@ -7,13 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr char NO_CONTEXT[] = "no OpenGL context";
+// What render says where it cannot draw at all.
+constexpr const char* NO_RENDERER[] = {"no OpenGL context", "the renderer cannot start"};
 // The .x files of Debian's assimp-testmodels, which scripts/packages.sh installs.
 constexpr char ASSIMP_X_FOLDER[] = "/usr/share/assimp/models/X";
 constexpr char BINARY_X[] = "a binary DirectX file: only .x text files are read";
@@ -116,7 +118,10 @@ TEST(MessagePaths, RealPathsAreNamedWithSlashesAsGivenAndEachFailureOnce)
         SCOPED_TRACE(run.arguments[0] + " " + run.arguments[1]);
         CliRun result = RunCliWith(run.arguments);
         std::string printed = result.out + result.err;
-        if (run.arguments[0] == "render" && result.err.find(NO_CONTEXT) != std::string::npos)
+        bool drawsNothing = std::any_of(std::begin(NO_RENDERER), std::end(NO_RENDERER), [&](const char* said) {
+            return result.err.find(said) != std::string::npos;
+        });
+        if (run.arguments[0] == "render" && drawsNothing)
             continue;
         EXPECT_EQ(printed.find('\\'), std::string::npos) << printed;
         EXPECT_EQ(printed.find("Error"), std::string::npos) << printed;
