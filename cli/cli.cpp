@@ -54,6 +54,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
         platform::SetMessageSink([&err](const char* caption, const char* text) {
             err << caption << ": " << text << "\n";
         });
+        // Every command names each file a reader refuses with the reason.
+        platform::RefusalsHeldBack namedWithTheirReasons;
         std::string temp = platform::TempFolder();
         platform::CreateFolderTree(temp);
         FileSystem fileSystem;

@@ -113,7 +113,7 @@ Described DescribePackFile(CommandContext& context, const std::string& path, Pat
 // A .bsp whose header is no accepted map's is still a pack file; a .blm of such a map is unreadable.
 Described DescribeMapFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
 {
-    if ((kind != PathKind::PackFile && kind != PathKind::File) || !IsMapDescription(path))
+    if (!IsMapDescription(path, kind))
         return Described::NotMine;
     LoadError error;
     if (PrintMapDescription(context, path, error))

@@ -10,17 +10,25 @@
 
 namespace {
 
-constexpr std::string_view MAP_DESCRIPTION_EXTENSIONS[] = {".bsp", ".blm"};
+struct MapDescriptionRow {
+    std::string_view extension;
+    PathKind kind;
+};
+
+constexpr MapDescriptionRow MAP_DESCRIPTIONS[] = {
+    {".bsp", PathKind::PackFile},
+    {".blm", PathKind::File},
+};
 
 } // namespace
 
-bool IsMapDescription(const std::string& path)
+bool IsMapDescription(const std::string& path, PathKind kind)
 {
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || path.find_first_of("\\/", dot) != std::string::npos)
         return false;
-    for (std::string_view extension : MAP_DESCRIPTION_EXTENSIONS) {
-        if (platform::EqualsIgnoreCase(std::string_view(path).substr(dot), extension))
+    for (const MapDescriptionRow& row : MAP_DESCRIPTIONS) {
+        if (row.kind == kind && platform::EqualsIgnoreCase(std::string_view(path).substr(dot), row.extension))
             return true;
     }
     return false;

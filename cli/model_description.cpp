@@ -8,17 +8,9 @@
 #include "model/model_summary.h"
 #include "platform/real_path.h"
 
-#include <algorithm>
 #include <ostream>
 
 namespace {
-
-// Texture names are cleaned paths with '\'; people on this host read '/'.
-std::string HostSpelling(std::string path)
-{
-    std::replace(path.begin(), path.end(), '\\', platform::HOST_SEPARATOR);
-    return path;
-}
 
 void PrintMaterial(CommandContext& context, size_t number, const ModelMaterialSummary& material)
 {
@@ -30,13 +22,15 @@ void PrintMaterial(CommandContext& context, size_t number, const ModelMaterialSu
     else if (material.texture == 0)
         context.out << "the checker texture (the texture is missing)\n";
     else
-        context.out << "texture " << HostSpelling(material.textureName) << "\n";
+        context.out << "texture " << platform::HostSpelling(material.textureName) << "\n";
 }
 
 void PrintSummary(CommandContext& context, const ModelSummary& summary)
 {
-    context.out << "name: " << summary.name << "\nmeshes: " << summary.meshes << "\nvertices: " << summary.vertices
-                << "\ntriangles: " << summary.triangles << "\nmaterials: " << summary.materials.size() << "\n";
+    // A model's own name may be a path as its tools spell it ("sample\crate").
+    context.out << "name: " << platform::HostSpelling(summary.name) << "\nmeshes: " << summary.meshes
+                << "\nvertices: " << summary.vertices << "\ntriangles: " << summary.triangles
+                << "\nmaterials: " << summary.materials.size() << "\n";
     for (size_t i = 0; i < summary.materials.size(); ++i)
         PrintMaterial(context, i + 1, summary.materials[i]);
     if (!summary.hasSkeleton) {

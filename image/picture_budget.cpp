@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr char BUDGET_CAPTION[] = "Error";
 constexpr size_t BUDGET_MESSAGE_CAPACITY = 512;
 
 // The user sees "NAME: " and the reason.
@@ -15,7 +14,7 @@ void TellUser(const char* name, const LoadError& error)
 {
     char text[BUDGET_MESSAGE_CAPACITY];
     std::snprintf(text, sizeof text, "%s: %s", name != nullptr ? name : "", error.text.c_str());
-    platform::ShowMessage(BUDGET_CAPTION, text);
+    platform::ShowRefusal(text);
 }
 
 } // namespace

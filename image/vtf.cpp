@@ -43,7 +43,6 @@ constexpr uint32_t TTH_PAYLOAD_SIZES = 8;
 // Deflate never expands its input more than 1032 times, so a larger stated size is false.
 constexpr uint64_t TTZ_INFLATE_RATIO_LIMIT = 1032;
 
-constexpr char VTF_UNSUPPORTED_CAPTION[] = "Error";
 constexpr size_t VTF_MESSAGE_CAPACITY = 64;
 
 // Bits a pixel that the reader counts, and the smallest side a further mip level keeps.
@@ -110,7 +109,7 @@ void ShowUnsupportedFormat(uint32_t vtfFormat)
 {
     char text[VTF_MESSAGE_CAPACITY];
     std::snprintf(text, sizeof text, "VTF Texture Format '%d' Is Unsupported!", static_cast<int>(vtfFormat));
-    platform::ShowMessage(VTF_UNSUPPORTED_CAPTION, text);
+    platform::ShowRefusal(text);
 }
 
 // The TTH payload inflated from the companion; null when zlib does not report success or the

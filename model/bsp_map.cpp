@@ -68,8 +68,8 @@ constexpr char BSP_MAP_EXTENSION[] = ".bsp";
 constexpr char BSP_HEADER_EXTENSION[] = ".blm";
 constexpr char BSP_ENTITY_LUMP[] = "Entities.txt";
 constexpr char BSP_GAME_LUMP[] = "game.bin";
-constexpr char BSP_PAK_FILE[] = "\\packfile.zip";
-constexpr char BSP_GAME_VPK[] = "\\pack001.vpk";
+constexpr char BSP_PAK_FILE[] = "/packfile.zip";
+constexpr char BSP_GAME_VPK[] = "/pack001.vpk";
 
 struct GeometryLump {
     const char* file;
@@ -120,7 +120,7 @@ std::unique_ptr<uint8_t[]> ReadLumpFile(FileSystem* fileSystem, const std::strin
 {
     char path[PATH_CAPACITY];
     size = 0;
-    if (fileSystem == nullptr || !FormatPath(path, "%s\\%s", folder.c_str(), file))
+    if (fileSystem == nullptr || !FormatPath(path, "%s/%s", folder.c_str(), file))
         return nullptr;
     std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(path, &size);
     if (bytes && FrontMountPath(fileSystem) != folder) {
@@ -405,7 +405,7 @@ std::string MapHeaderPath(const std::string& mapPath)
     if (platform::EqualsIgnoreCase(extension, BSP_HEADER_EXTENSION))
         return separator == std::string::npos ? std::string() : mapPath;
     if (platform::EqualsIgnoreCase(extension, BSP_MAP_EXTENSION))
-        return mapPath + "\\" + file.substr(0, dot) + BSP_HEADER_EXTENSION;
+        return mapPath + "/" + file.substr(0, dot) + BSP_HEADER_EXTENSION;
     return {};
 }
 

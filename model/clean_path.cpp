@@ -12,7 +12,7 @@ void CleanPath(char (&path)[PATH_CAPACITY])
         char c = path[read];
         char next = at(read + 1);
         if (platform::IsSeparator(c)) {
-            path[write++] = '\\';
+            path[write++] = platform::HOST_SEPARATOR;
             read += platform::IsSeparator(next) ? 2 : 1;
         } else if (c == '.' && platform::IsSeparator(next)) {
             char after = at(read + 2);

@@ -17,7 +17,7 @@ std::unique_ptr<uint8_t[]> ReadLump(const std::string& mapFolder, const char* lu
     FileSystem* fileSystem = FileSystem::Instance();
     char path[PATH_CAPACITY];
     size = 0;
-    if (fileSystem == nullptr || !FormatPath(path, "%s\\%s", mapFolder.c_str(), lump))
+    if (fileSystem == nullptr || !FormatPath(path, "%s/%s", mapFolder.c_str(), lump))
         return nullptr;
     return fileSystem->ReadWholeFile(path, &size);
 }

@@ -8,6 +8,7 @@
 #include "model/nod_model.h"
 #include "model/x_reader.h"
 #include "vfs/file_system.h"
+#include "vfs/pack_failure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -144,7 +145,7 @@ int32_t LoadModelFile(const LoadContext& context, const char* name, LoadError& e
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(name, &size);
     if (!bytes) {
-        error.Refuse(LOAD_MISSING, "the file cannot be read");
+        error.Refuse(LOAD_MISSING, "%s", UnreadableReason(*context.fileSystem, name).c_str());
         return -1;
     }
     ModelKind kind = DetectModelKind(name, bytes.get(), size);

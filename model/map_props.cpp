@@ -163,7 +163,7 @@ int32_t LoadPlacedModel(const LoadContext& context, const char* modelRoot, const
         error.Refuse(LOAD_MISSING, "no game root to find the model under");
         return -1;
     }
-    if (!FormatPath(path, "%s\\%s", modelRoot, name)) {
+    if (!FormatPath(path, "%s/%s", modelRoot, name)) {
         error.Refuse(LOAD_MISSING, "the model's path is longer than %zu characters", PATH_CAPACITY - 1);
         return -1;
     }

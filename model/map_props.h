@@ -39,7 +39,7 @@ Vector3 MapPosition(float x, float y, float z);
 // in radians.
 Vector3 MapRotation(float pitch, float yaw, float roll);
 
-// The MDL model root\name, read through the context's FileSystem into its stores; -1, with the
+// The MDL model root/name, read through the context's FileSystem into its stores; -1, with the
 // reason, when the root is empty, the file is missing, the path does not fit or the model does
 // not load.
 int32_t LoadPlacedModel(const LoadContext& context, const char* modelRoot, const char* name, LoadError& error);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 // The two roots under which map materials and models are found: the map's pak lump
-// ("...\maps\m.bsp\packfile.zip") and the game's main VPK ("...\pack001.vpk"). The map loader
+// (".../maps/m.bsp/packfile.zip") and the game's main VPK (".../pack001.vpk"). The map loader
 // sets them for each map it loads; they keep their values until the next map and are empty
 // before the first. A VMT's "include" always searches them.
 struct MapRoots {

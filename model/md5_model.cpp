@@ -163,7 +163,7 @@ void FindAnimationFiles(FileSystem* fileSystem, const char* name, PtrArray<std::
     std::string folder(model.substr(0, separator == std::string_view::npos ? 0 : separator + 1));
     for (const char* subfolder : MD5_ANIMATION_FOLDERS) {
         char pattern[PATH_CAPACITY];
-        FormatPath(pattern, "%s%s\\*", folder.c_str(), subfolder);
+        FormatPath(pattern, "%s%s/*", folder.c_str(), subfolder);
         CleanPath(pattern);
         size_t length = std::strlen(pattern);
         if (length == 0 || pattern[length - 1] != '*')

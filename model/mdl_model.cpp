@@ -240,7 +240,7 @@ int32_t FindMaterial(const LoadContext& context, std::span<const uint8_t> file, 
             return 0;
         std::string folder = NameAt(file, ReadI32(&file[entry]));
         char path[PATH_CAPACITY];
-        if (!FormatPath(path, "%s\\materials\\%s%s.vmt", root.c_str(), folder.c_str(), texture.c_str()))
+        if (!FormatPath(path, "%s/materials/%s%s.vmt", root.c_str(), folder.c_str(), texture.c_str()))
             continue;
         CleanPath(path);
         uint32_t size = 0;

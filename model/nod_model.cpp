@@ -64,8 +64,8 @@ constexpr char NOD_LIT_SHADER[] = "ps20_LitGeneric";
 constexpr char NOD_FULL_BRIGHT_SHADER[] = "ps20_Tex0FullBright";
 
 constexpr const char* NOD_MATERIAL_FOLDERS[] = {
-    "3d\\Materials",      "Materials\\Prague",  "Materials\\Vienna",  ".",
-    "Materials\\London", "Materials\\New_York", "Materials\\General",
+    "3d/Materials",     "Materials/Prague",   "Materials/Vienna",  ".",
+    "Materials/London", "Materials/New_York", "Materials/General",
 };
 
 constexpr char NAM_DELIMITERS[] = " \t";
@@ -131,12 +131,12 @@ std::string NameKey(const char* name)
     return key;
 }
 
-// root '\' folder '\' name, or folder '\' name relative to the current folder without a root;
+// root '/' folder '/' name, or folder '/' name relative to the current folder without a root;
 // false when it does not fit a path buffer.
 bool FolderPath(char (&path)[PATH_CAPACITY], const std::string& root, const char* folder, const char* name)
 {
-    bool whole = root.empty() ? FormatPath(path, "%s\\%s", folder, name)
-                              : FormatPath(path, "%s\\%s\\%s", root.c_str(), folder, name);
+    bool whole = root.empty() ? FormatPath(path, "%s/%s", folder, name)
+                              : FormatPath(path, "%s/%s/%s", root.c_str(), folder, name);
     CleanPath(path);
     return whole;
 }
@@ -401,7 +401,7 @@ std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const N
         std::string root = FrontMountPath(context.fileSystem);
         char path[PATH_CAPACITY];
         bool whole = root.empty() ? FormatPath(path, "%s%s", material.name, NOD_TEXTURE_EXTENSION)
-                                  : FormatPath(path, "%s\\%s%s", root.c_str(), material.name, NOD_TEXTURE_EXTENSION);
+                                  : FormatPath(path, "%s/%s%s", root.c_str(), material.name, NOD_TEXTURE_EXTENSION);
         material.material = whole ? FindNodMaterial(context, path, error) : 0;
     }
     return materials;

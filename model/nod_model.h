@@ -58,7 +58,7 @@ int32_t LoadNodModel(const char* name, const uint8_t* bytes, uint32_t size);
 // front mount path.
 std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const NodFile& file, LoadError& error);
 std::vector<NodMaterial> CollectNodMaterials(const NodFile& file);
-// path: the front mount path, '\' and the material's name with ".tga". The material of the
+// path: the front mount path, '/' and the material's name with ".tga". The material of the
 // first folder that holds a NAM or a Targa file of that name; 0 when none does.
 int32_t FindNodMaterial(const LoadContext& context, const char* path, LoadError& error);
 int32_t FindNodMaterial(const char* path);

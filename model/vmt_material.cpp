@@ -15,7 +15,7 @@
 namespace {
 
 constexpr char VMT_PIXEL_SHADER[] = "ps20_LitGeneric";
-constexpr char VMT_WATER_TEXTURE[] = "water\\oilfieldwatera";
+constexpr char VMT_WATER_TEXTURE[] = "water/oilfieldwatera";
 constexpr char VMT_DELIMITERS[] = " \t";
 
 enum VmtShaderEffect : uint8_t {
@@ -204,12 +204,12 @@ int32_t ParseVmtAtDepth(const LoadContext& context, const uint8_t* bytes, uint32
     return material;
 }
 
-// Reads ROOT\materials\NAME.vmt; null when the root is empty or the file is missing.
+// Reads ROOT/materials/NAME.vmt; null when the root is empty or the file is missing.
 std::unique_ptr<uint8_t[]> ReadVmt(FileSystem* fileSystem, const char* root, const char* name, uint32_t& size)
 {
     char path[PATH_CAPACITY];
     if (fileSystem == nullptr || root == nullptr || root[0] == '\0' ||
-        !FormatPath(path, "%s\\materials\\%s.vmt", root, name))
+        !FormatPath(path, "%s/materials/%s.vmt", root, name))
         return nullptr;
     CleanPath(path);
     return fileSystem->ReadWholeFile(path, &size);
@@ -265,12 +265,12 @@ int32_t TextureHandle(const LoadContext& context, const char* path, LoadError& e
     return handle;
 }
 
-// The handle of ROOT\materials\NAME.tth; 0 when the root is empty or the texture cannot be loaded.
+// The handle of ROOT/materials/NAME.tth; 0 when the root is empty or the texture cannot be loaded.
 int32_t TextureUnder(const LoadContext& context, const char* textureName, const char* root, LoadError& error)
 {
     char path[PATH_CAPACITY];
     if (textureName == nullptr || root == nullptr || root[0] == '\0' ||
-        !FormatPath(path, "%s\\materials\\%s.tth", root, textureName)) {
+        !FormatPath(path, "%s/materials/%s.tth", root, textureName)) {
         error.Refuse(LOAD_MISSING, "no root to look for the texture %s under", textureName != nullptr ? textureName : "");
         return 0;
     }

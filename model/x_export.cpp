@@ -38,7 +38,7 @@ std::string ModelSourcePath(const std::string& path)
         return path;
     size_t separator = path.find_last_of("\\/");
     std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    return path + "\\" + name.substr(0, name.rfind('.')) + BSP_HEADER_EXTENSION;
+    return path + "/" + name.substr(0, name.rfind('.')) + BSP_HEADER_EXTENSION;
 }
 
 std::string StoredModelPath(const std::string& path)

@@ -27,7 +27,7 @@ int32_t LoadModelSource(const std::string& source);
 // Whether a name is a model or map that this build can load and write as .x.
 bool IsModelFileName(const std::string& name);
 
-// The file LoadModelFile reads for a path: a .bsp map's header member "MAP.bsp\MAP.blm",
+// The file LoadModelFile reads for a path: a .bsp map's header member "MAP.bsp/MAP.blm",
 // any other path itself.
 std::string ModelSourcePath(const std::string& path);
 

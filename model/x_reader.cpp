@@ -37,7 +37,6 @@ constexpr char X_MAGIC[] = "xof ";
 constexpr uint32_t X_MAGIC_SIZE = 4;
 constexpr uint32_t X_FORM_OFFSET = 8;
 constexpr uint32_t X_FORM_SIZE = 4;
-constexpr char X_REFUSAL_CAPTION[] = "Error";
 
 struct XFormRow {
     const char* form;
@@ -976,7 +975,7 @@ void ReportUnreadXForm(const char* name, const uint8_t* bytes, uint32_t size, Lo
         if (strncasecmp(header + X_FORM_OFFSET, row.form, X_FORM_SIZE) == 0) {
             char text[PATH_CAPACITY + 64];
             std::snprintf(text, sizeof text, "%s is %s: %s", name, row.what, X_ONLY_TEXT);
-            platform::ShowMessage(X_REFUSAL_CAPTION, text);
+            platform::ShowRefusal(text);
             error.Refuse(LOAD_UNSUPPORTED, "%s: %s", row.what, X_ONLY_TEXT);
             return;
         }

@@ -6,6 +6,7 @@
 #include "model/x_text.h"
 #include "platform/message_sink.h"
 #include "platform/real_file.h"
+#include "platform/real_path.h"
 #include "vfs/safe_path.h"
 
 #include <algorithm>
@@ -31,13 +32,13 @@ std::string ModelFileStem(const char* name)
     return stem.empty() ? X_UNNAMED_MODEL : stem;
 }
 
-// The name a scene record gives: the model's file below the scene's folder, with '\'.
+// The name a scene record gives: the model's file below the scene's folder, with '\' as scene
+// files spell it.
 std::string SceneRecordName(const char* modelName)
 {
-    char path[PATH_CAPACITY];
-    CopyBounded(path, PATH_CAPACITY - 1, (ModelFileStem(modelName) + X_EXTENSION).c_str());
-    CleanPath(path);
-    return path;
+    std::string name = ModelFileStem(modelName) + X_EXTENSION;
+    std::replace(name.begin(), name.end(), platform::HOST_SEPARATOR, '\\');
+    return name;
 }
 
 // The name of what an instance places: its model's, or for a model that did not load the

@@ -6,12 +6,20 @@
 namespace platform {
 namespace {
 
+constexpr char REFUSAL_CAPTION[] = "Error";
+
 MessageSink& CurrentSink()
 {
     static MessageSink sink = [](const char* caption, const char* text) {
         std::fprintf(stderr, "%s: %s\n", caption, text);
     };
     return sink;
+}
+
+bool& RefusalsHeld()
+{
+    static bool held = false;
+    return held;
 }
 
 } // namespace
@@ -27,11 +35,24 @@ void ShowMessage(const char* caption, const char* text)
         CurrentSink()(caption, text);
 }
 
+void ShowRefusal(const char* text)
+{
+    if (!RefusalsHeld())
+        ShowMessage(REFUSAL_CAPTION, text);
+}
+
 MessagesHeldBack::MessagesHeldBack() : previous(std::exchange(CurrentSink(), MessageSink())) {}
 
 MessagesHeldBack::~MessagesHeldBack()
 {
     CurrentSink() = std::move(previous);
+}
+
+RefusalsHeldBack::RefusalsHeldBack() : previous(std::exchange(RefusalsHeld(), true)) {}
+
+RefusalsHeldBack::~RefusalsHeldBack()
+{
+    RefusalsHeld() = previous;
 }
 
 } // namespace platform

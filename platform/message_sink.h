@@ -10,6 +10,9 @@ using MessageSink = std::function<void(const char* caption, const char* text)>;
 
 void SetMessageSink(MessageSink sink);
 void ShowMessage(const char* caption, const char* text);
+// A reader's refusal that its caller gets as a reason too (a binary .x file, a picture past the
+// budget), captioned "Error"; nothing while refusals are held back.
+void ShowRefusal(const char* text);
 
 // Keeps the messages to the user back while it lives, for work over many files that lists each
 // file's failure with its reason itself: a message box a file would stop it at every one. The
@@ -23,6 +26,20 @@ public:
 
 private:
     MessageSink previous;
+};
+
+// Keeps the readers' refusals back while it lives, for a program that names every refused file
+// with its reason itself (the command line): the message would be the same failure twice.
+// Other messages pass.
+class RefusalsHeldBack {
+public:
+    RefusalsHeldBack();
+    ~RefusalsHeldBack();
+    RefusalsHeldBack(const RefusalsHeldBack&) = delete;
+    RefusalsHeldBack& operator=(const RefusalsHeldBack&) = delete;
+
+private:
+    bool previous;
 };
 
 } // namespace platform

@@ -101,7 +101,7 @@ void Clipboard::AddFile(const std::string& name, const std::string& prefix)
 
 void Clipboard::AddListed(const std::string& name, const std::string& prefix, MemberRef member)
 {
-    clipboard.push_back(prefix.empty() ? name : prefix + "\\" + name);
+    clipboard.push_back(prefix.empty() ? name : prefix + "/" + name);
     members.resize(clipboard.size() - 1);
     members.push_back(std::move(member));
     if (!kindOfName)
@@ -123,7 +123,7 @@ std::string Clipboard::DamageOfName(size_t index) const
     ChunkSink letGo = [](const uint8_t*, size_t) { return true; };
     MemberRef member = MemberOf(index);
     StreamedFile streamed = member ? fileSystem.StreamMember(member, letGo)
-                                   : fileSystem.StreamFile(clipboardFolder + "\\" + clipboard[index], letGo);
+                                   : fileSystem.StreamFile(clipboardFolder + "/" + clipboard[index], letGo);
     return DamageOf(streamed);
 }
 
@@ -142,9 +142,9 @@ void Clipboard::CopyFolderTree(const std::string& folder)
     while (!work.empty()) {
         std::string relative = std::move(work.front());
         work.pop_front();
-        for (ListedItem& item : TakeListing(fileSystem, relative.empty() ? folder : folder + "\\" + relative)) {
+        for (ListedItem& item : TakeListing(fileSystem, relative.empty() ? folder : folder + "/" + relative)) {
             if (item.isFolder)
-                work.push_back(relative.empty() ? item.name : relative + "\\" + item.name);
+                work.push_back(relative.empty() ? item.name : relative + "/" + item.name);
             else
                 AddListed(item.name, relative, std::move(item.member));
         }
@@ -223,7 +223,7 @@ void Clipboard::PreparePaste(size_t index, PasteTarget& target, PackHandles& pac
     LazyOutput file(target, copy.output);
     ChunkSink sink = [&file](const uint8_t* bytes, size_t count) { return file.Write(bytes, count); };
     copy.streamed = byEntry ? fileSystem.StreamMember(members[index], sink)
-                            : fileSystem.StreamFile(clipboardFolder + "\\" + name, sink);
+                            : fileSystem.StreamFile(clipboardFolder + "/" + name, sink);
     if (copy.streamed.found)
         copy.closed = file.Open() && file.Close();
     copy.reason = file.Reason();

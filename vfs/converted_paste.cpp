@@ -50,7 +50,7 @@ bool ConvertOne(const Clipboard& clipboard, size_t index, const std::string& rel
         return false;
     }
     target.Output().TakeRefusal();
-    std::string source = clipboard.clipboardFolder + "\\" + name;
+    std::string source = clipboard.clipboardFolder + "/" + name;
     bool converted = conversion.convert(source, JoinOutputPath(target.Folder(), relative));
     // Readers take damaged bytes as they come: the output of a damaged source is no faithful
     // copy, and the damage is the first cause of a refusal.

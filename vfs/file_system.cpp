@@ -138,13 +138,13 @@ std::string FileSystem::SpelledName(const std::string& path)
     return std::string(separator == std::string_view::npos ? spelled : spelled.substr(separator + 1));
 }
 
-bool FileSystem::HasPackExtension(const std::string& path) const
+int FileSystem::DriverOfExtension(const std::string& path) const
 {
-    for (const auto& driver : drivers) {
-        if (driver && driver->HasOwnExtension(path))
-            return true;
+    for (size_t i = 0; i < DRIVER_COUNT; ++i) {
+        if (drivers[i] && drivers[i]->HasOwnExtension(path))
+            return static_cast<int>(i);
     }
-    return false;
+    return -1;
 }
 
 void FileSystem::Unmount(uint32_t index)

@@ -91,6 +91,14 @@ std::string FileOnTheWay(FileSystem& fileSystem, const std::string& path)
     return {};
 }
 
+std::string UnreadableReason(FileSystem& fileSystem, const std::string& path)
+{
+    std::string way = FileOnTheWay(fileSystem, path);
+    std::string failure = way.empty() ? std::string()
+                                      : ListPackFile(fileSystem, way, fileSystem.DriverOfExtension(way)).failure;
+    return failure.empty() ? UNREADABLE_REASON : failure;
+}
+
 std::string PackFailureText(const std::string& name, const std::string& type, const std::string& reason)
 {
     return name + " could not be opened as " + type + ": " + reason + ".";

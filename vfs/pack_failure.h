@@ -20,5 +20,10 @@ PackFileOutcome ListPackFile(FileSystem& fileSystem, const std::string& path, in
 // Empty when the path goes through no file.
 std::string FileOnTheWay(FileSystem& fileSystem, const std::string& path);
 
+// Why a file or member cannot be read. For a path through a file that did not open as a pack
+// file, that is why the driver of the file's extension refuses it (a map of another engine
+// under ".bsp" is no Source map); otherwise "the file cannot be read".
+std::string UnreadableReason(FileSystem& fileSystem, const std::string& path);
+
 // "NAME could not be opened as TYPE: REASON."
 std::string PackFailureText(const std::string& name, const std::string& type, const std::string& reason);

@@ -129,7 +129,7 @@ TEST_F(ClipboardTest, PasteIsGreyedWithoutAClipboardAndInsidePackFiles)
     EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
 
     commands->CopyFolderTree(Item(data / "game/data.vpk/materials"));
-    EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"walls\\brick.tga", "walls\\notes.txt"}));
+    EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"walls/brick.tga", "walls/notes.txt"}));
     commands->PrepareTreeMenu(data / "out");
     EXPECT_TRUE(commands->pasteAction->isEnabled());
     EXPECT_TRUE(commands->pasteAsTargaAction->isEnabled());

@@ -145,7 +145,7 @@ TEST_F(ModelsCliTest, InfoTellsWhatAModelHolds)
     EXPECT_EQ(run.status, 0) << run.err;
     std::string textures = Game("pack001.vpk/materials/models/sample/");
     EXPECT_EQ(run.out, "path: " + Game(SAMPLE_MODEL) +
-                           "\ndescription: Bloodlines Model\ntype: model\nformat: Bloodlines MDL\nname: sample\\crate\n"
+                           "\ndescription: Bloodlines Model\ntype: model\nformat: Bloodlines MDL\nname: sample/crate\n"
                            "meshes: 1\nvertices: 24\ntriangles: 12\nmaterials: 3\n"
                            "material 1: texture " + textures + "crate_wood.tth\n"
                            "material 2: texture " + textures + "crate_metal.tth\n"

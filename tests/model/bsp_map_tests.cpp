@@ -249,8 +249,8 @@ TEST_F(MapMaterialTest, MaterialsComeFromThePakLumpBeforeTheGameVpk)
     EXPECT_EQ(subsets[2].material, 0);
 
     std::string map = folder / "game/Maps/room.bsp";
-    EXPECT_EQ(std::string(CurrentMapRoots().mapPakRoot), map + "\\packfile.zip");
-    EXPECT_EQ(std::string(CurrentMapRoots().gameVpkRoot), folder / "game\\pack001.vpk");
+    EXPECT_EQ(std::string(CurrentMapRoots().mapPakRoot), map + "/packfile.zip");
+    EXPECT_EQ(std::string(CurrentMapRoots().gameVpkRoot), folder / "game/pack001.vpk");
 }
 
 TEST_F(MapMaterialTest, TexturesOfThePaksMaterialsComeFromThePakBeforeTheGameVpk)
@@ -279,10 +279,8 @@ TEST_F(MapMaterialTest, TexturesOfThePaksMaterialsComeFromThePakBeforeTheGameVpk
     ASSERT_EQ(meshes.size(), 1u);
     std::span<const Subset> subsets = meshes[0]->Subsets();
     ASSERT_EQ(subsets.size(), 5u);
-    std::string pakRoot = std::string(CurrentMapRoots().mapPakRoot) + "\\materials\\walls\\";
-    std::string vpkRoot = std::string(CurrentMapRoots().gameVpkRoot) + "\\materials\\walls\\";
-    std::replace(pakRoot.begin(), pakRoot.end(), '/', '\\');
-    std::replace(vpkRoot.begin(), vpkRoot.end(), '/', '\\');
+    std::string pakRoot = std::string(CurrentMapRoots().mapPakRoot) + "/materials/walls/";
+    std::string vpkRoot = std::string(CurrentMapRoots().gameVpkRoot) + "/materials/walls/";
     const std::string expected[] = {pakRoot + "pak_only.tth", pakRoot + "both.tth", vpkRoot + "vpk_only.tth",
                                     vpkRoot + "both.tth", ""};
     for (size_t s = 0; s < subsets.size(); ++s)

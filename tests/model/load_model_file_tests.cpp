@@ -92,12 +92,12 @@ TEST(CleanPath, SeparatorsAndDotComponentsAreNormalised)
         const char* cleaned;
     };
     const Case cases[] = {
-        {"a//b/./c", "a\\b\\c"},
+        {"a//b/./c", "a/b/c"},
         {"dir\\.", "dir"},
-        {"C:/game/pack001.vpk\\materials\\models/crate.vmt", "C:\\game\\pack001.vpk\\materials\\models\\crate.vmt"},
-        {"root\\materials\\models\\props/\\crate.vmt", "root\\materials\\models\\props\\crate.vmt"},
+        {"C:/game/pack001.vpk\\materials\\models/crate.vmt", "C:/game/pack001.vpk/materials/models/crate.vmt"},
+        {"root\\materials\\models\\props/\\crate.vmt", "root/materials/models/props/crate.vmt"},
         {"./a", "a"},
-        {"a/./", "a\\"},
+        {"a/./", "a/"},
         {"plain", "plain"},
         {"", ""},
         {".", ""},
@@ -114,7 +114,7 @@ TEST(CleanPath, ReadsNoFurtherThanItsBuffer)
     buffer[11] = '/';
     CleanPath(buffer);
     EXPECT_EQ(std::strlen(buffer), PATH_CAPACITY - 2) << "one doubled separator is dropped";
-    EXPECT_EQ(buffer[10], '\\');
+    EXPECT_EQ(buffer[10], '/');
 }
 
 TEST_F(ModelTest, LoadModelFileFailsForWhatItCannotLoad)

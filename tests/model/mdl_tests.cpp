@@ -233,8 +233,8 @@ TEST_F(MdlTest, MaterialsComeFromTheFirstTextureFolderWithAVmt)
     const Image* image = Stores().textures.Find(handle);
     ASSERT_NE(image, nullptr);
     std::string name = image->name;
-    EXPECT_EQ(name.find("\\\\"), std::string::npos) << name;
-    EXPECT_NE(name.find("\\materials\\models\\second\\skin.tth"), std::string::npos) << name;
+    EXPECT_EQ(name.find_first_of("\\"), std::string::npos) << name;
+    EXPECT_NE(name.find("/materials/models/second/skin.tth"), std::string::npos) << name;
 }
 
 TEST_F(MdlTest, AModelOutsidePackFilesFindsNoMaterial)

@@ -350,10 +350,10 @@ TEST_F(NodTest, TheFirstFolderWithANamOrATargaEndsTheSearch)
     CurrentFolderScope current(folder / "game");
 
     int32_t cape = FindNodMaterial("cape.tga");
-    EXPECT_NE(TextureName(cape).find("general\\cape_fur"), std::string::npos) << TextureName(cape);
+    EXPECT_NE(TextureName(cape).find("general/cape_fur"), std::string::npos) << TextureName(cape);
     EXPECT_NE(Stores().materials.Get(cape)->flags & MAT_TWO_SIDED, 0);
     int32_t belt = FindNodMaterial("belt.tga");
-    EXPECT_NE(TextureName(belt).find("3d\\materials\\belt"), std::string::npos) << TextureName(belt);
+    EXPECT_NE(TextureName(belt).find("3d/materials/belt"), std::string::npos) << TextureName(belt);
     EXPECT_EQ(FindNodMaterial("hood.tga"), 0);
 
     const RenderMesh* mesh = MeshOf(Load(folder / "game/models/cape.nod"));
@@ -407,7 +407,7 @@ TEST_F(NodTest, TheSampleStatueFindsItsMaterialsOnDiskAndInThePack)
     const RenderMesh* mesh = MeshOf(Load(game + "/redemption/Resources.nob/3d/Models/statue.nod"));
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(mesh->Subsets().size(), 3u);
-    EXPECT_NE(TextureName(mesh->Subsets()[0].material).find("resources.nob\\3d\\materials\\stone_plinth"),
+    EXPECT_NE(TextureName(mesh->Subsets()[0].material).find("resources.nob/3d/materials/stone_plinth"),
               std::string::npos);
     EXPECT_EQ(mesh->Subsets()[1].material, 0);
     EXPECT_NE(TextureName(mesh->Subsets()[2].material).find("gem_glow"), std::string::npos);

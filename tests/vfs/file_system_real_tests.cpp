@@ -88,7 +88,7 @@ TEST(FileSystemRealFiles, PasteRecreatesFoldersAndStaysInsideTheTarget)
 
     Clipboard clipboard(fileSystem);
     clipboard.CopyFolderTree(folder / "game");
-    EXPECT_EQ(clipboard.clipboard, (std::vector<std::string>{"a.txt", "deep\\er\\b.txt"}));
+    EXPECT_EQ(clipboard.clipboard, (std::vector<std::string>{"a.txt", "deep/er/b.txt"}));
     PasteResult result = clipboard.Paste(folder / "out", nullptr);
     EXPECT_EQ(result.copied, 2u);
     EXPECT_EQ(result.failed, 0u);
