@@ -596,8 +596,8 @@ TEST(ZipDriver, SymbolicLinksAreReadAsFilesHoldingTheirTarget)
     EXPECT_EQ(pasted.result.failed, 0u);
     EXPECT_EQ(pasted.notes,
               (std::vector<std::string>{
-                  "Links\\Deflated: stored as a symbolic link to textures/stone/wall.vtf; written as a file",
-                  "Links\\Up: stored as a symbolic link to ../target; written as a file",
+                  "Links/Deflated: stored as a symbolic link to textures/stone/wall.vtf; written as a file",
+                  "Links/Up: stored as a symbolic link to ../target; written as a file",
               }));
     EXPECT_FALSE(std::filesystem::is_symlink(out + "/Links/Up"));
     EXPECT_EQ(ReadBytes(out + "/Links/Up"), Bytes("../target"));
@@ -711,7 +711,7 @@ TEST(ZipDriver, MembersWhoseDataOverlapsAnEarlierMembersAreRefused)
     EXPECT_EQ(pasted.result.copied, 2u);
     EXPECT_EQ(pasted.result.failed, 2u);
     EXPECT_EQ(pasted.notes, (std::vector<std::string>{
-                                "Data\\B.bin: its data overlaps Data/A.bin: refused (failed)",
-                                "Data\\D.bin: its data overlaps Data/A.bin: refused (failed)",
+                                "Data/B.bin: its data overlaps Data/A.bin: refused (failed)",
+                                "Data/D.bin: its data overlaps Data/A.bin: refused (failed)",
                             }));
 }
