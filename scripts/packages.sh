@@ -2,9 +2,35 @@
 VAULTPEEK_PACKAGES="cmake ninja-build pkg-config g++ qt6-base-dev libqt6opengl6-dev libepoxy-dev
 libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpugixml-dev libfreetype-dev libfontconfig-dev
 fonts-dejavu-core zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev xvfb xauth
-imagemagick python3 python3-pil
+imagemagick python3 python3-pil unzip
 gdk-pixbuf-tests assimp-testmodels golang-1.19-src
 libtinygltf-dev assimp-utils nodejs npm"
+
+# Game data that other tools wrote, unpacked (not installed) for the tests that compare with them.
+VAULTPEEK_REAL_DATA_PACKAGES="openarena-081-maps openarena-081-players"
+VAULTPEEK_REAL_DATA="build/real-data"
+
+# Unpacks each package of real game data into a folder of its own below VAULTPEEK_REAL_DATA,
+# once; apt-get download needs no root, only the package lists.
+unpack_real_data() {
+    local package
+    for package in $VAULTPEEK_REAL_DATA_PACKAGES; do
+        local folder="$VAULTPEEK_REAL_DATA/$package"
+        [ -e "$folder/.unpacked" ] && continue
+        local download
+        download=$(mktemp -d)
+        chmod 755 "$download"
+        if ! (cd "$download" && apt-get download -q "$package"); then
+            [ "$(id -u)" -eq 0 ] && apt-get update -q
+            (cd "$download" && apt-get download -q "$package")
+        fi
+        rm -rf "$folder"
+        mkdir -p "$folder"
+        dpkg-deb -x "$download"/*.deb "$folder"
+        rm -rf "$download"
+        touch "$folder/.unpacked"
+    done
+}
 
 # Installs what is missing when run as root; otherwise prints the apt-get line and stops.
 install_packages() {

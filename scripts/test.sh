@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 install_packages
+unpack_real_data
 
 status=0
 for preset in release debug; do
