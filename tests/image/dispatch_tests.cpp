@@ -287,6 +287,20 @@ TEST_F(DispatchTest, ExportWritesEveryReadableTypeAsTarga)
     }
 }
 
+TEST_F(DispatchTest, ExportKeepsTheTransparentTexelsOfDxt1)
+{
+    // End points blue < red: the three-colour rule, texel 3 of each row transparent black.
+    DdsFixture fixture;
+    fixture.pixels = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};
+    std::string source = folder.Write("leaves.dds", WriteDds(fixture));
+    ASSERT_TRUE(ExportImageAsTarga(source, folder / "leaves.tga"));
+    std::vector<uint8_t> written = ReadBytes(folder / "leaves.tga");
+    ASSERT_EQ(written.size(), 18u + 64);
+    const std::vector<uint8_t> row = {255, 0, 0, 255, 0, 0, 255, 255, 127, 0, 127, 255, 0, 0, 0, 0};
+    for (size_t at = 18; at < written.size(); at += row.size())
+        EXPECT_EQ(std::vector<uint8_t>(written.begin() + at, written.begin() + at + row.size()), row) << at;
+}
+
 TEST_F(DispatchTest, PicturesWithoutAlphaExportAsOpaqueTargaFiles)
 {
     JpegFixture colour;

@@ -150,14 +150,14 @@ TEST_F(PictureBudgetTest, EveryReaderRefusesPicturesOverTheBudgetWithAMessage)
     std::vector<uint8_t> dds = WriteDds(DdsFixture{});
     PutU32(dds, 12, BUDGET_SIDE);
     PutU32(dds, 16, OVER_SIDE);
-    dds.resize(128 + size_t{OVER_SIDE} * BUDGET_SIDE / 2);
+    dds.resize(128 + BlockLevelBytes(PF_DXT1, OVER_SIDE, BUDGET_SIDE));
 
     G3ImageFixture g3Fixture;
     g3Fixture.largestLevel.resize(8);
     std::vector<uint8_t> g3 = WriteG3Image(g3Fixture);
     PutU32(g3, 47, OVER_SIDE);
     PutU32(g3, 51, BUDGET_SIDE);
-    g3.resize(75 + 9 + size_t{OVER_SIDE} * BUDGET_SIDE / 2);
+    g3.resize(75 + 9 + BlockLevelBytes(PF_DXT1, OVER_SIDE, BUDGET_SIDE));
 
     VtfFixture vtfFixture;
     vtfFixture.format = VTF_FIXTURE_DXT1;
