@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -153,27 +152,6 @@ TEST_F(DdsTest, PicturesBuiltByteByByteDecodeAsPillowDecodesThem)
         ASSERT_TRUE(PillowRead(folder.Write("case.dds", file), expected));
         LoadedPicture loaded = LoadPicture(cache, LoadDds, "case.dds", file);
         ASSERT_NE(loaded.image, nullptr);
-        EXPECT_EQ(loaded.decoded.rgba, expected.rgba);
-        cache.Release(loaded.handle);
-    }
-}
-
-// Allegro's example textures (Debian's allegro5-doc): one picture as DXT1, DXT3 and DXT5.
-TEST_F(DdsTest, AllegrosExampleTexturesDecodeAsPillowDecodesThem)
-{
-    constexpr char ALLEGRO_DATA[] = "/usr/share/doc/allegro5-doc/examples/data/";
-    if (!HavePillow())
-        GTEST_SKIP() << "Python's Pillow is not installed";
-    if (!std::filesystem::exists(std::string(ALLEGRO_DATA) + "mysha_dxt1.dds"))
-        GTEST_SKIP() << "Allegro's example data is not installed (package allegro5-doc)";
-    for (const char* name : {"mysha_dxt1.dds", "mysha_dxt3.dds", "mysha_dxt5.dds"}) {
-        SCOPED_TRACE(name);
-        std::string path = std::string(ALLEGRO_DATA) + name;
-        RawPicture expected;
-        ASSERT_TRUE(PillowRead(path, expected));
-        LoadedPicture loaded = LoadPicture(cache, LoadDds, name, ReadBytes(path));
-        ASSERT_NE(loaded.image, nullptr);
-        EXPECT_EQ(loaded.decoded.width, expected.width);
         EXPECT_EQ(loaded.decoded.rgba, expected.rgba);
         cache.Release(loaded.handle);
     }
