@@ -183,7 +183,8 @@ bool ReadPngHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, L
     PngSource source{bytes, size, 0};
     if (!StartDecoding(bytes, size, decoder, source, error))
         return false;
-    header = {PF_ARGB8888, png_get_image_width(decoder.png, decoder.info), png_get_image_height(decoder.png, decoder.info)};
+    header = {PF_ARGB8888, png_get_image_width(decoder.png, decoder.info),
+              png_get_image_height(decoder.png, decoder.info)};
     return true;
 }
 

@@ -167,8 +167,10 @@ TEST(DecodeToArgb, BlocksAtTheEdgesGiveTheTexelsInsideThePicture)
         uint32_t columns = (c.width + 3) / 4;
         std::vector<uint8_t> bytes;
         for (uint32_t row = 0; row < (c.height + 3) / 4; ++row) {
-            for (uint32_t column = 0; column < columns; ++column)
-                bytes.insert(bytes.end(), blocks.begin() + (row * 2 + column) * 8, blocks.begin() + (row * 2 + column + 1) * 8);
+            for (uint32_t column = 0; column < columns; ++column) {
+                auto block = blocks.begin() + (row * 2 + column) * 8;
+                bytes.insert(bytes.end(), block, block + 8);
+            }
         }
         Image image = MakeImage(PF_DXT1, c.width, c.height, bytes);
         EXPECT_EQ(image.storage, c.memory ? STORAGE_MEMORY : STORAGE_TEXTURE);
