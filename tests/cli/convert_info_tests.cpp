@@ -1,7 +1,6 @@
 #include "tests/cli/cli_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/bmp_writer.h"
-#include "tools/fixtures/byte_writer.h"
 #include "tools/fixtures/dds_writer.h"
 #include "tools/fixtures/jpeg_writer.h"
 #include "tools/fixtures/png_writer.h"
@@ -65,29 +64,6 @@ std::vector<uint8_t> ClaimedPng(uint32_t side)
     std::vector<uint8_t> png = WritePng(fixture);
     png.resize(png.size() + 1024 * 1024);
     return png;
-}
-
-// A JPEG whose frame header claims side x side pixels, with comments long enough that the
-// file could hold so many.
-std::vector<uint8_t> ClaimedJpeg(uint16_t side)
-{
-    std::vector<uint8_t> jpeg = WriteJpeg(JpegFixture{});
-    for (size_t at = 2; at + 8 < jpeg.size(); ++at) {
-        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0) {
-            jpeg[at + 5] = jpeg[at + 7] = static_cast<uint8_t>(side >> 8);
-            jpeg[at + 6] = jpeg[at + 8] = static_cast<uint8_t>(side);
-            break;
-        }
-    }
-    ByteWriter comments;
-    for (int i = 0; i < 2; ++i) {
-        comments.U8(0xFF);
-        comments.U8(0xFE);
-        comments.U16BigEndian(60000);
-        comments.Zeros(60000 - 2);
-    }
-    jpeg.insert(jpeg.begin() + 2, comments.bytes.begin(), comments.bytes.end());
-    return jpeg;
 }
 
 } // namespace
@@ -168,7 +144,7 @@ TEST(Info, PicturesAreDescribedFromTheirHeadersAlone)
     };
     const Case cases[] = {
         {"huge.png", ClaimedPng(16384), 0, "type: PNG image\npixel format: PF_ARGB8888\nwidth: 16384\nheight: 16384\n"},
-        {"huge.jpg", ClaimedJpeg(16384), 0,
+        {"huge.jpg", WriteJpegClaimingSide(JpegFixture{}, 16384, 2), 0,
          "type: JPEG image\npixel format: PF_XRGB8888\nwidth: 16384\nheight: 16384\n"},
         {"over.png", ClaimedPng(16385), 1,
          "type: PNG image\nwidth: 16385\nheight: 16385\nstate: the picture cannot be decoded\n"

@@ -14,14 +14,19 @@ namespace {
 
 constexpr uint32_t DDS_PIXELS_OFFSET = 128;
 
-DdsFixture FourCcFixture(const char* fourCc, uint32_t width, uint32_t height, size_t pixelBytes)
+DdsFixture BlockFixture(const char* fourCc, uint32_t width, uint32_t height, std::vector<uint8_t> blocks)
 {
     DdsFixture fixture;
     fixture.width = width;
     fixture.height = height;
     fixture.fourCc = fourCc;
-    fixture.pixels = Pattern(pixelBytes);
+    fixture.pixels = std::move(blocks);
     return fixture;
+}
+
+DdsFixture FourCcFixture(const char* fourCc, uint32_t width, uint32_t height, size_t pixelBytes)
+{
+    return BlockFixture(fourCc, width, height, Pattern(pixelBytes));
 }
 
 // A DXT colour block: two 5:6:5 end points and one index byte a row, texel x in bits 2x..2x+1.
@@ -35,16 +40,6 @@ std::vector<uint8_t> Joined(std::vector<uint8_t> first, const std::vector<uint8_
 {
     first.insert(first.end(), second.begin(), second.end());
     return first;
-}
-
-DdsFixture BlockFixture(const char* fourCc, uint32_t width, uint32_t height, std::vector<uint8_t> blocks)
-{
-    DdsFixture fixture;
-    fixture.width = width;
-    fixture.height = height;
-    fixture.fourCc = fourCc;
-    fixture.pixels = std::move(blocks);
-    return fixture;
 }
 
 constexpr uint16_t BLUE_565 = 0x001F;

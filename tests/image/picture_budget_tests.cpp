@@ -10,7 +10,6 @@
 #include "platform/message_sink.h"
 #include "tests/image/cache_test_support.h"
 #include "tools/fixtures/bmp_writer.h"
-#include "tools/fixtures/byte_writer.h"
 #include "tools/fixtures/dds_writer.h"
 #include "tools/fixtures/g3_image_writer.h"
 #include "tools/fixtures/jpeg_writer.h"
@@ -177,25 +176,9 @@ TEST_F(PictureBudgetTest, EveryReaderRefusesPicturesOverTheBudgetWithAMessage)
 
     std::vector<uint8_t> tga = FlatTga(OVER_SIDE, BUDGET_SIDE);
 
-    // 30 000 x 30 000 pixels in the header, and a comment long enough that the file could
+    // 30 000 x 30 000 pixels in the header, and comments long enough that the file could
     // hold so many.
-    JpegFixture jpegFixture;
-    std::vector<uint8_t> jpeg = WriteJpeg(jpegFixture);
-    for (size_t at = 2; at + 8 < jpeg.size(); ++at) {
-        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0) {
-            jpeg[at + 5] = jpeg[at + 7] = 0x75;
-            jpeg[at + 6] = jpeg[at + 8] = 0x30;
-            break;
-        }
-    }
-    ByteWriter comments;
-    for (int i = 0; i < 4; ++i) {
-        comments.U8(0xFF);
-        comments.U8(0xFE);
-        comments.U16BigEndian(60000);
-        comments.Zeros(60000 - 2);
-    }
-    jpeg.insert(jpeg.begin() + 2, comments.bytes.begin(), comments.bytes.end());
+    std::vector<uint8_t> jpeg = WriteJpegClaimingSide(JpegFixture{}, 30000, 4);
 
     struct Case {
         const char* name;
