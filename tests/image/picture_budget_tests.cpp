@@ -163,7 +163,7 @@ TEST_F(PictureBudgetTest, EveryReaderRefusesPicturesOverTheBudgetWithAMessage)
     vtfFixture.width = static_cast<uint16_t>(OVER_SIDE);
     vtfFixture.height = static_cast<uint16_t>(BUDGET_SIDE);
     std::vector<uint8_t> vtf = WriteVtf(vtfFixture);
-    vtf.resize(vtf.size() + size_t{OVER_SIDE} * BUDGET_SIDE / 2);
+    vtf.resize(vtf.size() + BlockLevelBytes(PF_DXT1, OVER_SIDE, BUDGET_SIDE));
 
     BmpFixture bmpFixture;
     bmpFixture.bitsPerPixel = 4;
