@@ -305,4 +305,8 @@ TEST_F(DdsTest, DamagedFilesAreRefusedOrReadWithinTheirBytes)
 {
     ExpectMutationsAreSafe(cache, LoadDds, WriteDds(FourCcFixture("DXT1", 8, 8, 32)), 3000, 1);
     ExpectMutationsAreSafe(cache, LoadDds, WriteDds(UncompressedDdsFixture(4, 4, 24, Pattern(48))), 3000, 2);
+    DdsFixture masked = MaskedDdsFixture(3, 5, DDS_FIXTURE_RGB | DDS_FIXTURE_ALPHA_PIXELS, 16,
+                                         {0x7C00, 0x03E0, 0x001F, 0x8000}, Pattern(30));
+    ExpectMutationsAreSafe(cache, LoadDds, WriteDds(masked), 3000, 3);
+    ExpectMutationsAreSafe(cache, LoadDds, WriteDds(FourCcFixture("DXT5", 6, 2, 32)), 3000, 4);
 }
