@@ -67,7 +67,7 @@ void PrintImageLines(CommandContext& context, const ImageDescription& descriptio
     context.out << "type: " << ImageTypeName(description.type) << " image\n";
     if (description.decoded)
         context.out << "pixel format: " << PixelFormatName(description.format) << "\n";
-    if (description.decoded || description.hasMipLevels)
+    if (description.sized)
         context.out << "width: " << description.width << "\nheight: " << description.height << "\n";
     if (description.hasMipLevels)
         context.out << "mip levels: " << description.mipCount << "\nframes: " << description.frames << "\n";
@@ -75,7 +75,8 @@ void PrintImageLines(CommandContext& context, const ImageDescription& descriptio
         context.out << "state: the picture cannot be decoded\n";
 }
 
-// Pictures are decoded into an Image of their own: no texture cache and no device take part.
+// Pictures are described from their headers where their readers can, otherwise decoded into
+// an Image of their own: no texture cache and no device take part.
 Described DescribeImageFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
 {
     if (kind != PathKind::File || !HasImageExtension(path) || !file.Load())

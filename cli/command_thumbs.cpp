@@ -189,16 +189,25 @@ int BuildCaches(CommandContext& context, const ThumbsRequest& request, const std
     return build->failedFiles.empty() && build->failedFolders.empty() ? EXIT_OK : EXIT_FAILED;
 }
 
+// The sheet shows the folder as it is: a cache that does not hold exactly its images and
+// models is built again first.
 int WriteSheet(CommandContext& context, const ThumbsRequest& request, const std::string& folder)
 {
+    const FileTypeTable& fileTypes = LoadedFileTypes();
+    auto sourceOf = [&fileTypes](const std::string& name) { return SourceOfName(fileTypes, name); };
     std::optional<ThumbnailCache> cache = LoadThumbnailCache(folder);
-    if (!cache) {
+    bool complete = true;
+    if (!cache || !ThumbnailCacheIsCurrent(context.fileSystem, folder, sourceOf, *cache)) {
         std::optional<ThumbnailBuild> build = DrawCaches(context, {folder});
         if (!build)
             return EXIT_FAILED;
         if (build->cancelled)
             return EXIT_INTERRUPTED;
-        cache = LoadThumbnailCache(folder);
+        if (!build->failedFolders.empty())
+            return EXIT_FAILED;
+        // A folder without images and models keeps its old cache, which shows nothing of it.
+        cache = build->progressShown ? LoadThumbnailCache(folder) : std::nullopt;
+        complete = build->failedFiles.empty();
     }
     ThumbnailSheet sheet;
     if (!cache || !ComposeThumbnailSheet(*cache, sheet)) {
@@ -210,7 +219,7 @@ int WriteSheet(CommandContext& context, const ThumbsRequest& request, const std:
         return EXIT_FAILED;
     }
     context.out << cache->records.size() << " thumbnails on " << request.sheet << "\n";
-    return EXIT_OK;
+    return complete ? EXIT_OK : EXIT_FAILED;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr uint8_t ARGB_OPAQUE = 255;
+constexpr uint16_t ARGB1555_ALPHA = 0x8000;
 
 // A 16-bit float: a sign bit, 5 exponent bits and 10 mantissa bits.
 constexpr uint32_t HALF_SIGN = 0x8000;
@@ -51,7 +52,7 @@ void ConvertArgb1555(const uint8_t* source, uint32_t count, uint8_t* destination
     for (uint32_t i = 0; i < count; ++i, source += 2, destination += 4) {
         uint32_t pixel = ReadU16(source);
         Put(destination, Widen5((pixel >> 10) & 31), Widen5((pixel >> 5) & 31), Widen5(pixel & 31),
-            (pixel & 0x8000) != 0 ? 255 : 0);
+            (pixel & ARGB1555_ALPHA) != 0 ? 255 : 0);
     }
 }
 
@@ -138,9 +139,10 @@ void ConvertL8ToArgb(const uint8_t* source, uint32_t count, uint8_t* destination
         Put(destination, source[0], source[0], source[0], ARGB_OPAQUE);
 }
 
-uint16_t Rgb565FromArgb1555(uint16_t pixel)
+void CopyOpaque1555(const uint8_t* source, uint32_t count, uint8_t* destination)
 {
-    return static_cast<uint16_t>((pixel & 0x001F) | (pixel & 0x7FE0) << 1 | ((pixel >> 9) & 1) << 5);
+    for (uint32_t i = 0; i < count; ++i)
+        WriteU16(destination + 2 * i, static_cast<uint16_t>(ReadU16(source + 2 * i) | ARGB1555_ALPHA));
 }
 
 uint8_t HalfToChannel(uint16_t half)

@@ -21,6 +21,6 @@ uint8_t HalfToChannel(uint16_t half);
 // One luminance byte a pixel as opaque grey A8R8G8B8 pixels: the converter of PF_L8, also for
 // readers that turn grey files into PF_ARGB8888.
 void ConvertL8ToArgb(const uint8_t* source, uint32_t count, uint8_t* destination);
-// A 1-5-5-5 pixel as 5-6-5: green and red move up a bit, the new low green bit repeats the top
-// one, and alpha is dropped.
-uint16_t Rgb565FromArgb1555(uint16_t pixel);
+// 1-5-5-5 pixels of files whose top bit is no alpha (16-bit Targa and BMP) as opaque
+// PF_ARGB1555 pixels, which keep each 5-bit channel as it is.
+void CopyOpaque1555(const uint8_t* source, uint32_t count, uint8_t* destination);

@@ -2,9 +2,9 @@
 
 #include "foundation/little_endian.h"
 #include "image/argb_conversion.h"
+#include "image/channel_mask.h"
 #include "image/picture_fill.h"
 
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -30,12 +30,6 @@ constexpr uint32_t BMP_COMPRESSION_MASKS = 3;
 
 // Bitmaps have no alpha unless an alpha mask gives them one.
 constexpr uint8_t BMP_OPAQUE = 255;
-
-struct ChannelMask {
-    uint32_t mask = 0;
-    uint32_t shift = 0;
-    uint32_t width = 0;
-};
 
 // What a row converter needs besides the row: the palette or the colour masks.
 struct BmpLayout {
@@ -76,8 +70,7 @@ void ConvertPalette8(const BmpLayout& layout, const uint8_t* stored, uint8_t* ou
 
 void Convert1555(const BmpLayout&, const uint8_t* stored, uint8_t* out, uint32_t width)
 {
-    for (uint32_t x = 0; x < width; ++x)
-        WriteU16(out + x * 2, Rgb565FromArgb1555(ReadU16(stored + x * 2)));
+    CopyOpaque1555(stored, width, out);
 }
 
 void Copy24(const BmpLayout&, const uint8_t* stored, uint8_t* out, uint32_t width)
@@ -94,18 +87,6 @@ void Copy32(const BmpLayout&, const uint8_t* stored, uint8_t* out, uint32_t widt
     }
 }
 
-// A channel of n bits widened (or narrowed) to t bits by repeating its top bits.
-uint32_t WidenChannel(uint32_t pixel, const ChannelMask& channel, uint32_t target)
-{
-    if (channel.width == 0)
-        return 0;
-    uint64_t value = (pixel & channel.mask) >> channel.shift;
-    uint64_t repeated = value | value << channel.width;
-    int32_t excess = static_cast<int32_t>(2 * channel.width) - static_cast<int32_t>(target);
-    repeated = excess >= 0 ? repeated >> excess : repeated << -excess;
-    return static_cast<uint32_t>(repeated & ((1u << target) - 1));
-}
-
 void ConvertMasks16(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width)
 {
     for (uint32_t x = 0; x < width; ++x) {
@@ -115,20 +96,14 @@ void ConvertMasks16(const BmpLayout& layout, const uint8_t* stored, uint8_t* out
     }
 }
 
-// Channels are taken as 8 bits wide.
-uint32_t Channel8(uint32_t pixel, const ChannelMask& channel)
-{
-    return ((pixel & channel.mask) >> channel.shift) & 0xFF;
-}
-
 // Without an alpha mask the pixels are opaque.
 void ConvertMasks32(const BmpLayout& layout, const uint8_t* stored, uint8_t* out, uint32_t width)
 {
     for (uint32_t x = 0; x < width; ++x) {
         uint32_t pixel = ReadU32(stored + x * 4);
-        uint32_t alpha = layout.alpha.width != 0 ? Channel8(pixel, layout.alpha) : BMP_OPAQUE;
-        WriteU32(out + x * 4, alpha << 24 | Channel8(pixel, layout.red) << 16 | Channel8(pixel, layout.green) << 8 |
-                                  Channel8(pixel, layout.blue));
+        uint32_t alpha = layout.alpha.width != 0 ? WidenChannel(pixel, layout.alpha, 8) : BMP_OPAQUE;
+        WriteU32(out + x * 4, alpha << 24 | WidenChannel(pixel, layout.red, 8) << 16 |
+                                  WidenChannel(pixel, layout.green, 8) << 8 | WidenChannel(pixel, layout.blue, 8));
     }
 }
 
@@ -144,7 +119,7 @@ struct BmpFormat {
 constexpr BmpFormat BMP_FORMATS[] = {
     {BMP_COMPRESSION_NONE, 4, PF_XRGB8888, PF_XRGB8888, ConvertPalette4},
     {BMP_COMPRESSION_NONE, 8, PF_XRGB8888, PF_XRGB8888, ConvertPalette8},
-    {BMP_COMPRESSION_NONE, 16, PF_RGB565, PF_RGB565, Convert1555},
+    {BMP_COMPRESSION_NONE, 16, PF_ARGB1555, PF_ARGB1555, Convert1555},
     {BMP_COMPRESSION_NONE, 24, PF_RGB888, PF_RGB888, Copy24},
     {BMP_COMPRESSION_NONE, 32, PF_XRGB8888, PF_XRGB8888, Copy32},
     {BMP_COMPRESSION_MASKS, 16, PF_RGB565, PF_RGB565, ConvertMasks16},
@@ -158,13 +133,6 @@ const BmpFormat* FindBmpFormat(uint32_t compression, uint16_t bitsPerPixel)
             return &row;
     }
     return nullptr;
-}
-
-ChannelMask MakeMask(uint32_t mask)
-{
-    if (mask == 0)
-        return {};
-    return {mask, static_cast<uint32_t>(std::countr_zero(mask)), static_cast<uint32_t>(std::popcount(mask))};
 }
 
 // The picture as the reader takes it, every offset inside the file.
@@ -203,11 +171,11 @@ bool ReadMasks(const uint8_t* bytes, uint32_t size, uint32_t headerSize, BmpPict
         error.Refuse(LOAD_DAMAGED, "BMP: the colour masks are not in the file");
         return false;
     }
-    picture.layout.red = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET));
-    picture.layout.green = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET + 4));
-    picture.layout.blue = MakeMask(ReadU32(bytes + BMP_MASKS_OFFSET + 8));
+    picture.layout.red = MakeChannelMask(ReadU32(bytes + BMP_MASKS_OFFSET));
+    picture.layout.green = MakeChannelMask(ReadU32(bytes + BMP_MASKS_OFFSET + 4));
+    picture.layout.blue = MakeChannelMask(ReadU32(bytes + BMP_MASKS_OFFSET + 8));
     if (headerSize >= BMP_ALPHA_MASK_HEADER_SIZE && size >= BMP_ALPHA_MASK_OFFSET + 4)
-        picture.layout.alpha = MakeMask(ReadU32(bytes + BMP_ALPHA_MASK_OFFSET));
+        picture.layout.alpha = MakeChannelMask(ReadU32(bytes + BMP_ALPHA_MASK_OFFSET));
     if (headerSize == BMP_INFO_HEADER_SIZE)
         picture.pixelsOffset += BMP_MASKS_SIZE;
     return true;
@@ -280,6 +248,15 @@ bool RecogniseBmp(const uint8_t* bytes, uint32_t size, LoadError& error)
     else
         return true;
     return false;
+}
+
+bool ReadBmpHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error)
+{
+    BmpPicture picture;
+    if (!ReadPicture(bytes, size, picture, error))
+        return false;
+    header = {picture.pixelFormat, picture.width, picture.height};
+    return true;
 }
 
 Decoded DecodeBmp(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,

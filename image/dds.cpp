@@ -1,10 +1,12 @@
 #include "image/dds.h"
 
 #include "foundation/little_endian.h"
+#include "image/channel_mask.h"
 #include "image/four_cc_format.h"
 #include "image/picture_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -17,25 +19,53 @@ constexpr uint32_t DDS_WIDTH_OFFSET = 16;
 constexpr uint32_t DDS_FORMAT_FLAGS_OFFSET = 80;
 constexpr uint32_t DDS_FOURCC_OFFSET = 84;
 constexpr uint32_t DDS_BIT_COUNT_OFFSET = 88;
+// Red, green, blue and alpha, one 32-bit mask each.
+constexpr uint32_t DDS_MASKS_OFFSET = 92;
 constexpr uint32_t DDS_PIXELS_OFFSET = 128;
-constexpr uint32_t DDS_FLAG_FOURCC = 4;
+
+// Pixel-format flags.
+constexpr uint32_t DDS_FLAG_ALPHA_PIXELS = 0x1;
+constexpr uint32_t DDS_FLAG_ALPHA = 0x2;
+constexpr uint32_t DDS_FLAG_FOURCC = 0x4;
+constexpr uint32_t DDS_FLAG_PALETTE = 0x20;
+constexpr uint32_t DDS_FLAG_RGB = 0x40;
+constexpr uint32_t DDS_FLAG_LUMINANCE = 0x20000;
+
+constexpr uint8_t DDS_OPAQUE = 255;
 
 constexpr FourCcFormat DDS_FOURCC_FORMATS[] = {
-    {"DXT1", PF_DXT1, 1, 2}, {"DXT2", PF_DXT3, 1, 1}, {"DXT3", PF_DXT3, 1, 1}, {"DXT4", PF_DXT5, 1, 1},
-    {"DXT5", PF_DXT5, 1, 1}, {"RXGB", PF_DXT5, 1, 1}, {"ATI2", PF_ATI2, 1, 1},
+    {"DXT1", PF_DXT1}, {"DXT2", PF_DXT3}, {"DXT3", PF_DXT3}, {"DXT4", PF_DXT5},
+    {"DXT5", PF_DXT5}, {"RXGB", PF_DXT5}, {"ATI2", PF_ATI2},
 };
 
-// The colour masks are not looked at: 32 bits are B, G, R, A and 24 bits B, G, R.
-struct DdsBitCountFormat {
+// What the colour masks of an uncompressed pixel give: colours, one grey (luminance, from the
+// red mask), or none at all (an alpha-only picture, black as the device samples it).
+enum class DdsColours : uint8_t {
+    Rgb,
+    Grey,
+    None,
+};
+
+// An uncompressed pixel: its size and where its channels lie. The alpha mask counts only when
+// the flags say the pixels carry alpha.
+struct DdsMasks {
+    uint32_t bitCount = 0;
+    DdsColours colours = DdsColours::Rgb;
+    std::array<uint32_t, 4> masks = {}; // red, green, blue, alpha
+};
+
+// Layouts that a pixel format holds byte for byte; every other one becomes PF_ARGB8888.
+struct DdsStoredLayout {
     uint32_t bitCount;
+    DdsColours colours;
+    std::array<uint32_t, 4> masks;
     PixelFormat format;
-    uint32_t bytesPerPixel;
 };
 
-constexpr DdsBitCountFormat DDS_BIT_COUNT_FORMATS[] = {
-    {8, PF_L8, 1},
-    {24, PF_RGB888, 3},
-    {32, PF_ARGB8888, 4},
+constexpr DdsStoredLayout DDS_STORED_LAYOUTS[] = {
+    {32, DdsColours::Rgb, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, PF_ARGB8888},
+    {24, DdsColours::Rgb, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, PF_RGB888},
+    {8, DdsColours::Grey, {0xFF, 0, 0, 0}, PF_L8},
 };
 
 struct DdsSurface {
@@ -43,31 +73,60 @@ struct DdsSurface {
     uint32_t width = 0;
     uint32_t height = 0;
     uint64_t byteCount = 0;
+    bool stored = true; // the bytes are the picture's as they are; otherwise masks converts them
+    DdsMasks masks;
 };
 
-bool ChooseFormat(const uint8_t* bytes, DdsSurface& surface, LoadError& error)
+DdsMasks ReadMasks(const uint8_t* bytes, uint32_t flags, uint32_t bitCount)
 {
-    uint32_t bitCount = ReadU32(bytes + DDS_BIT_COUNT_OFFSET);
-    if ((ReadU32(bytes + DDS_FORMAT_FLAGS_OFFSET) & DDS_FLAG_FOURCC) != 0 || bitCount == 0) {
-        const uint8_t* fourCc = bytes + DDS_FOURCC_OFFSET;
-        const FourCcFormat* row = FindFourCcFormat(DDS_FOURCC_FORMATS, fourCc);
-        if (row == nullptr) {
-            error.Refuse(LOAD_UNSUPPORTED, "DDS pixel format %s is not read", FourCcText(fourCc).c_str());
-            return false;
-        }
-        surface.format = row->format;
-        surface.byteCount = row->SurfaceBytes(surface.width, surface.height);
-        return true;
+    DdsMasks layout;
+    layout.bitCount = bitCount;
+    for (size_t i = 0; i < layout.masks.size(); ++i)
+        layout.masks[i] = ReadU32(bytes + DDS_MASKS_OFFSET + 4 * i);
+    if ((flags & DDS_FLAG_LUMINANCE) != 0)
+        layout.colours = DdsColours::Grey;
+    else if ((flags & (DDS_FLAG_RGB | DDS_FLAG_ALPHA)) == DDS_FLAG_ALPHA)
+        layout.colours = DdsColours::None;
+    if ((flags & (DDS_FLAG_ALPHA_PIXELS | DDS_FLAG_ALPHA)) == 0)
+        layout.masks[3] = 0;
+    return layout;
+}
+
+bool ChooseFourCcFormat(const uint8_t* bytes, DdsSurface& surface, LoadError& error)
+{
+    const uint8_t* fourCc = bytes + DDS_FOURCC_OFFSET;
+    const FourCcFormat* row = FindFourCcFormat(DDS_FOURCC_FORMATS, fourCc);
+    if (row == nullptr) {
+        error.Refuse(LOAD_UNSUPPORTED, "DDS pixel format %s is not read", FourCcText(fourCc).c_str());
+        return false;
     }
-    for (const DdsBitCountFormat& row : DDS_BIT_COUNT_FORMATS) {
-        if (row.bitCount == bitCount) {
+    surface.format = row->format;
+    surface.byteCount = row->SurfaceBytes(surface.width, surface.height);
+    return true;
+}
+
+bool ChooseMaskedFormat(const uint8_t* bytes, uint32_t flags, uint32_t bitCount, DdsSurface& surface,
+                        LoadError& error)
+{
+    if ((flags & DDS_FLAG_PALETTE) != 0) {
+        error.Refuse(LOAD_UNSUPPORTED, "DDS pictures with a palette are not read");
+        return false;
+    }
+    if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
+        error.Refuse(LOAD_UNSUPPORTED, "DDS pictures of %u bits a pixel are not read", bitCount);
+        return false;
+    }
+    surface.masks = ReadMasks(bytes, flags, bitCount);
+    surface.byteCount = uint64_t{surface.width} * surface.height * (bitCount / 8);
+    surface.format = PF_ARGB8888;
+    surface.stored = false;
+    for (const DdsStoredLayout& row : DDS_STORED_LAYOUTS) {
+        if (row.bitCount == bitCount && row.colours == surface.masks.colours && row.masks == surface.masks.masks) {
             surface.format = row.format;
-            surface.byteCount = uint64_t{surface.width} * surface.height * row.bytesPerPixel;
-            return true;
+            surface.stored = true;
         }
     }
-    error.Refuse(LOAD_UNSUPPORTED, "DDS pictures of %u bits a pixel are not read", bitCount);
-    return false;
+    return true;
 }
 
 // A surface that the file's bytes hold in full, or false.
@@ -85,7 +144,12 @@ bool ReadSurface(const uint8_t* bytes, uint32_t size, DdsSurface& surface, LoadE
         error.Refuse(LOAD_DAMAGED, "DDS: the picture is %u x %u pixels", surface.width, surface.height);
         return false;
     }
-    if (!ChooseFormat(bytes, surface, error))
+    uint32_t flags = ReadU32(bytes + DDS_FORMAT_FLAGS_OFFSET);
+    uint32_t bitCount = ReadU32(bytes + DDS_BIT_COUNT_OFFSET);
+    bool chosen = (flags & DDS_FLAG_FOURCC) != 0 || bitCount == 0
+                      ? ChooseFourCcFormat(bytes, surface, error)
+                      : ChooseMaskedFormat(bytes, flags, bitCount, surface, error);
+    if (!chosen)
         return false;
     if (surface.byteCount > size - DDS_PIXELS_OFFSET) {
         error.Refuse(LOAD_DAMAGED, "DDS: the file is too short for its %u x %u pixels", surface.width,
@@ -93,6 +157,33 @@ bool ReadSurface(const uint8_t* bytes, uint32_t size, DdsSurface& surface, LoadE
         return false;
     }
     return true;
+}
+
+// One row of pixels by their masks as A8R8G8B8 words.
+void ConvertMaskedRow(const DdsMasks& layout, const uint8_t* stored, uint32_t count, uint8_t* row)
+{
+    const ChannelMask red = MakeChannelMask(layout.masks[0]);
+    const ChannelMask green = MakeChannelMask(layout.masks[1]);
+    const ChannelMask blue = MakeChannelMask(layout.masks[2]);
+    const ChannelMask alpha = MakeChannelMask(layout.masks[3]);
+    const uint32_t pixelBytes = layout.bitCount / 8;
+    for (uint32_t x = 0; x < count; ++x, stored += pixelBytes, row += 4) {
+        uint32_t pixel = 0;
+        for (uint32_t i = 0; i < pixelBytes; ++i)
+            pixel |= static_cast<uint32_t>(stored[i]) << (8 * i);
+        uint32_t r = 0;
+        uint32_t g = 0;
+        uint32_t b = 0;
+        if (layout.colours == DdsColours::Rgb) {
+            r = WidenChannel(pixel, red, 8);
+            g = WidenChannel(pixel, green, 8);
+            b = WidenChannel(pixel, blue, 8);
+        } else if (layout.colours == DdsColours::Grey) {
+            r = g = b = WidenChannel(pixel, red, 8);
+        }
+        uint32_t a = alpha.width != 0 ? WidenChannel(pixel, alpha, 8) : DDS_OPAQUE;
+        WriteU32(row, a << 24 | r << 16 | g << 8 | b);
+    }
 }
 
 } // namespace
@@ -111,6 +202,15 @@ bool RecogniseDds(const uint8_t* bytes, uint32_t size, LoadError& error)
     return false;
 }
 
+bool ReadDdsHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error)
+{
+    DdsSurface surface;
+    if (!ReadSurface(bytes, size, surface, error))
+        return false;
+    header = {surface.format, surface.width, surface.height};
+    return true;
+}
+
 Decoded DecodeDds(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error)
 {
@@ -120,9 +220,17 @@ Decoded DecodeDds(const LoadContext&, const char* name, const uint8_t* bytes, ui
     PictureFill fill(name, image, error);
     if (!fill.Begin(surface.format, surface.width, surface.height))
         return Decoded::Refused;
-    size_t count = static_cast<size_t>(std::min<uint64_t>(surface.byteCount, fill.LevelSize()));
-    if (count != 0)
-        std::memcpy(fill.Level().bits, bytes + DDS_PIXELS_OFFSET, count);
+    const LockedLevel& level = fill.Level();
+    if (surface.stored) {
+        size_t count = static_cast<size_t>(std::min<uint64_t>(surface.byteCount, fill.LevelSize()));
+        if (count != 0)
+            std::memcpy(level.bits, bytes + DDS_PIXELS_OFFSET, count);
+        return fill.Finish();
+    }
+    const size_t storedRowBytes = size_t{surface.width} * (surface.masks.bitCount / 8);
+    for (uint32_t y = 0; y < surface.height; ++y)
+        ConvertMaskedRow(surface.masks, bytes + DDS_PIXELS_OFFSET + storedRowBytes * y, surface.width,
+                         level.bits + size_t{y} * level.pitch);
     return fill.Finish();
 }
 

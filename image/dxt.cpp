@@ -7,7 +7,7 @@
 namespace {
 
 constexpr uint32_t DXT_OPAQUE = 0xFF000000u;
-constexpr uint32_t DXT_OPAQUE_CYAN = 0xFF00FFFFu;
+constexpr uint32_t DXT_TRANSPARENT_BLACK = 0;
 constexpr uint32_t DXT_COLOUR_MASK = 0x00FFFFFFu;
 
 struct Rgb {
@@ -44,19 +44,19 @@ uint32_t Widen6(uint32_t value)
     return value * 4 + (value >> 4);
 }
 
-std::array<uint32_t, 4> DxtColourPalette(uint16_t c0, uint16_t c1)
+std::array<uint32_t, 4> DxtColourPalette(uint16_t c0, uint16_t c1, DxtColourRule rule)
 {
     Rgb e0 = Widen565(c0);
     Rgb e1 = Widen565(c1);
     std::array<uint32_t, 4> palette = {PackOpaque(e0), PackOpaque(e1), 0, 0};
-    if (c0 > c1) {
+    if (c0 > c1 || rule == DxtColourRule::FourColours) {
         palette[2] =
             PackOpaque({(2 * e0.red + e1.red) / 3, (2 * e0.green + e1.green) / 3, (2 * e0.blue + e1.blue) / 3});
         palette[3] =
             PackOpaque({(e0.red + 2 * e1.red) / 3, (e0.green + 2 * e1.green) / 3, (e0.blue + 2 * e1.blue) / 3});
     } else {
         palette[2] = PackOpaque({(e0.red + e1.red) >> 1, (e0.green + e1.green) >> 1, (e0.blue + e1.blue) >> 1});
-        palette[3] = DXT_OPAQUE_CYAN;
+        palette[3] = DXT_TRANSPARENT_BLACK;
     }
     return palette;
 }
@@ -76,9 +76,9 @@ std::array<uint8_t, 8> Dxt5AlphaTable(uint8_t a0, uint8_t a1)
     return table;
 }
 
-void DecodeDxtColourBlock(const uint8_t* block, BlockPixels& pixels)
+void DecodeDxtColourBlock(const uint8_t* block, BlockPixels& pixels, DxtColourRule rule)
 {
-    std::array<uint32_t, 4> palette = DxtColourPalette(ReadU16(block), ReadU16(block + 2));
+    std::array<uint32_t, 4> palette = DxtColourPalette(ReadU16(block), ReadU16(block + 2), rule);
     for (uint32_t y = 0; y < 4; ++y) {
         uint8_t indices = block[4 + y];
         for (uint32_t x = 0; x < 4; ++x)
@@ -108,14 +108,14 @@ void DecodeDxt5AlphaBlock(const uint8_t* block, BlockAlpha& alpha)
 
 void DecodeDxt1Block(const uint8_t* block, BlockPixels& pixels)
 {
-    DecodeDxtColourBlock(block, pixels);
+    DecodeDxtColourBlock(block, pixels, DxtColourRule::OneBitAlpha);
 }
 
 void DecodeDxt3Block(const uint8_t* block, BlockPixels& pixels)
 {
     BlockAlpha alpha;
     DecodeDxt3AlphaBlock(block, alpha);
-    DecodeDxtColourBlock(block + 8, pixels);
+    DecodeDxtColourBlock(block + 8, pixels, DxtColourRule::FourColours);
     CombineAlpha(pixels, alpha);
 }
 
@@ -123,7 +123,7 @@ void DecodeDxt5Block(const uint8_t* block, BlockPixels& pixels)
 {
     BlockAlpha alpha;
     DecodeDxt5AlphaBlock(block, alpha);
-    DecodeDxtColourBlock(block + 8, pixels);
+    DecodeDxtColourBlock(block + 8, pixels, DxtColourRule::FourColours);
     CombineAlpha(pixels, alpha);
 }
 

@@ -24,18 +24,13 @@ inline std::string FourCcText(const uint8_t* at)
     return text + "\"";
 }
 
-// A pixel format named by a FourCC code, as DirectDraw surfaces name their block formats.
+// A block format named by a FourCC code, as DirectDraw surfaces name them.
 struct FourCcFormat {
     const char* fourCc;
     PixelFormat format;
-    // A surface takes width x height x bytesNumerator / bytesDenominator bytes.
-    uint32_t bytesNumerator;
-    uint32_t bytesDenominator;
 
-    uint64_t SurfaceBytes(uint32_t width, uint32_t height) const
-    {
-        return uint64_t{width} * height * bytesNumerator / bytesDenominator;
-    }
+    // A surface is stored in whole 4 x 4 blocks.
+    uint64_t SurfaceBytes(uint32_t width, uint32_t height) const { return BlockLevelBytes(format, width, height); }
 };
 
 // The row whose code the four bytes at the pointer spell, or null.

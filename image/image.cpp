@@ -3,6 +3,7 @@
 #include "foundation/bounded_string.h"
 #include "image/argb_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -15,11 +16,6 @@ Image::BindHook& SharedBindHook()
 {
     static Image::BindHook hook;
     return hook;
-}
-
-uint32_t BlockCount(uint32_t side)
-{
-    return side < 4 ? 1 : (side + 3) / 4;
 }
 
 } // namespace
@@ -66,9 +62,8 @@ bool Image::Create(PixelFormat pixelFormat, uint32_t pixelWidth, uint32_t pixelH
         // The device refuses textures without pixels.
         if (width == 0 || height == 0)
             return false;
-        size_t byteCount = info.block
-                               ? size_t{BlockCount(width)} * BlockCount(height) * BlockBytes(pixelFormat)
-                               : size_t{width} * height * (info.textureBits / 8);
+        size_t byteCount = info.block ? static_cast<size_t>(BlockLevelBytes(pixelFormat, width, height))
+                                      : size_t{width} * height * (info.textureBits / 8);
         if (!AllocatePixels(byteCount))
             return false;
         lastUsedFrame = renderer.frameCounter;
@@ -77,16 +72,17 @@ bool Image::Create(PixelFormat pixelFormat, uint32_t pixelWidth, uint32_t pixelH
     storage = STORAGE_MEMORY;
     if (info.memoryBits == 0 || uint64_t{width} * height >= IMAGE_PIXEL_LIMIT)
         return false;
-    return AllocatePixels(static_cast<size_t>(uint64_t{width} * info.memoryBits * height / 8));
+    return AllocatePixels(static_cast<size_t>(info.block ? BlockLevelBytes(pixelFormat, width, height)
+                                                         : uint64_t{width} * info.memoryBits * height / 8));
 }
 
 uint32_t Image::Pitch() const
 {
     const PixelFormatInfo& info = FormatInfo(format);
-    if (storage == STORAGE_TEXTURE)
-        return info.block ? BlockCount(width) * BlockBytes(format) : width * (info.textureBits / 8);
-    uint32_t rowBytes = static_cast<uint32_t>(uint64_t{width} * info.memoryBits / 8);
-    return info.block ? rowBytes * 4 : rowBytes;
+    if (info.block)
+        return BlocksAlong(width) * BlockBytes(format);
+    return storage == STORAGE_TEXTURE ? width * (info.textureBits / 8)
+                                      : static_cast<uint32_t>(uint64_t{width} * info.memoryBits / 8);
 }
 
 bool Image::Lock(uint32_t level, LockedLevel& locked)
@@ -135,44 +131,56 @@ std::unique_ptr<uint8_t[]> Image::DecodeToArgb(uint32_t level, uint32_t& decoded
     uint64_t pixelCount = uint64_t{locked.width} * locked.height;
     if (pixelCount >= IMAGE_PIXEL_LIMIT)
         return nullptr;
-    std::unique_ptr<uint8_t[]> argb(new (std::nothrow) uint8_t[pixelCount * 4]());
-    if (!argb)
+    std::unique_ptr<uint8_t[]> argb(new (std::nothrow) uint8_t[pixelCount * 4]);
+    if (!argb || !DecodeRowsToArgb(level, 0, locked.height, argb.get()))
         return nullptr;
+    decodedWidth = locked.width;
+    decodedHeight = locked.height;
+    return argb;
+}
+
+// Reading leaves the pixels as they were, so the level is not unlocked as after a write.
+bool Image::DecodeRowsToArgb(uint32_t level, uint32_t firstRow, uint32_t rowCount, uint8_t* destination)
+{
+    LockedLevel locked;
+    if (!Lock(level, locked) || firstRow > locked.height || rowCount > locked.height - firstRow)
+        return false;
+    const size_t rowBytes = size_t{locked.width} * 4;
+    std::memset(destination, 0, rowBytes * rowCount);
     const uint8_t* source = locked.bits;
     const size_t available = pixelBytes;
-    uint8_t* destination = argb.get();
-    const size_t rowBytes = size_t{locked.width} * 4;
+    const uint32_t endRow = firstRow + rowCount;
     const PixelFormatInfo& info = FormatInfo(format);
     if (BlockDecoder decode = BlockDecoderOf(format)) {
         const uint32_t blockBytes = BlockBytes(format);
-        const uint32_t columns = locked.width >> 2;
-        for (uint32_t row = 0; row < locked.height >> 2; ++row) {
-            size_t rowStart = size_t{row} * locked.pitch;
+        const uint32_t columns = BlocksAlong(locked.width);
+        for (uint32_t blockRow = firstRow / 4; blockRow * 4 < endRow; ++blockRow) {
+            size_t rowStart = size_t{blockRow} * locked.pitch;
             if (rowStart + size_t{columns} * blockBytes > available)
                 break;
+            // A block at the right or bottom edge gives only its texels inside the picture.
             for (uint32_t column = 0; column < columns; ++column) {
                 BlockPixels block;
                 decode(source + rowStart + size_t{column} * blockBytes, block);
-                for (uint32_t y = 0; y < 4; ++y) {
-                    uint8_t* target = destination + (size_t{row} * 4 + y) * rowBytes + size_t{column} * 16;
-                    std::memcpy(target, &block[y * 4], 16);
+                uint32_t x = column * 4;
+                size_t texels = std::min<uint32_t>(4, locked.width - x);
+                for (uint32_t y = std::max(blockRow * 4, firstRow); y < std::min(blockRow * 4 + 4, endRow); ++y) {
+                    uint8_t* target = destination + size_t{y - firstRow} * rowBytes + size_t{x} * 4;
+                    std::memcpy(target, &block[(y - blockRow * 4) * 4], texels * 4);
                 }
             }
         }
     } else if (RowConverter convert = RowConverterOf(format)) {
         const uint32_t bits = storage == STORAGE_TEXTURE ? info.textureBits : info.memoryBits;
         const size_t sourceRowBytes = size_t{locked.width} * bits / 8;
-        for (uint32_t y = 0; y < locked.height; ++y) {
+        for (uint32_t y = firstRow; y < endRow; ++y) {
             size_t rowStart = size_t{y} * locked.pitch;
             if (rowStart + sourceRowBytes > available)
                 break;
-            convert(source + rowStart, locked.width, destination + size_t{y} * rowBytes);
+            convert(source + rowStart, locked.width, destination + size_t{y - firstRow} * rowBytes);
         }
     }
-    // Reading leaves the pixels as they were, so the level is not unlocked as after a write.
-    decodedWidth = locked.width;
-    decodedHeight = locked.height;
-    return argb;
+    return true;
 }
 
 void Image::Upload()

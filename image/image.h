@@ -68,6 +68,10 @@ public:
     void Release();
     // The level as packed A8R8G8B8 pixels, top row first; null with width and height 0 on failure.
     std::unique_ptr<uint8_t[]> DecodeToArgb(uint32_t level, uint32_t& decodedWidth, uint32_t& decodedHeight);
+    // Rows firstRow to firstRow + rowCount - 1 of the level as packed A8R8G8B8 pixels into
+    // destination (rowCount rows of width x 4 bytes), so that a large picture can be written a
+    // band at a time; rows the pixels do not hold are zero. False for rows outside the level.
+    bool DecodeRowsToArgb(uint32_t level, uint32_t firstRow, uint32_t rowCount, uint8_t* destination);
     // Makes a memory Image a 32-bit texture, halving it until it fits the device limits.
     void Upload();
 

@@ -9,8 +9,9 @@
 // the picture's format and size; VTF and TTH files also give their mip levels and frames.
 struct ImageDescription {
     ImageType type = IMAGE_NONE;
-    bool decoded = false;
+    bool decoded = false; // the reader makes a picture of the file
     PixelFormat format = PF_NONE;
+    bool sized = false;   // width and height are known, from a picture or a header
     uint32_t width = 0;
     uint32_t height = 0;
     bool hasMipLevels = false;
@@ -18,9 +19,11 @@ struct ImageDescription {
     uint32_t frames = 0;
 };
 
-// False when the name's extension and the content name no image type. The picture is decoded
-// into an Image of its own, so describing needs no texture cache and no device; error says why
-// a file is not of its type or does not decode.
+// False when the name's extension and the content name no image type. Where the type's reader
+// checks its header alone, only the header is read: a picture whose header passes (and that
+// fits the picture budget) counts as decoded, so describing a huge picture costs what its
+// header costs. Other files are decoded into an Image of their own, with no texture cache and
+// no device. error says why a file is not of its type or does not decode.
 bool DescribeImage(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                    ImageDescription& description, LoadError& error);
 bool DescribeImage(const char* name, const uint8_t* bytes, uint32_t size, ImageDescription& description);

@@ -25,18 +25,20 @@ struct ImageReader {
     const char* name;
     bool (*recognise)(const uint8_t* bytes, uint32_t size, LoadError& error);
     ImageDecoder decode;
+    // Null where only decoding tells the picture's format (VTF and TTH files).
+    ImageHeaderReader readHeader;
 };
 
 constexpr ImageReader IMAGE_READERS[] = {
-    {IMAGE_BMP, ".bmp", "BMP", RecogniseBmp, DecodeBmp},
-    {IMAGE_DDS, ".dds", "DDS", RecogniseDds, DecodeDds},
-    {IMAGE_JPEG, ".jpg", "JPEG", RecogniseJpeg, DecodeJpeg},
-    {IMAGE_JPEG, ".jpeg", "JPEG", RecogniseJpeg, DecodeJpeg},
-    {IMAGE_PNG, ".png", "PNG", RecognisePng, DecodePng},
-    {IMAGE_TGA, ".tga", "Targa", RecogniseTga, DecodeTga},
-    {IMAGE_TTH, ".tth", "TTH", RecogniseVtfOrTth, DecodeTth},
-    {IMAGE_VTF, ".vtf", "VTF", RecogniseVtfOrTth, DecodeVtf},
-    {IMAGE_G3, ".ximg", "Gothic 3", RecogniseG3Image, DecodeG3Image},
+    {IMAGE_BMP, ".bmp", "BMP", RecogniseBmp, DecodeBmp, ReadBmpHeader},
+    {IMAGE_DDS, ".dds", "DDS", RecogniseDds, DecodeDds, ReadDdsHeader},
+    {IMAGE_JPEG, ".jpg", "JPEG", RecogniseJpeg, DecodeJpeg, ReadJpegHeader},
+    {IMAGE_JPEG, ".jpeg", "JPEG", RecogniseJpeg, DecodeJpeg, ReadJpegHeader},
+    {IMAGE_PNG, ".png", "PNG", RecognisePng, DecodePng, ReadPngHeader},
+    {IMAGE_TGA, ".tga", "Targa", RecogniseTga, DecodeTga, ReadTgaHeader},
+    {IMAGE_TTH, ".tth", "TTH", RecogniseVtfOrTth, DecodeTth, nullptr},
+    {IMAGE_VTF, ".vtf", "VTF", RecogniseVtfOrTth, DecodeVtf, nullptr},
+    {IMAGE_G3, ".ximg", "Gothic 3", RecogniseG3Image, DecodeG3Image, ReadG3ImageHeader},
 };
 
 const ImageReader* FindReader(ImageType type)
@@ -89,6 +91,12 @@ ImageType DetectImageType(std::string_view extension, const uint8_t* bytes, uint
 {
     LoadError error;
     return DetectImageType(extension, bytes, size, error);
+}
+
+ImageHeaderReader HeaderReaderOf(ImageType type)
+{
+    const ImageReader* reader = FindReader(type);
+    return reader == nullptr ? nullptr : reader->readHeader;
 }
 
 const char* ImageTypeName(ImageType type)

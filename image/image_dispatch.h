@@ -37,6 +37,8 @@ bool HasImageExtension(std::string_view name);
 // The type by extension, IMAGE_NONE when the content check of that type fails; error says why.
 ImageType DetectImageType(std::string_view extension, const uint8_t* bytes, uint32_t size, LoadError& error);
 ImageType DetectImageType(std::string_view extension, const uint8_t* bytes, uint32_t size);
+// The reader of a type's header checks alone; null for a type that only decoding describes.
+ImageHeaderReader HeaderReaderOf(ImageType type);
 // Short name of a type for people ("DDS", "Gothic 3"), "" for IMAGE_NONE.
 const char* ImageTypeName(ImageType type);
 

@@ -19,6 +19,17 @@ enum class Decoded : uint8_t {
 using ImageDecoder = Decoded (*)(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                                  Image& image, LoadError& error);
 
+// What a file's header says of the picture its reader would make, found without decoding it.
+struct PictureHeader {
+    PixelFormat format = PF_NONE;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// A reader's header checks alone: false, with the reason, for a header that its decoder
+// refuses before it decodes anything (the picture budget aside).
+using ImageHeaderReader = bool (*)(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error);
+
 // The caller's step: a decoded picture put into the context's cache under its name, replacing
 // whatever that name held. The handle, 0 for the checker texture, or -1 when nothing was decoded
 // or the cache has no room.

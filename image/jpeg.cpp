@@ -153,6 +153,35 @@ bool ReadScanlines(JpegDecoder& decoder, const LockedLevel& level)
     return true;
 }
 
+Decoded LibraryRefusal(const JpegDecoder& decoder, LoadError& error)
+{
+    error.Refuse(LOAD_DAMAGED, "JPEG: %s", decoder.errors.message);
+    return Decoded::Refused;
+}
+
+// The checks of the file and the header libjpeg reads, before anything is allocated for the
+// picture.
+bool StartDecoding(const uint8_t* bytes, uint32_t size, JpegDecoder& decoder, LoadError& error)
+{
+    if (!RecogniseJpeg(bytes, size, error))
+        return false;
+    if (!ReadHeader(decoder)) {
+        LibraryRefusal(decoder, error);
+        return false;
+    }
+    const jpeg_decompress_struct& info = decoder.info;
+    if (info.out_color_components != 3 && info.out_color_components != 4) {
+        error.Refuse(LOAD_UNSUPPORTED, "JPEG pictures of %d components are not read", info.out_color_components);
+        return false;
+    }
+    if (uint64_t{info.output_width} * info.output_height > uint64_t{size} * JPEG_PIXELS_PER_FILE_BYTE) {
+        error.Refuse(LOAD_DAMAGED, "JPEG: the file is too short for its %u x %u pixels", info.output_width,
+                     info.output_height);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsJpeg(const uint8_t* bytes, uint32_t size)
@@ -169,39 +198,32 @@ bool RecogniseJpeg(const uint8_t* bytes, uint32_t size, LoadError& error)
     return false;
 }
 
+bool ReadJpegHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error)
+{
+    JpegDecoder decoder(bytes, size);
+    if (!StartDecoding(bytes, size, decoder, error))
+        return false;
+    header = {PF_XRGB8888, decoder.info.output_width, decoder.info.output_height};
+    return true;
+}
+
 Decoded DecodeJpeg(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                    LoadError& error)
 {
-    if (!RecogniseJpeg(bytes, size, error))
-        return Decoded::Refused;
     JpegDecoder decoder(bytes, size);
-    auto libraryRefusal = [&decoder, &error]() {
-        error.Refuse(LOAD_DAMAGED, "JPEG: %s", decoder.errors.message);
+    if (!StartDecoding(bytes, size, decoder, error))
         return Decoded::Refused;
-    };
-    if (!ReadHeader(decoder))
-        return libraryRefusal();
     const jpeg_decompress_struct& info = decoder.info;
-    uint64_t pixels = uint64_t{info.output_width} * info.output_height;
-    if (info.out_color_components != 3 && info.out_color_components != 4) {
-        error.Refuse(LOAD_UNSUPPORTED, "JPEG pictures of %d components are not read", info.out_color_components);
-        return Decoded::Refused;
-    }
-    if (pixels > uint64_t{size} * JPEG_PIXELS_PER_FILE_BYTE) {
-        error.Refuse(LOAD_DAMAGED, "JPEG: the file is too short for its %u x %u pixels", info.output_width,
-                     info.output_height);
-        return Decoded::Refused;
-    }
     // Progressive files take buffers for the whole picture as decompression starts.
     if (!PictureFitsBudget(name, info.output_width, info.output_height, error))
         return Decoded::Refused;
     if (!StartDecompress(decoder))
-        return libraryRefusal();
+        return LibraryRefusal(decoder, error);
     PictureFill fill(name, image, error);
     if (!fill.Begin(PF_XRGB8888, info.output_width, info.output_height))
         return Decoded::Refused;
     if (!ReadScanlines(decoder, fill.Level()))
-        return libraryRefusal();
+        return LibraryRefusal(decoder, error);
     return fill.Finish();
 }
 

@@ -53,6 +53,16 @@ uint32_t BlockBytes(PixelFormat format)
     return info.block ? info.memoryBits * 16 / 8 : 0;
 }
 
+uint32_t BlocksAlong(uint32_t side)
+{
+    return side < 4 ? 1 : (side + 3) / 4;
+}
+
+uint64_t BlockLevelBytes(PixelFormat format, uint32_t width, uint32_t height)
+{
+    return uint64_t{BlocksAlong(width)} * BlocksAlong(height) * BlockBytes(format);
+}
+
 const char* PixelFormatName(PixelFormat format)
 {
     return FormatInfo(format).name;

@@ -40,3 +40,7 @@ bool HasDeviceFormat(PixelFormat format);
 const char* PixelFormatName(PixelFormat format);
 // Bytes of one 4 x 4 block of a block format, 0 for the others.
 uint32_t BlockBytes(PixelFormat format);
+// The 4 x 4 blocks along a side: a part block at the edge, or a side below 4, takes a whole one.
+uint32_t BlocksAlong(uint32_t side);
+// Bytes of a level of a block format in whole blocks, 0 for the other formats.
+uint64_t BlockLevelBytes(PixelFormat format, uint32_t width, uint32_t height);

@@ -138,6 +138,29 @@ public:
     std::string message; // libpng's last error
 };
 
+// The checks of the file and its header, and libpng's reading of the chunks before the pixels.
+bool StartDecoding(const uint8_t* bytes, uint32_t size, PngDecoder& decoder, PngSource& source, LoadError& error)
+{
+    if (!RecognisePng(bytes, size, error))
+        return false;
+    if (decoder.info == nullptr) {
+        error.Refuse(LOAD_NO_ROOM, "PNG: libpng cannot start a decoder");
+        return false;
+    }
+    if (!RowsFitTheFile(bytes, size, error))
+        return false;
+    if (!ReadHeader(decoder.png, decoder.info, &source)) {
+        error.Refuse(LOAD_DAMAGED, "PNG: %s", LibraryReason(decoder.message).c_str());
+        return false;
+    }
+    if (png_get_rowbytes(decoder.png, decoder.info) != size_t{png_get_image_width(decoder.png, decoder.info)} *
+                                                           PNG_DECODED_PIXEL_BYTES) {
+        error.Refuse(LOAD_UNSUPPORTED, "PNG: the rows do not decode to 32-bit pixels");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsPng(const uint8_t* bytes, uint32_t size)
@@ -154,29 +177,26 @@ bool RecognisePng(const uint8_t* bytes, uint32_t size, LoadError& error)
     return false;
 }
 
+bool ReadPngHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error)
+{
+    PngDecoder decoder;
+    PngSource source{bytes, size, 0};
+    if (!StartDecoding(bytes, size, decoder, source, error))
+        return false;
+    header = {PF_ARGB8888, png_get_image_width(decoder.png, decoder.info),
+              png_get_image_height(decoder.png, decoder.info)};
+    return true;
+}
+
 Decoded DecodePng(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error)
 {
-    if (!RecognisePng(bytes, size, error))
-        return Decoded::Refused;
     PngDecoder decoder;
-    if (decoder.info == nullptr) {
-        error.Refuse(LOAD_NO_ROOM, "PNG: libpng cannot start a decoder");
-        return Decoded::Refused;
-    }
     PngSource source{bytes, size, 0};
-    if (!RowsFitTheFile(bytes, size, error))
+    if (!StartDecoding(bytes, size, decoder, source, error))
         return Decoded::Refused;
-    if (!ReadHeader(decoder.png, decoder.info, &source)) {
-        error.Refuse(LOAD_DAMAGED, "PNG: %s", LibraryReason(decoder.message).c_str());
-        return Decoded::Refused;
-    }
     uint32_t width = png_get_image_width(decoder.png, decoder.info);
     uint32_t height = png_get_image_height(decoder.png, decoder.info);
-    if (png_get_rowbytes(decoder.png, decoder.info) != size_t{width} * PNG_DECODED_PIXEL_BYTES) {
-        error.Refuse(LOAD_UNSUPPORTED, "PNG: the rows do not decode to 32-bit pixels");
-        return Decoded::Refused;
-    }
     PictureFill fill(name, image, error);
     if (!fill.Begin(PF_ARGB8888, width, height))
         return Decoded::Refused;

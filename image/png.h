@@ -8,6 +8,8 @@
 bool IsPng(const uint8_t* bytes, uint32_t size);
 // IsPng, saying in error what does not fit.
 bool RecognisePng(const uint8_t* bytes, uint32_t size, LoadError& error);
+// The format and size DecodePng gives the file, from the chunks before its pixels.
+bool ReadPngHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error);
 // A PNG of any colour type and bit depth as PF_ARGB8888 pixels in its true colours, opaque
 // unless it carries alpha or a transparency chunk; libpng's complaint is the reason of a refusal.
 Decoded DecodePng(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,

@@ -43,6 +43,8 @@ constexpr uint8_t TGA_WRITTEN_DESCRIPTOR = 8; // 8 alpha bits, origin at the bot
 constexpr uint32_t TGA_LARGEST_SIDE = 0xFFFF;
 constexpr uint32_t TGA_MAP_ENTRIES = 256;
 constexpr uint8_t TGA_OPAQUE = 255;
+// Rows a written file takes from the picture at a time: a multiple of the 4-row blocks.
+constexpr uint32_t TGA_BAND_ROWS = 64;
 
 // The colour map as B, G, R, A entries for the 8-bit indices; an index outside the stored
 // entries is transparent black.
@@ -73,8 +75,7 @@ void CopyRow8(const TgaColourMap&, const uint8_t* stored, uint32_t count, uint8_
 
 void ConvertRow16(const TgaColourMap&, const uint8_t* stored, uint32_t count, uint8_t* row)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        WriteU16(row + 2 * i, Rgb565FromArgb1555(ReadU16(stored + 2 * i)));
+    CopyOpaque1555(stored, count, row);
 }
 
 void ConvertGrey8(const TgaColourMap&, const uint8_t* stored, uint32_t count, uint8_t* row)
@@ -108,7 +109,7 @@ struct TgaFormat {
 constexpr TgaFormat TGA_FORMATS[] = {
     {TGA_TRUE_COLOUR, 32, PF_ARGB8888, CopyRow32},
     {TGA_TRUE_COLOUR, 24, PF_RGB888, CopyRow24},
-    {TGA_TRUE_COLOUR, 16, PF_RGB565, ConvertRow16},
+    {TGA_TRUE_COLOUR, 16, PF_ARGB1555, ConvertRow16},
     {TGA_TRUE_COLOUR, 8, PF_ARGB8888, ConvertGrey8},
     {TGA_GREY, 8, PF_L8, CopyRow8},
     {TGA_GREY, 16, PF_ARGB8888, ConvertGreyAlpha},
@@ -232,19 +233,25 @@ void MirrorRow(uint8_t* row, uint32_t count, uint32_t pixelBytes)
                          row + size_t{count - 1 - i} * pixelBytes);
 }
 
-// The rows of a 32-bit picture's first level are already the file's bytes: they are written
-// from the picture itself, so a large picture is not held a second time. Null for other pictures.
-const uint8_t* StoredArgbRows(Image& image, uint32_t level, uint32_t& width, uint32_t& height, size_t& pitch)
+// Writes the level's rows bottom first, a band at a time, so that the picture is never held
+// a second time as 32-bit pixels.
+bool WriteRowsBottomFirst(Image& image, uint32_t level, uint32_t width, uint32_t height, platform::WritableFile& file)
 {
-    LockedLevel locked;
-    if (level != 0 || (image.format != PF_ARGB8888 && image.format != PF_XRGB8888) || !image.Lock(level, locked))
-        return nullptr;
-    pitch = locked.pitch;
-    if (pitch < size_t{locked.width} * 4 || image.pixelBytes < pitch * locked.height)
-        return nullptr;
-    width = locked.width;
-    height = locked.height;
-    return locked.bits;
+    const size_t rowBytes = size_t{width} * 4;
+    std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[rowBytes * TGA_BAND_ROWS]);
+    if (!band)
+        return false;
+    for (uint32_t bandEnd = height; bandEnd > 0;) {
+        uint32_t bandStart = (bandEnd - 1) / TGA_BAND_ROWS * TGA_BAND_ROWS;
+        if (!image.DecodeRowsToArgb(level, bandStart, bandEnd - bandStart, band.get()))
+            return false;
+        for (uint32_t y = bandEnd; y > bandStart; --y) {
+            if (!file.Write(band.get() + rowBytes * (y - 1 - bandStart), rowBytes))
+                return false;
+        }
+        bandEnd = bandStart;
+    }
+    return true;
 }
 
 } // namespace
@@ -263,10 +270,11 @@ bool RecogniseTga(const uint8_t* bytes, uint32_t size, LoadError& error)
     }
     uint8_t mapType = bytes[TGA_COLOUR_MAP_TYPE_OFFSET];
     uint8_t imageType = bytes[TGA_IMAGE_TYPE_OFFSET] & ~TGA_RUN_LENGTH;
-    bool knownType = imageType == TGA_TRUE_COLOUR || imageType == TGA_GREY ||
-                     (imageType == TGA_COLOUR_MAPPED && mapType == TGA_WITH_COLOUR_MAP);
+    bool knownType = imageType == TGA_TRUE_COLOUR || imageType == TGA_GREY || imageType == TGA_COLOUR_MAPPED;
     if (mapType != TGA_NO_COLOUR_MAP && mapType != TGA_WITH_COLOUR_MAP)
         error.Refuse(LOAD_UNSUPPORTED, "Targa colour-map type %u is not read", mapType);
+    else if (imageType == TGA_COLOUR_MAPPED && mapType == TGA_NO_COLOUR_MAP)
+        error.Refuse(LOAD_DAMAGED, "colour-mapped Targa without a colour map");
     else if (!knownType)
         error.Refuse(LOAD_UNSUPPORTED, "Targa image type %u is not read", bytes[TGA_IMAGE_TYPE_OFFSET]);
     else if (bytes[TGA_DEPTH_OFFSET] > TGA_LARGEST_DEPTH)
@@ -274,6 +282,15 @@ bool RecogniseTga(const uint8_t* bytes, uint32_t size, LoadError& error)
     else
         return true;
     return false;
+}
+
+bool ReadTgaHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error)
+{
+    TgaPicture picture;
+    if (!ReadPicture(bytes, size, picture, error))
+        return false;
+    header = {picture.format->format, picture.width, picture.height};
+    return true;
 }
 
 // Rows are read in stored order and placed by the descriptor's origin bits.
@@ -313,35 +330,21 @@ int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size)
 
 bool SaveTga(Image* image, const char* path, uint32_t level)
 {
-    if (image == nullptr)
-        return false;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    size_t pitch = 0;
-    std::unique_ptr<uint8_t[]> argb;
-    const uint8_t* rows = StoredArgbRows(*image, level, width, height, pitch);
-    if (rows == nullptr) {
-        argb = image->DecodeToArgb(level, width, height);
-        rows = argb.get();
-        pitch = size_t{width} * 4;
-    }
+    LockedLevel locked;
     // The header holds 16-bit sides; a larger picture cannot be written faithfully.
-    if (rows == nullptr || width > TGA_LARGEST_SIDE || height > TGA_LARGEST_SIDE)
+    if (image == nullptr || !image->Lock(level, locked) || locked.width > TGA_LARGEST_SIDE ||
+        locked.height > TGA_LARGEST_SIDE)
         return false;
-    const size_t rowBytes = size_t{width} * 4;
-    const size_t fileSize = TGA_HEADER_SIZE + rowBytes * height;
-    std::unique_ptr<uint8_t[]> file(new (std::nothrow) uint8_t[fileSize]());
-    if (!file)
-        return false;
-    file[TGA_IMAGE_TYPE_OFFSET] = TGA_TRUE_COLOUR;
-    WriteU16(&file[TGA_WIDTH_OFFSET], width);
-    WriteU16(&file[TGA_HEIGHT_OFFSET], height);
-    file[TGA_DEPTH_OFFSET] = TGA_WRITTEN_DEPTH;
-    file[TGA_DESCRIPTOR_OFFSET] = TGA_WRITTEN_DESCRIPTOR;
-    // The bottom row comes first.
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(file.get() + TGA_HEADER_SIZE + rowBytes * (height - 1 - y), rows + pitch * y, rowBytes);
-    return platform::WriteRealFile(path, file.get(), fileSize);
+    std::array<uint8_t, TGA_HEADER_SIZE> header = {};
+    header[TGA_IMAGE_TYPE_OFFSET] = TGA_TRUE_COLOUR;
+    WriteU16(&header[TGA_WIDTH_OFFSET], locked.width);
+    WriteU16(&header[TGA_HEIGHT_OFFSET], locked.height);
+    header[TGA_DEPTH_OFFSET] = TGA_WRITTEN_DEPTH;
+    header[TGA_DESCRIPTOR_OFFSET] = TGA_WRITTEN_DESCRIPTOR;
+    return platform::WriteRealFile(path, [&](platform::WritableFile& file) {
+        return file.Write(header.data(), header.size()) &&
+               WriteRowsBottomFirst(*image, level, locked.width, locked.height, file);
+    });
 }
 
 bool SaveTgaByHandle(int32_t handle, const char* path, uint32_t level)

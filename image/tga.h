@@ -10,6 +10,8 @@ class Image;
 bool IsTga(const uint8_t* bytes, uint32_t size);
 // IsTga, saying in error what does not fit.
 bool RecogniseTga(const uint8_t* bytes, uint32_t size, LoadError& error);
+// The format and size DecodeTga gives the file, from its header and colour map.
+bool ReadTgaHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error);
 // Places the rows by the descriptor's origin bits.
 Decoded DecodeTga(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error);

@@ -8,6 +8,7 @@
 #include "platform/user_folders.h"
 #include "vfs/folder_listing.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -88,6 +89,18 @@ std::string ThumbnailFailureReason(const std::string& path)
 {
     LoadError error = LastLoadError(path);
     return error.Failed() ? error.text : "it loads, but nothing of it can be drawn";
+}
+
+bool ThumbnailCacheIsCurrent(FileSystem& fileSystem, const std::string& folder, const ThumbnailSourceOf& sourceOf,
+                             const ThumbnailCache& cache)
+{
+    std::vector<std::string> listed;
+    for (const ThumbnailFile& file : FilesToDraw(fileSystem, folder, sourceOf))
+        listed.push_back(file.name);
+    std::vector<std::string> cached = cache.names;
+    std::sort(listed.begin(), listed.end());
+    std::sort(cached.begin(), cached.end());
+    return listed == cached;
 }
 
 ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<std::string>& folders,

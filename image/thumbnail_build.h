@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/thumbnail_cache_file.h"
 #include "image/thumbnail_record.h"
 
 #include <cstdint>
@@ -60,6 +61,11 @@ struct ThumbnailBuild {
 // Why a file of failedFiles has no thumbnail: the refusal of its last load, or that it loaded
 // and drew nothing.
 std::string ThumbnailFailureReason(const std::string& path);
+
+// Whether a cache holds the thumbnails of exactly the images and models the folder lists now,
+// so that showing it shows the folder as it is.
+bool ThumbnailCacheIsCurrent(FileSystem& fileSystem, const std::string& folder, const ThumbnailSourceOf& sourceOf,
+                             const ThumbnailCache& cache);
 
 // Writes the cache file of each folder (ThumbnailCacheName) from its images and models, in
 // the order the folder lists them; the listing is taken whole before any file is read. A

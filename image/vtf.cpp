@@ -45,24 +45,23 @@ constexpr uint64_t TTZ_INFLATE_RATIO_LIMIT = 1032;
 
 constexpr size_t VTF_MESSAGE_CAPACITY = 64;
 
-// Bits a pixel that the reader counts, and the smallest side a further mip level keeps.
+// Bits a pixel that the reader counts; block formats take whole 4 x 4 blocks instead.
 struct VtfFormat {
     uint32_t vtfFormat;
     PixelFormat format;
     uint32_t bitsPerPixel;
-    uint32_t minimumSide;
 };
 
 // The bytes of RGBA8888 and UVWQ8888 are kept in the file's order; no channel is swapped.
 constexpr VtfFormat VTF_FORMATS[] = {
-    {0, PF_ARGB8888, 32, 1},   // RGBA8888
-    {3, PF_RGB888, 24, 1},     // BGR888
-    {12, PF_ARGB8888, 32, 1},  // BGRA8888
-    {13, PF_DXT1, 4, 4},       // DXT1
-    {15, PF_DXT5, 8, 4},       // DXT5
-    {22, PF_V8U8, 16, 1},      // UV88
-    {23, PF_ARGB8888, 32, 1},  // UVWQ8888
-    {24, PF_RGBA16F, 64, 1},   // RGBA16161616F
+    {0, PF_ARGB8888, 32},   // RGBA8888
+    {3, PF_RGB888, 24},     // BGR888
+    {12, PF_ARGB8888, 32},  // BGRA8888
+    {13, PF_DXT1, 4},       // DXT1
+    {15, PF_DXT5, 8},       // DXT5
+    {22, PF_V8U8, 16},      // UV88
+    {23, PF_ARGB8888, 32},  // UVWQ8888
+    {24, PF_RGBA16F, 64},   // RGBA16161616F
 };
 
 const VtfFormat* FindVtfFormat(uint32_t vtfFormat)
@@ -89,20 +88,26 @@ uint32_t TthVtfOffset(const uint8_t* bytes)
     return TTH_ENTRIES_OFFSET + TTH_ENTRY_SIZE * bytes[TTH_LEVEL_COUNT_OFFSET] + TTH_PAYLOAD_SIZES;
 }
 
-// Bytes of the mip levels stored before level 0 (smaller levels come first in the file).
+uint64_t LevelBytes(const VtfFormat& format, uint64_t width, uint64_t height)
+{
+    if (IsBlockFormat(format.format))
+        return BlockLevelBytes(format.format, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    return width * height * format.bitsPerPixel / 8;
+}
+
+// Bytes of the mip levels stored before level 0 (smaller levels come first in the file); each
+// level halves the sides down to 1.
 uint64_t SmallerLevelsSize(const VtfSummary& summary, const VtfFormat& format)
 {
     uint64_t w = summary.width;
     uint64_t h = summary.height;
-    uint64_t bits = 0;
+    uint64_t bytes = 0;
     for (uint32_t level = 1; level < summary.mipCount; ++level) {
-        if (w > format.minimumSide)
-            w >>= 1;
-        if (h > format.minimumSide)
-            h >>= 1;
-        bits += w * h * format.bitsPerPixel;
+        w = std::max<uint64_t>(w >> 1, 1);
+        h = std::max<uint64_t>(h >> 1, 1);
+        bytes += LevelBytes(format, w, h);
     }
-    return summary.frames * bits / 8;
+    return summary.frames * bytes;
 }
 
 void ShowUnsupportedFormat(uint32_t vtfFormat)
@@ -246,7 +251,7 @@ Decoded DecodeVtfWithCompanion(const LoadContext&, const char* name, const uint8
         available = size - start;
     }
     uint64_t offset = SmallerLevelsSize(summary, *format);
-    uint64_t levelSize = uint64_t{summary.width} * summary.height * format->bitsPerPixel / 8;
+    uint64_t levelSize = LevelBytes(*format, summary.width, summary.height);
     if (offset > available || levelSize > available - offset) {
         error.Refuse(LOAD_DAMAGED, "%s is too short for its %u x %u level 0", summary.inTth ? "TTZ: the payload" : "VTF: the file",
                      summary.width, summary.height);

@@ -208,6 +208,11 @@ bool WritableFile::Close()
 
 bool WriteRealFile(std::string_view path, const void* data, size_t size)
 {
+    return WriteRealFile(path, [data, size](WritableFile& file) { return file.Write(data, size); });
+}
+
+bool WriteRealFile(std::string_view path, const std::function<bool(WritableFile& file)>& write)
+{
     WritableFile file;
     OutputFolder* confined = ConfiningFolder();
     std::string relative;
@@ -220,7 +225,7 @@ bool WriteRealFile(std::string_view path, const void* data, size_t size)
     } else if (!file.Create(path)) {
         return false;
     }
-    bool written = file.Write(data, size);
+    bool written = write(file);
     return file.Close() && written;
 }
 

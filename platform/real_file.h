@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,9 @@ bool IsFileSpelled(std::string_view path);
 int64_t ModificationTime(std::string_view path);
 // Writes a new file in place of any old one; false when its folder does not exist.
 bool WriteRealFile(std::string_view path, const void* data, size_t size);
+// The same for a file written in parts: write puts them into the open file and says whether
+// it could, so that a large file need not be held in memory whole.
+bool WriteRealFile(std::string_view path, const std::function<bool(WritableFile& file)>& write);
 bool DeleteRealFile(std::string_view path);
 // Replaces to with from; false when that cannot be done.
 bool RenameRealFile(std::string_view from, std::string_view to);

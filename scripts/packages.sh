@@ -3,7 +3,7 @@ VAULTPEEK_PACKAGES="cmake ninja-build pkg-config g++ qt6-base-dev libqt6opengl6-
 libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpugixml-dev libfreetype-dev libfontconfig-dev
 fonts-dejavu-core zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev xvfb xauth
 imagemagick python3 python3-pil unzip
-gdk-pixbuf-tests assimp-testmodels golang-1.19-src
+gdk-pixbuf-tests allegro5-doc assimp-testmodels golang-1.19-src
 libtinygltf-dev assimp-utils nodejs npm"
 
 # Game data that other tools wrote, unpacked (not installed) for the tests that compare with them.

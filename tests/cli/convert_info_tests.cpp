@@ -2,6 +2,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/bmp_writer.h"
 #include "tools/fixtures/dds_writer.h"
+#include "tools/fixtures/jpeg_writer.h"
 #include "tools/fixtures/png_writer.h"
 #include "tools/fixtures/tth_writer.h"
 #include "tools/fixtures/vtf_writer.h"
@@ -51,6 +52,19 @@ protected:
 
     TempFolder folder;
 };
+
+// A PNG whose header claims side x side pixels while it holds one short row; zeros after its
+// end make the file long enough that such rows could come out of it.
+std::vector<uint8_t> ClaimedPng(uint32_t side)
+{
+    PngFixture fixture;
+    fixture.width = side;
+    fixture.height = side;
+    fixture.rows = {{1, 2, 3}};
+    std::vector<uint8_t> png = WritePng(fixture);
+    png.resize(png.size() + 1024 * 1024);
+    return png;
+}
 
 } // namespace
 
@@ -115,6 +129,33 @@ TEST_F(ConvertTest, BadArgumentsAreUsageErrors)
         CliRun run = RunCliWith(c.arguments);
         EXPECT_EQ(run.status, 2) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+TEST(Info, PicturesAreDescribedFromTheirHeadersAlone)
+{
+    // Decoding any of these would fail on their missing pixels, or take 1 GiB first.
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int status;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"huge.png", ClaimedPng(16384), 0, "type: PNG image\npixel format: PF_ARGB8888\nwidth: 16384\nheight: 16384\n"},
+        {"huge.jpg", WriteJpegClaimingSide(JpegFixture{}, 16384, 2), 0,
+         "type: JPEG image\npixel format: PF_XRGB8888\nwidth: 16384\nheight: 16384\n"},
+        {"over.png", ClaimedPng(16385), 1,
+         "type: PNG image\nwidth: 16385\nheight: 16385\nstate: the picture cannot be decoded\n"
+         "reason: the picture is 16385 x 16385 pixels; pictures of more than 16384 x 16384 pixels (1 GiB) are not "
+         "read\n"},
+    };
+    for (const Case& c : cases) {
+        std::string path = folder.Write(c.name, c.bytes);
+        CliRun run = RunCliWith({"info", path});
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+        EXPECT_NE(run.out.find(c.lines), std::string::npos) << c.name << "\n" << run.out;
     }
 }
 

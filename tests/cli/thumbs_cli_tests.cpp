@@ -241,6 +241,57 @@ TEST_F(ThumbsCliTest, ADamagedCacheIsBuiltAgainForTheSheet)
     EXPECT_EQ(cache->names.size(), 4u);
 }
 
+TEST_F(ThumbsCliTest, ACacheThatDoesNotNameExactlyTheFoldersPicturesIsBuiltAgainForTheSheet)
+{
+    output.Write("textures/a.tga", ReadBytes(Game("materials/decals/dirt.tga")));
+    output.Write("textures/b.tga", ReadBytes(Game("materials/decals/sign.tga")));
+    const std::string folder = output / "textures";
+    std::vector<uint8_t> countTooSmall = WriteThumbnailCache({std::vector<ThumbnailRecord>(2), {"a.tga", "b.tga"}});
+    countTooSmall[8] = 1;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> cache;
+    };
+    const Case cases[] = {
+        {"one of the two pictures", WriteThumbnailCache({std::vector<ThumbnailRecord>(1), {"a.tga"}})},
+        {"a count below its names", countTooSmall},
+        {"a picture no longer there",
+         WriteThumbnailCache({std::vector<ThumbnailRecord>(3), {"a.tga", "b.tga", "gone.tga"}})},
+    };
+    ASSERT_TRUE(platform::CreateFolderTree(platform::ThumbnailFolder()));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::WriteRealFile(ThumbnailCacheName(folder), c.cache.data(), c.cache.size()));
+        CliRun run;
+        if (!Thumbs({"--sheet", output / "sheet.png", folder}, run))
+            GTEST_SKIP() << run.err;
+        EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+        EXPECT_EQ(run.out, "2 thumbnails on " + output / "sheet.png\n") << c.what;
+        std::optional<ThumbnailCache> cache = LoadThumbnailCache(folder);
+        ASSERT_TRUE(cache.has_value()) << c.what;
+        EXPECT_EQ(cache->names, (std::vector<std::string>{"a.tga", "b.tga"})) << c.what;
+    }
+    // A cache that names them all, in any order, is shown as it is.
+    std::vector<uint8_t> current = WriteThumbnailCache({std::vector<ThumbnailRecord>(2), {"b.tga", "a.tga"}});
+    ASSERT_TRUE(platform::WriteRealFile(ThumbnailCacheName(folder), current.data(), current.size()));
+    CliRun run;
+    ASSERT_TRUE(Thumbs({"--sheet", output / "sheet.png", folder}, run));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(ThumbnailCacheName(folder)), current);
+}
+
+TEST_F(ThumbsCliTest, ASheetWithoutAFileThatDoesNotDrawFails)
+{
+    output.Write("textures/good.tga", ReadBytes(Game("materials/decals/dirt.tga")));
+    output.Write("textures/broken.vtf", Bytes("VTF\0 not really"));
+    CliRun run;
+    if (!Thumbs({"--sheet", output / "sheet.png", output / "textures"}, run))
+        GTEST_SKIP() << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "1 thumbnails on " + output / "sheet.png\n");
+    EXPECT_NE(run.err.find("cannot draw " + output / "textures/broken.vtf"), std::string::npos) << run.err;
+    EXPECT_TRUE(platform::IsFile(output / "sheet.png"));
+}
+
 TEST_F(ThumbsCliTest, RefusesWhatItCannotBuild)
 {
     output.Write("notes.txt", Bytes("text"));

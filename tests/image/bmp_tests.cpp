@@ -119,25 +119,26 @@ TEST_F(BmpTest, EightBitPalettesDefaultTo256AndOutsideIndicesAreOpaqueBlack)
     EXPECT_EQ(Words32(*image), (std::vector<uint32_t>{Opaque(Palette(2)[1]), 0xFF000000u, Opaque(Palette(2)[0])}));
 }
 
-TEST_F(BmpTest, SixteenBitPixelsBecome565)
+TEST_F(BmpTest, SixteenBitPixelsKeepTheirChannels)
 {
     struct Case {
         const char* what;
         uint32_t compression;
         std::array<uint32_t, 3> masks;
         std::vector<uint16_t> stored;
+        PixelFormat format;
         std::vector<uint16_t> expected;
     };
     const Case cases[] = {
-        // Without masks 1-5-5-5: white stays white, full green gains its low bit, alpha goes.
-        {"1-5-5-5", 0, {}, {0xFFFF, 0x83E0, 0x7C00, 0x001F}, {0xFFFF, 0x07E0, 0xF800, 0x001F}},
-        {"5-6-5 masks", 3, {0xF800, 0x07E0, 0x001F}, {0x1234, 0xFFFF, 0x0000, 0xABCD},
+        // Without masks 1-5-5-5 as it is stored, the top bit set: it is no alpha.
+        {"1-5-5-5", 0, {}, {0xFFFF, 0x03E0, 0x7C00, 0x001F}, PF_ARGB1555, {0xFFFF, 0x83E0, 0xFC00, 0x801F}},
+        {"5-6-5 masks", 3, {0xF800, 0x07E0, 0x001F}, {0x1234, 0xFFFF, 0x0000, 0xABCD}, PF_RGB565,
          {0x1234, 0xFFFF, 0x0000, 0xABCD}},
         // 5-bit green widens to 6 bits by repeating its top bit.
-        {"5-5-5 masks", 3, {0x7C00, 0x03E0, 0x001F}, {0x7FFF, 0x0200, 0x4000, 0x0000},
+        {"5-5-5 masks", 3, {0x7C00, 0x03E0, 0x001F}, {0x7FFF, 0x0200, 0x4000, 0x0000}, PF_RGB565,
          {0xFFFF, 0x0420, 0x8000, 0x0000}},
         // A mask without set bits gives 0 in that channel.
-        {"empty red mask", 3, {0x0000, 0x07E0, 0x001F}, {0xFFFF, 0, 0, 0}, {0x07FF, 0, 0, 0}},
+        {"empty red mask", 3, {0x0000, 0x07E0, 0x001F}, {0xFFFF, 0, 0, 0}, PF_RGB565, {0x07FF, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         BmpFixture fixture = Bmp(4, -1, 16);
@@ -146,7 +147,7 @@ TEST_F(BmpTest, SixteenBitPixelsBecome565)
         fixture.rows = {Le16(c.stored)};
         Image* image = Load(fixture);
         ASSERT_NE(image, nullptr) << c.what;
-        EXPECT_EQ(image->format, PF_RGB565) << c.what;
+        EXPECT_EQ(image->format, c.format) << c.what;
         EXPECT_EQ(Words16(*image), c.expected) << c.what;
         cache.Release(cache.HashName("picture.bmp"));
     }
@@ -260,13 +261,20 @@ TEST_F(BmpTest, RefusedFilesLeaveNoSlot)
     EXPECT_FALSE(IsBmp(sizeFieldTooLarge.data(), static_cast<uint32_t>(sizeFieldTooLarge.size())));
 }
 
-TEST_F(BmpTest, SixteenBitPicturesBeyondTheDeviceLimitsCannotBeLoaded)
+TEST_F(BmpTest, FiveSixFivePicturesBeyondTheDeviceLimitsCannotBeLoaded)
 {
     RendererValues::Shared().maxTextureWidth = 4;
     BmpFixture wide = Bmp(8, 1, 16);
+    wide.compression = 3;
+    wide.masks = {0xF800, 0x07E0, 0x001F};
     wide.rows = {std::vector<uint8_t>(16, 0x11)};
     EXPECT_EQ(Load(wide), nullptr);
     EXPECT_EQ(cache.NamedCount(), 0u);
+    BmpFixture wide1555 = Bmp(8, 1, 16);
+    wide1555.rows = {std::vector<uint8_t>(16, 0x11)};
+    ASSERT_NE(Load(wide1555), nullptr);
+    EXPECT_EQ(cache.Find(cache.HashName("picture.bmp"))->storage, STORAGE_MEMORY);
+    cache.Release(cache.HashName("picture.bmp"));
     BmpFixture wide24 = Bmp(8, 1, 24);
     wide24.rows = {std::vector<uint8_t>(24, 0x11)};
     Image* image = Load(wide24);

@@ -4,7 +4,9 @@
 #include "image/texture_materials.h"
 #include "image/tga.h"
 #include "platform/message_sink.h"
+#include "tests/image/allocation_probe.h"
 #include "tests/image/cache_test_support.h"
+#include "tests/image/reader_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/bmp_writer.h"
 #include "tools/fixtures/dds_writer.h"
@@ -284,6 +286,54 @@ TEST_F(DispatchTest, ExportWritesEveryReadableTypeAsTarga)
                   (std::vector<uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}))
             << c.name;
         EXPECT_EQ(cache.NamedCount(), 0u) << "the exported picture does not stay cached";
+    }
+}
+
+TEST_F(DispatchTest, ExportKeepsTheTransparentTexelsOfDxt1)
+{
+    // End points blue < red: the three-colour rule, texel 3 of each row transparent black.
+    DdsFixture fixture;
+    fixture.pixels = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};
+    std::string source = folder.Write("leaves.dds", WriteDds(fixture));
+    ASSERT_TRUE(ExportImageAsTarga(source, folder / "leaves.tga"));
+    std::vector<uint8_t> written = ReadBytes(folder / "leaves.tga");
+    ASSERT_EQ(written.size(), 18u + 64);
+    const std::vector<uint8_t> row = {255, 0, 0, 255, 0, 0, 255, 255, 127, 0, 127, 255, 0, 0, 0, 0};
+    for (size_t at = 18; at < written.size(); at += row.size())
+        EXPECT_EQ(std::vector<uint8_t>(written.begin() + at, written.begin() + at + row.size()), row) << at;
+}
+
+TEST_F(DispatchTest, ExportHoldsAtMostOneDecodedCopyOfAPicture)
+{
+    constexpr uint32_t SIDE = 1024;
+    constexpr size_t DECODED_BYTES = size_t{SIDE} * SIDE * 4;
+    PngFixture png;
+    png.width = SIDE;
+    png.height = SIDE;
+    png.colourType = PNG_FIXTURE_RGBA;
+    png.rows.assign(SIDE, Pattern(size_t{SIDE} * 4));
+    DdsFixture dxt1;
+    dxt1.width = SIDE;
+    dxt1.height = SIDE;
+    dxt1.pixels = Pattern(size_t{SIDE} * SIDE / 2);
+    TgaFixture tga = Bgr24Tga(SIDE, Pattern(size_t{SIDE} * 3));
+    tga.height = SIDE;
+    tga.pixels = Pattern(size_t{SIDE} * SIDE * 3);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t decodedCopies; // the picture itself, where its reader decodes it to 32 bits
+    };
+    const Case cases[] = {
+        {"big.png", WritePng(png), 1},
+        {"big.dds", WriteDds(dxt1), 0},
+        {"big.tga", WriteTga(tga), 0},
+    };
+    for (const Case& c : cases) {
+        std::string source = folder.Write(c.name, c.bytes);
+        LargeAllocationProbe probe(DECODED_BYTES);
+        ASSERT_TRUE(ExportImageAsTarga(source, folder / "big.tga.tga")) << c.name;
+        EXPECT_EQ(probe.Count(), c.decodedCopies) << c.name << ": the file is written from the picture itself";
     }
 }
 

@@ -53,20 +53,28 @@ std::vector<uint8_t> ColourBlock(uint16_t c0, uint16_t c1, std::array<uint8_t, 4
 TEST(DxtTables, ColourPaletteFourAndThreeColourRules)
 {
     // Red 31 and blue 31 widen to 255; red 0 widens to 0.
-    std::array<uint32_t, 4> four = DxtColourPalette(Rgb565(31, 0, 0), Rgb565(0, 0, 31));
-    EXPECT_EQ(four[0], 0xFFFF0000u);
-    EXPECT_EQ(four[1], 0xFF0000FFu);
-    EXPECT_EQ(four[2], 0xFFAA0055u);
-    EXPECT_EQ(four[3], 0xFF5500AAu);
-
-    std::array<uint32_t, 4> three = DxtColourPalette(Rgb565(0, 0, 31), Rgb565(31, 0, 0));
-    EXPECT_EQ(three[2], 0xFF7F007Fu);
-    EXPECT_EQ(three[3], 0xFF00FFFFu) << "index 3 is opaque cyan, not transparent black";
-
-    std::array<uint32_t, 4> equal = DxtColourPalette(Rgb565(16, 32, 16), Rgb565(16, 32, 16));
-    EXPECT_EQ(equal[0], 0xFF848284u);
-    EXPECT_EQ(equal[2], 0xFF848284u);
-    EXPECT_EQ(equal[3], 0xFF00FFFFu) << "equal end points take the three-colour rule";
+    const uint16_t red = Rgb565(31, 0, 0);
+    const uint16_t blue = Rgb565(0, 0, 31);
+    const uint16_t grey = Rgb565(16, 32, 16);
+    struct Case {
+        const char* what;
+        uint16_t c0;
+        uint16_t c1;
+        DxtColourRule rule;
+        std::array<uint32_t, 4> palette;
+    };
+    const Case cases[] = {
+        {"c0 > c1: four colours", red, blue, DxtColourRule::OneBitAlpha,
+         {0xFFFF0000u, 0xFF0000FFu, 0xFFAA0055u, 0xFF5500AAu}},
+        {"c0 < c1 in DXT1: three colours and transparent black", blue, red, DxtColourRule::OneBitAlpha,
+         {0xFF0000FFu, 0xFFFF0000u, 0xFF7F007Fu, 0}},
+        {"equal end points take the three-colour rule", grey, grey, DxtColourRule::OneBitAlpha,
+         {0xFF848284u, 0xFF848284u, 0xFF848284u, 0}},
+        {"c0 < c1 in DXT3 and DXT5: still four colours", blue, red, DxtColourRule::FourColours,
+         {0xFF0000FFu, 0xFFFF0000u, 0xFF5500AAu, 0xFFAA0055u}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DxtColourPalette(c.c0, c.c1, c.rule), c.palette) << c.what;
 }
 
 TEST(DxtTables, Dxt5AlphaTables)
@@ -86,8 +94,8 @@ TEST(DxtBlocks, IndicesRunRowByRowFromTheLowBits)
     // Row y uses index byte y; pixel x takes bits 2x..2x+1.
     std::vector<uint8_t> block = ColourBlock(Rgb565(31, 63, 31), 0, {0xE4, 0x1B, 0x00, 0xFF});
     BlockPixels pixels;
-    DecodeDxtColourBlock(block.data(), pixels);
-    std::array<uint32_t, 4> palette = DxtColourPalette(Rgb565(31, 63, 31), 0);
+    DecodeDxtColourBlock(block.data(), pixels, DxtColourRule::OneBitAlpha);
+    std::array<uint32_t, 4> palette = DxtColourPalette(Rgb565(31, 63, 31), 0, DxtColourRule::OneBitAlpha);
     EXPECT_EQ(pixels[0], palette[0]);
     EXPECT_EQ(pixels[1], palette[1]);
     EXPECT_EQ(pixels[2], palette[2]);
@@ -136,24 +144,47 @@ TEST(DxtBlocks, Dxt5AlphaIndicesInTwoGroupsOfEight)
     EXPECT_EQ(pixels[15], 0x8000FF00u);
 }
 
-TEST(DecodeToArgb, PartialBlocksAreNotDecoded)
+TEST(DecodeToArgb, BlocksAtTheEdgesGiveTheTexelsInsideThePicture)
 {
-    // A 6 x 6 memory DXT1 picture: only the top-left block is decoded.
-    RendererValues::Shared().maxTextureWidth = 4;
-    std::vector<uint8_t> block = ColourBlock(Rgb565(31, 0, 0), Rgb565(31, 0, 0), {0, 0, 0, 0});
-    std::vector<uint8_t> bytes(18, 0xAB);
-    std::copy(block.begin(), block.end(), bytes.begin());
-    Image image = MakeImage(PF_DXT1, 6, 6, bytes);
-    EXPECT_EQ(image.storage, STORAGE_MEMORY);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint32_t> words = DecodeWords(image, width, height);
-    RendererValues::Shared() = RendererValues{};
-    ASSERT_EQ(width, 6u);
-    ASSERT_EQ(height, 6u);
-    for (uint32_t y = 0; y < 6; ++y) {
-        for (uint32_t x = 0; x < 6; ++x)
-            EXPECT_EQ(words[y * 6 + x], x < 4 && y < 4 ? 0xFFFF0000u : 0u) << x << "," << y;
+    // Each block is one colour: red, green, blue, white in block order, row by row.
+    const uint16_t colours[] = {Rgb565(31, 0, 0), Rgb565(0, 63, 0), Rgb565(0, 0, 31), Rgb565(31, 63, 31)};
+    const uint32_t words[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    std::vector<uint8_t> blocks;
+    for (uint16_t colour : colours) {
+        std::vector<uint8_t> block = ColourBlock(colour, 0, {0, 0, 0, 0});
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    }
+    struct Case {
+        uint32_t width;
+        uint32_t height;
+        bool memory; // larger than the device takes: a memory picture
+    };
+    const Case cases[] = {{6, 6, false}, {6, 6, true}, {5, 7, false}, {2, 2, false}, {1, 8, false}, {8, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.memory ? " in memory" : ""));
+        if (c.memory)
+            RendererValues::Shared().maxTextureWidth = 1;
+        uint32_t columns = (c.width + 3) / 4;
+        std::vector<uint8_t> bytes;
+        for (uint32_t row = 0; row < (c.height + 3) / 4; ++row) {
+            for (uint32_t column = 0; column < columns; ++column) {
+                auto block = blocks.begin() + (row * 2 + column) * 8;
+                bytes.insert(bytes.end(), block, block + 8);
+            }
+        }
+        Image image = MakeImage(PF_DXT1, c.width, c.height, bytes);
+        EXPECT_EQ(image.storage, c.memory ? STORAGE_MEMORY : STORAGE_TEXTURE);
+        EXPECT_EQ(image.LevelBytes(0).size(), bytes.size());
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint32_t> decoded = DecodeWords(image, width, height);
+        RendererValues::Shared() = RendererValues{};
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        for (uint32_t y = 0; y < c.height; ++y) {
+            for (uint32_t x = 0; x < c.width; ++x)
+                ASSERT_EQ(decoded[y * c.width + x], words[(y / 4) * 2 + x / 4]) << x << "," << y;
+        }
     }
 }
 

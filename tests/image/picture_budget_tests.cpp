@@ -10,7 +10,6 @@
 #include "platform/message_sink.h"
 #include "tests/image/cache_test_support.h"
 #include "tools/fixtures/bmp_writer.h"
-#include "tools/fixtures/byte_writer.h"
 #include "tools/fixtures/dds_writer.h"
 #include "tools/fixtures/g3_image_writer.h"
 #include "tools/fixtures/jpeg_writer.h"
@@ -150,21 +149,21 @@ TEST_F(PictureBudgetTest, EveryReaderRefusesPicturesOverTheBudgetWithAMessage)
     std::vector<uint8_t> dds = WriteDds(DdsFixture{});
     PutU32(dds, 12, BUDGET_SIDE);
     PutU32(dds, 16, OVER_SIDE);
-    dds.resize(128 + size_t{OVER_SIDE} * BUDGET_SIDE / 2);
+    dds.resize(128 + BlockLevelBytes(PF_DXT1, OVER_SIDE, BUDGET_SIDE));
 
     G3ImageFixture g3Fixture;
     g3Fixture.largestLevel.resize(8);
     std::vector<uint8_t> g3 = WriteG3Image(g3Fixture);
     PutU32(g3, 47, OVER_SIDE);
     PutU32(g3, 51, BUDGET_SIDE);
-    g3.resize(75 + 9 + size_t{OVER_SIDE} * BUDGET_SIDE / 2);
+    g3.resize(75 + 9 + BlockLevelBytes(PF_DXT1, OVER_SIDE, BUDGET_SIDE));
 
     VtfFixture vtfFixture;
     vtfFixture.format = VTF_FIXTURE_DXT1;
     vtfFixture.width = static_cast<uint16_t>(OVER_SIDE);
     vtfFixture.height = static_cast<uint16_t>(BUDGET_SIDE);
     std::vector<uint8_t> vtf = WriteVtf(vtfFixture);
-    vtf.resize(vtf.size() + size_t{OVER_SIDE} * BUDGET_SIDE / 2);
+    vtf.resize(vtf.size() + BlockLevelBytes(PF_DXT1, OVER_SIDE, BUDGET_SIDE));
 
     BmpFixture bmpFixture;
     bmpFixture.bitsPerPixel = 4;
@@ -177,25 +176,9 @@ TEST_F(PictureBudgetTest, EveryReaderRefusesPicturesOverTheBudgetWithAMessage)
 
     std::vector<uint8_t> tga = FlatTga(OVER_SIDE, BUDGET_SIDE);
 
-    // 30 000 x 30 000 pixels in the header, and a comment long enough that the file could
+    // 30 000 x 30 000 pixels in the header, and comments long enough that the file could
     // hold so many.
-    JpegFixture jpegFixture;
-    std::vector<uint8_t> jpeg = WriteJpeg(jpegFixture);
-    for (size_t at = 2; at + 8 < jpeg.size(); ++at) {
-        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0) {
-            jpeg[at + 5] = jpeg[at + 7] = 0x75;
-            jpeg[at + 6] = jpeg[at + 8] = 0x30;
-            break;
-        }
-    }
-    ByteWriter comments;
-    for (int i = 0; i < 4; ++i) {
-        comments.U8(0xFF);
-        comments.U8(0xFE);
-        comments.U16BigEndian(60000);
-        comments.Zeros(60000 - 2);
-    }
-    jpeg.insert(jpeg.begin() + 2, comments.bytes.begin(), comments.bytes.end());
+    std::vector<uint8_t> jpeg = WriteJpegClaimingSide(JpegFixture{}, 30000, 4);
 
     struct Case {
         const char* name;

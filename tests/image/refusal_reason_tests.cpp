@@ -53,6 +53,10 @@ std::vector<RefusalCase> RefusalCases()
     rowsMissing.pixels.assign(4 * 4, 7);
     TgaFixture typeTwelve;
     typeTwelve.imageType = 12;
+    TgaFixture mappedWithoutMap;
+    mappedWithoutMap.imageType = 1;
+    mappedWithoutMap.depth = 8;
+    mappedWithoutMap.pixels = {0};
     BmpFixture oneBit;
     oneBit.bitsPerPixel = 1;
     oneBit.rows = {{0}};
@@ -72,6 +76,7 @@ std::vector<RefusalCase> RefusalCases()
     argb.largestLevel.assign(64, 0);
     return {
         {"box.tga", WriteTga(typeTwelve), Decoded::Refused, "Targa image type 12 is not read"},
+        {"mapped.tga", WriteTga(mappedWithoutMap), Decoded::Refused, "colour-mapped Targa without a colour map"},
         {"rows.tga", WriteTga(rowsMissing), Decoded::Refused, "Targa: the file is too short for its 4 x 4 pixels"},
         {"mono.bmp", WriteBmp(oneBit), Decoded::Refused, "BMP pictures of 1 bits with compression 0 are not read"},
         {"new.dds", WriteDds(dx10), Decoded::Refused, "DDS pixel format \"DX10\" is not read"},

@@ -36,7 +36,7 @@ TEST_F(SampleTexturesTest, EveryTextureOfTheSampleGameLoads)
         {"materials/models/plain_vtf.tth", PF_ARGB8888, 16},
         {"materials/decals/sign.tga", PF_ARGB8888, 32},
         {"materials/decals/poster.tga", PF_RGB888, 32},
-        {"materials/decals/stencil.tga", PF_RGB565, 32},
+        {"materials/decals/stencil.tga", PF_ARGB1555, 32},
         {"materials/decals/dirt.tga", PF_L8, 32},
         {"texture_packs/textures.vpk/materials/packed/wood.tth", PF_DXT5, 32},
         {"texture_packs/textures.vpk/materials/packed/metal.vtf", PF_DXT1, 64},

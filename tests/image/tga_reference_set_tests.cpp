@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,10 +73,7 @@ TEST_F(TgaReferenceSetTest, EveryFileDecodesAsItsReferencePng)
         ASSERT_NE(loaded.image, nullptr);
         ASSERT_EQ(loaded.decoded.width, expected.decoded.width);
         ASSERT_EQ(loaded.decoded.rgba.size(), expected.decoded.rgba.size());
-        // 16-bit pixels widen their 5 bits of green through a 6-bit channel, off by up to 2.
-        int tolerance = tga.filename().string().find("-16bpp-") != std::string::npos ? 2 : 0;
-        for (size_t i = 0; i < expected.decoded.rgba.size(); ++i)
-            ASSERT_LE(std::abs(loaded.decoded.rgba[i] - expected.decoded.rgba[i]), tolerance) << "byte " << i;
+        ASSERT_EQ(loaded.decoded.rgba, expected.decoded.rgba);
         cache.Release(loaded.handle);
         cache.Release(expected.handle);
         ++compared;

@@ -1,3 +1,4 @@
+#include "foundation/little_endian.h"
 #include "image/texture_cache.h"
 #include "image/tga.h"
 #include "platform/real_file.h"
@@ -115,7 +116,7 @@ TEST_F(TgaTest, FormatsAndTheirPixels)
     const Case cases[] = {
         {"32-bit", 2, 32, {0x10, 0x20, 0x30, 0x40}, PF_ARGB8888, 0x40302010u},
         {"24-bit", 2, 24, {0x10, 0x20, 0x30}, PF_RGB888, 0xFF302010u},
-        {"16-bit white", 2, 16, {0xFF, 0xFF}, PF_RGB565, 0xFFFFFFFFu},
+        {"16-bit white", 2, 16, {0xFF, 0xFF}, PF_ARGB1555, 0xFFFFFFFFu},
         {"8-bit true colour as grey", 2, 8, {0x5A}, PF_ARGB8888, 0xFF5A5A5Au},
         {"8-bit grey", 3, 8, {0x5A}, PF_L8, 0xFF5A5A5Au},
         {"16-bit grey and alpha", 3, 16, {0x5A, 0x80}, PF_ARGB8888, 0x805A5A5Au},
@@ -136,19 +137,16 @@ TEST_F(TgaTest, FormatsAndTheirPixels)
     }
 }
 
-TEST_F(TgaTest, SixteenBitPixelsBecome565)
+TEST_F(TgaTest, SixteenBitPixelsWidenEachFiveBitChannelAndAreOpaque)
 {
+    // Each 5-bit channel x becomes (x << 3) | (x >> 2); the top bit is no alpha.
     struct Case {
         uint16_t stored;
-        uint16_t converted;
+        uint32_t word;
     };
     const Case cases[] = {
-        {0xFFFF, 0xFFFF},
-        {0x83E0, 0x07E0}, // full green only: the new low green bit repeats the top one
-        {0x801F, 0x001F}, // blue stays, alpha goes
-        {0x7C00, 0xF800},
-        {0x0200, 0x0420},
-        {0x0000, 0x0000},
+        {0xFFFF, 0xFFFFFFFFu}, {0x83E0, 0xFF00FF00u}, {0x801F, 0xFF0000FFu}, {0x7C00, 0xFFFF0000u},
+        {0x0200, 0xFF008400u}, {0x0080, 0xFF002100u}, {0x4210, 0xFF848484u}, {0x0000, 0xFF000000u},
     };
     for (const Case& c : cases) {
         TgaFixture tga;
@@ -157,8 +155,10 @@ TEST_F(TgaTest, SixteenBitPixelsBecome565)
         int32_t handle = Load(WriteTga(tga));
         Image* image = cache.Find(handle);
         ASSERT_NE(image, nullptr);
-        std::span<const uint8_t> bytes = image->LevelBytes(0);
-        EXPECT_EQ(bytes[0] | bytes[1] << 8, c.converted) << std::hex << c.stored;
+        EXPECT_EQ(image->format, PF_ARGB1555);
+        uint32_t width = 0;
+        uint32_t height = 0;
+        EXPECT_EQ(Words(handle, width, height), std::vector<uint32_t>{c.word}) << std::hex << c.stored;
         cache.Release(handle);
     }
 }
@@ -392,6 +392,36 @@ TEST_F(TgaTest, SavedFilesAre32BitsBottomRowFirst)
     // The fourth bytes of PF_XRGB8888 are written as alpha as they are.
     std::vector<uint8_t> rows = {7, 8, 9, 0x22, 10, 11, 12, 0x33, 1, 2, 3, 0, 4, 5, 6, 0x11};
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 18, file.end()), rows);
+}
+
+TEST_F(TgaTest, SavedPicturesOfManyBandsKeepEveryRowInPlace)
+{
+    struct Case {
+        PixelFormat format;
+        uint32_t width;
+        uint32_t height;
+    };
+    // Taller than a band of rows, blocks cut at the right and bottom edges, a band cut short.
+    const Case cases[] = {{PF_DXT1, 6, 130}, {PF_RGB888, 3, 131}, {PF_ARGB8888, 2, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PixelFormatName(c.format));
+        Image image("bands");
+        ASSERT_TRUE(image.Create(c.format, c.width, c.height));
+        std::vector<uint8_t> pattern = Pattern(image.pixelBytes, 5);
+        std::copy(pattern.begin(), pattern.end(), image.pixels.get());
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint32_t> words = DecodeWords(image, width, height);
+        std::string path = folder / "bands.tga";
+        ASSERT_TRUE(SaveTga(&image, path.c_str(), 0));
+        std::vector<uint8_t> file = ReadBytes(path);
+        ASSERT_EQ(file.size(), 18 + words.size() * 4);
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* row = file.data() + 18 + size_t{height - 1 - y} * width * 4;
+            for (uint32_t x = 0; x < width; ++x)
+                ASSERT_EQ(ReadU32(row + x * 4), words[size_t{y} * width + x]) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(TgaTest, SavingRefusesWhatCannotBeWritten)

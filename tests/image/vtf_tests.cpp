@@ -107,6 +107,7 @@ TEST_F(VtfTest, Level0IsFoundAfterTheSmallerLevels)
         {"DXT1 256 with 9 levels", 256, 256, VTF_FIXTURE_DXT1, 9, 1, 10936, 32768},
         {"BGR888 64 with 7 levels, 2 frames", 64, 64, VTF_FIXTURE_BGR888, 7, 2, 8190, 12288},
         {"DXT5 sides stop at 4", 8, 8, VTF_FIXTURE_DXT5, 3, 1, 32, 64},
+        {"DXT1 smaller than a block takes a whole one", 2, 2, VTF_FIXTURE_DXT1, 2, 1, 8, 8},
         {"non-square halves each side down to 1", 8, 2, VTF_FIXTURE_BGRA8888, 4, 1, (4 + 2 + 1) * 4, 64},
         {"UV88 with 3 frames", 4, 4, VTF_FIXTURE_UV88, 2, 3, 3 * 4 * 2, 32},
         {"RGBA16F", 2, 2, VTF_FIXTURE_RGBA16161616F, 2, 1, 8, 32},
