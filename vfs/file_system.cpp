@@ -124,6 +124,18 @@ LoadError FileSystem::ProbeRefusal(const std::string& path, int driver)
     return refusal;
 }
 
+bool FileSystem::IsPackFolder(const std::string& path)
+{
+    Walk walk;
+    walk.currentPath = path + '/';
+    RunPathWalk(walk);
+    if (walk.entered < 0)
+        return false;
+    std::string inner = CanonicalMemberPath(std::string_view(walk.currentPath).substr(walk.memberStart));
+    PackEntry* member = nullptr;
+    return inner.empty() || LookUpComponent(walk.archivePath, inner, member) == Component::Folder;
+}
+
 std::string FileSystem::SpelledName(const std::string& path)
 {
     std::string_view spelled;
@@ -200,6 +212,9 @@ void FileSystem::AddEntry(PackEntry&& entry)
     // Folding makes separators of '|', so separators are found in the folded form.
     foldedName.assign(stored);
     FoldCanonical(foldedName);
+    // A name ending in a separator names a folder, which may hold nothing; its entry is kept
+    // ending in a separator, so that listings show the folder and look-ups find no file.
+    bool folder = !foldedName.empty() && foldedName.back() == '\\';
     spelledName.assign(stored);
     for (size_t i = 0; i < foldedName.size(); ++i) {
         if (foldedName[i] == '\\')
@@ -216,6 +231,10 @@ void FileSystem::AddEntry(PackEntry&& entry)
         }
         foldedName = spelledName;
         FoldCanonical(foldedName);
+    }
+    if (folder) {
+        spelledName += '/';
+        foldedName += '\\';
     }
     size_t unspelled = SpellFolders();
     foldedName += spelledName;

@@ -117,6 +117,8 @@ public:
     // Appends a canonical copy of a driver's member record to mount slot 0.
     void AddEntry(PackEntry&& entry);
 
+    // Whether the path leads to a folder inside a pack file (or a pack file's root), empty or not.
+    bool IsPackFolder(const std::string& path);
     // The file name that a path leads to, as its pack file or its folder spells it; the
     // path's own last component when it leads nowhere.
     std::string SpelledName(const std::string& path);

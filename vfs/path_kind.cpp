@@ -37,5 +37,5 @@ PathKind ClassifyPath(FileSystem& fileSystem, const std::string& path, bool ente
             return PathKind::PackFolder;
         return PathKind::File;
     }
-    return HasPackListing(fileSystem, path) ? PathKind::PackFolder : PathKind::Missing;
+    return fileSystem.IsPackFolder(path) ? PathKind::PackFolder : PathKind::Missing;
 }

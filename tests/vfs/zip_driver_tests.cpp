@@ -5,6 +5,7 @@
 #include "vfs/clipboard.h"
 #include "vfs/drivers/drivers.h"
 #include "vfs/paste_target.h"
+#include "vfs/path_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST(ZipDriver, MapsGoToTheLumpDriverWhoseLastLumpIsAZip)
     EXPECT_EQ(folder.fileSystem.ProbeDriver(folder.Write("maps/x.pk3", notAMap)), DriverIndexOfIcon("DirZIP"));
 }
 
-TEST(ZipDriver, CommentsAndFolderEntriesDoNotHideMembers)
+TEST(ZipDriver, CommentsDoNotHideMembersAndFolderEntriesKeepEmptyFolders)
 {
     ZipWriter zip;
     zip.AddFolder("textures");
@@ -165,11 +166,15 @@ TEST(ZipDriver, CommentsAndFolderEntriesDoNotHideMembers)
     zip.SetComment("archive comment");
     PackFolder pack("folders.zip", zip.Bytes());
     ASSERT_TRUE(pack.fileSystem.MountPackFile(pack.path));
-    EXPECT_EQ(pack.fileSystem.Mount(0).entries.size(), 3u);
+    EXPECT_EQ(pack.fileSystem.Mount(0).entries.size(), 5u);
     EXPECT_EQ(ListItems(pack.fileSystem, pack.path), (std::vector<ListingRow>{{"c.txt", 3}, {"textures/", 0}}));
     EXPECT_EQ(ListItems(pack.fileSystem, pack.path + "/textures"),
-              (std::vector<ListingRow>{{"a.txt", 1}, {"b.txt", 2}}));
+              (std::vector<ListingRow>{{"a.txt", 1}, {"b.txt", 2}, {"empty/", 0}}));
     EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/textures/b.txt"), "bb");
+    // A folder that holds nothing is a folder all the same, and no file.
+    EXPECT_TRUE(ListItems(pack.fileSystem, pack.path + "/textures/empty").empty());
+    EXPECT_EQ(ClassifyPath(pack.fileSystem, pack.path + "/Textures/Empty", true), PathKind::PackFolder);
+    EXPECT_EQ(pack.fileSystem.ResolveEntry(pack.path + "/textures/empty"), nullptr);
 }
 
 TEST(ZipDriver, StoredAndDeflatedMembersReadTheSame)

@@ -38,6 +38,8 @@ constexpr size_t ZIP_CENTRAL_EXTRA_LENGTH = 30;
 constexpr size_t ZIP_CENTRAL_COMMENT_LENGTH = 32;
 constexpr size_t ZIP_CENTRAL_EXTERNAL_ATTRIBUTES = 38;
 constexpr size_t ZIP_CENTRAL_LOCAL_OFFSET = 42;
+// The location of a folder entry, which is in no member table.
+constexpr uint32_t ZIP_NO_MEMBER = UINT32_MAX;
 
 // An archiver on Unix says so in the high byte of "version made by" and keeps the file's mode
 // in the high 16 bits of the external attributes; a symbolic link's member holds its target.
@@ -465,6 +467,9 @@ DirectoryStop ZipDriver::ReadEntry(int16_t archive, SequentialReader& reader, Di
     bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
     if (!isFolder)
         ListMember(archive, ReadCentralValues(fixed, read.extra), name, read, addEntry, damage);
+    else if (!name.empty())
+        // A folder entry names a folder, which may hold nothing; it has no bytes to read.
+        addEntry(PackEntry{archive, name, ZIP_NO_MEMBER, 0, 0});
     if (!extraRead || !reader.Skip(ReadU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH])))
         return {"the file ends inside the extra field and comment", reader.Position()};
     return {};
