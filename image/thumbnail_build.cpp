@@ -73,8 +73,10 @@ FolderResult DrawFolder(const std::string& folder, const std::string& cacheName,
         progress.Step();
     }
     std::vector<uint8_t> bytes = WriteThumbnailCache(cache);
-    if (!platform::WriteRealFile(cacheName, bytes.data(), bytes.size())) {
+    std::string reason;
+    if (!platform::WriteRealFile(cacheName, bytes.data(), bytes.size(), reason)) {
         platform::DeleteRealFile(cacheName);
+        build.failedFolders.push_back({folder, reason});
         return FolderResult::Unwritable;
     }
     ++build.caches;
@@ -106,8 +108,9 @@ ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<st
         // whose cache cannot be written costs nothing.
         const std::string cacheName = ThumbnailCacheName(folder);
         platform::CreateFolderTree(platform::ThumbnailFolder());
-        if (cacheName.empty() || !platform::WriteRealFile(cacheName, nullptr, 0)) {
-            build.failedFolders.push_back(folder);
+        std::string reason = "its path is too long to name a cache file after it";
+        if (cacheName.empty() || !platform::WriteRealFile(cacheName, nullptr, 0, reason)) {
+            build.failedFolders.push_back({folder, reason});
             continue;
         }
         if (!build.progressShown) {
@@ -117,8 +120,6 @@ ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<st
         progress.BeginFolder(FolderStatus(i + 1, folders.size()), static_cast<uint32_t>(files.size()));
         FolderResult result = DrawFolder(folder, cacheName, files, painter, progress, build);
         build.cancelled = result == FolderResult::Cancelled;
-        if (result == FolderResult::Unwritable)
-            build.failedFolders.push_back(folder);
     }
     if (build.progressShown)
         progress.Close();

@@ -49,10 +49,13 @@ public:
     bool Write(const void* data, size_t size);
     // False when the file could not be closed or any write failed.
     bool Close();
+    // The system's error of the write or close that failed; 0 when none did.
+    int Error() const { return error; }
 
 private:
     int descriptor = -1;
     bool failed = false;
+    int error = 0;
 };
 
 struct FolderItem {
@@ -73,6 +76,8 @@ bool IsFile(std::string_view path);
 int64_t ModificationTime(std::string_view path);
 // Writes a new file in place of any old one; false when its folder does not exist.
 bool WriteRealFile(std::string_view path, const void* data, size_t size);
+// The same, with the system's reason when it fails ("No space left on device").
+bool WriteRealFile(std::string_view path, const void* data, size_t size, std::string& reason);
 bool DeleteRealFile(std::string_view path);
 // Replaces to with from; false when that cannot be done.
 bool RenameRealFile(std::string_view from, std::string_view to);

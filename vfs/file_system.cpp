@@ -186,8 +186,11 @@ void FileSystem::AddEntry(PackEntry&& entry)
     if (!IsSafeRelativePath(foldedName)) {
         bool changed = false;
         std::string safe = SafeRelativePath(foldedName, &changed);
-        if (safe.empty())
-            return;
+        // A member with no name left is kept under a placeholder, so that a copy of it fails.
+        if (safe.empty()) {
+            safe = NAMELESS_MEMBER;
+            changed = true;
+        }
         if (changed) {
             entry.storedName = static_cast<int32_t>(slot.storedNames.size());
             slot.storedNames.emplace_back(stored);
