@@ -251,13 +251,14 @@ bool OutputFolder::WriteFile(std::string_view relative, const void* data, size_t
     return true;
 }
 
-bool OutputFolder::Holds(std::string_view relative)
+bool OutputFolder::HoldsFile(std::string_view relative)
 {
     FilePlace place;
     std::string reason;
     struct stat info;
     return PlaceFile(relative, place, reason) &&
-           ::fstatat(place.folder->Get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+           ::fstatat(place.folder->Get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 bool OutputFolder::Contains(std::string_view path, std::string& relative) const

@@ -93,8 +93,8 @@ public:
     // The place of a new file at a '/'-separated path below the root, its folders made;
     // false and the reason when there is none.
     bool PlaceFile(std::string_view relative, FilePlace& place, std::string& reason);
-    // Whether anything is at a '/'-separated path below the root (a link is not followed).
-    bool Holds(std::string_view relative);
+    // Whether a file (not a link, nor a folder) is at a '/'-separated path below the root.
+    bool HoldsFile(std::string_view relative);
     // The path relative to the root of a path that lies below it; false for any other.
     bool Contains(std::string_view path, std::string& relative) const;
 

@@ -76,7 +76,10 @@ public:
     // Writes every name below the target folder, recreating folders, never outside it and
     // never over a file the run wrote before; each file is streamed, never whole in memory,
     // members on the target's copy threads, and the progress and the result take the files
-    // in their order whatever the threads do.
+    // in their order whatever the threads do. A file is put at its name only once whole (a
+    // damaged member as far as it reads); files of earlier runs are replaced or kept as the
+    // target says. When the progress cancels, the files being written are removed and the
+    // result says so.
     PasteResult Paste(PasteTarget& target, CopyProgress* progress);
     PasteResult Paste(const std::string& target, CopyProgress* progress);
 

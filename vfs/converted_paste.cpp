@@ -54,7 +54,7 @@ Converted ConvertOne(const Clipboard& clipboard, size_t index, const std::string
         result.Note(progress, name, reason, true);
         return Converted::Failed;
     }
-    if (target.Output().Existing() == platform::ExistingFiles::Keep && target.Output().Holds(relative))
+    if (target.Output().Existing() == platform::ExistingFiles::Keep && target.Output().HoldsFile(relative))
         return Converted::Kept;
     std::string storedName = clipboard.StoredNameOf(index);
     if (!storedName.empty())
