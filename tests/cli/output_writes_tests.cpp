@@ -233,17 +233,18 @@ TEST(OutputWrites, InterruptingAnExtractRemovesThePartialFileAndSaysCancelled)
         ZipWriter small;
         small.AddFile("Small.txt", Bytes("small"));
         std::string first = folder.Write("small.zip", small.Bytes());
-        std::string huge = folder.Write("huge.zip", ZipBombBytes("Huge.bin", 3ull << 30));
+        std::string huge = folder.Write("huge.zip", ZipBombBytes("Huge.bin", 1ull << 30));
         const std::string out = folder / "out";
         // The limit keeps a run that missed the signal from filling the disk: it fails instead.
         ChildSetting guarded;
-        guarded.fileSizeLimit = 1ull << 30;
+        guarded.fileSizeLimit = 512ull << 20;
         CliChild child(folder, {"extract", first, huge, "-o", out}, guarded);
         // The signal comes once the large member is being written.
         auto partial = [&out] {
             std::error_code error;
             for (const auto& item : std::filesystem::directory_iterator(out, error)) {
-                if (item.path().filename() != "Small.txt" && item.file_size(error) > 0)
+                uintmax_t size = item.file_size(error);
+                if (!error && size > (1u << 20))
                     return true;
             }
             return false;
