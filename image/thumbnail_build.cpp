@@ -50,7 +50,7 @@ enum class FolderResult {
 };
 
 // Draws the files into the folder's cache and writes it; a cancelled or unwritten cache file
-// is deleted.
+// is deleted, an unwritten one listed with its reason.
 FolderResult DrawFolder(const std::string& folder, const std::string& cacheName,
                         const std::vector<ThumbnailFile>& files, ThumbnailPainter& painter,
                         ThumbnailProgress& progress, ThumbnailBuild& build)

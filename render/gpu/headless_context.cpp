@@ -25,8 +25,9 @@ bool HeadlessContext::Create()
 {
     Destroy();
     // Mesa's on-disk shader cache maps its files, and on a full disk a mapped page that cannot
-    // be had ends the program with SIGBUS. The renderer's few shaders compile in moments, so
-    // the cache stays off unless its folder was chosen (or the switch set) by the user.
+    // be had ends the program with SIGBUS. The renderer's few shaders compile in a fraction of
+    // a second, so the cache stays off unless its folder was chosen (or the switch set) by the
+    // user.
     if (std::getenv("MESA_SHADER_CACHE_DIR") == nullptr) {
         ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         ::setenv("MESA_GLSL_CACHE_DISABLE", "true", 0);
