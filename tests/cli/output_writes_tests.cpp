@@ -141,6 +141,7 @@ public:
 
     // Empty when the disk is mounted; else why it is not.
     const std::string& NotMounted() const { return why; }
+    void MakeReadOnly() const { ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=2m"); }
     // Takes every block the disk has left.
     void Fill() const
     {
@@ -198,6 +199,24 @@ TEST(OutputWrites, AFullDiskLeavesNoPartialFileAndSaysSo)
     if (!disk.NotMounted().empty())
         GTEST_SKIP() << disk.NotMounted();
     ExpectLargeFilesFailWhole(folder, folder / "disk", {}, "No space left on device");
+}
+
+TEST(OutputWrites, AReadOnlyFolderFailsEachFileWithTheReason)
+{
+    TempFolder folder;
+    SmallDisk disk(folder / "disk");
+    if (!disk.NotMounted().empty())
+        GTEST_SKIP() << disk.NotMounted();
+    std::filesystem::create_directories(folder / "disk/out");
+    disk.MakeReadOnly();
+    ZipWriter zip;
+    zip.AddFile("One.txt", Bytes("one"));
+    zip.AddFile("Two.txt", Bytes("two"));
+    CliRun run = RunCliWith({"extract", folder.Write("pack.zip", zip.Bytes()), "-o", folder / "disk/out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "0 files copied, 2 failed\n");
+    for (const char* name : {"One.txt", "Two.txt"})
+        EXPECT_TRUE(Contains(run.err, std::string(name) + ": Read-only file system\n")) << run.err;
 }
 
 TEST(OutputWrites, AFileOverTheSizeLimitFailsAloneAndLeavesNoPartialFile)
