@@ -36,16 +36,15 @@ std::string Obstacle(int folder, const std::string& name, std::string_view shown
     return std::string(shown) + ": " + std::strerror(error);
 }
 
-// Why the item at a file's place keeps the file from it; empty when there is none or it is a
-// file. A reason about the file itself does not name it again: the note of the file does.
-std::string InTheWay(int folder, const std::string& name, std::string_view shown)
+// Why the item at a file's place keeps the file from it; empty when it is a file. A reason
+// about the file itself does not name it again: the note of the file does.
+std::string InTheWay(const struct stat& item, std::string_view shown)
 {
-    struct stat info;
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(info.st_mode))
+    if (S_ISREG(item.st_mode))
         return std::string();
-    if (S_ISLNK(info.st_mode))
+    if (S_ISLNK(item.st_mode))
         return "a symbolic link is in the way: " + std::string(shown);
-    if (S_ISDIR(info.st_mode))
+    if (S_ISDIR(item.st_mode))
         return "a folder of that name is in the way";
     return std::strerror(EEXIST);
 }
@@ -103,15 +102,18 @@ bool PlacedFile::Create(const FilePlace& at, std::string& reason)
     replaced = false;
     kept = false;
     int folder = place.folder->Get();
-    std::string obstacle = InTheWay(folder, place.name, place.relative);
-    if (!obstacle.empty()) {
-        reason = std::move(obstacle);
-        return false;
-    }
-    struct stat info;
-    if (place.existing == ExistingFiles::Keep && ::fstatat(folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        kept = true;
-        return true;
+    // What is at the place is looked at first, so that nothing is written for a name that
+    // cannot take it.
+    struct stat item;
+    if (::fstatat(folder, place.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0) {
+        std::string obstacle = InTheWay(item, place.relative);
+        if (!obstacle.empty()) {
+            reason = std::move(obstacle);
+            return false;
+        }
+        kept = place.existing == ExistingFiles::Keep;
+        if (kept)
+            return true;
     }
     int descriptor = -1;
     do {
@@ -139,8 +141,11 @@ bool PlacedFile::Commit(std::string& reason)
     int folder = place.folder->Get();
     bool placed = RenameUnlessTaken(folder, temporary, place.name);
     if (!placed && errno == EEXIST) {
-        // A file came to the place while this one was written.
-        std::string obstacle = InTheWay(folder, place.name, place.relative);
+        // The place holds something: a file of an earlier run, or one that came to it while
+        // this one was written.
+        struct stat item;
+        std::string obstacle =
+            ::fstatat(folder, place.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0 ? InTheWay(item, place.relative) : "";
         if (!obstacle.empty()) {
             reason = std::move(obstacle);
             Discard();
