@@ -1,6 +1,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/zip_writer.h"
+#include "platform/real_file.h"
 #include "vfs/clipboard.h"
+#include "vfs/converted_paste.h"
 #include "vfs/file_system.h"
 #include "vfs/paste_target.h"
 
@@ -31,6 +33,16 @@ std::vector<uint8_t> Filled(size_t size, char c)
 {
     return std::vector<uint8_t>(size, static_cast<uint8_t>(c));
 }
+
+// A conversion of every name that writes the name itself as the output's bytes.
+const PasteConversion NAME_CONVERSION = {
+    "Write Names",
+    ".out",
+    [](const std::string&) { return true; },
+    [](const std::string& source, const std::string& output) {
+        return platform::WriteRealFile(output, source.data(), source.size());
+    },
+};
 
 class PasteWritesTest : public ::testing::Test {
 protected:
@@ -92,4 +104,22 @@ TEST_F(PasteWritesTest, AnOutputFolderRemovedDuringARunFailsItsFilesWithTheReaso
     ASSERT_EQ(result.notes.size(), 2u);
     for (const PasteNote& note : result.notes)
         EXPECT_NE(note.text.find("No such file or directory"), std::string::npos) << note.name << ": " << note.text;
+}
+
+TEST_F(PasteWritesTest, ACancelledConversionStopsBetweenTwoFiles)
+{
+    for (char c = 'a'; c <= 'e'; ++c)
+        folder.Write(std::string("game/") + c + ".txt", Filled(10, c));
+    Clipboard clipboard(fileSystem);
+    clipboard.CopyPath(folder / "game");
+    CancelAfter progress(3);
+    PasteResult result = PasteConverted(clipboard, folder / "out", NAME_CONVERSION, &progress);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.copied, 2u);
+    EXPECT_EQ(result.failed, 0u);
+    std::vector<std::string> written;
+    for (const auto& item : std::filesystem::directory_iterator(folder / "out"))
+        written.push_back(item.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"a.out", "b.out"}));
 }
