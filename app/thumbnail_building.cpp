@@ -159,8 +159,8 @@ std::string ThumbnailFailures(const ThumbnailBuild& build)
     }
     if (!build.failedFolders.empty()) {
         text += "Thumbnail cache not written:\n";
-        for (const std::string& folder : build.failedFolders)
-            text += "  " + folder + "\n";
+        for (const ThumbnailFolderFailure& failure : build.failedFolders)
+            text += "  " + failure.folder + ": " + failure.reason + "\n";
     }
     return text;
 }

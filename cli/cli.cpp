@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -56,6 +57,9 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
         });
         // Every command names each file a reader refuses with the reason.
         platform::RefusalsHeldBack namedWithTheirReasons;
+        // A file that the file-size limit cuts short fails alone: its write says "File too large"
+        // in place of the signal that would end the program.
+        std::signal(SIGXFSZ, SIG_IGN);
         std::string temp = platform::TempFolder();
         platform::CreateFolderTree(temp);
         FileSystem fileSystem;

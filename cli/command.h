@@ -36,5 +36,14 @@ const FileTypeTable& LoadedFileTypes();
 // "vaultpeek-cli: no such file or folder: PATH" on standard error.
 void ReportMissing(CommandContext& context, const std::string& path);
 void ReportUsage(CommandContext& context, const Command& command);
+// extract and convert: files that exist in the output folder keep their names and bytes.
+constexpr char SKIP_EXISTING_FLAG[] = "--skip-existing";
+
 // Adds one paste's counts to the totals; what it said about its files went to the progress.
 void AddPasteResult(const PasteResult& result, PasteResult& total);
+// "N <copiedWords>, M failed" on standard output, then ", N replaced" and ", N skipped" where
+// there were any and ", cancelled" for a run that a signal stopped.
+void ReportPasteSummary(CommandContext& context, const PasteResult& total, const char* copiedWords);
+// The exit status of an extract or convert run: interrupted, a missing path, a failure, or
+// every listed file written whole.
+int PasteStatus(const PasteResult& total, bool missing);

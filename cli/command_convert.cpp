@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/interrupt.h"
 #include "cli/output_arguments.h"
 #include "cli/progress_bar.h"
 #include "image/targa_export.h"
@@ -92,8 +93,10 @@ bool PasteEveryTarget(const Clipboard& clipboard, const std::vector<const Conver
 int RunConvert(CommandContext& context, const std::vector<std::string>& arguments)
 {
     const Command& command = CommandNamed("convert");
+    std::vector<std::string> rest = arguments;
+    bool skipExisting = std::erase(rest, SKIP_EXISTING_FLAG) > 0;
     OutputArguments parsed;
-    if (!ParseOutputArguments(context, command, arguments, {CONVERT_TARGET_OPTION}, parsed))
+    if (!ParseOutputArguments(context, command, rest, {CONVERT_TARGET_OPTION}, parsed))
         return EXIT_USAGE;
     std::vector<const ConvertTarget*> targets;
     if (!ChooseTargets(parsed, targets)) {
@@ -116,11 +119,14 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
         }
     }
     Clipboard clipboard(context.fileSystem);
-    PasteTarget output(parsed.outputFolder);
+    PasteTarget output(parsed.outputFolder, 1,
+                       skipExisting ? platform::ExistingFiles::Keep : platform::ExistingFiles::Replace);
     ProgressBar progress(context.err, context.errIsTerminal);
+    InterruptAsCancel interrupt;
     PasteResult total;
     bool missing = false;
-    for (const std::string& given : parsed.paths) {
+    for (size_t i = 0; i < parsed.paths.size() && !total.cancelled; ++i) {
+        const std::string& given = parsed.paths[i];
         PathKind kind = clipboard.CopyPath(given);
         if (kind == PathKind::Missing) {
             ReportMissing(context, given);
@@ -136,8 +142,6 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
             ++total.failed;
         }
     }
-    context.out << total.copied << " written, " << total.failed << " failed\n";
-    if (missing)
-        return EXIT_USAGE;
-    return total.failed == 0 ? EXIT_OK : EXIT_FAILED;
+    ReportPasteSummary(context, total, "written");
+    return PasteStatus(total, missing);
 }

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/extract_dependencies.h"
+#include "cli/interrupt.h"
 #include "cli/output_arguments.h"
 #include "cli/pack_file_state.h"
 #include "cli/progress_bar.h"
@@ -19,10 +20,6 @@ namespace {
 // bytes, and files of other folders are made alongside on other cores.
 constexpr unsigned EXTRACT_THREADS_MOST = 8;
 
-} // namespace
-
-namespace {
-
 constexpr char EXTRACT_DEPENDENCIES_FLAG[] = "--with-dependencies";
 
 } // namespace
@@ -31,9 +28,16 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
 {
     std::vector<std::string> rest = arguments;
     bool withDependencies = std::erase(rest, EXTRACT_DEPENDENCIES_FLAG) > 0;
+    bool skipExisting = std::erase(rest, SKIP_EXISTING_FLAG) > 0;
     OutputArguments parsed;
     if (!ParseOutputArguments(context, CommandNamed("extract"), rest, {}, parsed))
         return EXIT_USAGE;
+    // The files a model needs are copied as one set, each in place of what was there.
+    if (withDependencies && skipExisting) {
+        context.err << "vaultpeek-cli: " << SKIP_EXISTING_FLAG << " does not go with " << EXTRACT_DEPENDENCIES_FLAG
+                    << "\n";
+        return EXIT_USAGE;
+    }
     if (!platform::CreateFolderTree(parsed.outputFolder)) {
         context.err << "vaultpeek-cli: cannot create the folder " << parsed.outputFolder << "\n";
         return EXIT_FAILED;
@@ -42,11 +46,14 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
         return RunExtractWithDependencies(context, parsed);
     Clipboard clipboard(context.fileSystem);
     unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, EXTRACT_THREADS_MOST);
-    PasteTarget target(parsed.outputFolder, threads);
+    PasteTarget target(parsed.outputFolder, threads,
+                       skipExisting ? platform::ExistingFiles::Keep : platform::ExistingFiles::Replace);
     ProgressBar progress(context.err, context.errIsTerminal);
+    InterruptAsCancel interrupt;
     PasteResult total;
     bool missing = false;
-    for (const std::string& given : parsed.paths) {
+    for (size_t i = 0; i < parsed.paths.size() && !total.cancelled; ++i) {
+        const std::string& given = parsed.paths[i];
         PathKind kind = clipboard.CopyPath(given);
         if (kind == PathKind::Missing) {
             ReportMissing(context, given);
@@ -56,8 +63,6 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
         ReportPackFileState(context, given, kind);
         AddPasteResult(clipboard.Paste(target, &progress), total);
     }
-    context.out << total.copied << " files copied, " << total.failed << " failed\n";
-    if (missing)
-        return EXIT_USAGE;
-    return total.failed == 0 ? EXIT_OK : EXIT_FAILED;
+    ReportPasteSummary(context, total, "files copied");
+    return PasteStatus(total, missing);
 }

@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/interrupt.h"
 #include "cli/png_output.h"
 #include "cli/progress_bar.h"
 #include "cli/shared_context.h"
@@ -18,7 +19,6 @@
 #include "vfs/folder_listing.h"
 #include "vfs/path_kind.h"
 
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -28,8 +28,6 @@ namespace {
 
 constexpr char THUMBS_RECURSIVE_OPTION[] = "-R";
 constexpr char THUMBS_SHEET_OPTION[] = "--sheet";
-// The shell's status for a run stopped by Ctrl+C.
-constexpr int EXIT_INTERRUPTED = 130;
 
 struct ThumbsRequest {
     std::string folder;
@@ -86,25 +84,6 @@ std::vector<std::string> FoldersToBuild(FileSystem& fileSystem, const ThumbsRequ
     return folders;
 }
 
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int)
-{
-    interrupted = 1;
-}
-
-// Ctrl+C stops the build as the desktop program's Cancel does, while the object lives.
-class InterruptAsCancel {
-public:
-    InterruptAsCancel() : previous(std::signal(SIGINT, OnInterrupt)) { interrupted = 0; }
-    ~InterruptAsCancel() { std::signal(SIGINT, previous); }
-    InterruptAsCancel(const InterruptAsCancel&) = delete;
-    InterruptAsCancel& operator=(const InterruptAsCancel&) = delete;
-
-private:
-    void (*previous)(int);
-};
-
 // The build's progress as one bar on a terminal, titled with the folder's number.
 class ThumbnailBar : public ThumbnailProgress {
 public:
@@ -114,7 +93,7 @@ public:
     {
         bar.Begin(status.empty() ? title : status, total);
     }
-    bool Cancelled() override { return interrupted != 0; }
+    bool Cancelled() override { return Interrupted(); }
     void ShowName(const std::string& name) override { shown = name; }
     void Step() override { bar.Step(shown); }
     void Close() override { bar.End(); }
@@ -169,8 +148,9 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
     view.Shutdown();
     for (const std::string& path : build->failedFiles)
         context.err << "vaultpeek-cli: cannot draw " << path << ": " << ThumbnailFailureReason(path) << "\n";
-    for (const std::string& folder : build->failedFolders)
-        context.err << "vaultpeek-cli: cannot write the thumbnail cache of " << folder << "\n";
+    for (const ThumbnailFolderFailure& failure : build->failedFolders)
+        context.err << "vaultpeek-cli: " << failure.folder << ": cannot write the thumbnail cache: " << failure.reason
+                    << "\n";
     return build;
 }
 

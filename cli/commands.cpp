@@ -1,5 +1,6 @@
 #include "cli/command.h"
 
+#include "cli/interrupt.h"
 #include "cli/pack_file_state.h"
 #include "config/file_type_table.h"
 #include "config/file_type_table_location.h"
@@ -22,13 +23,15 @@ const std::vector<Command>& Commands()
     static const std::vector<Command> commands = {
         {"ls", "ls [-l] [-R] [-0] PATH", "list a folder, a pack file or a folder inside pack files", RunLs},
         {"cat", "cat PATH", "write a file or a member of a pack file to standard output", RunCat},
-        {"extract", "extract PATH... -o DIR [--with-dependencies]",
+        {"extract", "extract PATH... -o DIR [--with-dependencies] [--skip-existing]",
          "copy files, folders and pack files into DIR; with --with-dependencies each model or map with every file "
-         "it reads",
+         "it reads; with --skip-existing (not with --with-dependencies) files already in DIR are left as they are "
+         "(counted as skipped), where otherwise they are replaced (counted as replaced)",
          RunExtract},
-        {"convert", "convert PATH... -o DIR [--to tga|x|gltf]",
+        {"convert", "convert PATH... -o DIR [--to tga|x|gltf] [--skip-existing]",
          "write the images of files, folders and pack files into DIR as Targa files, and the models and maps as "
-         "DirectX .x files or, with --to gltf, binary glTF files",
+         "DirectX .x files or, with --to gltf, binary glTF files; with --skip-existing files already in DIR are "
+         "left as they are (counted as skipped), where otherwise they are replaced (counted as replaced)",
          RunConvert},
         {"info", "info PATH",
          "tell what a file is: an image's format and size, a model's meshes, materials and animations, a map's contents",
@@ -75,4 +78,28 @@ void AddPasteResult(const PasteResult& result, PasteResult& total)
 {
     total.copied += result.copied;
     total.failed += result.failed;
+    total.replaced += result.replaced;
+    total.skipped += result.skipped;
+    total.cancelled = total.cancelled || result.cancelled;
+}
+
+void ReportPasteSummary(CommandContext& context, const PasteResult& total, const char* copiedWords)
+{
+    context.out << total.copied << " " << copiedWords << ", " << total.failed << " failed";
+    if (total.replaced != 0)
+        context.out << ", " << total.replaced << " replaced";
+    if (total.skipped != 0)
+        context.out << ", " << total.skipped << " skipped";
+    if (total.cancelled)
+        context.out << ", cancelled";
+    context.out << "\n";
+}
+
+int PasteStatus(const PasteResult& total, bool missing)
+{
+    if (total.cancelled)
+        return EXIT_INTERRUPTED;
+    if (missing)
+        return EXIT_USAGE;
+    return total.failed == 0 ? EXIT_OK : EXIT_FAILED;
 }

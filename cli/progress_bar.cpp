@@ -1,5 +1,6 @@
 #include "cli/progress_bar.h"
 
+#include "cli/interrupt.h"
 #include "cli/shown_name.h"
 
 #include <algorithm>
@@ -52,4 +53,9 @@ void ProgressBar::End()
 {
     if (enabled && total != 0)
         err << "\n";
+}
+
+bool ProgressBar::Cancelled() const
+{
+    return Interrupted();
 }

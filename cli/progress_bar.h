@@ -13,6 +13,8 @@ public:
     void End() override;
     // "vaultpeek-cli: NAME: TEXT" on its own line, the bar drawn again after it.
     void Note(const std::string& name, const std::string& text) override;
+    // Whether SIGINT or SIGTERM came while an InterruptAsCancel is alive.
+    bool Cancelled() const override;
 
 private:
     void Draw(const std::string& name);

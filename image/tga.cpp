@@ -341,10 +341,14 @@ bool SaveTga(Image* image, const char* path, uint32_t level)
     WriteU16(&header[TGA_HEIGHT_OFFSET], locked.height);
     header[TGA_DEPTH_OFFSET] = TGA_WRITTEN_DEPTH;
     header[TGA_DESCRIPTOR_OFFSET] = TGA_WRITTEN_DESCRIPTOR;
-    return platform::WriteRealFile(path, [&](platform::WritableFile& file) {
-        return file.Write(header.data(), header.size()) &&
-               WriteRowsBottomFirst(*image, level, locked.width, locked.height, file);
-    });
+    std::string reason;
+    return platform::WriteRealFile(
+        path,
+        [&](platform::WritableFile& file) {
+            return file.Write(header.data(), header.size()) &&
+                   WriteRowsBottomFirst(*image, level, locked.width, locked.height, file);
+        },
+        reason);
 }
 
 bool SaveTgaByHandle(int32_t handle, const char* path, uint32_t level)

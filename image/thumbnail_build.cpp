@@ -51,7 +51,7 @@ enum class FolderResult {
 };
 
 // Draws the files into the folder's cache and writes it; a cancelled or unwritten cache file
-// is deleted.
+// is deleted, an unwritten one listed with its reason.
 FolderResult DrawFolder(const std::string& folder, const std::string& cacheName,
                         const std::vector<ThumbnailFile>& files, ThumbnailPainter& painter,
                         ThumbnailProgress& progress, ThumbnailBuild& build)
@@ -74,8 +74,10 @@ FolderResult DrawFolder(const std::string& folder, const std::string& cacheName,
         progress.Step();
     }
     std::vector<uint8_t> bytes = WriteThumbnailCache(cache);
-    if (!platform::WriteRealFile(cacheName, bytes.data(), bytes.size())) {
+    std::string reason;
+    if (!platform::WriteRealFile(cacheName, bytes.data(), bytes.size(), reason)) {
         platform::DeleteRealFile(cacheName);
+        build.failedFolders.push_back({folder, reason});
         return FolderResult::Unwritable;
     }
     ++build.caches;
@@ -119,8 +121,9 @@ ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<st
         // whose cache cannot be written costs nothing.
         const std::string cacheName = ThumbnailCacheName(folder);
         platform::CreateFolderTree(platform::ThumbnailFolder());
-        if (cacheName.empty() || !platform::WriteRealFile(cacheName, nullptr, 0)) {
-            build.failedFolders.push_back(folder);
+        std::string reason = "its path is too long to name a cache file after it";
+        if (cacheName.empty() || !platform::WriteRealFile(cacheName, nullptr, 0, reason)) {
+            build.failedFolders.push_back({folder, reason});
             continue;
         }
         if (!build.progressShown) {
@@ -130,8 +133,6 @@ ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<st
         progress.BeginFolder(FolderStatus(i + 1, folders.size()), static_cast<uint32_t>(files.size()));
         FolderResult result = DrawFolder(folder, cacheName, files, painter, progress, build);
         build.cancelled = result == FolderResult::Cancelled;
-        if (result == FolderResult::Unwritable)
-            build.failedFolders.push_back(folder);
     }
     if (build.progressShown)
         progress.Close();

@@ -49,13 +49,19 @@ public:
 // The kind of a file name, from the file-type table.
 using ThumbnailSourceOf = std::function<ThumbnailSource(const std::string& name)>;
 
+// A folder whose cache file could not be written, and why ("No space left on device").
+struct ThumbnailFolderFailure {
+    std::string folder;
+    std::string reason;
+};
+
 struct ThumbnailBuild {
     bool progressShown = false; // the progress was opened: a cache was begun
     bool cancelled = false;
     uint32_t caches = 0;        // cache files written whole
     uint32_t thumbnails = 0;    // records in them
     std::vector<std::string> failedFiles;   // paths that did not load or draw
-    std::vector<std::string> failedFolders; // folders whose cache file could not be written
+    std::vector<ThumbnailFolderFailure> failedFolders;
 };
 
 // Why a file of failedFiles has no thumbnail: the refusal of its last load, or that it loaded

@@ -123,12 +123,15 @@ ModelDependencies FindModelDependencies(const std::string& source)
 bool CopyDependency(const Dependency& dependency, platform::OutputFolder& output, std::string& reason)
 {
     FileSystem* fileSystem = FileSystem::Instance();
-    platform::WritableFile file;
+    platform::PlacedFile file;
     if (fileSystem == nullptr || !output.CreateFile(SafeRelativePath(dependency.location), file, reason))
         return false;
     StreamedFile streamed = fileSystem->StreamFile(
         dependency.source, [&file](const uint8_t* bytes, size_t count) { return file.Write(bytes, count); });
-    bool closed = file.Close();
-    reason = !streamed.found ? "cannot be read" : !closed || streamed.refused ? "cannot be written" : DamageOf(streamed);
+    // A damaged file is put in place as far as it reads, and fails.
+    if (!streamed.found)
+        reason = "cannot be read";
+    else if (file.Commit(reason))
+        reason = DamageOf(streamed);
     return reason.empty();
 }

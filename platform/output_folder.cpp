@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -23,18 +26,47 @@ constexpr mode_t FILE_MODE = 0644;
 // come folder by folder and descriptors are few.
 constexpr size_t OPEN_FOLDERS_KEPT = 128;
 
-// Why an item of a folder cannot be used as the kind wanted, after a call that failed. A reason
-// about the file being written itself does not name it again: the note of the file does.
-std::string Obstacle(int folder, const std::string& name, std::string_view shown, bool isTheFile)
+// Why an item of a folder cannot be opened as a folder, after a call that failed.
+std::string Obstacle(int folder, const std::string& name, std::string_view shown)
 {
     int error = errno;
     struct stat info;
-    bool exists = ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISLNK(info.st_mode))
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
         return "a symbolic link is in the way: " + std::string(shown);
-    if (isTheFile && exists && S_ISDIR(info.st_mode))
+    return std::string(shown) + ": " + std::strerror(error);
+}
+
+// Why the item at a file's place keeps the file from it; empty when it is a file. A reason
+// about the file itself does not name it again: the note of the file does.
+std::string InTheWay(const struct stat& item, std::string_view shown)
+{
+    if (S_ISREG(item.st_mode))
+        return std::string();
+    if (S_ISLNK(item.st_mode))
+        return "a symbolic link is in the way: " + std::string(shown);
+    if (S_ISDIR(item.st_mode))
         return "a folder of that name is in the way";
-    return isTheFile ? std::string(std::strerror(error)) : std::string(shown) + ": " + std::strerror(error);
+    return std::strerror(EEXIST);
+}
+
+// A name of the folder for a file being written: hidden, of this process, and never used twice
+// by it.
+std::string TemporaryName()
+{
+    static std::atomic<uint64_t> next{0};
+    return ".vaultpeek-" + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".part";
+}
+
+// Renames within one folder unless the new name is taken (EEXIST then); a file system
+// without RENAME_NOREPLACE gets a hard link and an unlink, which fail the same way.
+bool RenameUnlessTaken(int folder, const std::string& from, const std::string& to)
+{
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL || ::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0)
+        return false;
+    ::unlinkat(folder, from.c_str(), 0);
+    return true;
 }
 
 bool IsUnsafeComponent(std::string_view component)
@@ -58,24 +90,88 @@ FolderDescriptor::~FolderDescriptor()
     ::close(descriptor);
 }
 
-bool CreatePlacedFile(const FilePlace& place, WritableFile& file, std::string& reason)
+PlacedFile::~PlacedFile()
 {
+    Discard();
+}
+
+bool PlacedFile::Create(const FilePlace& at, std::string& reason)
+{
+    Discard();
+    place = at;
+    replaced = false;
+    kept = false;
     int folder = place.folder->Get();
-    int descriptor = ::openat(folder, place.name.c_str(), NEW_FILE_FLAGS, FILE_MODE);
-    // A file of an earlier run is replaced: unlinked, so that a hard link to it keeps its bytes.
-    struct stat info;
-    if (descriptor < 0 && errno == EEXIST && ::fstatat(folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && ::unlinkat(folder, place.name.c_str(), 0) == 0)
-        descriptor = ::openat(folder, place.name.c_str(), NEW_FILE_FLAGS, FILE_MODE);
+    // What is at the place is looked at first, so that nothing is written for a name that
+    // cannot take it.
+    struct stat item;
+    if (::fstatat(folder, place.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0) {
+        std::string obstacle = InTheWay(item, place.relative);
+        if (!obstacle.empty()) {
+            reason = std::move(obstacle);
+            return false;
+        }
+        kept = place.existing == ExistingFiles::Keep;
+        if (kept)
+            return true;
+    }
+    int descriptor = -1;
+    do {
+        temporary = TemporaryName();
+        descriptor = ::openat(folder, temporary.c_str(), NEW_FILE_FLAGS, FILE_MODE);
+    } while (descriptor < 0 && errno == EEXIST);
     if (descriptor < 0) {
-        reason = Obstacle(folder, place.name, place.relative, true);
+        reason = std::strerror(errno);
+        temporary.clear();
         return false;
     }
     file = WritableFile(descriptor);
     return true;
 }
 
-OutputFolder::OutputFolder(std::string folder) : root(std::move(folder))
+bool PlacedFile::Commit(std::string& reason)
+{
+    if (kept)
+        return true;
+    if (!file.Close()) {
+        reason = std::strerror(file.Error());
+        Discard();
+        return false;
+    }
+    int folder = place.folder->Get();
+    bool placed = RenameUnlessTaken(folder, temporary, place.name);
+    if (!placed && errno == EEXIST) {
+        // The place holds something: a file of an earlier run, or one that came to it while
+        // this one was written.
+        struct stat item;
+        std::string obstacle =
+            ::fstatat(folder, place.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0 ? InTheWay(item, place.relative) : "";
+        if (!obstacle.empty()) {
+            reason = std::move(obstacle);
+            Discard();
+            return false;
+        }
+        kept = place.existing == ExistingFiles::Keep;
+        replaced = !kept && ::renameat(folder, temporary.c_str(), folder, place.name.c_str()) == 0;
+        placed = kept || replaced;
+    }
+    if (!placed)
+        reason = std::strerror(errno);
+    if (placed && !kept)
+        temporary.clear();
+    Discard();
+    return placed;
+}
+
+void PlacedFile::Discard()
+{
+    file.Close();
+    if (!temporary.empty())
+        ::unlinkat(place.folder->Get(), temporary.c_str(), 0);
+    temporary.clear();
+}
+
+OutputFolder::OutputFolder(std::string folder, ExistingFiles existing) : root(std::move(folder)), existing(existing)
 {
     while (root.size() > 1 && IsSeparator(root.back()))
         root.pop_back();
@@ -111,7 +207,7 @@ std::shared_ptr<const FolderDescriptor> OutputFolder::Folder(std::string_view re
         (::mkdirat(parent->Get(), name.c_str(), FOLDER_MODE) == 0 || errno == EEXIST))
         next = ::openat(parent->Get(), name.c_str(), FOLDER_FLAGS);
     if (next < 0) {
-        reason = Obstacle(parent->Get(), name, relative, false);
+        reason = Obstacle(parent->Get(), name, relative);
         return nullptr;
     }
     if (openFolders.size() >= OPEN_FOLDERS_KEPT)
@@ -138,13 +234,37 @@ bool OutputFolder::PlaceFile(std::string_view relative, FilePlace& place, std::s
         return false;
     place.name = name;
     place.relative = relative;
+    place.existing = existing;
     return true;
 }
 
-bool OutputFolder::CreateFile(std::string_view relative, WritableFile& file, std::string& reason)
+bool OutputFolder::CreateFile(std::string_view relative, PlacedFile& file, std::string& reason)
 {
     FilePlace place;
-    return PlaceFile(relative, place, reason) && CreatePlacedFile(place, file, reason);
+    return PlaceFile(relative, place, reason) && file.Create(place, reason);
+}
+
+bool OutputFolder::WriteFile(std::string_view relative, const FileWrite& write, std::string& reason)
+{
+    PlacedFile file;
+    if (!CreateFile(relative, file, reason))
+        return false;
+    if (!file.Kept())
+        write(file.Output());
+    if (!file.Commit(reason))
+        return false;
+    replaced += file.Replaced() ? 1 : 0;
+    return true;
+}
+
+bool OutputFolder::HoldsFile(std::string_view relative)
+{
+    FilePlace place;
+    std::string reason;
+    struct stat info;
+    return PlaceFile(relative, place, reason) &&
+           ::fstatat(place.folder->Get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 bool OutputFolder::Contains(std::string_view path, std::string& relative) const

@@ -2,10 +2,12 @@
 
 #include "platform/real_file.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace platform {
 
@@ -23,17 +25,53 @@ private:
     int descriptor;
 };
 
+// What a new file does to a file of its name that is there already.
+enum class ExistingFiles {
+    Replace,
+    Keep,
+};
+
 // Where one new file goes: its folder, open, and its name in it.
 struct FilePlace {
     std::shared_ptr<const FolderDescriptor> folder;
     std::string name;
     std::string relative; // the path below the output folder, for messages
+    ExistingFiles existing = ExistingFiles::Replace;
 };
 
-// A new file at its place, in place of a file of that name from an earlier run; false and
-// the reason when it cannot be. It touches nothing but the place's folder, so any thread
-// may make one.
-bool CreatePlacedFile(const FilePlace& place, WritableFile& file, std::string& reason);
+// A new file at its place, written under a temporary name beside it so that the place never
+// holds a file half-written: Commit puts it at its place once whole, and a file that was not
+// put there is removed. A file of an earlier run at the place is replaced (a hard link to it
+// keeps its bytes) or kept, as the place says. It touches nothing but the place's folder, so
+// any thread may make one.
+class PlacedFile {
+public:
+    PlacedFile() = default;
+    PlacedFile(const PlacedFile&) = delete;
+    PlacedFile& operator=(const PlacedFile&) = delete;
+    ~PlacedFile();
+
+    // False and the reason when it cannot be made; true with Kept() and nothing to write when
+    // the place keeps the file it holds.
+    bool Create(const FilePlace& at, std::string& reason);
+    bool Write(const void* data, size_t size) { return file.Write(data, size); }
+    // The open file under its temporary name, for writers of files in parts.
+    WritableFile& Output() { return file; }
+    // Closes the file and puts it at its place (or, when a file came to the place meanwhile
+    // that is kept, removes it); false and the reason when it cannot be.
+    bool Commit(std::string& reason);
+    // Closes the file and removes it.
+    void Discard();
+    bool Replaced() const { return replaced; }
+    bool Kept() const { return kept; }
+
+private:
+    FilePlace place;
+    std::string temporary; // empty when there is no file to remove
+    WritableFile file;
+    bool replaced = false;
+    bool kept = false;
+};
 
 // Files and folders written below one folder and never outside it. Each folder on the way
 // is opened without following links and created, exactly as named, when it is missing; a
@@ -41,33 +79,43 @@ bool CreatePlacedFile(const FilePlace& place, WritableFile& file, std::string& r
 // kept open for the files that follow, so that no path is walked twice.
 class OutputFolder {
 public:
-    explicit OutputFolder(std::string root);
+    explicit OutputFolder(std::string root, ExistingFiles existing = ExistingFiles::Replace);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
     const std::string& Root() const { return root; }
-    // A new file at a '/'-separated path below the root, its folders made, in place of a
-    // file of that name; false and the reason when it cannot be.
-    bool CreateFile(std::string_view relative, WritableFile& file, std::string& reason);
+    ExistingFiles Existing() const { return existing; }
+    // A new file at a '/'-separated path below the root, its folders made; false and the
+    // reason when it cannot be.
+    bool CreateFile(std::string_view relative, PlacedFile& file, std::string& reason);
+    // A whole file at a '/'-separated path below the root, counted when it replaced one;
+    // false and the reason when it cannot be written.
+    bool WriteFile(std::string_view relative, const FileWrite& write, std::string& reason);
     bool CreateFolders(std::string_view relative, std::string& reason);
     // The place of a new file at a '/'-separated path below the root, its folders made;
     // false and the reason when there is none.
     bool PlaceFile(std::string_view relative, FilePlace& place, std::string& reason);
+    // Whether a file (not a link, nor a folder) is at a '/'-separated path below the root.
+    bool HoldsFile(std::string_view relative);
     // The path relative to the root of a path that lies below it; false for any other.
     bool Contains(std::string_view path, std::string& relative) const;
 
     // Why the last refused write was refused, emptied as it is taken.
     std::string TakeRefusal();
     void Refuse(std::string reason) { refusal = std::move(reason); }
+    // How many files WriteFile wrote in place of existing ones, set to 0 as it is taken.
+    uint32_t TakeReplaced() { return std::exchange(replaced, 0u); }
 
 private:
     // The open folder at a path below the root (the root itself for an empty path).
     std::shared_ptr<const FolderDescriptor> Folder(std::string_view relative, std::string& reason);
 
     std::string root;
+    ExistingFiles existing;
     std::shared_ptr<const FolderDescriptor> rootFolder;
     std::unordered_map<std::string, std::shared_ptr<const FolderDescriptor>> openFolders;
     std::string refusal;
+    uint32_t replaced = 0;
 };
 
 // While one is alive, WriteRealFile and CreateFolderTree write every path below the output

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -152,7 +153,8 @@ int64_t ModificationTime(std::string_view path)
     return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
-WritableFile::WritableFile(WritableFile&& other) noexcept : descriptor(other.descriptor), failed(other.failed)
+WritableFile::WritableFile(WritableFile&& other) noexcept
+    : descriptor(other.descriptor), failed(other.failed), error(other.error)
 {
     other.descriptor = -1;
 }
@@ -163,6 +165,7 @@ WritableFile& WritableFile::operator=(WritableFile&& other) noexcept
         Close();
         descriptor = other.descriptor;
         failed = other.failed;
+        error = other.error;
         other.descriptor = -1;
     }
     return *this;
@@ -178,6 +181,7 @@ bool WritableFile::Create(std::string_view path)
     Close();
     failed = false;
     descriptor = ::open(HostSpelling(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    error = descriptor < 0 ? errno : 0;
     return descriptor >= 0;
 }
 
@@ -189,10 +193,13 @@ bool WritableFile::Write(const void* data, size_t size)
         ssize_t put = ::write(descriptor, bytes + done, size - done);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
+        if (put <= 0) {
             failed = true;
-        else
+            // A write of nothing says no more than that the device took nothing.
+            error = put < 0 ? errno : ENOSPC;
+        } else {
             done += static_cast<size_t>(put);
+        }
     }
     return descriptor >= 0 && !failed;
 }
@@ -202,31 +209,39 @@ bool WritableFile::Close()
     if (descriptor < 0)
         return false;
     bool closed = ::close(descriptor) == 0;
+    if (!closed && !failed)
+        error = errno;
     descriptor = -1;
     return closed && !failed;
 }
 
 bool WriteRealFile(std::string_view path, const void* data, size_t size)
 {
-    return WriteRealFile(path, [data, size](WritableFile& file) { return file.Write(data, size); });
+    std::string reason;
+    return WriteRealFile(path, data, size, reason);
 }
 
-bool WriteRealFile(std::string_view path, const std::function<bool(WritableFile& file)>& write)
+bool WriteRealFile(std::string_view path, const void* data, size_t size, std::string& reason)
 {
-    WritableFile file;
+    return WriteRealFile(path, [data, size](WritableFile& file) { return file.Write(data, size); }, reason);
+}
+
+bool WriteRealFile(std::string_view path, const FileWrite& write, std::string& reason)
+{
     OutputFolder* confined = ConfiningFolder();
     std::string relative;
-    std::string reason;
     if (confined != nullptr && confined->Contains(path, relative)) {
-        if (!confined->CreateFile(relative, file, reason)) {
-            confined->Refuse(reason);
-            return false;
-        }
-    } else if (!file.Create(path)) {
+        if (confined->WriteFile(relative, write, reason))
+            return true;
+        confined->Refuse(reason);
         return false;
     }
-    bool written = write(file);
-    return file.Close() && written;
+    WritableFile file;
+    bool written = file.Create(path) && write(file);
+    if (file.Close() && written)
+        return true;
+    reason = std::strerror(file.Error());
+    return false;
 }
 
 bool DeleteRealFile(std::string_view path)

@@ -50,10 +50,13 @@ public:
     bool Write(const void* data, size_t size);
     // False when the file could not be closed or any write failed.
     bool Close();
+    // The system's error of the write or close that failed; 0 when none did.
+    int Error() const { return error; }
 
 private:
     int descriptor = -1;
     bool failed = false;
+    int error = 0;
 };
 
 struct FolderItem {
@@ -76,9 +79,12 @@ bool IsFileSpelled(std::string_view path);
 int64_t ModificationTime(std::string_view path);
 // Writes a new file in place of any old one; false when its folder does not exist.
 bool WriteRealFile(std::string_view path, const void* data, size_t size);
-// The same for a file written in parts: write puts them into the open file and says whether
-// it could, so that a large file need not be held in memory whole.
-bool WriteRealFile(std::string_view path, const std::function<bool(WritableFile& file)>& write);
+// The same, with the system's reason when it fails ("No space left on device").
+bool WriteRealFile(std::string_view path, const void* data, size_t size, std::string& reason);
+// Puts the parts of a file into the open file and says whether it could.
+using FileWrite = std::function<bool(WritableFile& file)>;
+// The same for a file written in parts, so that a large file need not be held in memory whole.
+bool WriteRealFile(std::string_view path, const FileWrite& write, std::string& reason);
 bool DeleteRealFile(std::string_view path);
 // Replaces to with from; false when that cannot be done.
 bool RenameRealFile(std::string_view from, std::string_view to);

@@ -42,13 +42,14 @@ public:
         opened = !failedToOpen;
         return opened;
     }
-    bool Close() { return file.Close(); }
+    bool Commit() { return file.Commit(reason); }
+    const platform::PlacedFile& File() const { return file; }
     const std::string& Reason() const { return reason; }
 
 private:
     PasteTarget& target;
     const std::string& relative;
-    platform::WritableFile file;
+    platform::PlacedFile file;
     bool opened = false;
     bool failedToOpen = false;
     std::string reason;
@@ -79,6 +80,12 @@ std::string PasteResult::SafeName(CopyProgress* progress, const std::string& nam
     if (safe.empty())
         Note(progress, name, "no name is left to write it under", true);
     return safe;
+}
+
+void PasteResult::NoteConfined(CopyProgress* progress, const std::string& name, const std::string& storedName,
+                               const std::string& folder)
+{
+    Note(progress, name, "stored as " + storedName + ", which would leave " + folder + "; written inside it", false);
 }
 
 Clipboard::Clipboard(FileSystem& fileSystem, KindOfName kindOfName)
@@ -125,6 +132,12 @@ std::string Clipboard::DamageOfName(size_t index) const
     StreamedFile streamed = member ? fileSystem.StreamMember(member, letGo)
                                    : fileSystem.StreamFile(clipboardFolder + "/" + clipboard[index], letGo);
     return DamageOf(streamed);
+}
+
+std::string Clipboard::StoredNameOf(size_t index) const
+{
+    PackEntry* entry = fileSystem.EntryOf(MemberOf(index));
+    return entry != nullptr ? fileSystem.Described(*entry).storedName : std::string();
 }
 
 void Clipboard::CopyFile(const std::string& folder, const std::string& name)
@@ -181,11 +194,15 @@ PasteResult Clipboard::Paste(PasteTarget& target, CopyProgress* progress)
         progress->Begin("Copy Files", static_cast<uint32_t>(clipboard.size()));
     PackHandles packs;
     PasteQueue queue(target, target.CopyThreads(), progress, result);
-    for (size_t i = 0; i < clipboard.size(); ++i) {
+    for (size_t i = 0; i < clipboard.size() && !result.cancelled; ++i) {
+        if (progress != nullptr && progress->Cancelled()) {
+            result.cancelled = true;
+            break;
+        }
         auto copy = std::make_unique<PasteCopy>();
         copy->name = &clipboard[i];
         try {
-            PreparePaste(i, target, packs, *copy);
+            PreparePaste(i, target, packs, progress, *copy);
         } catch (const std::bad_alloc&) {
             copy->failed = true;
             copy->said.Note(nullptr, clipboard[i], "not enough memory", true);
@@ -198,7 +215,8 @@ PasteResult Clipboard::Paste(PasteTarget& target, CopyProgress* progress)
     return result;
 }
 
-void Clipboard::PreparePaste(size_t index, PasteTarget& target, PackHandles& packs, PasteCopy& copy)
+void Clipboard::PreparePaste(size_t index, PasteTarget& target, PackHandles& packs, CopyProgress* progress,
+                             PasteCopy& copy)
 {
     const std::string& name = clipboard[index];
     copy.relative = copy.said.SafeName(nullptr, name, target.Folder());
@@ -206,11 +224,19 @@ void Clipboard::PreparePaste(size_t index, PasteTarget& target, PackHandles& pac
         copy.failed = true;
         return;
     }
-    copy.output = target.Claim(copy.relative);
     // A member listed earlier is read by its entry; one that is gone, or that a changed pack
     // file put elsewhere, is looked up by its path.
     PackEntry* entry = fileSystem.EntryOf(members[index]);
     bool byEntry = entry != nullptr && entry->name.View().ends_with(CanonicalName(LastComponent(name)));
+    if (byEntry && entry->storedName >= 0 && entry->name.View() == CanonicalName(NAMELESS_MEMBER)) {
+        copy.failed = true;
+        copy.said.Note(nullptr, name,
+                       "stored as \"" + fileSystem.Described(*entry).storedName +
+                           "\", which leaves no name to write it under",
+                       true);
+        return;
+    }
+    copy.output = target.Claim(copy.relative);
     if (byEntry && fileSystem.SpanOfEntry(*entry, copy.span, copy.streamed)) {
         copy.pack = packs.Open(fileSystem.Mount(0).path);
         if (copy.pack && !target.Output().PlaceFile(copy.output, copy.place, copy.reason)) {
@@ -221,10 +247,15 @@ void Clipboard::PreparePaste(size_t index, PasteTarget& target, PackHandles& pac
             return;
     }
     LazyOutput file(target, copy.output);
-    ChunkSink sink = [&file](const uint8_t* bytes, size_t count) { return file.Write(bytes, count); };
+    ChunkSink sink = [&](const uint8_t* bytes, size_t count) {
+        copy.cancelled = progress != nullptr && progress->Cancelled();
+        return !copy.cancelled && file.Write(bytes, count);
+    };
     copy.streamed = byEntry ? fileSystem.StreamMember(members[index], sink)
                             : fileSystem.StreamFile(clipboardFolder + "/" + name, sink);
-    if (copy.streamed.found)
-        copy.closed = file.Open() && file.Close();
+    if (copy.streamed.found && !copy.cancelled)
+        copy.closed = file.Open() && file.Commit();
+    copy.kept = file.File().Kept();
+    copy.replaced = file.File().Replaced();
     copy.reason = file.Reason();
 }

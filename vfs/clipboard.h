@@ -23,6 +23,9 @@ public:
     // Something to say about one file: a failure and its reason, a name changed on writing.
     // By default it goes to standard error.
     virtual void Note(const std::string& name, const std::string& text);
+    // Whether the copy is to stop: the file being written is removed and no other begins.
+    // Asked on the copy threads too.
+    virtual bool Cancelled() const { return false; }
 };
 
 // One thing said about a file while pasting.
@@ -34,7 +37,10 @@ struct PasteNote {
 
 struct PasteResult {
     uint32_t copied = 0;
-    uint32_t failed = 0; // every listed file not written whole
+    uint32_t failed = 0;   // every listed file not written whole
+    uint32_t replaced = 0; // files of earlier runs written over
+    uint32_t skipped = 0;  // files of earlier runs kept, their names not written
+    bool cancelled = false;
     // Names that would have left the target folder and were written inside it instead.
     std::vector<std::string> madeSafe;
     std::vector<PasteNote> notes;
@@ -44,6 +50,9 @@ struct PasteResult {
     // The clipboard name made safe to write below the folder, saying so when that changed
     // it; empty, said as a failure, when no name is left.
     std::string SafeName(CopyProgress* progress, const std::string& name, const std::string& folder);
+    // Says that a member stored under a name that would leave the folder is written inside it.
+    void NoteConfined(CopyProgress* progress, const std::string& name, const std::string& storedName,
+                      const std::string& folder);
 };
 
 // File names relative to one folder (real or inside pack files), copied out on Paste.
@@ -67,7 +76,10 @@ public:
     // Writes every name below the target folder, recreating folders, never outside it and
     // never over a file the run wrote before; each file is streamed, never whole in memory,
     // members on the target's copy threads, and the progress and the result take the files
-    // in their order whatever the threads do.
+    // in their order whatever the threads do. A file is put at its name only once whole (a
+    // damaged member as far as it reads); files of earlier runs are replaced or kept as the
+    // target says. When the progress cancels, the files being written are removed and the
+    // result says so.
     PasteResult Paste(PasteTarget& target, CopyProgress* progress);
     PasteResult Paste(const std::string& target, CopyProgress* progress);
 
@@ -78,6 +90,9 @@ public:
     // Why the bytes of a clipboard name are not whole, read through to their end and let go
     // ("damaged: CRC mismatch"); empty when they are whole or cannot be found.
     std::string DamageOfName(size_t index) const;
+    // The name a clipboard member is stored under when that name would leave a folder it is
+    // written into; empty for every other name.
+    std::string StoredNameOf(size_t index) const;
 
     std::string clipboardFolder;
     std::vector<std::string> clipboard;
@@ -88,7 +103,8 @@ private:
     void AddListed(const std::string& name, const std::string& prefix, MemberRef member);
     // Finds out where one name goes and what it is, and copies it here when it cannot be
     // copied by its span away from the file system.
-    void PreparePaste(size_t index, PasteTarget& target, PackHandles& packs, PasteCopy& copy);
+    void PreparePaste(size_t index, PasteTarget& target, PackHandles& packs, CopyProgress* progress,
+                      PasteCopy& copy);
 
     FileSystem& fileSystem;
     KindOfName kindOfName;

@@ -34,21 +34,33 @@ std::vector<std::string> ClaimOutputs(const Clipboard& clipboard, PasteTarget& t
     return outputs;
 }
 
-// Converts one name to its output; false when nothing whole was written.
-bool ConvertOne(const Clipboard& clipboard, size_t index, const std::string& relative, PasteTarget& target,
-                const PasteConversion& conversion, CopyProgress* progress, PasteResult& result)
+// What became of one accepted name.
+enum class Converted {
+    Whole,
+    Failed,
+    Kept, // a file of an earlier run has its output's name
+};
+
+// Converts one name to its output.
+Converted ConvertOne(const Clipboard& clipboard, size_t index, const std::string& relative, PasteTarget& target,
+                     const PasteConversion& conversion, CopyProgress* progress, PasteResult& result)
 {
     const std::string& name = clipboard.clipboard[index];
     std::string safe = result.SafeName(progress, name, target.Folder());
     if (safe.empty())
-        return false;
-    if (relative != ReplaceExtension(safe, conversion.extension))
-        result.Note(progress, name, "another file of this run has its name; written as " + relative, false);
+        return Converted::Failed;
     std::string reason;
     if (!target.Output().CreateFolders(FolderOf(relative), reason)) {
         result.Note(progress, name, reason, true);
-        return false;
+        return Converted::Failed;
     }
+    if (target.Output().Existing() == platform::ExistingFiles::Keep && target.Output().HoldsFile(relative))
+        return Converted::Kept;
+    std::string storedName = clipboard.StoredNameOf(index);
+    if (!storedName.empty())
+        result.NoteConfined(progress, name, storedName, target.Folder());
+    if (relative != ReplaceExtension(safe, conversion.extension))
+        result.Note(progress, name, "another file of this run has its name; written as " + relative, false);
     target.Output().TakeRefusal();
     std::string source = clipboard.clipboardFolder + "/" + name;
     bool converted = conversion.convert(source, JoinOutputPath(target.Folder(), relative));
@@ -56,17 +68,17 @@ bool ConvertOne(const Clipboard& clipboard, size_t index, const std::string& rel
     // copy, and the damage is the first cause of a refusal.
     std::string damage = clipboard.DamageOfName(index);
     if (converted && damage.empty())
-        return true;
+        return Converted::Whole;
     if (converted) {
         result.Note(progress, name, damage + "; converted from its bytes as they read", true);
-        return false;
+        return Converted::Failed;
     }
     // A refused write says why; otherwise the damage, or the reader or loader that refused the source.
     reason = target.Output().TakeRefusal();
     if (reason.empty())
         reason = !damage.empty() ? damage : LastLoadError(source).text;
     result.Note(progress, name, reason.empty() ? "cannot be converted" : reason, true);
-    return false;
+    return Converted::Failed;
 }
 
 } // namespace
@@ -100,19 +112,29 @@ PasteResult PasteConverted(const Clipboard& clipboard, PasteTarget& target, cons
     // The converters write real paths; those below the target go through it.
     platform::ConfinedWrites confined(target.Output());
     std::vector<std::string> outputs = ClaimOutputs(clipboard, target, conversion);
+    target.Output().TakeReplaced();
     for (size_t i = 0; i < outputs.size(); ++i) {
         const std::string& name = clipboard.clipboard[i];
         if (!conversion.accepts(name))
             continue;
+        // A cancel is seen between files: a conversion writes its files whole or not at all.
+        if (progress != nullptr && progress->Cancelled()) {
+            result.cancelled = true;
+            break;
+        }
         if (progress != nullptr)
             progress->Step(name);
-        bool written = false;
+        Converted converted = Converted::Failed;
         try {
-            written = ConvertOne(clipboard, i, outputs[i], target, conversion, progress, result);
+            converted = ConvertOne(clipboard, i, outputs[i], target, conversion, progress, result);
         } catch (const std::bad_alloc&) {
             result.Note(progress, name, "not enough memory", true);
         }
-        ++(written ? result.copied : result.failed);
+        result.replaced += target.Output().TakeReplaced();
+        if (converted == Converted::Kept)
+            ++result.skipped;
+        else
+            ++(converted == Converted::Whole ? result.copied : result.failed);
     }
     if (progress != nullptr)
         progress->End();

@@ -23,7 +23,9 @@ std::string ReplaceExtension(const std::string& name, const char* extension);
 // Converts every accepted clipboard name to the target folder under its new extension,
 // recreating the clipboard's folders there, never outside it and never over a file the run
 // wrote before (a second source of one output name keeps its own extension: "x.png.tga").
-// copied counts the files written, failed the accepted names that were not.
+// copied counts the files written, failed the accepted names that were not, skipped those
+// whose output a file of an earlier run keeps, replaced the files of earlier runs written
+// over. A cancel is seen between two names.
 PasteResult PasteConverted(const Clipboard& clipboard, PasteTarget& target, const PasteConversion& conversion,
                            CopyProgress* progress);
 PasteResult PasteConverted(const Clipboard& clipboard, const std::string& target, const PasteConversion& conversion,

@@ -223,8 +223,14 @@ void FileSystem::AddEntry(PackEntry&& entry)
     if (!IsSafeRelativePath(foldedName)) {
         bool changed = false;
         spelledName = SafeRelativePath(spelledName, &changed);
-        if (spelledName.empty())
-            return;
+        // A member with no name left is kept under a placeholder, so that a copy of it fails;
+        // a folder with no name left is no folder at all.
+        if (spelledName.empty()) {
+            if (folder)
+                return;
+            spelledName = NAMELESS_MEMBER;
+            changed = true;
+        }
         if (changed) {
             entry.storedName = static_cast<int32_t>(slot.storedNames.size());
             slot.storedNames.emplace_back(stored);

@@ -112,6 +112,8 @@ public:
     // listed (found, expected, storedName and linkTarget of described); false when its driver reads it
     // its own way.
     bool SpanOfEntry(const PackEntry& entry, MemberSpan& span, StreamedFile& described) const;
+    // How a member of the pack file at index 0 is listed, before any of it is read.
+    StreamedFile Described(const PackEntry& entry) const;
     bool MountPackFile(const std::string& path);
     bool WriteRealFile(const std::string& path, const uint8_t* buffer, uint32_t size);
     // Appends a canonical copy of a driver's member record to mount slot 0.
@@ -164,8 +166,6 @@ private:
     // The real copy of a member of the pack file at index 0 that is itself a pack file.
     std::string CopyNestedPackFile(PackEntry& entry, const std::string& canonical);
     StreamedFile StreamEntry(PackEntry& entry, const ChunkSink& sink);
-    // How a member of the pack file at index 0 is listed, before any of it is read.
-    StreamedFile Described(const PackEntry& entry) const;
     PackEntry* FindInMount(uint32_t index, const std::string& canonical);
     void Unmount(uint32_t index);
     void BuildSiblingList(MountSlot& slot);

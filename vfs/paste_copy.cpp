@@ -25,20 +25,26 @@ std::string_view FolderOf(std::string_view path)
 
 // The copy of a member by its span, on any thread: it touches its pack file handle and its
 // new file alone.
-void CopySpan(PasteCopy& copy)
+void CopySpan(PasteCopy& copy, const CopyProgress* progress)
 {
     try {
-        platform::WritableFile file;
-        if (!platform::CreatePlacedFile(copy.place, file, copy.reason)) {
+        copy.cancelled = progress != nullptr && progress->Cancelled();
+        platform::PlacedFile file;
+        if (copy.cancelled || !file.Create(copy.place, copy.reason)) {
             copy.streamed.refused = true;
             return;
         }
+        copy.kept = file.Kept();
+        if (copy.kept)
+            return;
         copy.streamed.end = StreamSpan(*copy.pack, copy.span, [&](const uint8_t* bytes, size_t count) {
+            copy.cancelled = progress != nullptr && progress->Cancelled();
             copy.streamed.sent += count;
-            copy.streamed.refused = !file.Write(bytes, count);
+            copy.streamed.refused = copy.cancelled || !file.Write(bytes, count);
             return !copy.streamed.refused;
         });
-        copy.closed = file.Close();
+        copy.closed = !copy.cancelled && file.Commit(copy.reason);
+        copy.replaced = file.Replaced();
     } catch (const std::bad_alloc&) {
         copy.failed = true;
         copy.said.Note(nullptr, *copy.name, "not enough memory", true);
@@ -55,13 +61,10 @@ bool Conclude(const PasteTarget& target, const PasteCopy& copy, CopyProgress* pr
         return false;
     }
     if (!streamed.storedName.empty())
-        result.Note(progress, name,
-                    "stored as " + streamed.storedName + ", which would leave " + target.Folder() +
-                        "; written inside it",
-                    false);
+        result.NoteConfined(progress, name, streamed.storedName, target.Folder());
     if (copy.output != copy.relative)
         result.Note(progress, name, "another file of this run has its name; written as " + copy.output, false);
-    if (!copy.closed || streamed.refused) {
+    if (!copy.closed) {
         result.Note(progress, name, copy.reason.empty() ? "cannot be written" : copy.reason, true);
         return false;
     }
@@ -107,7 +110,7 @@ void PasteQueue::Add(std::unique_ptr<PasteCopy> copy)
     if (added.pack) {
         size_t lane =
             added.span.size >= LARGE_COPY ? nextLane++ : std::hash<std::string_view>()(FolderOf(added.output));
-        waiting.ticket = pool.Submit(lane, [&added] { CopySpan(added); });
+        waiting.ticket = pool.Submit(lane, [&added, this] { CopySpan(added, progress); });
     }
     waiting.firstOfFolder = ahead.empty() || added.place.folder != ahead.back().copy->place.folder;
     foldersAhead += waiting.firstOfFolder ? 1 : 0;
@@ -145,11 +148,22 @@ void PasteQueue::SayFirst()
     if (first.ticket)
         pool.Wait(*first.ticket);
     PasteCopy& copy = *first.copy;
+    // A copy that a cancel stopped left nothing and is not counted; nor is one whose name a
+    // file of an earlier run keeps.
+    if (copy.cancelled) {
+        result.cancelled = true;
+        return;
+    }
     if (progress != nullptr)
         progress->Step(*copy.name);
+    if (copy.kept) {
+        ++result.skipped;
+        return;
+    }
     for (const PasteNote& note : copy.said.notes)
         result.Note(progress, note.name, note.text, note.failed);
     result.madeSafe.insert(result.madeSafe.end(), copy.said.madeSafe.begin(), copy.said.madeSafe.end());
+    result.replaced += copy.replaced ? 1 : 0;
     bool written = false;
     try {
         written = !copy.failed && Conclude(target, copy, progress, result);

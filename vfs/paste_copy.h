@@ -26,7 +26,10 @@ struct PasteCopy {
     std::string output;   // the name claimed for it
     StreamedFile streamed;
     std::string reason;   // why its output could not be made
-    bool closed = false;
+    bool closed = false;  // put in place whole, or as far as its member reads
+    bool replaced = false; // in place of a file of an earlier run
+    bool kept = false;    // a file of an earlier run keeps its name: nothing is written
+    bool cancelled = false; // the copy stopped before it was whole, and nothing is left of it
     // A member copied by its span, from the paste's own handle of its pack file to its place.
     std::shared_ptr<const platform::RealFile> pack;
     MemberSpan span;

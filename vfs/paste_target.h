@@ -7,13 +7,14 @@
 
 // Where one run of Paste commands writes: the output folder, written without following
 // links, and the names written so far in the run, so that no file of the run replaces
-// another (names are compared as spelled: on Linux 'a.txt' and 'A.txt' are two files).
-// Members are copied by copyThreads threads at once; files are still named, said and
-// counted in their order.
+// another (names are compared as spelled: on Linux 'a.txt' and 'A.txt' are two files). Files
+// of earlier runs are replaced or kept as existing says. Members are copied by copyThreads
+// threads at once; files are still named, said and counted in their order.
 class PasteTarget {
 public:
-    explicit PasteTarget(const std::string& folder, unsigned copyThreads = 1)
-        : output(folder), copyThreads(copyThreads)
+    explicit PasteTarget(const std::string& folder, unsigned copyThreads = 1,
+                         platform::ExistingFiles existing = platform::ExistingFiles::Replace)
+        : output(folder, existing), copyThreads(copyThreads)
     {
     }
 

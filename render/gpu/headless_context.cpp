@@ -2,6 +2,8 @@
 
 #include "render/gpu/headless_context.h"
 
+#include <cstdlib>
+
 namespace gpu {
 namespace {
 
@@ -22,6 +24,14 @@ HeadlessContext::~HeadlessContext()
 bool HeadlessContext::Create()
 {
     Destroy();
+    // Mesa's on-disk shader cache maps its files, and on a full disk a mapped page that cannot
+    // be had ends the program with SIGBUS. The renderer's few shaders compile in a fraction of
+    // a second, so the cache stays off unless its folder was chosen (or the switch set) by the
+    // user.
+    if (std::getenv("MESA_SHADER_CACHE_DIR") == nullptr) {
+        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        ::setenv("MESA_GLSL_CACHE_DISABLE", "true", 0);
+    }
     // The EGL 1.5 entry eglGetPlatformDisplay aborts inside libepoxy before a display exists;
     // the extension's entry does not.
     if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))

@@ -171,8 +171,9 @@ TEST(ExtractFaults, NoFileOfARunIsWrittenOverAnother)
     EXPECT_EQ(ReadBytes(folder / "out/readme (2).txt"), Bytes("second archive"));
     EXPECT_TRUE(Contains(run.err, "written as readme (2).txt")) << run.err;
 
-    // A later run writes over the files of an earlier one, as a copy does.
+    // A later run writes over the files of an earlier one, as a copy does, and counts them.
     run = RunCliWith({"extract", second, "-o", folder / "out"});
+    EXPECT_EQ(run.out, "1 files copied, 0 failed, 1 replaced\n");
     EXPECT_EQ(ReadBytes(folder / "out/readme.txt"), Bytes("second archive"));
 }
 

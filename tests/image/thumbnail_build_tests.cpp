@@ -191,7 +191,9 @@ TEST_F(ThumbnailBuildTest, AFolderWhoseCacheCannotBeNamedIsPassedOver)
     std::string deep = Folder(std::string(240, 'd'), {"a.vtf"});
     std::string plain = Folder("plain", {"b.vtf"});
     ThumbnailBuild build = Build({deep, plain});
-    EXPECT_EQ(build.failedFolders, std::vector<std::string>{deep});
+    ASSERT_EQ(build.failedFolders.size(), 1u);
+    EXPECT_EQ(build.failedFolders[0].folder, deep);
+    EXPECT_EQ(build.failedFolders[0].reason, "its path is too long to name a cache file after it");
     EXPECT_EQ(build.caches, 1u);
     EXPECT_EQ(painter.painted, std::vector<std::string>{plain + "/b.vtf"});
     EXPECT_TRUE(LoadThumbnailCache(plain).has_value());
