@@ -97,6 +97,7 @@ void Clipboard::Empty()
 {
     clipboard.clear();
     members.clear();
+    emptyFolders.clear();
     clipboardImages = 0;
     clipboardModels = 0;
 }
@@ -155,7 +156,10 @@ void Clipboard::CopyFolderTree(const std::string& folder)
     while (!work.empty()) {
         std::string relative = std::move(work.front());
         work.pop_front();
-        for (ListedItem& item : TakeListing(fileSystem, relative.empty() ? folder : folder + "/" + relative)) {
+        std::vector<ListedItem> items = TakeListing(fileSystem, relative.empty() ? folder : folder + "/" + relative);
+        if (items.empty() && !relative.empty())
+            emptyFolders.push_back(relative);
+        for (ListedItem& item : items) {
             if (item.isFolder)
                 work.push_back(relative.empty() ? item.name : relative + "/" + item.name);
             else
@@ -188,7 +192,7 @@ PasteResult Clipboard::Paste(const std::string& target, CopyProgress* progress)
 PasteResult Clipboard::Paste(PasteTarget& target, CopyProgress* progress)
 {
     PasteResult result;
-    if (clipboard.empty())
+    if (clipboard.empty() && emptyFolders.empty())
         return result;
     if (progress != nullptr)
         progress->Begin("Copy Files", static_cast<uint32_t>(clipboard.size()));
@@ -210,6 +214,13 @@ PasteResult Clipboard::Paste(PasteTarget& target, CopyProgress* progress)
         queue.Add(std::move(copy));
     }
     queue.Finish();
+    for (const std::string& folder : emptyFolders) {
+        std::string reason;
+        if (!result.cancelled && !target.Output().CreateFolders(folder, reason)) {
+            result.Note(progress, folder, reason, true);
+            ++result.failed;
+        }
+    }
     if (progress != nullptr)
         progress->End();
     return result;

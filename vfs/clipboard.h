@@ -109,4 +109,6 @@ private:
     FileSystem& fileSystem;
     KindOfName kindOfName;
     std::vector<MemberRef> members; // beside clipboard, by index
+    // Folders below clipboardFolder that hold nothing, made on Paste as they are.
+    std::vector<std::string> emptyFolders;
 };

@@ -403,3 +403,23 @@ TEST(ExtractFaults, AZipBombIsStreamedUnderAMemoryLimit)
     std::getline(summary, line);
     EXPECT_EQ(line, "1 written, 1 failed");
 }
+
+TEST(ExtractFaults, FoldersThatHoldNothingAreWrittenAsTheArchiveListsThem)
+{
+    TempFolder folder;
+    ZipWriter zip;
+    zip.AddFolder("Empty/");
+    zip.AddFolder("maps/");
+    zip.AddFile("maps/room.txt", Bytes("room"));
+    zip.AddFolder("Deep/er/");
+    zip.AddFolder("../outside/");
+    std::string archive = folder.Write("folders.zip", zip.Bytes());
+    CliRun run = RunCliWith({"ls", "-R", archive});
+    EXPECT_EQ(run.out, "Deep/\nDeep/er/\nEmpty/\nmaps/\nmaps/room.txt\noutside/\n");
+    run = RunCliWith({"extract", archive, "-o", folder / "out"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1 files copied, 0 failed\n");
+    for (const char* made : {"out/Empty", "out/Deep/er", "out/outside"})
+        EXPECT_TRUE(std::filesystem::is_directory(folder / made)) << made;
+    EXPECT_FALSE(std::filesystem::exists(folder / "outside"));
+}
