@@ -2,6 +2,8 @@
 
 #include "cli/cli.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,26 @@ struct CliRun {
     std::string out;
     std::string err;
 };
+
+// The files below a folder, hidden ones too, by their sorted paths relative to it; none when
+// the folder is missing.
+inline std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    if (!std::filesystem::exists(folder))
+        return files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file())
+            files.push_back(std::filesystem::relative(item.path(), folder).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+inline bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 // Runs vaultpeek-cli in-process with the given arguments.
 inline CliRun RunCliWith(const std::vector<std::string>& arguments)

@@ -36,24 +36,6 @@ std::vector<uint8_t> Prose(size_t size)
     return Bytes(text);
 }
 
-std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> files;
-    if (!std::filesystem::exists(folder))
-        return files;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
-        if (item.is_regular_file())
-            files.push_back(std::filesystem::relative(item.path(), folder).string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // Runs the command-line program as its own process with its address space limited (not
 // under AddressSanitizer, which reserves terabytes), standard output going to a file.
 int RunLimited(const std::vector<std::string>& arguments, [[maybe_unused]] uint64_t addressSpace, const std::string& outputFile)

@@ -22,23 +22,6 @@
 
 namespace {
 
-// Files below a folder, hidden ones too, by their paths relative to it.
-std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> files;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
-        if (item.is_regular_file())
-            files.push_back(std::filesystem::relative(item.path(), folder).string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // Bytes that deflate hardly at all, so that their archive is as large as they are.
 std::vector<uint8_t> Noise(size_t size)
 {
