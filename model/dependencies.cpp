@@ -82,8 +82,7 @@ ModelDependencies FindModelDependencies(const std::string& source)
 
     std::string stored = StoredModelPath(path);
     std::string storedFolded = Folded(stored);
-    bool map = ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP;
-    std::string gameFolded = Folded(GameFolderOf(*fileSystem, stored, map));
+    std::string gameFolded = Folded(GameFolderOf(*fileSystem, stored, ModelKindOfExtension(path)));
     std::vector<StoredFile> files = {StoredFileOf(*fileSystem, stored)};
     std::set<std::string> foundNames;
     for (const FileRead& read : reads) {
