@@ -1,6 +1,7 @@
 #include "app/file_browser.h"
 #include "app/info_pane.h"
 #include "app/main_window.h"
+#include "app/view_page.h"
 #include "app/window_status.h"
 #include "tests/app/program_fixture.h"
 #include "tools/fixtures/zip_writer.h"
@@ -168,4 +169,15 @@ TEST_F(StartUpTest, AStartPathThatCannotBeReachedSaysWhyOverTheStoredFolder)
         EXPECT_EQ(Window().Status()->Message()->text().toStdString(), data / c.path + " cannot be opened: " + c.reason);
         Stop();
     }
+}
+
+TEST_F(StartUpTest, ALooseRedemptionModelGivenAtStartFindsItsMaterialsBelowItsGameFolder)
+{
+    std::string redemption = WriteSample() + "/redemption";
+    const std::string counts = "Redemption NOD model: 1 mesh, 72 vertices, 36 triangles";
+    // The working folder is not the game's, and the pack file viewed before is the front one.
+    ASSERT_TRUE(Start(redemption + "/Resources.nob/3d/Models/statue.nod"));
+    ASSERT_TRUE(Window().OpenPath(redemption + "/3d/Models/statue.nod"));
+    EXPECT_EQ(Browser().SelectedFileName(), "statue.nod");
+    EXPECT_EQ(Window().View()->StatusLine()->text().toStdString(), counts);
 }
