@@ -7,13 +7,12 @@
 #include "app/info_pane.h"
 #include "app/open_dialog.h"
 #include "app/shortcuts_box.h"
+#include "app/unreachable_path.h"
 #include "app/view_area.h"
 #include "app/view_page.h"
 #include "app/window_status.h"
 #include "config/file_type_table_location.h"
-#include "config/pack_file_state.h"
 #include "model/x_export.h"
-#include "vfs/pack_failure.h"
 #include "vfs/path_kind.h"
 
 #include <QActionGroup>
@@ -428,10 +427,13 @@ void MainWindow::SelectStartPath(const std::string& path)
     if (!path.empty() && SelectGivenPath(path))
         return;
     std::string last = settings.ReadString("LastPath", "");
-    if (!last.empty() && browser->SelectPath(last))
-        return;
-    if (QTreeWidgetItem* home = browser->FirstFixedDrive())
-        browser->SelectPath(browser->PathOfItem(home));
+    if (last.empty() || !browser->SelectPath(last)) {
+        if (QTreeWidgetItem* home = browser->FirstFixedDrive())
+            browser->SelectPath(browser->PathOfItem(home));
+    }
+    // After the folder shown instead, which clears the message.
+    if (!path.empty())
+        status->ShowMessage(UnreachablePathText(fileSystem, fileTypes, path));
 }
 
 bool MainWindow::OpenPath(const std::string& given)
@@ -442,9 +444,7 @@ bool MainWindow::OpenPath(const std::string& given)
         recent.Add(path);
     } else {
         recent.Remove(path);
-        std::string way = FileOnTheWay(fileSystem, path);
-        std::string why = way.empty() ? std::string() : StateOfPackFile(fileSystem, fileTypes, way).Message(way);
-        status->ShowMessage(path + " cannot be opened: " + (why.empty() ? "no such file or folder" : why));
+        status->ShowMessage(UnreachablePathText(fileSystem, fileTypes, path));
     }
     recent.Save(settings);
     FillRecentMenu();

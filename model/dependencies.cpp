@@ -62,6 +62,14 @@ std::string FileNameOf(const std::string& folded)
     return folded.substr(folded.find_last_of('/') + 1);
 }
 
+// A NOD material is a NAM file or, in its place, a Targa file of its name: the folded name of
+// that Targa for a folded NAM name, else empty.
+std::string TargaOfNam(const std::string& name)
+{
+    constexpr std::string_view nam = ".nam";
+    return name.ends_with(nam) ? name.substr(0, name.size() - nam.size()) + ".tga" : std::string();
+}
+
 // Whether a folded path is another or lies inside it.
 bool Within(const std::string& folded, const std::string& outer)
 {
@@ -82,8 +90,7 @@ ModelDependencies FindModelDependencies(const std::string& source)
 
     std::string stored = StoredModelPath(path);
     std::string storedFolded = Folded(stored);
-    bool map = ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP;
-    std::string gameFolded = Folded(GameFolderOf(*fileSystem, stored, map));
+    std::string gameFolded = Folded(GameFolderOf(*fileSystem, stored, ModelKindOfExtension(path)));
     std::vector<StoredFile> files = {StoredFileOf(*fileSystem, stored)};
     std::set<std::string> foundNames;
     for (const FileRead& read : reads) {
@@ -91,6 +98,8 @@ ModelDependencies FindModelDependencies(const std::string& source)
         if (read.found && !Within(folded, storedFolded) && Within(folded, gameFolded)) {
             files.push_back(StoredFileOf(*fileSystem, read.path));
             foundNames.insert(FileNameOf(folded));
+            if (std::string stands = TargaOfNam(FileNameOf(folded)); !stands.empty())
+                foundNames.insert(stands);
         }
     }
     // Each file name is named once, and a file not found not at all when one of its name was.

@@ -70,12 +70,16 @@ StoredFile StoredFileOf(FileSystem& fileSystem, const std::string& path)
     return stored;
 }
 
-std::filesystem::path GameFolderOf(FileSystem& fileSystem, const std::string& stored, bool map)
+std::filesystem::path GameFolderOf(FileSystem& fileSystem, const std::string& stored, ModelKind kind)
 {
     StoredFile file = StoredFileOf(fileSystem, stored);
     std::filesystem::path anchor = AbsoluteHostPath(file.container.empty() ? file.path : file.container);
     std::string spelled = anchor.generic_string();
-    size_t maps = map ? FindMapsFolder(spelled) : std::string::npos;
+    if (kind == MODEL_KIND_NOD && file.container.empty()) {
+        std::string game = NodGameFolder(spelled);
+        return game.empty() ? anchor.parent_path() : std::filesystem::path(game);
+    }
+    size_t maps = kind == MODEL_KIND_BSP_MAP ? FindMapsFolder(spelled) : std::string::npos;
     if (maps == std::string::npos)
         return anchor.parent_path();
     return maps == 0 ? anchor.root_path() : std::filesystem::path(spelled.substr(0, maps));

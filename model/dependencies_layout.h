@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/load_model_file.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,8 +21,9 @@ StoredFile StoredFileOf(FileSystem& fileSystem, const std::string& path);
 
 // The folder whose files a model may take along, as a real path: the one holding the model's
 // pack file, or a loose model's own folder; for a map below a "maps" folder, the folder above
-// that, where the game's pack files lie.
-std::filesystem::path GameFolderOf(FileSystem& fileSystem, const std::string& stored, bool map);
+// that, where the game's pack files lie, and for a loose NOD model below a "3d" folder, the
+// folder above that, where its material folders lie.
+std::filesystem::path GameFolderOf(FileSystem& fileSystem, const std::string& stored, ModelKind kind);
 
 // Where copies of stored files go below an output folder, so that the game's layout is kept: a
 // member goes where it would lie if its pack file were unpacked in its own folder, a real file

@@ -3,6 +3,7 @@
 #include "foundation/bounded_string.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The two roots under which map materials and models are found: the map's pak lump
@@ -21,3 +22,11 @@ constexpr char MAPS_FOLDER[] = "maps";
 
 // The separator before the first MAPS_FOLDER component of a path, or npos.
 size_t FindMapsFolder(std::string_view path);
+
+// The folder of a Redemption game that holds its models and its first material folder; the
+// game's own folder is the one above it.
+constexpr char NOD_CONTENT_FOLDER[] = "3d";
+
+// The game folder of a file at path: the part before the nearest NOD_CONTENT_FOLDER folder
+// above it, "." when the path begins with that folder; empty when no such folder holds it.
+std::string NodGameFolder(std::string_view path);

@@ -8,9 +8,11 @@
 #include "model/clean_path.h"
 #include "model/front_mount_path.h"
 #include "model/hand_over.h"
+#include "model/map_roots.h"
 #include "model/model_stores.h"
 #include "model/record_fields.h"
 #include "platform/real_file.h"
+#include "platform/real_path.h"
 #include "vfs/file_system.h"
 #include "vfs/text_file.h"
 
@@ -139,6 +141,15 @@ bool FolderPath(char (&path)[PATH_CAPACITY], const std::string& root, const char
                               : FormatPath(path, "%s/%s/%s", root.c_str(), folder, name);
     CleanPath(path);
     return whole;
+}
+
+// The roots as a warning names them: "redemption or redemption/Resources.nob".
+std::string RootsText(std::span<const std::string> roots)
+{
+    std::string text;
+    for (const std::string& root : roots)
+        text += (text.empty() ? "" : " or ") + (root.empty() ? std::string("the current folder") : root);
+    return text;
 }
 
 void ReplaceExtension(char (&path)[PATH_CAPACITY], const char* extension)
@@ -339,7 +350,7 @@ bool ReadNodFile(const uint8_t* bytes, uint32_t size, NodFile& file)
     return true;
 }
 
-int32_t LoadNodModel(const LoadContext& context, const char*, const uint8_t* bytes, uint32_t size,
+int32_t LoadNodModel(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                      LoadError& error)
 {
     RendererStores* stores = context.stores;
@@ -358,7 +369,8 @@ int32_t LoadNodModel(const LoadContext& context, const char*, const uint8_t* byt
         error.Refuse(LOAD_NO_ROOM, "the model table is full");
         return -1;
     }
-    std::vector<NodMaterial> materials = CollectNodMaterials(context, file, error);
+    std::vector<NodMaterial> materials =
+        CollectNodMaterials(context, file, NodMaterialRoots(context, name != nullptr ? name : ""), error);
     if (materials.empty()) {
         error.Warn("no group of the file names a material of its %u", file.materialCount);
         return model;
@@ -382,7 +394,8 @@ int32_t LoadNodModel(const char* name, const uint8_t* bytes, uint32_t size)
     return Noted(name, LoadNodModel(CurrentLoadContext(), name, bytes, size, error), error);
 }
 
-std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const NodFile& file, LoadError& error)
+std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const NodFile& file,
+                                             std::span<const std::string> roots, LoadError& error)
 {
     std::vector<NodMaterial> materials;
     std::unordered_map<std::string, size_t> listed;
@@ -398,11 +411,9 @@ std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const N
         ++materials[entry->second].groupCount;
     }
     for (NodMaterial& material : materials) {
-        std::string root = FrontMountPath(context.fileSystem);
-        char path[PATH_CAPACITY];
-        bool whole = root.empty() ? FormatPath(path, "%s%s", material.name, NOD_TEXTURE_EXTENSION)
-                                  : FormatPath(path, "%s/%s%s", root.c_str(), material.name, NOD_TEXTURE_EXTENSION);
-        material.material = whole ? FindNodMaterial(context, path, error) : 0;
+        char fileName[PATH_CAPACITY];
+        bool whole = FormatPath(fileName, "%s%s", material.name, NOD_TEXTURE_EXTENSION);
+        material.material = whole ? FindNodMaterial(context, roots, fileName, error) : 0;
     }
     return materials;
 }
@@ -410,45 +421,63 @@ std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const N
 std::vector<NodMaterial> CollectNodMaterials(const NodFile& file)
 {
     LoadError error;
-    return CollectNodMaterials(CurrentLoadContext(), file, error);
+    LoadContext context = CurrentLoadContext();
+    return CollectNodMaterials(context, file, NodMaterialRoots(context, {}), error);
 }
 
-int32_t FindNodMaterial(const LoadContext& context, const char* path, LoadError& error)
+std::vector<std::string> NodMaterialRoots(const LoadContext& context, std::string_view modelPath)
 {
-    if (context.stores == nullptr || path == nullptr)
+    std::vector<std::string> roots;
+    // In one spelling, so that a model's own pack file counts once.
+    std::string game = platform::HostSpelling(NodGameFolder(modelPath));
+    if (!game.empty())
+        roots.push_back(game);
+    std::string front = platform::HostSpelling(FrontMountPath(context.fileSystem));
+    if (!front.empty() && !platform::EqualsIgnoreCase(front, game))
+        roots.push_back(front);
+    // Without either, the names are looked for from the current folder.
+    if (roots.empty())
+        roots.emplace_back();
+    return roots;
+}
+
+int32_t FindNodMaterial(const LoadContext& context, std::span<const std::string> roots, const char* fileName,
+                        LoadError& error)
+{
+    if (context.stores == nullptr || fileName == nullptr)
         return 0;
-    std::string root = FrontMountPath(context.fileSystem);
-    std::string_view name = path;
-    if (!root.empty() && name.starts_with(root) && name.size() > root.size())
-        name.remove_prefix(root.size() + 1);
-    std::string materialName(name);
-    for (const char* folder : NOD_MATERIAL_FOLDERS) {
-        char candidate[PATH_CAPACITY];
-        if (!FolderPath(candidate, root, folder, materialName.c_str()))
-            continue;
-        ReplaceExtension(candidate, NOD_NAM_EXTENSION);
-        if (platform::IsFile(candidate)) {
-            LoadError nam;
-            int32_t material = LoadNamMaterial(context, candidate, nam);
-            error.WarnAbout(candidate, nam);
-            return material < 0 ? 0 : material;
+    for (const std::string& root : roots) {
+        for (const char* folder : NOD_MATERIAL_FOLDERS) {
+            char candidate[PATH_CAPACITY];
+            if (!FolderPath(candidate, root, folder, fileName))
+                continue;
+            ReplaceExtension(candidate, NOD_NAM_EXTENSION);
+            if (platform::IsFile(candidate)) {
+                LoadError nam;
+                int32_t material = LoadNamMaterial(context, roots, candidate, nam);
+                error.WarnAbout(candidate, nam);
+                return material < 0 ? 0 : material;
+            }
+            ReplaceExtension(candidate, NOD_TEXTURE_EXTENSION);
+            int32_t texture = FindTarga(context, candidate, false, error);
+            if (texture != -1)
+                return TexturedMaterial(context, NOD_LIT_SHADER, texture);
         }
-        ReplaceExtension(candidate, NOD_TEXTURE_EXTENSION);
-        int32_t texture = FindTarga(context, candidate, false, error);
-        if (texture != -1)
-            return TexturedMaterial(context, NOD_LIT_SHADER, texture);
     }
-    error.Warn("no NAM or Targa file for the material %s in any material folder", materialName.c_str());
+    error.Warn("no NAM or Targa file for the material %s in any material folder below %s", fileName,
+               RootsText(roots).c_str());
     return 0;
 }
 
-int32_t FindNodMaterial(const char* path)
+int32_t FindNodMaterial(const char* fileName)
 {
     LoadError error;
-    return FindNodMaterial(CurrentLoadContext(), path, error);
+    LoadContext context = CurrentLoadContext();
+    return FindNodMaterial(context, NodMaterialRoots(context, {}), fileName, error);
 }
 
-int32_t LoadNamMaterial(const LoadContext& context, const char* path, LoadError& error)
+int32_t LoadNamMaterial(const LoadContext& context, std::span<const std::string> roots, const char* path,
+                        LoadError& error)
 {
     RendererStores* stores = context.stores;
     TextReader reader;
@@ -466,28 +495,31 @@ int32_t LoadNamMaterial(const LoadContext& context, const char* path, LoadError&
         error.Refuse(LOAD_DAMAGED, "the NAM file names no texture");
         return -1;
     }
-    std::string root = FrontMountPath(context.fileSystem);
-    for (const char* folder : NOD_MATERIAL_FOLDERS) {
-        char candidate[PATH_CAPACITY];
-        if (!FolderPath(candidate, root, folder, settings.texture))
-            continue;
-        int32_t texture = FindTarga(context, candidate, true, error);
-        if (texture == -1)
-            continue;
-        int32_t material =
-            TexturedMaterial(context, settings.fullyLit ? NOD_FULL_BRIGHT_SHADER : NOD_LIT_SHADER, texture);
-        stores->materials.SetFlag(material, MAT_TWO_SIDED, settings.twoSided);
-        stores->materials.SetBlendMode(material, settings.blendMode);
-        return material;
+    for (const std::string& root : roots) {
+        for (const char* folder : NOD_MATERIAL_FOLDERS) {
+            char candidate[PATH_CAPACITY];
+            if (!FolderPath(candidate, root, folder, settings.texture))
+                continue;
+            int32_t texture = FindTarga(context, candidate, true, error);
+            if (texture == -1)
+                continue;
+            int32_t material =
+                TexturedMaterial(context, settings.fullyLit ? NOD_FULL_BRIGHT_SHADER : NOD_LIT_SHADER, texture);
+            stores->materials.SetFlag(material, MAT_TWO_SIDED, settings.twoSided);
+            stores->materials.SetBlendMode(material, settings.blendMode);
+            return material;
+        }
     }
-    error.Refuse(LOAD_MISSING, "no material folder holds the texture %s", settings.texture);
+    error.Refuse(LOAD_MISSING, "no material folder below %s holds the texture %s", RootsText(roots).c_str(),
+                 settings.texture);
     return -1;
 }
 
 int32_t LoadNamMaterial(const char* path)
 {
     LoadError error;
-    return LoadNamMaterial(CurrentLoadContext(), path, error);
+    LoadContext context = CurrentLoadContext();
+    return LoadNamMaterial(context, NodMaterialRoots(context, {}), path, error);
 }
 
 bool BuildNodMesh(const NodFile& file, MeshWriter& mesh, std::span<const NodMaterial> materials)

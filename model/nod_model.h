@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class MeshWriter;
@@ -54,17 +56,25 @@ int32_t LoadNodModel(const LoadContext& context, const char* name, const uint8_t
                      LoadError& error);
 // LoadNodModel over the current context (model/model_stores.h).
 int32_t LoadNodModel(const char* name, const uint8_t* bytes, uint32_t size);
+// The folders below which the materials of the model at modelPath are searched, in order: the
+// model's game folder (NodGameFolder in model/map_roots.h), then the front mount path, each
+// once; without either, the current folder (one empty root).
+std::vector<std::string> NodMaterialRoots(const LoadContext& context, std::string_view modelPath);
 // The groups' distinct names (compared ignoring case), each with its material found below the
-// front mount path.
-std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const NodFile& file, LoadError& error);
+// roots.
+std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const NodFile& file,
+                                             std::span<const std::string> roots, LoadError& error);
 std::vector<NodMaterial> CollectNodMaterials(const NodFile& file);
-// path: the front mount path, '/' and the material's name with ".tga". The material of the
-// first folder that holds a NAM or a Targa file of that name; 0 when none does.
-int32_t FindNodMaterial(const LoadContext& context, const char* path, LoadError& error);
-int32_t FindNodMaterial(const char* path);
-// A material from a NAM file on disk, or -1, with the reason, when it cannot be read, names no
-// texture or no folder holds the texture. A keyword that is not known is the warning.
-int32_t LoadNamMaterial(const LoadContext& context, const char* path, LoadError& error);
+// fileName: the material's name with ".tga". The material of the first folder, root by root,
+// that holds a NAM or a Targa file of that name; 0 when none does.
+int32_t FindNodMaterial(const LoadContext& context, std::span<const std::string> roots, const char* fileName,
+                        LoadError& error);
+int32_t FindNodMaterial(const char* fileName);
+// A material from a NAM file on disk whose texture is searched below the roots, or -1, with the
+// reason, when it cannot be read, names no texture or no folder holds the texture. A keyword
+// that is not known is the warning.
+int32_t LoadNamMaterial(const LoadContext& context, std::span<const std::string> roots, const char* path,
+                        LoadError& error);
 int32_t LoadNamMaterial(const char* path);
 // Writes the vertices in the renderer's axes, the triangles of each material's groups and one
 // subset per material. False when the mesh is not writable.

@@ -1,9 +1,13 @@
 #include "app/file_browser.h"
 #include "app/info_pane.h"
 #include "app/main_window.h"
+#include "app/view_page.h"
+#include "app/window_status.h"
 #include "tests/app/program_fixture.h"
+#include "tools/fixtures/zip_writer.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QSettings>
 #include <QTabWidget>
 #include <QToolBar>
@@ -118,4 +122,62 @@ TEST_F(StartUpTest, APathGivenAtStartIsSelectedFolderOrFile)
     EXPECT_EQ(Browser().currentFolder, data / "game/scripts");
     EXPECT_EQ(Browser().SelectedFileName(), "notes.txt");
     EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "first line\nsecond line\n");
+}
+
+TEST_F(StartUpTest, AFileInsideTheSampleRedemptionPackFileIsSelectedThroughItsBranch)
+{
+    std::string redemption = WriteSample() + "/redemption";
+    // Spelled otherwise than the pack file stores it, as file names are compared.
+    ASSERT_TRUE(Start(redemption + "/Resources.nob/3D/Models/Statue.nod"));
+    EXPECT_EQ(Browser().currentFolder, redemption + "/Resources.nob/3d/Models");
+    EXPECT_EQ(Browser().SelectedFileName(), "statue.nod");
+    QTreeWidgetItem* pack = Browser().Tree()->currentItem()->parent()->parent();
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->text(0).toStdString(), "Resources.nob");
+    EXPECT_TRUE(Window().Status()->Message()->text().isEmpty());
+}
+
+TEST_F(StartUpTest, AStartPathThatCannotBeReachedSaysWhyOverTheStoredFolder)
+{
+    ZipWriter zip;
+    zip.AddFile("docs/a.txt", Bytes(std::string(2000, 'a')), ZipMethod::Stored);
+    std::vector<uint8_t> whole = zip.Bytes();
+    data.Write("game/mod.bundle", whole);
+    data.Write("game/half.zip", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+    data.Write("game/notes.txt", Bytes("x"));
+    data.Write("game/models/a.mdl", Bytes("x"));
+    data.Write("game/models/a.vvd", Bytes("x"));
+    StoreSetting("LastPath", QString::fromStdString(data / "game"));
+    struct Case {
+        const char* path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"game/absent/a.txt", "no such file or folder"},
+        {"game/notes.txt/a.txt", data / "game/notes.txt" + " is a file, not a folder"},
+        {"game/mod.bundle/docs/a.txt",
+         data / "game/mod.bundle" + " opens as a pack file, but its extension is registered as no pack-file type"},
+        {"game/half.zip/docs/a.txt", data / "game/half.zip" + " could not be opened as ZIP Archive: no ZIP end "
+                                                                "record in the last " +
+                                         std::to_string(whole.size() / 2) + " bytes."},
+        {"game/models/a.vvd", "it is a companion file, hidden by the file cloak (Ctrl+G shows it)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(Start(data / c.path));
+        EXPECT_EQ(Browser().currentFolder, data / "game");
+        EXPECT_EQ(Window().Status()->Message()->text().toStdString(), data / c.path + " cannot be opened: " + c.reason);
+        Stop();
+    }
+}
+
+TEST_F(StartUpTest, ALooseRedemptionModelGivenAtStartFindsItsMaterialsBelowItsGameFolder)
+{
+    std::string redemption = WriteSample() + "/redemption";
+    const std::string counts = "Redemption NOD model: 1 mesh, 72 vertices, 36 triangles";
+    // The working folder is not the game's, and the pack file viewed before is the front one.
+    ASSERT_TRUE(Start(redemption + "/Resources.nob/3d/Models/statue.nod"));
+    ASSERT_TRUE(Window().OpenPath(redemption + "/3d/Models/statue.nod"));
+    EXPECT_EQ(Browser().SelectedFileName(), "statue.nod");
+    EXPECT_EQ(Window().View()->StatusLine()->text().toStdString(), counts);
 }

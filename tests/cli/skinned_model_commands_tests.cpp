@@ -11,6 +11,7 @@ namespace {
 
 constexpr char SENTRY[] = "/doom3/base/pak000.pk4/models/md5/characters/sentry/sentry.md5mesh";
 constexpr char STATUE_IN_PACK[] = "/redemption/Resources.nob/3d/Models/statue.nod";
+constexpr char LOOSE_STATUE[] = "/redemption/3d/Models/statue.nod";
 
 // The sample game folder with its Doom 3 character and Redemption statue.
 class SkinnedModelCommandsTest : public ::testing::Test {
@@ -97,4 +98,28 @@ TEST_F(SkinnedModelCommandsTest, ConvertWritesSkinnedModelsAsDotX)
     EXPECT_NE(statue.find("\"Stone_Plinth.tga\""), std::string::npos);
     EXPECT_FALSE(ReadBytes(output + "/Stone_Plinth.tga").empty());
     EXPECT_FALSE(ReadBytes(output + "/Gem_Glow.tga").empty());
+}
+
+// The tests run in the build folder, not in the game's: the materials are found below the
+// folder that holds the model's 3d folder.
+TEST_F(SkinnedModelCommandsTest, ALooseNodModelFindsAndTakesAlongItsMaterials)
+{
+    CliRun run = RunCliWith({"info", game + LOOSE_STATUE});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* texture : {"redemption/3d/Materials/Stone_Plinth.tga",
+                                "redemption/Materials/General/bronze_metal.tga",
+                                "redemption/Materials/Vienna/gem_glow.tga"})
+        EXPECT_NE(run.out.find(texture), std::string::npos) << texture << "\n" << run.out;
+    EXPECT_EQ(run.err, "");
+
+    std::string output = folder / "statue";
+    run = RunCliWith({"extract", "--with-dependencies", game + LOOSE_STATUE, "-o", output});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.ends_with("6 files copied, 0 failed\n")) << run.out;
+    // The material a NAM file describes is not missing as a Targa file.
+    EXPECT_EQ(run.err, "");
+    for (const char* copied : {"3d/Models/statue.nod", "3d/Materials/Stone_Plinth.tga", "Materials/Prague/Bronze.nam",
+                               "Materials/General/Bronze_Metal.tga", "Materials/Vienna/Gem_Glow.nam",
+                               "Materials/Vienna/Gem_Glow.tga"})
+        EXPECT_FALSE(ReadBytes(output + "/" + copied).empty()) << copied;
 }

@@ -2,10 +2,14 @@
 #include "config/file_type_table_location.h"
 #include "tests/support/temp_folder.h"
 #include "vfs/driver_table.h"
+#include "vfs/file_system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <unistd.h>
 
@@ -18,6 +22,21 @@ FileTypeTable LoadText(const TempFolder& folder, const std::string& xml, bool* l
     if (loaded != nullptr)
         *loaded = result;
     return table;
+}
+
+FileTypeTable ProgramTable()
+{
+    FileTypeTable table;
+    EXPECT_TRUE(table.Load(std::string(VAULTPEEK_SOURCE_DIR) + "/data/Vaultpeek.xml"));
+    return table;
+}
+
+// The driver index of a name's pack-file registration, or -1 when it has none.
+int FolderDriver(const FileTypeTable& table, const std::string& name)
+{
+    const FileType* type = table.Find(name);
+    int folder = type != nullptr ? type->FolderRegistration() : -1;
+    return folder >= 0 ? type->registrations[folder].kind : -1;
 }
 
 std::string Extensions(const FileTypeTable& table)
@@ -190,8 +209,7 @@ TEST(FileTypeTableTest, AMissingOrBrokenFileLeavesTheTableEmpty)
 
 TEST(FileTypeTableTest, TheProgramsOwnTableRegistersEveryTypeItReads)
 {
-    FileTypeTable table;
-    ASSERT_TRUE(table.Load(std::string(VAULTPEEK_SOURCE_DIR) + "/data/Vaultpeek.xml"));
+    FileTypeTable table = ProgramTable();
     struct Case {
         const char* name;
         const char* folderDriver; // nullptr: not a pack file
@@ -201,7 +219,8 @@ TEST(FileTypeTableTest, TheProgramsOwnTableRegistersEveryTypeItReads)
         {"pack000.vpk", "DirVPK", -1},  {"m.bsp", "DirBSP", FILE_KIND_MAP}, {"a.zip", "DirZIP", -1},
         {"a.pk3", "DirZIP", -1},        {"chitin.key", "DirBIF", -1},      {"a.bsa", "DirBSA", -1},
         {"a.gcf", "DirGCF", -1},        {"a.pak", "DirG3", -1},            {"a.p00", "DirG3", -1},
-        {"game.dat", "DirTPK", -1},     {"a.vtf", nullptr, FILE_KIND_IMAGE}, {"a.tth", nullptr, FILE_KIND_IMAGE},
+        {"game.dat", "DirTPK", -1},     {"Resources.nob", "DirZIP", -1},   {"a.pk4", "DirZIP", -1},
+        {"a.vtf", nullptr, FILE_KIND_IMAGE}, {"a.tth", nullptr, FILE_KIND_IMAGE},
         {"a.dds", nullptr, FILE_KIND_IMAGE}, {"a.tga", nullptr, FILE_KIND_IMAGE}, {"a.bmp", nullptr, FILE_KIND_IMAGE},
         {"a.png", nullptr, FILE_KIND_IMAGE}, {"a.jpg", nullptr, FILE_KIND_IMAGE}, {"a.ximg", nullptr, FILE_KIND_IMAGE},
         {"a.mdl", nullptr, FILE_KIND_MODEL}, {"a.nod", nullptr, FILE_KIND_MODEL},
@@ -238,6 +257,44 @@ TEST(FileTypeTableTest, TheProgramsOwnTableRegistersEveryTypeItReads)
             EXPECT_LT(registration.icon, registration.isFolder ? 8 : 9) << type.extension;
         }
     }
+}
+
+TEST(FileTypeTableTest, EveryDriverHasItsOwnExtensionRegisteredAsItsPackFile)
+{
+    FileTypeTable table = ProgramTable();
+    for (size_t driver = 0; driver < DRIVER_TABLE.size(); ++driver) {
+        std::unique_ptr<ArchiveDriver> archives = DRIVER_TABLE[driver].create();
+        bool registered = std::any_of(table.types.begin(), table.types.end(), [&](const FileType& type) {
+            std::string name = "x." + type.extension;
+            return archives->HasOwnExtension(name) && FolderDriver(table, name) == static_cast<int>(driver);
+        });
+        EXPECT_TRUE(registered) << DRIVER_TABLE[driver].iconName;
+    }
+}
+
+// Drivers that take any extension (ZIP) open files by their content, so the sample game folder,
+// which holds a pack file of every format, shows which extensions they open.
+TEST(FileTypeTableTest, EverySamplePackFileIsRegisteredAsThePackFileOfItsDriver)
+{
+    TempFolder folder;
+    std::string game = folder / "game";
+    ASSERT_EQ(std::system((std::string(VAULTPEEK_SAMPLE_TOOL) + " " + game + " >/dev/null").c_str()), 0);
+    FileSystem fileSystem;
+    ASSERT_TRUE(fileSystem.Init(16, folder / "temp/"));
+    FileTypeTable table = ProgramTable();
+    std::set<int> opened;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(game)) {
+        if (!item.is_regular_file())
+            continue;
+        std::string path = item.path().string();
+        int driver = fileSystem.ProbeDriver(path);
+        if (driver < 0)
+            continue;
+        opened.insert(driver);
+        EXPECT_EQ(FolderDriver(table, path), driver) << path << " opens with " << DRIVER_TABLE[driver].iconName;
+    }
+    EXPECT_EQ(opened.size(), DRIVER_TABLE.size());
+    fileSystem.Shutdown();
 }
 
 TEST_F(FileTypeTableLocationTest, TheWorkingFolderComesBeforeTheConfigFolderBeforeTheSourceTree)

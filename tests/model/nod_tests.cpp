@@ -1,4 +1,5 @@
 #include "image/texture_cache.h"
+#include "model/map_roots.h"
 #include "model/nod_model.h"
 #include "tests/model/skinned_test_support.h"
 #include "tests/support/mutation.h"
@@ -411,4 +412,55 @@ TEST_F(NodTest, TheSampleStatueFindsItsMaterialsOnDiskAndInThePack)
               std::string::npos);
     EXPECT_EQ(mesh->Subsets()[1].material, 0);
     EXPECT_NE(TextureName(mesh->Subsets()[2].material).find("gem_glow"), std::string::npos);
+}
+
+TEST(NodGameFolderTest, IsTheFolderAboveTheNearest3dFolder)
+{
+    struct Case {
+        const char* path;
+        const char* game;
+    };
+    const Case cases[] = {
+        {"/games/redemption/3d/Models/statue.nod", "/games/redemption"},
+        {"redemption\\3D\\Models\\statue.nod", "redemption"},
+        {"/a/3d/b/3d/Models/x.nod", "/a/3d/b"},
+        {"/games/redemption/Resources.nob/3d/Models/x.nod", "/games/redemption/Resources.nob"},
+        {"3d/Models/x.nod", "."},
+        {"/3d/x.nod", "/"},
+        {"/games/3dx/x.nod", ""},
+        {"/games/my3d/x.nod", ""},
+        {"/games/models/3d", ""}, // a file named 3d holds nothing
+        {"x.nod", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NodGameFolder(c.path), c.game) << c.path;
+}
+
+TEST_F(NodTest, ALooseModelFindsItsMaterialsBelowItsOwnGameFolderBeforeTheFrontPackFile)
+{
+    std::string game = folder / "game";
+    ASSERT_EQ(std::system((std::string(VAULTPEEK_SAMPLE_TOOL) + " " + game + " >/dev/null").c_str()), 0);
+    // The pack file is the front one, and the current folder is not the game's. A model of the
+    // pack file has it for its game folder, searched once.
+    std::string packed = game + "/redemption/Resources.nob/3d/Models/statue.nod";
+    ASSERT_NE(MeshOf(Load(packed)), nullptr);
+    EXPECT_EQ(NodMaterialRoots(CurrentLoadContext(), packed),
+              (std::vector<std::string>{game + "/redemption/Resources.nob"}));
+    const RenderMesh* mesh = MeshOf(Load(game + "/redemption/3d/Models/statue.nod"));
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->Subsets().size(), 3u);
+    std::string plinth = TextureName(mesh->Subsets()[0].material);
+    EXPECT_NE(plinth.find("redemption/3d/materials/stone_plinth"), std::string::npos) << plinth;
+    EXPECT_NE(TextureName(mesh->Subsets()[1].material).find("bronze_metal"), std::string::npos);
+    const Material* gem = Stores().materials.Get(mesh->Subsets()[2].material);
+    ASSERT_NE(gem, nullptr);
+    EXPECT_EQ(gem->shader, Stores().shaders.Find("ps20_Tex0FullBright", SHADER_PIXEL_BASE));
+
+    // A material found in neither names both places.
+    std::string model = folder.Write("game/redemption/3d/Models/bare.nod", WriteNod(OneTriangle({"Absent"})));
+    std::vector<std::string> roots = NodMaterialRoots(CurrentLoadContext(), model);
+    EXPECT_EQ(roots, (std::vector<std::string>{game + "/redemption", game + "/redemption/Resources.nob"}));
+    ASSERT_NE(MeshOf(Load(model)), nullptr);
+    EXPECT_EQ(LastLoadError(model).warning, "no NAM or Targa file for the material Absent.tga in any material folder "
+                                            "below " + game + "/redemption or " + game + "/redemption/Resources.nob");
 }

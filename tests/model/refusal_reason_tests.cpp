@@ -144,9 +144,9 @@ TEST_F(LoadRefusalTest, MaterialEntityAnimationAndNamTextsWarnOfTheirLines)
 
     std::string nam = folder.Write("cape.nam", Text("texture cape\nglow 3\n"));
     LoadError keyword;
-    EXPECT_EQ(LoadNamMaterial(Context(), nam.c_str(), keyword), -1);
+    EXPECT_EQ(LoadNamMaterial(Context(), NodMaterialRoots(Context(), {}), nam.c_str(), keyword), -1);
     EXPECT_EQ(keyword.warning, "line 2: the keyword glow is not known");
-    EXPECT_TRUE(keyword.text.starts_with("no material folder holds the texture cape")) << keyword.text;
+    EXPECT_EQ(keyword.text, "no material folder below the current folder holds the texture cape");
 }
 
 } // namespace
