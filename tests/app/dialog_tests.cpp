@@ -79,7 +79,9 @@ TEST(ShortcutsBoxTest, ListsTheKeyCommands)
                                  "'F5' Read the current directory and its tree branch again.\n\n"
                                  "'Alt Left' Back to the previous directory.\n\n"
                                  "'Alt Right' Forward to the next directory.\n\n"
-                                 "'Backspace' Up to the parent directory.";
+                                 "'Backspace' Up to the parent directory.\n\n"
+                                 "'Ctrl C' Copy the selected files and directories of the list.\n\n"
+                                 "'Ctrl Q' Exit.";
     EXPECT_EQ(ShortcutsText(), expected);
     std::string title;
     EXPECT_EQ(LabelsOfModalDialog([] { ShowShortcutsBox(nullptr); }, &title), std::vector<std::string>{expected});
