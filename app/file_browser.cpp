@@ -236,7 +236,8 @@ bool FileBrowser::IsSearchItem(const QTreeWidgetItem* item) const
 
 bool FileBrowser::IsPlainFolder(const QTreeWidgetItem* item) const
 {
-    return item != nullptr && item->parent() != nullptr && !IsSearchItem(item) && !item->data(0, PACK_IMAGE_ROLE).isValid();
+    return item != nullptr && item->parent() != nullptr && !IsSearchItem(item) &&
+           !item->data(0, PACK_IMAGE_ROLE).isValid();
 }
 
 void FileBrowser::ShowSearchResults(const std::vector<FoundFile>& found)
@@ -245,7 +246,8 @@ void FileBrowser::ShowSearchResults(const std::vector<FoundFile>& found)
         return;
     qDeleteAll(searchRoot->takeChildren());
     for (const FoundFile& file : found) {
-        auto* item = new QTreeWidgetItem(searchRoot, QStringList(QString::fromStdString(JoinPath(file.folder, file.name))));
+        QString path = QString::fromStdString(JoinPath(file.folder, file.name));
+        auto* item = new QTreeWidgetItem(searchRoot, QStringList(path));
         item->setData(0, FOUND_FOLDER_ROLE, QString::fromStdString(file.folder));
         item->setData(0, FOUND_NAME_ROLE, QString::fromStdString(file.name));
         const FileType* type = fileTypes.Find(file.name);
@@ -678,8 +680,9 @@ void FileBrowser::ApplyColumnWidths()
         // The name takes the room the other columns leave; those are as wide as their texts.
         QFontMetrics metrics = detailsList->fontMetrics();
         int typeWidth = std::max(DETAILS_COLUMN_WIDTH, model->TypeTextWidth(metrics) + DETAILS_TEXT_MARGIN);
-        QString sampleTime = QDateTime(QDate(2000, 12, 28), QTime(20, 58)).toString(QString::fromLatin1(LIST_TIME_FORMAT));
-        int timeWidth = metrics.horizontalAdvance(sampleTime) + DETAILS_TEXT_MARGIN;
+        QDateTime wideTime(QDate(2000, 12, 28), QTime(20, 58));
+        int timeWidth =
+            metrics.horizontalAdvance(wideTime.toString(QString::fromLatin1(LIST_TIME_FORMAT))) + DETAILS_TEXT_MARGIN;
         int others = DETAILS_COLUMN_WIDTH + typeWidth + timeWidth + DETAILS_FRAME_WIDTH;
         detailsList->setColumnWidth(LIST_COLUMN_NAME, std::max(listParent->width() - others, LIST_NAME_WIDTH));
         detailsList->setColumnWidth(LIST_COLUMN_SIZE, DETAILS_COLUMN_WIDTH);

@@ -129,7 +129,9 @@ TEST_F(ClipboardTest, PasteIsGreyedWithoutAClipboardAndInsidePackFiles)
     EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
 
     commands->CopyFolderTree(Item(data / "game/data.vpk/materials"));
-    EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"materials\\walls\\brick.tga", "materials\\walls\\notes.txt"}));
+    // A folder is copied under its own name.
+    EXPECT_EQ(commands->clipboard.clipboard,
+              (std::vector<std::string>{"materials\\walls\\brick.tga", "materials\\walls\\notes.txt"}));
     commands->PrepareTreeMenu(data / "out");
     EXPECT_TRUE(commands->pasteAction->isEnabled());
     EXPECT_TRUE(commands->pasteAsTargaAction->isEnabled());
