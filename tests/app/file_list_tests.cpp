@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/size_text.h"
 #include "app/thumbnail_names.h"
+#include "app/view_page.h"
 #include "app/window_status.h"
 #include "image/thumbnail_cache_file.h"
 #include "image/thumbnail_cache_name.h"
@@ -327,7 +328,16 @@ TEST_F(FileListTest, DetailsShowWhenRealFilesAndZipMembersChangedAndBlankWithout
     ZipWriter zip;
     zip.AddFile("docs/b.txt", Bytes("b\n"));
     zip.AddFile("c.txt", Bytes("c\n"));
-    data.Write("game/docs.zip", zip.Bytes());
+    std::vector<uint8_t> zipBytes = zip.Bytes();
+    data.Write("game/docs.zip", zipBytes);
+    // The first member's local header with no date, and with a thirteenth month.
+    constexpr size_t FIRST_DATE = 12;
+    for (auto [name, date] : {std::pair{"nodate.zip", 0}, std::pair{"month13.zip", (44 << 9) | (13 << 5) | 1}}) {
+        std::vector<uint8_t> bytes = zipBytes;
+        bytes[FIRST_DATE] = static_cast<uint8_t>(date);
+        bytes[FIRST_DATE + 1] = static_cast<uint8_t>(date >> 8);
+        data.Write(std::string("game/") + name, bytes);
+    }
     QFile notes(QString::fromStdString(game + "/notes.txt"));
     ASSERT_TRUE(notes.open(QIODevice::ReadWrite));
     ASSERT_TRUE(notes.setFileTime(QDateTime(QDate(2021, 5, 6), QTime(7, 8, 30)), QFileDevice::FileModificationTime));
@@ -345,14 +355,18 @@ TEST_F(FileListTest, DetailsShowWhenRealFilesAndZipMembersChangedAndBlankWithout
     ASSERT_TRUE(Browser().SelectPath(game + "/docs.zip"));
     EXPECT_EQ(modified("c.txt"), "2024-01-01 12:00");
     EXPECT_EQ(modified("docs"), "");
+    for (const char* name : {"nodate.zip", "month13.zip"}) {
+        ASSERT_TRUE(Browser().SelectPath(game + "/" + name + "/docs"));
+        EXPECT_EQ(modified("b.txt"), "") << name;
+    }
     ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk"));
     EXPECT_EQ(modified("readme.txt"), "");
 
-    // Sorted by the column, items without a time come first.
+    // Sorted by the column, the oldest file comes first after the folders and pack files.
     ASSERT_TRUE(Browser().SelectPath(game));
     Browser().DetailsList()->header()->sectionClicked(LIST_COLUMN_MODIFIED);
     std::vector<std::string> names = ListColumn(LIST_COLUMN_NAME);
-    EXPECT_EQ(std::find(names.begin(), names.end(), "notes.txt") - names.begin(), 4);
+    EXPECT_EQ(std::find(names.begin(), names.end(), "notes.txt") - names.begin(), 6);
 }
 
 TEST_F(FileListTest, TheTypeColumnIsWideEnoughForItsTextsWhenThereIsRoom)
@@ -425,14 +439,18 @@ TEST_F(FileListTest, AStatusLineCutShortShowsWholeInItsTooltip)
     ASSERT_TRUE(Start(game));
     ShowActive(QSize(700, 500));
     QLabel* message = Window().Status()->Message();
-    auto askTip = [message] {
-        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), message->mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(message, &help);
-        return message->toolTip().toStdString();
+    auto askTip = [](QLabel* label) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &help);
+        return label->toolTip().toStdString();
     };
     std::string longLine(400, 'x');
     Window().Status()->ShowMessage(longLine);
-    EXPECT_EQ(askTip(), longLine);
+    EXPECT_EQ(askTip(message), longLine);
     Window().Status()->ShowMessage("short");
-    EXPECT_EQ(askTip(), "");
+    EXPECT_EQ(askTip(message), "");
+    // The line under the view too.
+    QLabel* viewLine = Window().View()->StatusLine();
+    viewLine->setText(QString::fromStdString(longLine));
+    EXPECT_EQ(askTip(viewLine), longLine);
 }
