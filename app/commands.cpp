@@ -110,7 +110,6 @@ void Commands::OnTreeRightClick(const QPoint& position)
 
 void Commands::OnListRightClick(const QPoint& position, QWidget* view)
 {
-    PrepareListMenu();
     auto* itemView = static_cast<QAbstractItemView*>(view);
     listMenu->exec(itemView->viewport()->mapToGlobal(position));
 }
