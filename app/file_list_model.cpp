@@ -185,7 +185,7 @@ int FileListModel::TypeTextWidth(const QFontMetrics& metrics) const
     // Listings hold few types, each many times.
     std::vector<std::string_view> types;
     for (const FileListItem& item : items) {
-        if (types.empty() || std::find(types.begin(), types.end(), item.type) == types.end())
+        if (std::find(types.begin(), types.end(), item.type) == types.end())
             types.push_back(item.type);
     }
     int widest = 0;
