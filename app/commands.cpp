@@ -12,8 +12,13 @@
 #include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
+#include "platform/real_path.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
 #include <QTreeView>
@@ -26,6 +31,11 @@ Commands::Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileB
       askOverwrite([owner](uint32_t existing, const std::string& folder) {
           return AskOverwrite(owner, existing, folder);
       }),
+      askExtractFolder([owner, &browser] {
+          return QFileDialog::getExistingDirectory(owner, QStringLiteral("Extract To"),
+                                                   QString::fromStdString(browser.currentFolder))
+              .toStdString();
+      }),
       fileSystem(fileSystem), fileTypes(fileTypes), browser(browser), view(view), owner(owner)
 {
     treeMenu = new QMenu(QStringLiteral("TreeView"), owner);
@@ -35,7 +45,20 @@ Commands::Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileB
     pasteAsModelAction = treeMenu->addAction(QStringLiteral("Paste As &D3d .x"));
     pasteAsGltfAction = treeMenu->addAction(QStringLiteral("Paste As &glTF"));
     listMenu = new QMenu(QStringLiteral("Popup Fileview"), owner);
+    listOpenAction = listMenu->addAction(QStringLiteral("&Open"));
+    listExtractAction = listMenu->addAction(QStringLiteral("&Extract To..."));
+    listCopyPathAction = listMenu->addAction(QStringLiteral("Copy &Path"));
     listCopyAction = listMenu->addAction(QStringLiteral("&Copy"));
+    connect(listOpenAction, &QAction::triggered, this, &Commands::OpenSelected);
+    connect(listExtractAction, &QAction::triggered, this, &Commands::ExtractSelected);
+    connect(listCopyPathAction, &QAction::triggered, this, &Commands::CopySelectedPaths);
+    connect(listCopyAction, &QAction::triggered, this, &Commands::CopySelected);
+    // The items follow the selection, so that Ctrl+C is greyed with Copy.
+    connect(browser.IconList()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Commands::PrepareListMenu);
+    connect(browser.ListModel(), &QAbstractItemModel::modelReset, this, &Commands::PrepareListMenu);
+    connect(browser.ListModel(), &QAbstractItemModel::layoutChanged, this, &Commands::PrepareListMenu);
+    PrepareListMenu();
 
     connect(browser.Tree(), &QWidget::customContextMenuRequested, this, &Commands::OnTreeRightClick);
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(browser.IconList()),
@@ -57,7 +80,10 @@ void Commands::PrepareTreeMenu(const std::string& target)
 
 void Commands::PrepareListMenu()
 {
-    listCopyAction->setEnabled(!browser.SelectedFileName().empty());
+    size_t selected = browser.SelectedRows().size();
+    listOpenAction->setEnabled(selected == 1);
+    for (QAction* action : {listExtractAction, listCopyPathAction, listCopyAction})
+        action->setEnabled(selected != 0);
 }
 
 void Commands::OnTreeRightClick(const QPoint& position)
@@ -66,7 +92,7 @@ void Commands::OnTreeRightClick(const QPoint& position)
     QTreeWidgetItem* target = tree->itemAt(position);
     if (target == nullptr)
         target = tree->currentItem();
-    if (target == nullptr)
+    if (target == nullptr || browser.IsSearchItem(target))
         return;
     PrepareTreeMenu(browser.PathOfItem(target));
     QAction* chosen = treeMenu->exec(tree->viewport()->mapToGlobal(position) + QPoint(4, 0));
@@ -84,23 +110,72 @@ void Commands::OnTreeRightClick(const QPoint& position)
 
 void Commands::OnListRightClick(const QPoint& position, QWidget* view)
 {
-    PrepareListMenu();
     auto* itemView = static_cast<QAbstractItemView*>(view);
-    if (listMenu->exec(itemView->viewport()->mapToGlobal(position)) == listCopyAction)
-        CopySelectedFile();
+    listMenu->exec(itemView->viewport()->mapToGlobal(position));
 }
 
 void Commands::CopyFolderTree(QTreeWidgetItem* item)
 {
-    if (item != nullptr)
+    if (item == nullptr)
+        return;
+    if (browser.IsPlainFolder(item))
+        clipboard.CopyItems(browser.PathOfItem(item->parent()), {{item->text(0).toStdString(), true}});
+    else
         clipboard.CopyFolderTree(browser.PathOfItem(item));
 }
 
-void Commands::CopySelectedFile()
+std::vector<CopiedItem> Commands::SelectedItems() const
 {
-    std::string name = browser.SelectedFileName();
-    if (!name.empty())
-        clipboard.CopyFile(browser.currentFolder, name);
+    std::vector<CopiedItem> items;
+    for (int row : browser.SelectedRows()) {
+        const FileListItem& item = browser.ListModel()->Item(row);
+        // A pack file is a folder of the list, but a file to copy.
+        items.push_back({item.name, item.isFolder && !item.hasSize});
+    }
+    return items;
+}
+
+void Commands::CopySelected()
+{
+    std::vector<CopiedItem> items = SelectedItems();
+    if (items.empty())
+        return;
+    clipboard.CopyItems(browser.currentFolder, items);
+    Q_EMIT Reported(QString::number(items.size()) + (items.size() == 1 ? QStringLiteral(" item copied")
+                                                                       : QStringLiteral(" items copied")),
+                    QString());
+}
+
+void Commands::OpenSelected()
+{
+    std::vector<int> rows = browser.SelectedRows();
+    if (rows.size() == 1)
+        browser.OpenItem(rows.front());
+}
+
+void Commands::ExtractSelected()
+{
+    std::vector<CopiedItem> items = SelectedItems();
+    if (items.empty())
+        return;
+    std::string folder = askExtractFolder();
+    if (folder.empty())
+        return;
+    Clipboard selected(fileSystem);
+    selected.CopyItems(browser.currentFolder, items);
+    PasteRun run = PasteInto(selected, folder, PlainPasteWay());
+    if (platform::EqualsIgnoreCase(folder, browser.currentFolder))
+        browser.RefreshBranch();
+    ReportPaste(run, folder);
+}
+
+void Commands::CopySelectedPaths()
+{
+    QStringList paths;
+    for (int row : browser.SelectedRows())
+        paths.push_back(QString::fromStdString(browser.PathOfFile(browser.ListModel()->Item(row).name)));
+    if (!paths.isEmpty())
+        QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
 }
 
 void Commands::Paste(QTreeWidgetItem* target)
@@ -138,9 +213,19 @@ void Commands::PasteWith(QTreeWidgetItem* target, const PasteWay& way)
         return;
     std::string folder = browser.PathOfItem(target);
     ModelStoresScope scope(view.Stores());
-    ProgressDialog progress;
-    PasteRun run = RunPaste(fileSystem, clipboard, folder, way, askOverwrite, &progress, owner);
+    PasteRun run = PasteInto(clipboard, folder, way);
     browser.ShowFolder(target, true, true);
+    ReportPaste(run, folder);
+}
+
+PasteRun Commands::PasteInto(const Clipboard& from, const std::string& folder, const PasteWay& way)
+{
+    ProgressDialog progress;
+    return RunPaste(fileSystem, from, folder, way, askOverwrite, &progress, owner);
+}
+
+void Commands::ReportPaste(const PasteRun& run, const std::string& folder)
+{
     // The Info page lists what failed and what was said about the files, when there is any.
     bool moreToSay = run.result.failed != 0 || run.notPasted != 0 || !run.result.notes.empty();
     Q_EMIT Reported(QString::fromStdString(PasteSummary(run)),

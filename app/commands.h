@@ -6,7 +6,9 @@
 
 #include <QObject>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class FileBrowser;
 class FileSystem;
@@ -19,7 +21,8 @@ class QWidget;
 class ViewPage;
 
 // The clipboard commands of the tree's and the list's context menus, the thumbnail commands
-// and the cloak switch.
+// and the cloak switch. The list's menu acts on its selected items: Open, Extract To...,
+// Copy Path and Copy (also Ctrl+C in the list).
 class Commands : public QObject {
     Q_OBJECT
 
@@ -33,12 +36,22 @@ public:
     // and a real folder, Paste As Targa an image and Paste As D3d .x and Paste As glTF a model
     // or map on it.
     void PrepareTreeMenu(const std::string& target);
-    // Greys the list menu's Copy when no file is selected.
+    // Greys the list menu's items for the list's selection: Open needs one item, the others
+    // at least one.
     void PrepareListMenu();
-    // Every file below a tree folder (real or inside pack files).
+    // A tree folder with every file below it, written under its own name; the members of a
+    // pack file or the contents of a root, written as they lie in it.
     void CopyFolderTree(QTreeWidgetItem* item);
-    // The list's selected file.
-    void CopySelectedFile();
+    // The list's selected files, and its selected folders with every file below them; the
+    // status bar says "N items copied". A pack file is copied as the file it is.
+    void CopySelected();
+    // Opens the one selected item as Enter does a folder, or previews a file.
+    void OpenSelected();
+    // Asks for a real folder and writes the selected items into it as Paste would, leaving the
+    // clipboard as it is.
+    void ExtractSelected();
+    // The full paths of the selected items as text on the system clipboard, one a line.
+    void CopySelectedPaths();
     // Writes the clipboard below a tree folder, then lists that folder; Cancel in the progress
     // window stops after the file being written.
     void Paste(QTreeWidgetItem* target);
@@ -55,6 +68,9 @@ public:
     Clipboard clipboard;
     // Asked once per paste that would replace files; a message box unless replaced.
     OverwriteQuestion askOverwrite;
+    // Asks Extract To's folder, empty when none is chosen: the standard folder dialog unless
+    // replaced.
+    std::function<std::string()> askExtractFolder;
     QMenu* treeMenu;
     QMenu* listMenu;
     QAction* copyAction;
@@ -62,6 +78,9 @@ public:
     QAction* pasteAsTargaAction;
     QAction* pasteAsModelAction;
     QAction* pasteAsGltfAction;
+    QAction* listOpenAction;
+    QAction* listExtractAction;
+    QAction* listCopyPathAction;
     QAction* listCopyAction;
 
 Q_SIGNALS:
@@ -73,6 +92,11 @@ private:
     void OnTreeRightClick(const QPoint& position);
     void OnListRightClick(const QPoint& position, QWidget* view);
     void PasteWith(QTreeWidgetItem* target, const PasteWay& way);
+    PasteRun PasteInto(const Clipboard& from, const std::string& folder, const PasteWay& way);
+    // The status bar says what a paste did, and the Info page what failed.
+    void ReportPaste(const PasteRun& run, const std::string& folder);
+    // The selected items of the list as Copy takes them.
+    std::vector<CopiedItem> SelectedItems() const;
     // The model conversions load into the view's stores, so the view lets its model go.
     void PasteModelsWith(QTreeWidgetItem* target, const PasteConversion& conversion);
 

@@ -1,11 +1,13 @@
 #include "app/file_browser.h"
 
+#include "app/find_in_folder.h"
 #include "app/hex_text.h"
 #include "app/image_lists.h"
 #include "app/info_pane.h"
 #include "app/join_path.h"
 #include "app/name_keys.h"
 #include "app/registry_settings.h"
+#include "app/thumbnail_names.h"
 #include "app/tree_roots.h"
 #include "app/wait_cursor.h"
 #include "config/file_type_table.h"
@@ -15,16 +17,19 @@
 #include "vfs/folder_listing.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QSet>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
 namespace {
@@ -32,13 +37,20 @@ namespace {
 constexpr int ROOT_PATH_ROLE = Qt::UserRole + 1;
 // A pack file's branch keeps its tree image, to get it back when it opens after failing.
 constexpr int PACK_IMAGE_ROLE = Qt::UserRole + 2;
+// A file under "Search Results" keeps its folder and name.
+constexpr int FOUND_FOLDER_ROLE = Qt::UserRole + 3;
+constexpr int FOUND_NAME_ROLE = Qt::UserRole + 4;
+constexpr const char* SEARCH_RESULTS_TEXT = "Search Results";
 constexpr const char* FOLDER_TYPE_TEXT = "Folder";
 constexpr const char* UNKNOWN_TYPE_TEXT = "?";
 const QColor LIST_BACKGROUND(206, 206, 206);
 constexpr int LIST_NAME_WIDTH = 100;
 constexpr int LIST_MODE_COLUMN_WIDTH = 200;
-constexpr int DETAILS_OTHER_COLUMNS_WIDTH = 228;
 constexpr int DETAILS_COLUMN_WIDTH = 100;
+// Room beside a column's text for its header picture and margins.
+constexpr int DETAILS_TEXT_MARGIN = 24;
+// What the details list keeps beside its columns: its frame and a vertical scroll bar.
+constexpr int DETAILS_FRAME_WIDTH = 28;
 constexpr QSize THUMBNAIL_ICON_SIZE(64, 64);
 constexpr QSize THUMBNAIL_GRID_SIZE(112, 100);
 constexpr QSize SMALL_ICON_SIZE(16, 15);
@@ -73,6 +85,18 @@ std::vector<std::string> PathComponents(std::string_view path)
         position = end + 1;
     }
     return components;
+}
+
+QDateTime LocalDateTime(std::chrono::local_seconds time)
+{
+    using namespace std::chrono;
+    local_days day = floor<days>(time);
+    year_month_day date(day);
+    hh_mm_ss clock(time - day);
+    return QDateTime(QDate(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                           static_cast<int>(static_cast<unsigned>(date.day()))),
+                     QTime(static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                           static_cast<int>(clock.seconds().count())));
 }
 
 // The stem of a file name for its companions: everything before its first '.'.
@@ -119,7 +143,7 @@ FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes,
     tree->setIconSize(SMALL_ICON_SIZE);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    model = new FileListModel(images, this);
+    model = new FileListModel(images, [this](const FileListItem& item) { return TimeOfItem(item); }, this);
 
     listPane = new QWidget(listParent);
     filterBox = new QLineEdit(listPane);
@@ -136,12 +160,14 @@ FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes,
     iconList = new QListView(listStack);
     iconList->setModel(model);
     iconList->setPalette(palette);
-    iconList->setSelectionMode(QAbstractItemView::SingleSelection);
+    iconList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     iconList->setMovement(QListView::Static);
     iconList->setResizeMode(QListView::Adjust);
     iconList->setTextElideMode(Qt::ElideMiddle);
     // Every item takes one grid cell, so the view never measures each item's text.
     iconList->setUniformItemSizes(true);
+    listDelegate = new QStyledItemDelegate(iconList);
+    thumbnailDelegate = new ThumbnailNameDelegate(THUMBNAIL_ICON_SIZE, THUMBNAIL_GRID_SIZE, iconList);
     iconList->setContextMenuPolicy(Qt::CustomContextMenu);
     detailsList = new QTreeView(listStack);
     detailsList->setModel(model);
@@ -150,7 +176,7 @@ FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes,
     detailsList->setRootIsDecorated(false);
     detailsList->setItemsExpandable(false);
     detailsList->setUniformRowHeights(true);
-    detailsList->setSelectionMode(QAbstractItemView::SingleSelection);
+    detailsList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     detailsList->setSelectionBehavior(QAbstractItemView::SelectRows);
     detailsList->setIconSize(SMALL_ICON_SIZE);
     detailsList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -199,6 +225,38 @@ void FileBrowser::FillRoots()
     }
     if (firstFixedDrive == nullptr)
         firstFixedDrive = fileSystemRoot;
+    searchRoot = new QTreeWidgetItem(tree, QStringList(QString::fromLatin1(SEARCH_RESULTS_TEXT)));
+    searchRoot->setIcon(0, images.TreeIcon(TREE_IMAGE_SEARCH_RESULTS));
+}
+
+bool FileBrowser::IsSearchItem(const QTreeWidgetItem* item) const
+{
+    return item != nullptr && searchRoot != nullptr && (item == searchRoot || item->parent() == searchRoot);
+}
+
+bool FileBrowser::IsPlainFolder(const QTreeWidgetItem* item) const
+{
+    return item != nullptr && item->parent() != nullptr && !IsSearchItem(item) &&
+           !item->data(0, PACK_IMAGE_ROLE).isValid();
+}
+
+void FileBrowser::ShowSearchResults(const std::vector<FoundFile>& found)
+{
+    if (searchRoot == nullptr)
+        return;
+    qDeleteAll(searchRoot->takeChildren());
+    for (const FoundFile& file : found) {
+        QString path = QString::fromStdString(JoinPath(file.folder, file.name));
+        auto* item = new QTreeWidgetItem(searchRoot, QStringList(path));
+        item->setData(0, FOUND_FOLDER_ROLE, QString::fromStdString(file.folder));
+        item->setData(0, FOUND_NAME_ROLE, QString::fromStdString(file.name));
+        const FileType* type = fileTypes.Find(file.name);
+        int registration = type != nullptr ? type->FileRegistration() : -1;
+        item->setIcon(0, images.ListIcon(registration >= 0
+                                             ? images.ListImageOfFileIcon(type->registrations[registration].icon)
+                                             : LIST_IMAGE_UNKNOWN));
+    }
+    searchRoot->setExpanded(!found.empty());
 }
 
 std::string FileBrowser::PathOfItem(const QTreeWidgetItem* item) const
@@ -218,7 +276,7 @@ std::string FileBrowser::PathOfItem(const QTreeWidgetItem* item) const
 
 void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList, bool dropVanished)
 {
-    if (item == nullptr)
+    if (item == nullptr || IsSearchItem(item))
         return;
     WaitCursor wait;
     std::string path = PathOfItem(item);
@@ -258,7 +316,8 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
                                   .size = entry.size,
                                   .isFolder = true,
                                   .hasSize = !entry.isFolder,
-                                  .image = image});
+                                  .image = image,
+                                  .member = entry.member});
             }
             if (fillTree)
                 branches.push_back({entry.name, folderRegistration >= 0 ? image : -1});
@@ -273,7 +332,7 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
                 cloakList.Add(CompanionStem(entry.name) + companion);
         }
         int fileRegistration = type != nullptr ? type->FileRegistration() : -1;
-        FileListItem file{.name = entry.name, .type = UNKNOWN_TYPE_TEXT, .size = entry.size};
+        FileListItem file{.name = entry.name, .type = UNKNOWN_TYPE_TEXT, .size = entry.size, .member = entry.member};
         if (fileRegistration >= 0) {
             const Registration& registration = type->registrations[fileRegistration];
             file.type = registration.description;
@@ -291,9 +350,10 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
         uint64_t bytes = 0;
         for (const FileListItem& shown : listed)
             bytes += shown.hasSize ? shown.size : 0;
-        uint32_t count = static_cast<uint32_t>(listed.size());
         model->SetItems(std::move(listed), ThumbnailsOfMode(path), ListSortKey());
-        Q_EMIT FolderListed(count, bytes);
+        if (listViewMode == LIST_MODE_DETAILS)
+            ApplyColumnWidths();
+        Q_EMIT FolderListed(bytes);
     }
     if (fillTree)
         UpdateBranches(item, branches, dropVanished);
@@ -447,6 +507,17 @@ bool FileBrowser::SelectFile(const std::string& name)
     return true;
 }
 
+QDateTime FileBrowser::TimeOfItem(const FileListItem& item) const
+{
+    if (item.member) {
+        std::optional<std::chrono::local_seconds> time = fileSystem.MemberTime(item.member);
+        return time ? LocalDateTime(*time) : QDateTime();
+    }
+    // A folder inside a pack file is no real file and has no time.
+    QFileInfo real(QString::fromStdString(PathOfFile(item.name)));
+    return real.exists() ? real.lastModified() : QDateTime();
+}
+
 std::string FileBrowser::PathOfFile(const std::string& name) const
 {
     return JoinPath(currentFolder, name);
@@ -460,6 +531,27 @@ std::string FileBrowser::SelectedFileName() const
             return model->Item(index.row()).name;
     }
     return {};
+}
+
+std::vector<int> FileBrowser::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : iconList->selectionModel()->selectedIndexes()) {
+        if (index.column() == LIST_COLUMN_NAME)
+            rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void FileBrowser::OpenItem(int row)
+{
+    if (row < 0 || row >= model->rowCount())
+        return;
+    if (model->Item(row).isFolder)
+        OnItemActivated(model->index(row, LIST_COLUMN_NAME));
+    else
+        OnListItemChanged(row);
 }
 
 void FileBrowser::OnListItemChanged(int row)
@@ -522,6 +614,11 @@ void FileBrowser::DropForwardHistory()
 
 void FileBrowser::OnSelectionChanged(QTreeWidgetItem* current)
 {
+    if (IsSearchItem(current)) {
+        if (current != searchRoot && SelectPath(current->data(0, FOUND_FOLDER_ROLE).toString().toStdString()))
+            SelectFile(current->data(0, FOUND_NAME_ROLE).toString().toStdString());
+        return;
+    }
     if (!selectingPath && historyPosition != 0)
         DropForwardHistory();
     ShowFolder(current, false, true);
@@ -567,6 +664,7 @@ void FileBrowser::SetListViewMode(int mode)
         iconList->setWrapping(true);
         iconList->setIconSize(thumbnails ? THUMBNAIL_ICON_SIZE : SMALL_ICON_SIZE);
         iconList->setWordWrap(thumbnails);
+        iconList->setItemDelegate(thumbnails ? thumbnailDelegate : listDelegate);
         listStack->setCurrentWidget(iconList);
     }
     ApplyColumnWidths();
@@ -579,9 +677,17 @@ void FileBrowser::ApplyColumnWidths()
     } else if (listViewMode == LIST_MODE_THUMBNAILS) {
         iconList->setGridSize(THUMBNAIL_GRID_SIZE);
     } else {
-        detailsList->setColumnWidth(LIST_COLUMN_NAME, std::max(listParent->width() - DETAILS_OTHER_COLUMNS_WIDTH, 0));
+        // The name takes the room the other columns leave; those are as wide as their texts.
+        QFontMetrics metrics = detailsList->fontMetrics();
+        int typeWidth = std::max(DETAILS_COLUMN_WIDTH, model->TypeTextWidth(metrics) + DETAILS_TEXT_MARGIN);
+        QDateTime wideTime(QDate(2000, 12, 28), QTime(20, 58));
+        int timeWidth =
+            metrics.horizontalAdvance(wideTime.toString(QString::fromLatin1(LIST_TIME_FORMAT))) + DETAILS_TEXT_MARGIN;
+        int others = DETAILS_COLUMN_WIDTH + typeWidth + timeWidth + DETAILS_FRAME_WIDTH;
+        detailsList->setColumnWidth(LIST_COLUMN_NAME, std::max(listParent->width() - others, LIST_NAME_WIDTH));
         detailsList->setColumnWidth(LIST_COLUMN_SIZE, DETAILS_COLUMN_WIDTH);
-        detailsList->setColumnWidth(LIST_COLUMN_TYPE, DETAILS_COLUMN_WIDTH);
+        detailsList->setColumnWidth(LIST_COLUMN_TYPE, typeWidth);
+        detailsList->setColumnWidth(LIST_COLUMN_MODIFIED, timeWidth);
     }
 }
 

@@ -22,9 +22,12 @@ class QStackedWidget;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QStyledItemDelegate;
 class QWidget;
 class RegistrySettings;
+class ThumbnailNameDelegate;
 class ViewPage;
+struct FoundFile;
 
 enum : int {
     LIST_MODE_THUMBNAILS = 0,
@@ -33,8 +36,9 @@ enum : int {
 };
 
 // The folder tree and the file list: roots, folders and pack files as branches listed
-// when expanded, the folders, pack files and files of the selected folder in three modes
-// under a filter box, sorting, the companion cloak, and Back, Forward and Up through the
+// when expanded, the "Search Results" root with the files of the last search, the folders,
+// pack files and files of the selected folder in three modes under a filter box, several of
+// them selected at once, sorting, the companion cloak, and Back, Forward and Up through the
 // visited folders.
 class FileBrowser : public QObject {
     Q_OBJECT
@@ -61,6 +65,11 @@ public:
     bool SelectPath(const std::string& path);
     // Selects an item of the list by its name, clearing the filter when it hides the item.
     bool SelectFile(const std::string& name);
+    // Enters a folder or pack file of the list, or previews a file.
+    void OpenItem(int row);
+    // The files a search found, under the "Search Results" root in place of the last ones;
+    // selecting one selects it in its folder.
+    void ShowSearchResults(const std::vector<FoundFile>& found);
     void Back();
     void Forward();
     void Up();
@@ -91,10 +100,17 @@ public:
     QWidget* ListWidget() const { return listPane; }
     // The item selected at start when the stored folder cannot be selected.
     QTreeWidgetItem* FirstFixedDrive() const { return firstFixedDrive; }
+    QTreeWidgetItem* SearchRoot() const { return searchRoot; }
+    // Whether a tree item is the "Search Results" root or a file under it: no folder.
+    bool IsSearchItem(const QTreeWidgetItem* item) const;
+    // Whether a tree item is a folder below a root, real or inside a pack file, and no pack file.
+    bool IsPlainFolder(const QTreeWidgetItem* item) const;
     // The path of a file of the list.
     std::string PathOfFile(const std::string& name) const;
     // The selected list file's name; empty when none or a folder is selected.
     std::string SelectedFileName() const;
+    // The rows of the list's selected items, top to bottom.
+    std::vector<int> SelectedRows() const;
 
     std::string currentFolder;
     HistoryRing history;
@@ -104,8 +120,8 @@ public:
     bool cloakOn = true;
 
 Q_SIGNALS:
-    // The list was filled: how many items it holds and the bytes of those with a size.
-    void FolderListed(uint32_t items, uint64_t bytes);
+    // The list was filled: the bytes of its items with a size.
+    void FolderListed(uint64_t bytes);
     // A pack file's branch did not open, said as "NAME could not be opened as TYPE: REASON.";
     // listed tells whether it was being listed in the list.
     void PackFileFailed(const QString& message, bool listed);
@@ -135,6 +151,8 @@ private:
     void ShowHexView(const std::string& name);
     // Enter or a double click: a folder or pack file of the list is entered.
     void OnItemActivated(const QModelIndex& index);
+    // When a list item last changed: a real file's time, or what its pack file stores.
+    QDateTime TimeOfItem(const FileListItem& item) const;
     void PreviewTexture(const std::string& path, const std::string& name);
     // A preview that failed: the view's status line and the Info page say why, in the loader's
     // words when it gave them.
@@ -162,8 +180,11 @@ private:
     QStackedWidget* listStack;
     QListView* iconList;
     QTreeView* detailsList;
+    QStyledItemDelegate* listDelegate;
+    ThumbnailNameDelegate* thumbnailDelegate;
     QTreeWidgetItem* firstFixedDrive = nullptr;
+    QTreeWidgetItem* searchRoot = nullptr;
     // The sort image each column shows, -1 for none.
-    std::array<int, LIST_COLUMN_COUNT> columnImages = {LIST_IMAGE_ASCENDING, -1, -1};
+    std::array<int, LIST_COLUMN_COUNT> columnImages = {LIST_IMAGE_ASCENDING, -1, -1, -1};
     bool selectingPath = false;
 };

@@ -3,6 +3,7 @@
 #include "app/name_keys.h"
 #include "app/size_text.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr const char* LIST_COLUMN_TITLES[LIST_COLUMN_COUNT] = {"Name", "Size", "Type"};
+constexpr const char* LIST_COLUMN_TITLES[LIST_COLUMN_COUNT] = {"Name", "Size", "Type", "Modified"};
 
 // Three-way, in the order of the listings' own comparison without regard to case.
 int CompareIgnoringCase(std::string_view a, std::string_view b)
@@ -48,7 +49,8 @@ int CompareListItems(int column, const FileListItem& a, const FileListItem& b)
     return order != 0 ? order : CompareIgnoringCase(a.name, b.name);
 }
 
-FileListModel::FileListModel(const ImageLists& images, QObject* parent) : QAbstractTableModel(parent), images(images)
+FileListModel::FileListModel(const ImageLists& images, TimeOfItem timeOf, QObject* parent)
+    : QAbstractTableModel(parent), images(images), timeOf(std::move(timeOf))
 {
 }
 
@@ -56,6 +58,7 @@ void FileListModel::SetItems(std::vector<FileListItem> listed, std::optional<Thu
 {
     beginResetModel();
     items = std::move(listed);
+    times.assign(items.size(), std::nullopt);
     sortKey = key;
     MatchThumbnails(std::move(cache));
     SortItems();
@@ -93,29 +96,39 @@ void FileListModel::MatchThumbnails(std::optional<ThumbnailCache> cache)
 
 void FileListModel::SetFilter(std::string_view text)
 {
-    beginResetModel();
-    filter = ListFilter(text);
-    FilterRows();
-    endResetModel();
+    Relayout([this, text] {
+        filter = ListFilter(text);
+        FilterRows();
+    });
 }
 
 void FileListModel::Sort(int key)
+{
+    Relayout([this, key] {
+        sortKey = key;
+        SortItems();
+        FilterRows();
+    });
+}
+
+void FileListModel::Relayout(const std::function<void()>& change)
 {
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QModelIndexList before = persistentIndexList();
     std::vector<uint32_t> itemOfIndex;
     for (const QModelIndex& index : before)
         itemOfIndex.push_back(rows[static_cast<size_t>(index.row())]);
-    sortKey = key;
-    SortItems();
-    FilterRows();
+    change();
     QModelIndexList after;
     if (!before.isEmpty()) {
         std::vector<int> rowOfItem(items.size(), -1);
         for (size_t row = 0; row < rows.size(); ++row)
             rowOfItem[rows[row]] = static_cast<int>(row);
-        for (qsizetype i = 0; i < before.size(); ++i)
-            after.push_back(index(rowOfItem[itemOfIndex[static_cast<size_t>(i)]], before[i].column()));
+        // An item the change hides leaves the selection.
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            int row = rowOfItem[itemOfIndex[static_cast<size_t>(i)]];
+            after.push_back(row >= 0 ? index(row, before[i].column()) : QModelIndex());
+        }
     }
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -128,13 +141,24 @@ void FileListModel::SortItems()
         order[i] = static_cast<uint32_t>(i);
     int column = sortKey / 2;
     bool descending = (sortKey & 1) != 0;
-    // Folders and pack files come first whichever way the list is sorted.
+    // Folders and pack files come first whichever way the list is sorted; items without a
+    // time come before the others.
     std::stable_sort(order.begin(), order.end(), [this, column, descending](uint32_t left, uint32_t right) {
         const FileListItem& a = items[left];
         const FileListItem& b = items[right];
         if (a.isFolder != b.isFolder)
             return a.isFolder;
-        int compared = CompareListItems(column, a, b);
+        int compared = 0;
+        if (column == LIST_COLUMN_MODIFIED) {
+            const QDateTime& first = TimeOf(left);
+            const QDateTime& second = TimeOf(right);
+            if (first.isValid() != second.isValid())
+                compared = first.isValid() ? 1 : -1;
+            else if (first != second)
+                compared = first < second ? -1 : 1;
+        }
+        if (compared == 0)
+            compared = CompareListItems(column, a, b);
         return descending ? compared > 0 : compared < 0;
     });
 }
@@ -154,6 +178,20 @@ void FileListModel::SetHeaderImage(int column, int image)
         return;
     headerImages[column] = image;
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int FileListModel::TypeTextWidth(const QFontMetrics& metrics) const
+{
+    // Listings hold few types, each many times.
+    std::vector<std::string_view> types;
+    for (const FileListItem& item : items) {
+        if (std::find(types.begin(), types.end(), item.type) == types.end())
+            types.push_back(item.type);
+    }
+    int widest = 0;
+    for (std::string_view type : types)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(type)));
+    return widest;
 }
 
 int FileListModel::RowOfName(std::string_view name) const
@@ -186,7 +224,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
             return QString::fromStdString(item.name);
         if (index.column() == LIST_COLUMN_SIZE)
             return item.hasSize ? QString::fromStdString(SizeText(item.size)) : QString();
+        if (index.column() == LIST_COLUMN_MODIFIED)
+            return TimeOf(rows[static_cast<size_t>(index.row())]).toString(QString::fromLatin1(LIST_TIME_FORMAT));
         return QString::fromStdString(item.type);
+    case Qt::ToolTipRole:
+        return ToolTipOf(item);
     case Qt::DecorationRole:
         return index.column() == LIST_COLUMN_NAME ? QVariant(IconOf(item)) : QVariant();
     case Qt::TextAlignmentRole:
@@ -217,6 +259,22 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+const QDateTime& FileListModel::TimeOf(uint32_t item) const
+{
+    std::optional<QDateTime>& time = times[item];
+    if (!time)
+        time = timeOf ? timeOf(items[item]) : QDateTime();
+    return *time;
+}
+
+QString FileListModel::ToolTipOf(const FileListItem& item) const
+{
+    QString tip = QString::fromStdString(item.name);
+    if (item.hasSize)
+        tip += QStringLiteral("\n") + QString::fromStdString(ByteText(item.size));
+    return tip + QStringLiteral("\n") + QString::fromStdString(item.type);
 }
 
 const QIcon& FileListModel::IconOf(const FileListItem& item) const

@@ -75,6 +75,12 @@ bool FindDialog::Searching() const
     return search != nullptr && !search->Ended();
 }
 
+const std::vector<FoundFile>& FindDialog::Found() const
+{
+    static const std::vector<FoundFile> none;
+    return search != nullptr ? search->Results() : none;
+}
+
 void FindDialog::RunStep()
 {
     bool more = search->Step();

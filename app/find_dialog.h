@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class FileSystem;
 class FileTypeTable;
 class FolderSearch;
+struct FoundFile;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -27,6 +29,8 @@ public:
     // found are listed as the search goes on.
     void Search(const std::string& folder, const std::string& text);
     bool Searching() const;
+    // The files the last search found so far.
+    const std::vector<FoundFile>& Found() const;
 
     QLineEdit* TextEdit() const { return text; }
     QPushButton* FindNextButton() const { return findNext; }

@@ -12,6 +12,7 @@ enum : int {
     TREE_IMAGE_FIXED_DRIVE = 2,
     TREE_IMAGE_OPTICAL_DRIVE = 4,
     TREE_IMAGE_NETWORK_DRIVE = 6,
+    TREE_IMAGE_SEARCH_RESULTS = 8,
     TREE_IMAGE_FOLDER = 10,
     TREE_IMAGE_PACK_FILE = 12, // + 2 x the icon of the pack file's folder registration
 };

@@ -2,7 +2,7 @@
 
 #include <QKeySequence>
 
-const std::array<KeyCommandRow, 13> KEY_COMMANDS = {{
+const std::array<KeyCommandRow, 15> KEY_COMMANDS = {{
     {KeyCommand::DeleteThumbnails, Qt::CTRL | Qt::Key_D, "Delete thumbnail cache for current directory."},
     {KeyCommand::Find, Qt::CTRL | Qt::Key_F, "Find files by name in and below the current directory."},
     {KeyCommand::ToggleCloak, Qt::CTRL | Qt::Key_G, "Toggle file cloak on / off."},
@@ -16,6 +16,8 @@ const std::array<KeyCommandRow, 13> KEY_COMMANDS = {{
     {KeyCommand::Back, Qt::ALT | Qt::Key_Left, "Back to the previous directory."},
     {KeyCommand::Forward, Qt::ALT | Qt::Key_Right, "Forward to the next directory."},
     {KeyCommand::Up, QKeyCombination(Qt::Key_Backspace), "Up to the parent directory."},
+    {KeyCommand::Copy, Qt::CTRL | Qt::Key_C, "Copy the selected files and directories of the list."},
+    {KeyCommand::Exit, Qt::CTRL | Qt::Key_Q, "Exit."},
 }};
 
 std::string KeyText(QKeyCombination keys)

@@ -20,6 +20,8 @@ enum class KeyCommand {
     Back,
     Forward,
     Up,
+    Copy,
+    Exit,
 };
 
 struct KeyCommandRow {
@@ -29,8 +31,8 @@ struct KeyCommandRow {
 };
 
 // Every key command in the order the Keyboard Shortcuts box lists them; the window installs
-// exactly these.
-extern const std::array<KeyCommandRow, 13> KEY_COMMANDS;
+// exactly these (Copy in the list only).
+extern const std::array<KeyCommandRow, 15> KEY_COMMANDS;
 
 // The keys as the box names them: "Ctrl D", "Alt Left", "F1".
 std::string KeyText(QKeyCombination keys);

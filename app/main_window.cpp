@@ -10,6 +10,7 @@
 #include "app/unreachable_path.h"
 #include "app/view_area.h"
 #include "app/view_page.h"
+#include "app/whole_text_tip.h"
 #include "app/window_status.h"
 #include "config/file_type_table_location.h"
 #include "model/x_export.h"
@@ -150,6 +151,7 @@ bool MainWindow::Create(const std::string& helpText)
                               {backAction, forwardAction, upAction}, panes[PANE_TREE], panes[PANE_LIST]);
     commands = new Commands(fileSystem, fileTypes, *browser, *view, this);
     status = new WindowStatus(statusBar(), fileSystem, fileTypes, *browser);
+    ShowWholeInToolTip(view->StatusLine());
     dragOut = new DragOut(fileSystem, *browser, this);
     askOpenPath = [this] { return AskOpenPath(this, browser->currentFolder, fileTypes); };
 
@@ -271,7 +273,8 @@ void MainWindow::BuildMenus()
     recent.Load(settings);
     FillRecentMenu();
     file->addSeparator();
-    connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
+    exitAction = file->addAction(QStringLiteral("E&xit"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("&Key Commands")), &QAction::triggered, this,
@@ -300,6 +303,10 @@ QAction* MainWindow::CommandAction(KeyCommand command)
         return upAction;
     case KeyCommand::Open:
         return openAction;
+    case KeyCommand::Copy:
+        return commands->listCopyAction;
+    case KeyCommand::Exit:
+        return exitAction;
     default:
         break;
     }
@@ -317,6 +324,11 @@ void MainWindow::BuildCommands()
             action->setText(QString::fromLatin1(row.description));
         action->setShortcut(row.keys);
         action->setShortcutContext(Qt::WindowShortcut);
+        // Ctrl+C copies the list's items only where the list is: elsewhere it copies text.
+        if (row.command == KeyCommand::Copy) {
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            browser->ListWidget()->addAction(action);
+        }
         if (row.command == KeyCommand::Find)
             findAction = action;
     }
@@ -424,8 +436,10 @@ bool MainWindow::SelectGivenPath(const std::string& path)
 
 void MainWindow::SelectStartPath(const std::string& path)
 {
-    if (!path.empty() && SelectGivenPath(path))
+    if (!path.empty() && SelectGivenPath(path)) {
+        KeepRecent(path, true);
         return;
+    }
     std::string last = settings.ReadString("LastPath", "");
     if (last.empty() || !browser->SelectPath(last)) {
         if (QTreeWidgetItem* home = browser->FirstFixedDrive())
@@ -440,15 +454,20 @@ bool MainWindow::OpenPath(const std::string& given)
 {
     std::string path = TrimTrailingSeparators(given);
     bool opened = !path.empty() && SelectGivenPath(path);
-    if (opened) {
-        recent.Add(path);
-    } else {
-        recent.Remove(path);
+    if (!opened)
         status->ShowMessage(UnreachablePathText(fileSystem, fileTypes, path));
-    }
+    KeepRecent(path, opened);
+    return opened;
+}
+
+void MainWindow::KeepRecent(const std::string& path, bool opened)
+{
+    if (opened)
+        recent.Add(path);
+    else
+        recent.Remove(path);
     recent.Save(settings);
     FillRecentMenu();
-    return opened;
 }
 
 void MainWindow::LoadSplits()
@@ -550,8 +569,10 @@ void MainWindow::OpenFindDialog()
     findWindow = new FindDialog(fileSystem, fileTypes, panes[PANE_LIST]);
     connect(findWindow, &FindDialog::FindNext, this,
             [this](const QString& text) { findWindow->Search(browser->currentFolder, text.toStdString()); });
-    connect(findWindow, &FindDialog::Finished, this,
-            [this](const QString& lines) { info->SetPlainText(lines.toStdString()); });
+    connect(findWindow, &FindDialog::Finished, this, [this](const QString& lines) {
+        info->SetPlainText(lines.toStdString());
+        browser->ShowSearchResults(findWindow->Found());
+    });
     connect(findWindow, &FindDialog::FileChosen, this, [this](const QString& folder, const QString& name) {
         if (browser->SelectPath(folder.toStdString()))
             browser->SelectFile(name.toStdString());

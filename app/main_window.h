@@ -71,9 +71,9 @@ public:
     // Opens the settings, reads the file types and builds the panes; false when the
     // settings or the renderer's tables cannot be made.
     bool Create(const std::string& helpText);
-    // Selects a folder, or a file in its folder; without a path, the stored folder; when
-    // that fails, the home folder. A picture, model or map given is shown in the View page,
-    // a map's pack file by its map.
+    // Selects a folder, or a file in its folder, and puts it first in File > Recent; without a
+    // path, the stored folder; when that fails, the home folder. A picture, model or map given
+    // is shown in the View page, a map's pack file by its map.
     void SelectStartPath(const std::string& path);
     // File > Open, File > Recent and a drop: selects the path as SelectStartPath does and puts
     // it first in File > Recent; when it cannot be selected the status bar says so and Recent
@@ -133,6 +133,8 @@ private:
     void ApplySplit();
     // The user moved a splitter: its split is kept for the layout.
     void KeepSplit();
+    // Puts a path first in File > Recent, or takes it out.
+    void KeepRecent(const std::string& path, bool opened);
     void FillRecentMenu();
     // What a command did goes to the status bar; its details, when it has any, to the Info page.
     void OnReported(const QString& text, const QString& details);
@@ -159,6 +161,7 @@ private:
     QAction* upAction = nullptr;
     QAction* findAction = nullptr;
     QAction* openAction = nullptr;
+    QAction* exitAction = nullptr;
     QMenu* recentMenu = nullptr;
     QSplitter* across = nullptr;
     QSplitter* down = nullptr;

@@ -157,11 +157,16 @@ std::string PasteReport(const PasteRun& run, const std::string& folder)
     return report;
 }
 
+std::string OverwriteQuestionText(uint32_t existing, const std::string& folder)
+{
+    return Count(existing, "file") + (existing == 1 ? " to be pasted exists in " : " to be pasted exist in ") + folder +
+           " already.";
+}
+
 OverwriteAnswer AskOverwrite(QWidget* owner, uint32_t existing, const std::string& folder)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Paste"),
-                    QString::fromStdString(Count(existing, "file") + " to be pasted exist in " + folder + " already."),
-                    QMessageBox::NoButton, owner);
+                    QString::fromStdString(OverwriteQuestionText(existing, folder)), QMessageBox::NoButton, owner);
     QPushButton* replace = box.addButton(QStringLiteral("Replace all"), QMessageBox::AcceptRole);
     QPushButton* skip = box.addButton(QStringLiteral("Skip existing"), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);

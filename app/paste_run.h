@@ -55,5 +55,7 @@ std::string PasteSummary(const PasteRun& run);
 // The summary, then every file that was not written with its reason, then the other notes.
 std::string PasteReport(const PasteRun& run, const std::string& folder);
 
+// "1 file to be pasted exists in FOLDER already.", "N files to be pasted exist in ...".
+std::string OverwriteQuestionText(uint32_t existing, const std::string& folder);
 // The question as a message box: "Replace all", "Skip existing", "Cancel".
 OverwriteAnswer AskOverwrite(QWidget* owner, uint32_t existing, const std::string& folder);

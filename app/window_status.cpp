@@ -1,38 +1,16 @@
 #include "app/window_status.h"
 
 #include "app/file_browser.h"
+#include "app/size_text.h"
+#include "app/whole_text_tip.h"
 #include "config/file_type_table.h"
 #include "vfs/file_system.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QStatusBar>
-
-#include <array>
-#include <cstdio>
-
-namespace {
-
-constexpr std::array<const char*, 3> BYTE_UNITS = {"KB", "MB", "GB"};
-constexpr uint64_t BYTES_PER_UNIT = 1024;
-
-} // namespace
-
-std::string ByteText(uint64_t bytes)
-{
-    if (bytes < BYTES_PER_UNIT)
-        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    double value = static_cast<double>(bytes) / BYTES_PER_UNIT;
-    size_t unit = 0;
-    while (value >= BYTES_PER_UNIT && unit + 1 < BYTE_UNITS.size()) {
-        value /= BYTES_PER_UNIT;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.1f %s", value, BYTE_UNITS[unit]);
-    return text;
-}
 
 WindowStatus::WindowStatus(QStatusBar* bar, FileSystem& fileSystem, const FileTypeTable& fileTypes,
                            FileBrowser& browser)
@@ -46,6 +24,8 @@ WindowStatus::WindowStatus(QStatusBar* bar, FileSystem& fileSystem, const FileTy
     bar->addWidget(message, 1);
     bar->addPermanentWidget(selection);
     bar->addPermanentWidget(folder);
+    for (QLabel* label : {message, selection})
+        ShowWholeInToolTip(label);
     connect(&browser, &FileBrowser::FolderListed, this, &WindowStatus::ShowFolder);
     connect(&browser, &FileBrowser::PackFileFailed, this,
             [this](const QString& text) { ShowMessage(text.toStdString()); });
@@ -53,6 +33,10 @@ WindowStatus::WindowStatus(QStatusBar* bar, FileSystem& fileSystem, const FileTy
             [this](const QString& text) { ShowMessage(text.toStdString()); });
     connect(browser.IconList()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &WindowStatus::ShowSelection);
+    connect(browser.FilterBox(), &QLineEdit::textChanged, this, [this] {
+        ShowCount();
+        ShowSelection();
+    });
 }
 
 void WindowStatus::ShowMessage(const std::string& text)
@@ -60,17 +44,36 @@ void WindowStatus::ShowMessage(const std::string& text)
     message->setText(QString::fromStdString(text));
 }
 
-void WindowStatus::ShowFolder(uint32_t items, uint64_t bytes)
+void WindowStatus::ShowFolder(uint64_t bytes)
 {
     // A folder shown anew makes the last command's message old.
     message->clear();
-    folder->setText(QString::fromStdString(std::to_string(items) + (items == 1 ? " item, " : " items, ") +
-                                           ByteText(bytes)));
+    folderBytes = bytes;
+    ShowCount();
     ShowSelection();
+}
+
+void WindowStatus::ShowCount()
+{
+    const FileListModel& model = *browser.ListModel();
+    size_t items = model.ItemCount();
+    std::string text;
+    if (!model.Filtering())
+        text = std::to_string(items) + (items == 1 ? " item, " : " items, ") + ByteText(folderBytes);
+    else if (model.rowCount() == 0)
+        text = "No matches";
+    else
+        text = std::to_string(model.rowCount()) + " of " + std::to_string(items) + (items == 1 ? " item" : " items");
+    folder->setText(QString::fromStdString(text));
 }
 
 void WindowStatus::ShowSelection()
 {
+    std::vector<int> rows = browser.SelectedRows();
+    if (rows.size() > 1) {
+        selection->setText(QString::number(rows.size()) + QStringLiteral(" items selected"));
+        return;
+    }
     std::string name = browser.SelectedFileName();
     if (name.empty()) {
         selection->clear();

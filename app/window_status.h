@@ -11,12 +11,10 @@ class FileTypeTable;
 class QLabel;
 class QStatusBar;
 
-// A count of bytes as the status bar shows it: "512 bytes", "16.1 KB", "3.4 MB", "1.2 GB".
-std::string ByteText(uint64_t bytes);
-
 // The window's status bar: on the left what the last command did, or why a pack file did not
-// open; on the right the current folder's items with their bytes, and the selected file's size
-// and type.
+// open; on the right the current folder's items with their bytes ("3 of 15 items" while the
+// filter narrows them), and the selected file's size and type or how many items are selected.
+// A line cut short shows whole in its tooltip.
 class WindowStatus : public QObject {
     Q_OBJECT
 
@@ -24,7 +22,9 @@ public:
     WindowStatus(QStatusBar* bar, FileSystem& fileSystem, const FileTypeTable& fileTypes, FileBrowser& browser);
 
     void ShowMessage(const std::string& text);
-    void ShowFolder(uint32_t items, uint64_t bytes);
+    void ShowFolder(uint64_t bytes);
+    // The items the list shows, after the filter changed.
+    void ShowCount();
     // Reads the list's selected file again.
     void ShowSelection();
 
@@ -39,4 +39,5 @@ private:
     QLabel* message;
     QLabel* folder;
     QLabel* selection;
+    uint64_t folderBytes = 0;
 };

@@ -172,6 +172,11 @@ std::string ArchiveDriver::Unreadable(const PackEntry&) const
     return {};
 }
 
+std::optional<std::chrono::local_seconds> ArchiveDriver::Time(const PackEntry&) const
+{
+    return std::nullopt;
+}
+
 std::string ArchiveDriver::LinkTarget(const PackEntry&)
 {
     return {};

@@ -4,8 +4,10 @@
 #include "platform/real_file.h"
 #include "vfs/pack_entry.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +85,10 @@ public:
     // Why the member cannot be read at all, coded as it is ("it is encrypted, which is not
     // read"); empty for one that can, as every member of most formats.
     virtual std::string Unreadable(const PackEntry& entry) const;
+    // When the member last changed, as the wall clock its pack file was made by read (no zone
+    // is stored), asked for when shown rather than kept with every member; none for a format
+    // that stores no time, as most do.
+    virtual std::optional<std::chrono::local_seconds> Time(const PackEntry& entry) const;
     // What a member stored as a symbolic link points to, as its bytes name it (it is read as a
     // file all the same); empty for any other member, as every member of most formats.
     virtual std::string LinkTarget(const PackEntry& entry);

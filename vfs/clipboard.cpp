@@ -152,18 +152,40 @@ void Clipboard::CopyFolderTree(const std::string& folder)
 {
     clipboardFolder = folder;
     Empty();
+    AddFolderTree(folder, "");
+}
+
+void Clipboard::CopyItems(const std::string& folder, const std::vector<CopiedItem>& items)
+{
+    clipboardFolder = folder;
+    Empty();
+    for (const CopiedItem& item : items) {
+        if (item.isFolder)
+            AddFolderTree(folder + "/" + item.name, item.name);
+        else
+            AddFile(item.name, "");
+    }
+}
+
+void Clipboard::AddFolderTree(const std::string& folder, const std::string& prefix)
+{
+    auto below = [](const std::string& path, const std::string& name) {
+        if (path.empty() || name.empty())
+            return path + name;
+        return path + "/" + name;
+    };
     std::deque<std::string> work{std::string()};
     while (!work.empty()) {
         std::string relative = std::move(work.front());
         work.pop_front();
-        std::vector<ListedItem> items = TakeListing(fileSystem, relative.empty() ? folder : folder + "/" + relative);
-        if (items.empty() && !relative.empty())
-            emptyFolders.push_back(relative);
+        std::vector<ListedItem> items = TakeListing(fileSystem, below(folder, relative));
+        if (items.empty() && !below(prefix, relative).empty())
+            emptyFolders.push_back(below(prefix, relative));
         for (ListedItem& item : items) {
             if (item.isFolder)
-                work.push_back(relative.empty() ? item.name : relative + "/" + item.name);
+                work.push_back(below(relative, item.name));
             else
-                AddListed(item.name, relative, std::move(item.member));
+                AddListed(item.name, below(prefix, relative), std::move(item.member));
         }
     }
 }

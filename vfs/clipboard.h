@@ -55,6 +55,12 @@ struct PasteResult {
                       const std::string& folder);
 };
 
+// An item of a folder that Copy takes: a file, or a folder with every file below it.
+struct CopiedItem {
+    std::string name;
+    bool isFolder = false;
+};
+
 // File names relative to one folder (real or inside pack files), copied out on Paste.
 class Clipboard {
 public:
@@ -70,6 +76,9 @@ public:
     // one file, a pack file named as the folder itself is walked. Members of pack files are
     // read back later by their listing's entry, without walking their paths again.
     void CopyFolderTree(const std::string& folder);
+    // Items of one folder, as a file manager copies them: a folder's files keep the folder's
+    // own name before their paths, so that Paste writes the folder itself.
+    void CopyItems(const std::string& folder, const std::vector<CopiedItem>& items);
     // The path's file, or every file below its folder or pack file (a pack file inside a
     // pack file too); what the path names (nothing is copied for a missing path).
     PathKind CopyPath(const std::string& path);
@@ -101,6 +110,8 @@ public:
 
 private:
     void AddListed(const std::string& name, const std::string& prefix, MemberRef member);
+    // Every file below a folder, breadth first, its path below the folder after the prefix.
+    void AddFolderTree(const std::string& folder, const std::string& prefix);
     // Finds out where one name goes and what it is, and copies it here when it cannot be
     // copied by its span away from the file system.
     void PreparePaste(size_t index, PasteTarget& target, PackHandles& packs, CopyProgress* progress,

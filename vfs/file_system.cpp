@@ -453,6 +453,14 @@ PackEntry* FileSystem::EntryOf(const MemberRef& member)
     return &mounts[0].entries[member.index];
 }
 
+std::optional<std::chrono::local_seconds> FileSystem::MemberTime(const MemberRef& member)
+{
+    PackEntry* entry = EntryOf(member);
+    if (entry == nullptr)
+        return std::nullopt;
+    return drivers[mounts[0].driverIndex]->Time(*entry);
+}
+
 StreamedFile FileSystem::Described(const PackEntry& entry) const
 {
     StreamedFile described;

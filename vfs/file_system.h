@@ -7,9 +7,11 @@
 #include "vfs/pack_entry.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -104,6 +106,9 @@ public:
     // The member a listing found, its pack file mounted again when needed (at index 0);
     // null when it is no longer there.
     PackEntry* EntryOf(const MemberRef& member);
+    // When a member a listing found last changed, as its driver reads it; none for a format
+    // that stores no time.
+    std::optional<std::chrono::local_seconds> MemberTime(const MemberRef& member);
     // A file or member handed to the sink a chunk at a time, never whole in memory.
     StreamedFile StreamFile(const std::string& path, const ChunkSink& sink);
     StreamedFile StreamMember(const MemberRef& member, const ChunkSink& sink);

@@ -129,7 +129,9 @@ TEST_F(ClipboardTest, PasteIsGreyedWithoutAClipboardAndInsidePackFiles)
     EXPECT_FALSE(commands->pasteAsGltfAction->isEnabled());
 
     commands->CopyFolderTree(Item(data / "game/data.vpk/materials"));
-    EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"walls/brick.tga", "walls/notes.txt"}));
+    // A folder is copied under its own name.
+    EXPECT_EQ(commands->clipboard.clipboard,
+              (std::vector<std::string>{"materials/walls/brick.tga", "materials/walls/notes.txt"}));
     commands->PrepareTreeMenu(data / "out");
     EXPECT_TRUE(commands->pasteAction->isEnabled());
     EXPECT_TRUE(commands->pasteAsTargaAction->isEnabled());
@@ -159,7 +161,7 @@ TEST_F(ClipboardTest, ListCopyTakesTheSelectedFile)
     ASSERT_TRUE(Browser().SelectFile("notes.txt"));
     commands->PrepareListMenu();
     EXPECT_TRUE(commands->listCopyAction->isEnabled());
-    commands->CopySelectedFile();
+    commands->CopySelected();
     EXPECT_EQ(commands->clipboard.clipboardFolder, data / "game/data.vpk/materials/walls");
     EXPECT_EQ(commands->clipboard.clipboard, (std::vector<std::string>{"notes.txt"}));
     commands->Paste(Item(data / "out"));
@@ -170,11 +172,11 @@ TEST_F(ClipboardTest, PasteAsTargaWritesTheTexturesBelowTheTarget)
 {
     commands->CopyFolderTree(Item(data / "game/data.vpk/materials"));
     commands->PasteAsTarga(Item(data / "out"));
-    std::vector<uint8_t> written = ReadBytes(data / "out/walls/brick.tga");
+    std::vector<uint8_t> written = ReadBytes(data / "out/materials/walls/brick.tga");
     ASSERT_GE(written.size(), 18u + 16u);
     EXPECT_EQ(written[2], 2);  // uncompressed true colour
     EXPECT_EQ(written[16], 32);
-    EXPECT_FALSE(platform::IsFile(data / "out/walls/notes.tga"));
+    EXPECT_FALSE(platform::IsFile(data / "out/materials/walls/notes.tga"));
 }
 
 TEST_F(ClipboardTest, PasteAsD3dXWritesTheModelsThatLoad)
@@ -187,15 +189,15 @@ TEST_F(ClipboardTest, PasteAsD3dXWritesTheModelsThatLoad)
     commands->PasteAsModel(Item(data / "out"));
     EXPECT_EQ(Window().View()->View().currentModel, -1);
     EXPECT_TRUE(Window().View()->StatusLine()->text().isEmpty());
-    std::vector<uint8_t> written = ReadBytes(data / "out/props/box.x");
+    std::vector<uint8_t> written = ReadBytes(data / "out/models/props/box.x");
     ASSERT_GE(written.size(), 16u);
     EXPECT_EQ(std::string(written.begin(), written.begin() + 16), "xof 0303txt 0032");
     // A file that does not load as a model is passed over.
-    EXPECT_FALSE(platform::IsFile(data / "out/props/crate.x"));
+    EXPECT_FALSE(platform::IsFile(data / "out/models/props/crate.x"));
     // Texture conversion still has its cache afterwards.
     commands->CopyFolderTree(Item(data / "game/data.vpk/materials"));
     commands->PasteAsTarga(Item(data / "out"));
-    EXPECT_TRUE(platform::IsFile(data / "out/walls/brick.tga"));
+    EXPECT_TRUE(platform::IsFile(data / "out/materials/walls/brick.tga"));
 }
 
 TEST_F(ClipboardTest, PasteAsGltfWritesBinaryGltfAndAsksBeforeReplacing)
@@ -203,7 +205,7 @@ TEST_F(ClipboardTest, PasteAsGltfWritesBinaryGltfAndAsksBeforeReplacing)
     ASSERT_TRUE(Browser().SelectPath(data / "game/data.vpk/models/props"));
     ASSERT_TRUE(Browser().SelectFile("box.x"));
     commands->CopyFolderTree(Item(data / "game/data.vpk/models"));
-    data.Write("out/props/box.glb", Bytes("old"));
+    data.Write("out/models/props/box.glb", Bytes("old"));
     std::vector<std::pair<uint32_t, std::string>> asked;
     OverwriteAnswer answer = OverwriteAnswer::Cancel;
     commands->askOverwrite = [&asked, &answer](uint32_t existing, const std::string& where) {
@@ -211,7 +213,7 @@ TEST_F(ClipboardTest, PasteAsGltfWritesBinaryGltfAndAsksBeforeReplacing)
         return answer;
     };
     commands->PasteAsGltf(Item(data / "out"));
-    EXPECT_EQ(ReadBytes(data / "out/props/box.glb"), Bytes("old"));
+    EXPECT_EQ(ReadBytes(data / "out/models/props/box.glb"), Bytes("old"));
     EXPECT_EQ(Window().Status()->Message()->text().toStdString(), "Paste cancelled: nothing was written");
 
     answer = OverwriteAnswer::ReplaceAll;
@@ -225,12 +227,12 @@ TEST_F(ClipboardTest, PasteAsGltfWritesBinaryGltfAndAsksBeforeReplacing)
     EXPECT_EQ(title, "Save glTF Model");
     // The conversion loads into the view's stores: the model shown there is let go.
     EXPECT_EQ(Window().View()->View().currentModel, -1);
-    std::vector<uint8_t> written = ReadBytes(data / "out/props/box.glb");
+    std::vector<uint8_t> written = ReadBytes(data / "out/models/props/box.glb");
     ASSERT_GE(written.size(), 12u);
     EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "glTF");
     EXPECT_EQ(written[4], 2); // version 2
     // A file that does not load as a model is passed over and counted as failed.
-    EXPECT_FALSE(platform::IsFile(data / "out/props/crate.glb"));
+    EXPECT_FALSE(platform::IsFile(data / "out/models/props/crate.glb"));
     EXPECT_EQ(Window().Status()->Message()->text().toStdString(), "1 file written, 1 failed");
 }
 

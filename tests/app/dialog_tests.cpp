@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <filesystem>
@@ -79,7 +80,9 @@ TEST(ShortcutsBoxTest, ListsTheKeyCommands)
                                  "'F5' Read the current directory and its tree branch again.\n\n"
                                  "'Alt Left' Back to the previous directory.\n\n"
                                  "'Alt Right' Forward to the next directory.\n\n"
-                                 "'Backspace' Up to the parent directory.";
+                                 "'Backspace' Up to the parent directory.\n\n"
+                                 "'Ctrl C' Copy the selected files and directories of the list.\n\n"
+                                 "'Ctrl Q' Exit.";
     EXPECT_EQ(ShortcutsText(), expected);
     std::string title;
     EXPECT_EQ(LabelsOfModalDialog([] { ShowShortcutsBox(nullptr); }, &title), std::vector<std::string>{expected});
@@ -223,6 +226,30 @@ TEST_F(FindDialogTest, ResultsInsidePackFilesAndSubfoldersAreClickableAndSelectT
     EXPECT_EQ(Browser().currentFolder, data / "game/docs");
     EXPECT_EQ(Browser().SelectedFileName(), "brick_notes.txt");
     EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "Bricks.\n");
+
+    // The tree's "Search Results" holds the files found, which select their file too.
+    QTreeWidgetItem* root = Browser().SearchRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0).toStdString(), "Search Results");
+    EXPECT_EQ(root->parent(), nullptr);
+    auto hits = [root] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < root->childCount(); ++i)
+            texts.push_back(root->child(i)->text(0).toStdString());
+        return texts;
+    };
+    EXPECT_EQ(hits(), (std::vector<std::string>{notes, brick}));
+    Browser().Tree()->setCurrentItem(root->child(1));
+    EXPECT_EQ(Browser().currentFolder, data / "game/pack000.vpk/materials/walls");
+    EXPECT_EQ(Browser().SelectedFileName(), "brick.vtf");
+    // F5 on the root keeps it as it is.
+    Browser().Tree()->setCurrentItem(root);
+    Browser().RefreshBranch();
+    EXPECT_EQ(hits(), (std::vector<std::string>{notes, brick}));
+    // Only the last search is held.
+    find->TextEdit()->setText(QStringLiteral("stone"));
+    find->FindNextButton()->click();
+    EXPECT_EQ(hits(), (std::vector<std::string>{data / "game/pack000.vpk/materials/walls/stone.vtf"}));
 }
 
 TEST_F(FindDialogTest, ALongSearchGoesOnWhileTheWindowWorksAndStopsWithTheDialog)

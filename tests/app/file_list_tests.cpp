@@ -3,13 +3,21 @@
 #include "app/info_pane.h"
 #include "app/main_window.h"
 #include "app/size_text.h"
+#include "app/thumbnail_names.h"
+#include "app/view_page.h"
+#include "app/window_status.h"
 #include "image/thumbnail_cache_file.h"
 #include "image/thumbnail_cache_name.h"
 #include "platform/real_file.h"
 #include "tests/app/program_fixture.h"
 #include "tools/fixtures/vpk_writer.h"
+#include "tools/fixtures/zip_writer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -18,7 +26,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -311,4 +321,136 @@ TEST_F(FileListTest, ThumbnailsModeShowsTheCachedPicturesAndTypePicturesForTheRe
     ASSERT_EQ(std::remove(cacheFile.c_str()), 0);
     Browser().ReloadThumbnails();
     EXPECT_EQ(ListPicture("red.tga", QSize(64, 64)), typePicture);
+}
+
+TEST_F(FileListTest, DetailsShowWhenRealFilesAndZipMembersChangedAndBlankWithoutATime)
+{
+    ZipWriter zip;
+    zip.AddFile("docs/b.txt", Bytes("b\n"));
+    zip.AddFile("c.txt", Bytes("c\n"));
+    std::vector<uint8_t> zipBytes = zip.Bytes();
+    data.Write("game/docs.zip", zipBytes);
+    // The first member's local header with no date, and with a thirteenth month.
+    constexpr size_t FIRST_DATE = 12;
+    for (auto [name, date] : {std::pair{"nodate.zip", 0}, std::pair{"month13.zip", (44 << 9) | (13 << 5) | 1}}) {
+        std::vector<uint8_t> bytes = zipBytes;
+        bytes[FIRST_DATE] = static_cast<uint8_t>(date);
+        bytes[FIRST_DATE + 1] = static_cast<uint8_t>(date >> 8);
+        data.Write(std::string("game/") + name, bytes);
+    }
+    QFile notes(QString::fromStdString(game + "/notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(notes.setFileTime(QDateTime(QDate(2021, 5, 6), QTime(7, 8, 30)), QFileDevice::FileModificationTime));
+    notes.close();
+    ASSERT_TRUE(Start(game));
+    Browser().OnViewsChoice(LIST_MODE_DETAILS);
+    FileListModel* model = Browser().ListModel();
+    EXPECT_EQ(model->headerData(LIST_COLUMN_MODIFIED, Qt::Horizontal).toString().toStdString(), "Modified");
+    auto modified = [model](const std::string& name) {
+        return model->index(model->RowOfName(name), LIST_COLUMN_MODIFIED).data().toString().toStdString();
+    };
+    EXPECT_EQ(modified("notes.txt"), "2021-05-06 07:08");
+    EXPECT_EQ(modified("docs.zip").size(), 16u);
+    // The writer stores 2024-01-01 12:00:00 as each member's DOS date and time; VPK stores none.
+    ASSERT_TRUE(Browser().SelectPath(game + "/docs.zip"));
+    EXPECT_EQ(modified("c.txt"), "2024-01-01 12:00");
+    EXPECT_EQ(modified("docs"), "");
+    for (const char* name : {"nodate.zip", "month13.zip"}) {
+        ASSERT_TRUE(Browser().SelectPath(game + "/" + name + "/docs"));
+        EXPECT_EQ(modified("b.txt"), "") << name;
+    }
+    ASSERT_TRUE(Browser().SelectPath(game + "/pack000.vpk"));
+    EXPECT_EQ(modified("readme.txt"), "");
+
+    // Sorted by the column, the oldest file comes first after the folders and pack files.
+    ASSERT_TRUE(Browser().SelectPath(game));
+    Browser().DetailsList()->header()->sectionClicked(LIST_COLUMN_MODIFIED);
+    std::vector<std::string> names = ListColumn(LIST_COLUMN_NAME);
+    EXPECT_EQ(std::find(names.begin(), names.end(), "notes.txt") - names.begin(), 6);
+}
+
+TEST_F(FileListTest, TheTypeColumnIsWideEnoughForItsTextsWhenThereIsRoom)
+{
+    ASSERT_TRUE(Start(game));
+    ShowActive(QSize(1400, 700));
+    Browser().OnViewsChoice(LIST_MODE_DETAILS);
+    QTreeView* details = Browser().DetailsList();
+    int widest = details->fontMetrics().horizontalAdvance(QStringLiteral("Bloodlines Pack File"));
+    EXPECT_GT(details->columnWidth(LIST_COLUMN_TYPE), widest);
+    int columns = 0;
+    for (int column = 0; column < LIST_COLUMN_COUNT; ++column)
+        columns += details->columnWidth(column);
+    EXPECT_LE(columns, details->viewport()->width());
+}
+
+TEST_F(FileListTest, EveryItemHasATooltipWithItsNameSizeAndType)
+{
+    ASSERT_TRUE(Start(game));
+    FileListModel* model = Browser().ListModel();
+    auto tip = [model](const std::string& name) {
+        return model->index(model->RowOfName(name), LIST_COLUMN_NAME).data(Qt::ToolTipRole).toString().toStdString();
+    };
+    EXPECT_EQ(tip("a.bin"), "a.bin\n16.1 KB\nMap Lump");
+    EXPECT_EQ(tip("maps"), "maps\nFolder");
+    EXPECT_EQ(tip("pack000.vpk"), "pack000.vpk\n" + ByteText(vpkBytes) + "\nBloodlines Pack File");
+}
+
+TEST(ThumbnailNameTest, NamesWrapOnTwoLinesAndAreCutAtTheirEnd)
+{
+    QFont font;
+    QFontMetrics metrics(font);
+    int width = metrics.horizontalAdvance(QStringLiteral("pack00"));
+    std::set<QString> shown;
+    for (const char* name : {"pack000.vpk", "pack001.vpk", "pack002.vpk"}) {
+        QStringList lines = WrappedName(QString::fromLatin1(name), metrics, width, 2);
+        EXPECT_EQ(lines.size(), 2) << name;
+        EXPECT_EQ(lines.join(QString()).toStdString(), name);
+        shown.insert(lines.join(QLatin1Char('|')));
+    }
+    EXPECT_EQ(shown.size(), 3u);
+    // A break after '_' is taken before one inside a word.
+    int shorter = metrics.horizontalAdvance(QStringLiteral("ab_cd"));
+    QStringList broken = WrappedName(QStringLiteral("ab_cdefghij"), metrics, shorter, 2);
+    EXPECT_EQ(broken.value(0).toStdString(), "ab_");
+    // A name longer than two lines ends with "..." on the second.
+    QStringList cut = WrappedName(QStringLiteral("materials_of_the_second_level.vtf"), metrics, width, 2);
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_TRUE(cut[1].endsWith(QChar(0x2026))) << cut[1].toStdString();
+    for (const QString& line : cut)
+        EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+    // A name that fits keeps one line.
+    EXPECT_EQ(WrappedName(QStringLiteral("a.vpk"), metrics, width, 2), QStringList{QStringLiteral("a.vpk")});
+}
+
+TEST_F(FileListTest, ThumbnailsModeGivesEveryItemRoomForTwoLinesOfItsName)
+{
+    ASSERT_TRUE(Start(game));
+    ShowActive(QSize(900, 700));
+    Browser().OnViewsChoice(LIST_MODE_THUMBNAILS);
+    QListView* list = Browser().IconList();
+    QModelIndex first = Browser().ListModel()->index(0, LIST_COLUMN_NAME);
+    QRect cell = list->visualRect(first);
+    EXPECT_GE(cell.height(), 64 + 2 * list->fontMetrics().lineSpacing());
+    EXPECT_GE(cell.width(), list->fontMetrics().horizontalAdvance(QStringLiteral("pack000.")));
+}
+
+TEST_F(FileListTest, AStatusLineCutShortShowsWholeInItsTooltip)
+{
+    ASSERT_TRUE(Start(game));
+    ShowActive(QSize(700, 500));
+    QLabel* message = Window().Status()->Message();
+    auto askTip = [](QLabel* label) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &help);
+        return label->toolTip().toStdString();
+    };
+    std::string longLine(400, 'x');
+    Window().Status()->ShowMessage(longLine);
+    EXPECT_EQ(askTip(message), longLine);
+    Window().Status()->ShowMessage("short");
+    EXPECT_EQ(askTip(message), "");
+    // The line under the view too.
+    QLabel* viewLine = Window().View()->StatusLine();
+    viewLine->setText(QString::fromStdString(longLine));
+    EXPECT_EQ(askTip(viewLine), longLine);
 }

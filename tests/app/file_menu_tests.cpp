@@ -64,7 +64,8 @@ TEST_F(FileMenuTest, CtrlOOpensThePackFileOrFolderChosen)
     chosen.clear();
     QTest::keyClick(&Window(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(Browser().currentFolder, folders[0]);
-    EXPECT_EQ(RecentMenuTexts(), (std::vector<std::string>{folders[0], pack}));
+    // The path the program started with comes after them.
+    EXPECT_EQ(RecentMenuTexts(), (std::vector<std::string>{folders[0], pack, data.Path()}));
 }
 
 TEST_F(FileMenuTest, TheOpenDialogTakesAPackFileOrAFolder)
@@ -99,8 +100,11 @@ TEST_F(FileMenuTest, RecentKeepsTheLastTenNewestFirstAcrossStarts)
     EXPECT_EQ(Browser().currentFolder, expected[3]);
     std::rotate(expected.begin(), expected.begin() + 3, expected.begin() + 4);
 
+    // The path given at start goes first.
     Stop();
     ASSERT_TRUE(Start(data.Path()));
+    expected.insert(expected.begin(), data.Path());
+    expected.resize(RecentPaths::CAPACITY);
     EXPECT_EQ(RecentMenuTexts(), expected);
     EXPECT_EQ(Window().Recent().Paths(), expected);
 
@@ -160,17 +164,4 @@ TEST_F(FileMenuTest, TheStatusBarShowsTheFolderAndTheSelectedFile)
     ASSERT_TRUE(Browser().SelectPath(pack + "/scripts"));
     EXPECT_EQ(Window().Status()->Folder()->text().toStdString(), "1 item, 6 bytes");
     EXPECT_TRUE(Window().Status()->Selection()->text().isEmpty());
-}
-
-TEST(ByteTextTest, CountsInTheLargestUnitBelowTheSize)
-{
-    struct Case {
-        uint64_t bytes;
-        const char* text;
-    };
-    const Case cases[] = {{0, "0 bytes"},          {1, "1 byte"},         {1023, "1023 bytes"},
-                          {1024, "1.0 KB"},        {16522, "16.1 KB"},    {1048576, "1.0 MB"},
-                          {3565158, "3.4 MB"},     {1288490189, "1.2 GB"}, {uint64_t{5} << 40, "5120.0 GB"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(ByteText(c.bytes), c.text) << c.bytes;
 }

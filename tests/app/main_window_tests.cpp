@@ -224,7 +224,8 @@ TEST_F(MainWindowTest, TheShortcutListNamesExactlyTheInstalledShortcuts)
     for (auto match = std::sregex_iterator(text.begin(), text.end(), entry); match != std::sregex_iterator(); ++match)
         listed.insert((*match)[2].str());
     EXPECT_EQ(listed, installed);
-    for (const char* keys : {"F1", "Ctrl F", "Ctrl T", "Ctrl R", "Ctrl D", "F5", "Alt Left", "Backspace"})
+    for (const char* keys : {"F1", "Ctrl F", "Ctrl T", "Ctrl R", "Ctrl D", "F5", "Alt Left", "Backspace", "Ctrl C",
+                             "Ctrl Q"})
         EXPECT_EQ(listed.count(keys), 1u) << keys;
 }
 

@@ -52,3 +52,16 @@ TEST(SizeTextTest, SizeColumnSortsByBytesOtherColumnsByTextIgnoringCase)
         EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a.name << " ~ " << c.b.name << " by " << c.column;
     }
 }
+
+TEST(ByteTextTest, CountsInTheLargestUnitBelowTheSize)
+{
+    struct Case {
+        uint64_t bytes;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0 bytes"},          {1, "1 byte"},         {1023, "1023 bytes"},
+                          {1024, "1.0 KB"},        {16522, "16.1 KB"},    {1048576, "1.0 MB"},
+                          {3565158, "3.4 MB"},     {1288490189, "1.2 GB"}, {uint64_t{5} << 40, "5120.0 GB"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ByteText(c.bytes), c.text) << c.bytes;
+}

@@ -122,6 +122,12 @@ TEST_F(StartUpTest, APathGivenAtStartIsSelectedFolderOrFile)
     EXPECT_EQ(Browser().currentFolder, data / "game/scripts");
     EXPECT_EQ(Browser().SelectedFileName(), "notes.txt");
     EXPECT_EQ(Window().Info()->toPlainText().toStdString(), "first line\nsecond line\n");
+    // Both paths are in File > Recent, the last first; a start without a path adds none.
+    std::vector<std::string> recent = {data / "game/scripts/notes.txt", data / "game/scripts"};
+    EXPECT_EQ(Window().Recent().Paths(), recent);
+    Stop();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Window().Recent().Paths(), recent);
 }
 
 TEST_F(StartUpTest, AFileInsideTheSampleRedemptionPackFileIsSelectedThroughItsBranch)

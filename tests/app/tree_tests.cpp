@@ -4,6 +4,7 @@
 #include "app/image_lists.h"
 #include "app/info_pane.h"
 #include "app/main_window.h"
+#include "app/size_text.h"
 #include "app/window_status.h"
 #include "tests/app/program_fixture.h"
 #include "tools/fixtures/vpk_writer.h"

@@ -6,9 +6,11 @@
 #include "vfs/drivers/slot_values.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -50,7 +52,10 @@ constexpr uint32_t UNIX_SYMBOLIC_LINK = 0120000;
 constexpr uint32_t LONGEST_LINK_TARGET = 4096;
 
 // Local file header, followed by name and extra field, then the data.
+constexpr uint32_t ZIP_LOCAL_SIGNATURE = 0x04034B50;
 constexpr uint32_t ZIP_LOCAL_HEADER_SIZE = 30;
+constexpr size_t ZIP_LOCAL_TIME = 10;
+constexpr size_t ZIP_LOCAL_DATE = 12;
 constexpr size_t ZIP_LOCAL_NAME_LENGTH = 26;
 constexpr size_t ZIP_LOCAL_EXTRA_LENGTH = 28;
 
@@ -164,6 +169,8 @@ public:
     // The member's bytes past its local header, checked against its CRC-32 when streamed.
     bool Span(const PackEntry& entry, MemberSpan& span) const override;
     std::string Unreadable(const PackEntry& entry) const override;
+    // The DOS date and time of the member's local header.
+    std::optional<std::chrono::local_seconds> Time(const PackEntry& entry) const override;
     // A member made on Unix with the mode of a symbolic link.
     std::string LinkTarget(const PackEntry& entry) override;
 
@@ -327,6 +334,20 @@ uint64_t ArchiveStart(const platform::RealFile& file, const std::vector<uint8_t>
 
 // Why a member's bytes cannot be read, coded as they are: encrypted, or compressed by a method
 // other than the two read. Empty for a member that can.
+// A DOS date (years from 1980, month, day) and time (hours, minutes, two-second steps); none
+// for fields that name no moment, as the zero date of an archiver that stored none.
+std::optional<std::chrono::local_seconds> DosTime(uint16_t date, uint16_t time)
+{
+    using namespace std::chrono;
+    year_month_day calendar{year(1980 + (date >> 9)), month((date >> 5) & 0xF), day(date & 0x1F)};
+    auto hour = hours(time >> 11);
+    auto minute = minutes((time >> 5) & 0x3F);
+    auto second = seconds((time & 0x1F) * 2);
+    if (!calendar.ok() || hour >= hours(24) || minute >= minutes(60) || second >= minutes(1))
+        return std::nullopt;
+    return local_days(calendar) + hour + minute + second;
+}
+
 std::string UnreadableCoding(uint16_t flags, uint16_t method)
 {
     if ((flags & ZIP_FLAG_ENCRYPTED) != 0)
@@ -535,6 +556,17 @@ std::string ZipDriver::Unreadable(const PackEntry& entry) const
     if (info->overlaps >= 0)
         return "its data overlaps " + archives.Find(entry.archive)->overlappedNames[info->overlaps] + ": refused";
     return UnreadableCoding(info->flags, info->method);
+}
+
+std::optional<std::chrono::local_seconds> ZipDriver::Time(const PackEntry& entry) const
+{
+    const ZipMemberInfo* info = InfoOf(entry);
+    const platform::RealFile* file = SlotFile(entry.archive);
+    uint8_t local[ZIP_LOCAL_HEADER_SIZE];
+    if (info == nullptr || file == nullptr || !file->ReadExact(info->localHeader, local, sizeof local) ||
+        ReadU32(local) != ZIP_LOCAL_SIGNATURE)
+        return std::nullopt;
+    return DosTime(ReadU16(&local[ZIP_LOCAL_DATE]), ReadU16(&local[ZIP_LOCAL_TIME]));
 }
 
 std::string ZipDriver::LinkTarget(const PackEntry& entry)
