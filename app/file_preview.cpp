@@ -13,6 +13,7 @@
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/model_summary.h"
+#include "render/preview_material.h"
 #include "vfs/file_system.h"
 
 #include <QCoreApplication>
@@ -130,6 +131,8 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
     if (stores == nullptr)
         return;
     PreviewLoad load(view.View(), *stores);
+    // The picture shown before is not left behind the model.
+    ShowPreviewBackdrop(view.Preview());
     std::string name = NameOf(path);
     BspMapSummary map;
     bool isMap = kind == VIEW_MODE_MAP && ReadBspMapSummary(path, map);
@@ -144,15 +147,15 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
         return;
     }
     view.SetMode(kind, index);
-    FitModelForDisplay(*stores, index);
     RenderView& renderView = view.View();
+    renderView.FrameSphere(FitModelForDisplay(*stores, index));
     renderView.currentModel = index;
     int32_t skeleton = stores->models.Get(index)->skeleton;
     const Skeleton* record = stores->skeletons.Get(skeleton);
     // The first animation of the model's skeleton plays.
-    renderView.currentAnimation =
-        record != nullptr && record->animationCount > 0 ? static_cast<int32_t>(static_cast<uint32_t>(skeleton) << 16)
-                                                        : -1;
+    renderView.PlayAnimation(record != nullptr && record->animationCount > 0
+                                 ? static_cast<int32_t>(static_cast<uint32_t>(skeleton) << 16)
+                                 : -1);
     std::string counts = isMap ? MapStatusText(map, static_cast<uint32_t>(stores->instances.Dynamics().size()))
                                : ModelStatusText(name, SummarizeModel(*stores, index));
     view.SetModelStatus(WithWarning(counts, LastLoadError(path).warning));

@@ -24,6 +24,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -98,6 +100,13 @@ PaneSplit TableSplit(int layout)
     return {LAYOUT_TABLE[layout][panes[0]].right(), LAYOUT_TABLE[layout][panes[1]].bottom()};
 }
 
+// The title names what is shown: the selected file, or else the folder.
+QString WindowTitleOf(const std::string& folder, const std::string& file)
+{
+    std::string name = file.empty() ? SplitLast(folder).second : file;
+    return QString::fromStdString((name.empty() ? folder : name) + " - Vaultpeek");
+}
+
 // The local file dropped: the first URL that names one.
 std::string DroppedPath(const QMimeData* mime)
 {
@@ -154,6 +163,9 @@ bool MainWindow::Create(const std::string& helpText)
     ShowWholeInToolTip(view->StatusLine());
     dragOut = new DragOut(fileSystem, *browser, this);
     askOpenPath = [this] { return AskOpenPath(this, browser->currentFolder, fileTypes); };
+    auto showTitle = [this] { setWindowTitle(WindowTitleOf(browser->currentFolder, browser->SelectedFileName())); };
+    connect(browser, &FileBrowser::FolderListed, this, showTitle);
+    connect(browser->IconList()->selectionModel(), &QItemSelectionModel::selectionChanged, this, showTitle);
 
     uint32_t mode = settings.ReadDword("ListViewMode", LIST_MODE_THUMBNAILS);
     if (mode > LIST_MODE_DETAILS)

@@ -8,7 +8,7 @@ class RenderView;
 // The view's drawing area. The renderer's device draws in this widget's OpenGL context: its
 // 1024 x 1024 back buffer is scaled into the widget's framebuffer at the end of each frame.
 // A left drag turns the model, Shift+drag pans, Ctrl+drag zooms, and so does the wheel; a
-// double click or Home puts the camera back; the right button asks for the popup menu.
+// double click or Home frames the model again; the right button asks for the popup menu.
 class ViewArea : public QOpenGLWidget {
     Q_OBJECT
 

@@ -108,6 +108,6 @@ void ViewMenus::RebuildAnimations(int32_t model)
 
 void ViewMenus::ChooseAnimation(QAction* item)
 {
-    view.currentAnimation = item->data().toInt();
+    view.PlayAnimation(item->data().toInt());
     Q_EMIT Changed();
 }

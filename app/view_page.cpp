@@ -6,20 +6,19 @@
 #include "render/preview_material.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QOpenGLContext>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 constexpr int VIEW_PAGE_MARGIN = 2;
-constexpr double DEFAULT_REFRESH_RATE = 60.0;
+constexpr int FRAME_RATE_PERIOD = 1000; // milliseconds
 constexpr const char* NO_OPENGL_TEXT = "The view needs OpenGL 3.3, which this display does not offer.";
 constexpr const char* DEVICE_FAILED_TEXT = "The view cannot draw: this display offers no OpenGL 3.3 device.";
 constexpr const char* RECOVERED_TEXT = "The view started again after its device was lost.";
@@ -48,7 +47,7 @@ ViewPage::ViewPage(QWidget* parent)
         connect(area, &ViewArea::MenuRequested, this, &ViewPage::ShowMenu);
         connect(area, &ViewArea::DeviceFailed, this, [this] {
             SetStatus(DEVICE_FAILED_TEXT);
-            UpdateFrameLoop();
+            UpdateAnimation();
         });
     } else {
         auto* note = new QLabel(QString::fromLatin1(NO_OPENGL_TEXT), this);
@@ -58,7 +57,11 @@ ViewPage::ViewPage(QWidget* parent)
     statusLine = new QLabel(this);
     statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(statusLine);
+    rateLine = new QLabel(this);
+    auto* lineUnder = new QHBoxLayout;
+    lineUnder->addWidget(statusLine, 1);
+    lineUnder->addWidget(rateLine);
+    layout->addLayout(lineUnder);
 
     menus = new ViewMenus(view, preview.materialIndex, this);
     connect(menus, &ViewMenus::Changed, this, [this] {
@@ -66,9 +69,13 @@ ViewPage::ViewPage(QWidget* parent)
             ShowModelStatus();
         Redraw();
     });
-    frameTimer = new QTimer(this);
-    frameTimer->setTimerType(Qt::PreciseTimer);
-    connect(frameTimer, &QTimer::timeout, this, &ViewPage::Redraw);
+    animationTimer = new QTimer(this);
+    animationTimer->setSingleShot(true);
+    animationTimer->setTimerType(Qt::PreciseTimer);
+    connect(animationTimer, &QTimer::timeout, this, &ViewPage::Redraw);
+    rateTimer = new QTimer(this);
+    rateTimer->setInterval(FRAME_RATE_PERIOD);
+    connect(rateTimer, &QTimer::timeout, this, &ViewPage::ShowFrameRate);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &ViewPage::OnApplicationState);
 }
 
@@ -84,7 +91,6 @@ bool ViewPage::Start()
     if (!view.StartOffline() || !MakePreview())
         return false;
     recoveriesSeen = view.recoveries;
-    view.titleSink = [this](const char* title) { window()->setWindowTitle(QString::fromLatin1(title)); };
     return true;
 }
 
@@ -97,7 +103,8 @@ bool ViewPage::MakePreview()
 
 void ViewPage::Shutdown()
 {
-    frameTimer->stop();
+    animationTimer->stop();
+    rateTimer->stop();
     if (area != nullptr)
         area->ShutdownRenderer();
     else
@@ -127,12 +134,12 @@ void ViewPage::SetModelStatus(const std::string& text)
 void ViewPage::ShowModelStatus()
 {
     statusAnimation = view.currentAnimation;
-    statusFrame = view.animationTick / RenderView::ANIMATION_TICKS_PER_FRAME;
+    statusFrame = view.animationFrame;
     std::string text = modelStatus;
     RendererStores* stores = view.Renderer();
     if (stores != nullptr && view.currentAnimation != -1) {
         uint32_t frames = stores->skeletons.FrameCount(view.currentAnimation);
-        // The tick of the animation shown before wraps only at the next frame.
+        // The frame of the animation shown before wraps only at the next frame.
         uint32_t frame = std::min(statusFrame, frames > 0 ? frames - 1 : 0);
         text += "; " + AnimationStatusText(stores->skeletons.AnimationName(view.currentAnimation).value_or(""), frame,
                                            frames);
@@ -169,9 +176,36 @@ void ViewPage::AfterFrame()
         SetStatus(RECOVERED_TEXT);
         Redraw();
     }
-    if (!modelStatus.empty() && (view.currentAnimation != statusAnimation ||
-                                 view.animationTick / RenderView::ANIMATION_TICKS_PER_FRAME != statusFrame))
+    if (!modelStatus.empty() && (view.currentAnimation != statusAnimation || view.animationFrame != statusFrame))
         ShowModelStatus();
+    CountFrame();
+    // The next frame of a playing animation is asked for when it is due.
+    if (MayDraw() && view.AnimationPlaying())
+        animationTimer->start(static_cast<int>(view.NextAnimationFrameDelay()));
+    else
+        animationTimer->stop();
+}
+
+void ViewPage::CountFrame()
+{
+    // The frame that begins a second is not counted in it: a single frame shows no rate.
+    if (rateTimer->isActive()) {
+        ++framesCounted;
+        return;
+    }
+    framesCounted = 0;
+    rateTimer->start();
+}
+
+void ViewPage::ShowFrameRate()
+{
+    if (framesCounted == 0) {
+        rateTimer->stop();
+        rateLine->clear();
+        return;
+    }
+    rateLine->setText(QStringLiteral("FPS: %1").arg(framesCounted));
+    framesCounted = 0;
 }
 
 void ViewPage::ShowMenu(const QPoint& position)
@@ -179,46 +213,41 @@ void ViewPage::ShowMenu(const QPoint& position)
     menus->Prepare()->exec(position);
 }
 
-bool ViewPage::FrameLoopRunning() const
+bool ViewPage::AnimationWaiting() const
 {
-    return frameTimer->isActive();
-}
-
-int ViewPage::FrameInterval() const
-{
-    QScreen* shownOn = screen();
-    double rate = shownOn != nullptr ? shownOn->refreshRate() : 0.0;
-    if (rate < 1.0)
-        rate = DEFAULT_REFRESH_RATE;
-    return static_cast<int>(std::ceil(1000.0 / rate));
+    return animationTimer->isActive();
 }
 
 void ViewPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     shown = true;
-    UpdateFrameLoop();
+    UpdateAnimation();
 }
 
 void ViewPage::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     shown = false;
-    UpdateFrameLoop();
+    UpdateAnimation();
 }
 
 void ViewPage::OnApplicationState(Qt::ApplicationState state)
 {
     appActive = state == Qt::ApplicationActive;
-    UpdateFrameLoop();
+    UpdateAnimation();
 }
 
-void ViewPage::UpdateFrameLoop()
+bool ViewPage::MayDraw() const
 {
-    if (area == nullptr || !area->CanDraw() || !appActive || !shown) {
-        frameTimer->stop();
-        return;
-    }
-    if (!frameTimer->isActive())
-        frameTimer->start(FrameInterval());
+    return area != nullptr && area->CanDraw() && appActive && shown;
+}
+
+void ViewPage::UpdateAnimation()
+{
+    // A still picture needs no new frame when drawing is allowed again; a playing one goes on.
+    if (!MayDraw())
+        animationTimer->stop();
+    else if (view.AnimationPlaying() && !animationTimer->isActive())
+        Redraw();
 }

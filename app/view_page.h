@@ -13,10 +13,10 @@ class ViewArea;
 class ViewMenus;
 
 // The "View" page: the renderer with its drawing area, the status line under it that tells
-// what is shown, and the popup menus. Frames are drawn one after the other, at most at the
-// display's refresh rate, only while the program is active and the page is shown; otherwise
-// nothing is drawn and the program waits for events. Without OpenGL the page says so, and
-// the renderer's stores still take what the browser loads.
+// what is shown with the frame rate beside it while frames are drawn, and the popup menus. A
+// frame is drawn only when what it shows changed; a playing animation asks for its next frame
+// when that is due, while the program is active and the page is shown. Without OpenGL the
+// page says so, and the renderer's stores still take what the browser loads.
 class ViewPage : public QWidget {
     Q_OBJECT
 
@@ -45,9 +45,10 @@ public:
     ViewArea* Area() const { return area; }
     ViewMenus* Menus() const { return menus; }
     QLabel* StatusLine() const { return statusLine; }
-    bool FrameLoopRunning() const;
-    // Milliseconds between frames: one refresh of the display, rounded up.
-    int FrameInterval() const;
+    // "FPS: N" after a second in which frames were drawn; empty after one without.
+    QLabel* RateLine() const { return rateLine; }
+    // Whether a frame of the playing animation is asked for.
+    bool AnimationWaiting() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,9 +56,12 @@ protected:
 
 private:
     bool MakePreview();
-    void UpdateFrameLoop();
+    bool MayDraw() const;
+    void UpdateAnimation();
     void OnApplicationState(Qt::ApplicationState state);
     void AfterFrame();
+    void CountFrame();
+    void ShowFrameRate();
     void ShowModelStatus();
     void ShowMenu(const QPoint& position);
 
@@ -65,8 +69,12 @@ private:
     PreviewMaterial preview;
     ViewArea* area = nullptr;
     QLabel* statusLine;
+    QLabel* rateLine;
     ViewMenus* menus;
-    QTimer* frameTimer;
+    QTimer* animationTimer;
+    QTimer* rateTimer;
+    // Frames drawn in the second being measured, after the one that began it.
+    uint32_t framesCounted = 0;
     bool appActive;
     bool shown = false;
     uint32_t recoveriesSeen = 0;

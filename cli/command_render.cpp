@@ -150,8 +150,7 @@ bool ChooseAnimation(CommandContext& context, RenderView& view, const RendererSt
         return false;
     }
     view.currentAnimation = animation;
-    // DrawFrame advances the tick once before it poses the skeleton.
-    view.animationTick = request.frame * RenderView::ANIMATION_TICKS_PER_FRAME - 1;
+    view.animationFrame = request.frame;
     return true;
 }
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-void FitModelForDisplay(RendererStores& stores, int32_t modelIndex)
+Sphere FitModelForDisplay(RendererStores& stores, int32_t modelIndex)
 {
     Model* model = stores.models.Get(modelIndex);
     if (model == nullptr || !model->InUse())
-        return;
+        return {};
     if (!model->BoxComputed())
         model->ComputeBounds();
     if (!model->BoxComputed())
-        return;
+        return {};
     Vector3 extent = model->boxMaximum - model->boxMinimum;
     float longest = std::max({extent.x, extent.y, extent.z});
     float scale = longest > 0.0f && std::isfinite(longest) ? DISPLAY_BOX_SIDE / longest : 1.0f;
@@ -27,4 +27,6 @@ void FitModelForDisplay(RendererStores& stores, int32_t modelIndex)
         stores.instances.TransformAll(fit);
     if (stores.skeletons.Get(model->skeleton) != nullptr)
         stores.skeletons.TransformRoots(model->skeleton, fit);
+    float radius = Length(extent) * scale * 0.5f;
+    return {{}, std::isfinite(radius) ? radius : 0.0f};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/bounding_sphere.h"
 #include "render/render_view.h"
 
 #include <cstdint>
@@ -9,5 +10,6 @@ constexpr float DISPLAY_BOX_SIDE = 65.0f;
 
 // Scales a freshly loaded model so that the longest side of its box is 65 units and its box
 // is centred at the origin, moving the map's instances and the root bone of every animation
-// frame of its skeleton with it. A model without extent is only centred.
-void FitModelForDisplay(RendererStores& stores, int32_t model);
+// frame of its skeleton with it. A model without extent is only centred. Gives the sphere
+// around the fitted box, which the view frames; without a box, one of no radius.
+Sphere FitModelForDisplay(RendererStores& stores, int32_t model);

@@ -1,13 +1,7 @@
 #include "render/camera.h"
 
+#include <algorithm>
 #include <cmath>
-
-namespace {
-
-// The 32-bit float nearest to pi / 8: half the vertical field of view.
-constexpr float CAMERA_HALF_FIELD_OF_VIEW = 0.3926991f;
-
-} // namespace
 
 void Camera::SetViewFromEye(const Vector3& e)
 {
@@ -36,7 +30,7 @@ void Camera::SetProjection(uint32_t width, uint32_t height, float nearPlane, flo
         aspectX = h / w;
     else if (w < h)
         aspectY = w / h;
-    float yScale = 1.0f / std::tan(CAMERA_HALF_FIELD_OF_VIEW);
+    float yScale = 1.0f / std::tan(HALF_FIELD_OF_VIEW);
     float xScale = yScale / (w / h);
     float depth = farPlane / (farPlane - nearPlane);
     projection = Matrix44{{
@@ -59,4 +53,20 @@ void Camera::SetModelRotation(const Vector3& a)
         {cp * sy, -sp, cp * cy, 0.0f},
         {0.0f, 0.0f, 0.0f, 1.0f},
     }};
+}
+
+float Camera::UnitsPerPixel(float depth) const
+{
+    float h = viewHeight > 0 ? static_cast<float>(viewHeight) : 1.0f;
+    return 2.0f * depth * std::tan(HALF_FIELD_OF_VIEW) / h;
+}
+
+float Camera::DistanceToFill(float radius, float share) const
+{
+    // The view's half-angle across its shorter side; the sphere's outline is where the cone
+    // from the eye touches it.
+    float w = viewWidth > 0 ? static_cast<float>(viewWidth) : 1.0f;
+    float h = viewHeight > 0 ? static_cast<float>(viewHeight) : 1.0f;
+    float tangent = share * std::tan(HALF_FIELD_OF_VIEW) * std::min(1.0f, w / h);
+    return radius * std::sqrt(1.0f + 1.0f / (tangent * tangent));
 }

@@ -6,6 +6,9 @@
 
 // The preview camera: it stays on the negative Z side looking along +Z; the model turns.
 struct Camera {
+    // Half the vertical field of view: the 32-bit float nearest to pi / 8.
+    static constexpr float HALF_FIELD_OF_VIEW = 0.3926991f;
+
     Vector3 eye = {0.0f, 5.0f, -90.0f};
     // x: turn of the model about Y; y: turn about X (stays 0); z: not used.
     Vector3 angles;
@@ -22,4 +25,9 @@ struct Camera {
     // A 45-degree vertical field of view; also the fit factors of flat previews.
     void SetProjection(uint32_t width, uint32_t height, float nearPlane, float farPlane);
     void SetModelRotation(const Vector3& a);
+    // The world units one pixel of the view spans at a depth in front of the eye.
+    float UnitsPerPixel(float depth) const;
+    // How far from the eye a sphere of that radius fills the share (0 to 1) of the view's
+    // shorter side.
+    float DistanceToFill(float radius, float share) const;
 };

@@ -21,3 +21,13 @@ PreviewMaterial CreatePreviewMaterial(RendererStores& stores)
     stores.overlay.AddQuad(preview.materialIndex, 0.0f, 0.0f, 1.0f, 1.0f);
     return preview;
 }
+
+void ShowPreviewBackdrop(const PreviewMaterial& preview)
+{
+    if (preview.materials == nullptr || preview.materialIndex == -1)
+        return;
+    const MaterialStage start;
+    preview.materials->SetStageTexture(preview.materialIndex, 0, start.texture);
+    preview.materials->SetStageFilters(preview.materialIndex, 0, start.minFilter, start.magFilter, start.mipFilter);
+    preview.materials->SetStageAddressing(preview.materialIndex, 0, start.addressU, start.addressV);
+}

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -233,28 +232,49 @@ void RenderView::Tick()
 {
     SetViewFromEye(eye);
     SetModelRotation(angles);
+    AdvanceAnimation();
     uint8_t flags = FrameFlags();
     if (renderer)
         renderer->device.SetRenderState(gpu::RS_FILLMODE, wireframe ? gpu::FILL_WIREFRAME : gpu::FILL_SOLID);
     if (!DrawFrame(flags))
         RecoverDevice();
-    UpdateFrameRate();
 }
 
-void RenderView::UpdateFrameRate()
+void RenderView::PlayAnimation(int32_t animation)
 {
-    uint32_t now = clock();
-    uint32_t elapsed = now - lastRateUpdate;
-    if (elapsed <= FRAME_RATE_PERIOD)
+    currentAnimation = animation;
+    animationFrame = 0;
+    animationStart = clock();
+}
+
+uint32_t RenderView::AnimationRate() const
+{
+    uint32_t rate = renderer ? renderer->skeletons.FrameRate(currentAnimation) : 0;
+    return rate != 0 ? rate : DEFAULT_ANIMATION_RATE;
+}
+
+bool RenderView::AnimationPlaying()
+{
+    return currentAnimation != -1 && ShownModel() != nullptr && renderer->skeletons.FrameCount(currentAnimation) > 1;
+}
+
+void RenderView::AdvanceAnimation()
+{
+    if (!AnimationPlaying())
         return;
-    lastRateUpdate = elapsed > 2 * FRAME_RATE_PERIOD ? now : lastRateUpdate + FRAME_RATE_PERIOD;
-    uint32_t frameCounter = RendererValues::Shared().frameCounter;
-    frameRate = frameCounter - lastRateFrameCounter;
-    lastRateFrameCounter = frameCounter;
-    char title[32];
-    std::snprintf(title, sizeof(title), "FPS: %u", frameRate);
-    if (titleSink)
-        titleSink(title);
+    uint64_t elapsed = clock() - animationStart;
+    animationFrame = static_cast<uint32_t>(elapsed * AnimationRate() / 1000 %
+                                           renderer->skeletons.FrameCount(currentAnimation));
+}
+
+uint32_t RenderView::NextAnimationFrameDelay() const
+{
+    uint64_t elapsed = clock() - animationStart;
+    uint64_t rate = AnimationRate();
+    // The first millisecond at which the frame count since the start has grown by one.
+    uint64_t next = elapsed * rate / 1000 + 1;
+    uint64_t due = (next * 1000 + rate - 1) / rate;
+    return static_cast<uint32_t>(due - elapsed);
 }
 
 bool RenderView::DrawFrame(uint8_t flags)
@@ -318,24 +338,28 @@ void RenderView::DrawInstances(std::span<const SceneInstance> list, float axesSi
     }
 }
 
+Model* RenderView::ShownModel()
+{
+    if (!renderer || currentModel < 0 || currentModel >= static_cast<int32_t>(ModelTable::MODEL_TABLE_CAPACITY))
+        return nullptr;
+    Model* model = renderer->models.Get(currentModel);
+    return model != nullptr && model->InUse() ? model : nullptr;
+}
+
 void RenderView::DrawModel(uint8_t flags)
 {
     RendererStores& stores = *renderer;
-    Model* model = currentModel >= 0 && currentModel < static_cast<int32_t>(ModelTable::MODEL_TABLE_CAPACITY)
-                       ? stores.models.Get(currentModel)
-                       : nullptr;
-    if (model == nullptr || !model->InUse())
+    Model* model = ShownModel();
+    if (model == nullptr)
         return;
     SetTransforms(modelRotation, viewMatrix, projection);
     stores.lines.Begin(currentWorldViewProjection);
     std::vector<Matrix43> skin;
     const bool animated = currentAnimation != -1;
-    if (animated) {
-        ++animationTick;
-        if (animationTick >= ANIMATION_TICKS_PER_FRAME * stores.skeletons.FrameCount(currentAnimation))
-            animationTick = 0;
-        skin = stores.skeletons.ComputeSkinMatrices(currentAnimation, animationTick / ANIMATION_TICKS_PER_FRAME);
-    }
+    // A frame beyond the animation's end (another animation was chosen) poses its first.
+    const uint32_t frame = animationFrame < stores.skeletons.FrameCount(currentAnimation) ? animationFrame : 0;
+    if (animated)
+        skin = stores.skeletons.ComputeSkinMatrices(currentAnimation, frame);
     stores.models.Draw(currentModel, skin, 0);
     skin.clear();
     if ((flags & FRAME_BOUNDING_BOX) != 0) {
@@ -361,7 +385,7 @@ void RenderView::DrawModel(uint8_t flags)
     if ((flags & FRAME_HIDE_DYNAMIC) == 0)
         DrawInstances(stores.instances.Dynamics(), RENDER_DYNAMIC_AXES, showAxes);
     if ((flags & (FRAME_TRANSFORMS | FRAME_BONES)) != 0 && animated)
-        stores.skeletons.Draw(currentAnimation, animationTick / ANIMATION_TICKS_PER_FRAME, showAxes,
+        stores.skeletons.Draw(currentAnimation, frame, showAxes,
                               (flags & FRAME_BONES) != 0, (flags & FRAME_UNUSED_BONES) != 0, stores.lines);
     SetTransforms(modelRotation, viewMatrix, projection);
     stores.models.Draw(currentModel, {}, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/texture_cache.h"
+#include "render/bounding_sphere.h"
 #include "render/camera.h"
 #include "render/gpu/device.h"
 #include "render/line_batcher.h"
@@ -64,12 +65,14 @@ struct RendererStores {
 // around Start, Tick, DrawFrame and Shutdown.
 class RenderView : public Camera, public RenderTransforms {
 public:
-    static constexpr uint32_t ANIMATION_TICKS_PER_FRAME = 32;
-    static constexpr uint32_t FRAME_RATE_PERIOD = 1000; // milliseconds
+    // Frames a second of an animation whose file gives no rate.
+    static constexpr uint32_t DEFAULT_ANIMATION_RATE = 24;
     static constexpr float VIEW_NEAR_PLANE = 1.0f;
     static constexpr float VIEW_FAR_PLANE = 750.0f;
-    // What one pixel of a drag does, and how close and far the eye may go.
-    static constexpr float PAN_PER_PIXEL = 0.08f;
+    // The share of the view's shorter side that a framed model's bounding sphere fills.
+    static constexpr float FRAMED_SHARE = 0.9f;
+    // What one pixel of a drag does, and how close and far the eye may go. A pan moves the
+    // picture with the pointer at the depth of the framed sphere's centre.
     static constexpr float TURN_PER_PIXEL = 0.01f;
     static constexpr float ZOOM_PER_PIXEL = 0.1f;
     static constexpr float NEAREST_EYE_Z = -5.0f;
@@ -99,8 +102,8 @@ public:
     // The framebuffer each frame's back buffer is scaled into (a widget's default framebuffer).
     void SetPresentTarget(uint32_t framebuffer, uint32_t width, uint32_t height);
 
-    // One frame: camera, flags from the switches, fill mode, DrawFrame (recovering when it
-    // fails) and the frame rate.
+    // One frame: camera, the animation's frame by the clock, flags from the switches, fill
+    // mode, and DrawFrame (recovering when it fails).
     void Tick();
     // False without a device or when the device was lost.
     bool DrawFrame(uint8_t flags);
@@ -117,8 +120,18 @@ public:
     // The wheel turned by this many notches (forward positive): nearer or farther within the
     // limits of a zoom drag; nothing in texture mode.
     void OnWheel(float notches);
-    // The camera as at start.
+    // Frames a sphere: centred, filling FRAMED_SHARE of the view's shorter side, unturned. A
+    // sphere of no radius gives the camera as at start.
+    void FrameSphere(const Sphere& sphere);
+    // Frames the last sphere again.
     void ResetCamera();
+
+    // Plays an animation (-1 none) from its first frame, at its file's frame rate.
+    void PlayAnimation(int32_t animation);
+    // Whether frames change as time goes: a model shown with an animation of several frames.
+    bool AnimationPlaying();
+    // Milliseconds from now until the playing animation's next frame is due.
+    uint32_t NextAnimationFrameDelay() const;
 
     // Null before the device exists and after it is destroyed.
     RendererStores* Renderer() { return renderer.get(); }
@@ -128,7 +141,14 @@ public:
     uint32_t recoveries = 0;
     int32_t currentModel = -1;
     int32_t currentAnimation = -1;
-    uint32_t animationTick = 0;
+    // The frame of the animation DrawFrame poses; one beyond the animation's end poses frame 0.
+    uint32_t animationFrame = 0;
+    // When the animation began to play, by the clock.
+    uint32_t animationStart = 0;
+    // The sphere the camera frames, and whether the camera is still as framed: a resize then
+    // frames it anew, for the view's new proportions.
+    Sphere framedSphere;
+    bool framed = false;
     uint32_t clearColour = 0xFFF0F0F0;
     bool showBoundingBox = true;
     bool showBoundingSphere = true;
@@ -139,13 +159,7 @@ public:
     bool showStatic = true;
     bool showDynamic = true;
 
-    // Frame rate: the frames counted in the last measured second, and its text ("FPS: %d"),
-    // which goes to the title sink (the desktop program's window title) once a second.
-    uint32_t frameRate = 0;
-    uint32_t lastRateUpdate = 0;
-    uint32_t lastRateFrameCounter = 0;
-    std::function<void(const char* title)> titleSink;
-    // Milliseconds of a steady clock; replaceable so that the frame rate can be checked.
+    // Milliseconds of a steady clock; replaceable so that animation timing can be checked.
     std::function<uint32_t()> clock;
 
 private:
@@ -155,7 +169,11 @@ private:
     void DrawPreview();
     void DrawModel(uint8_t flags);
     void DrawInstances(std::span<const SceneInstance> list, float axesSize, bool showAxes);
-    void UpdateFrameRate();
+    void AdvanceAnimation();
+    uint32_t AnimationRate() const;
+    // The model shown, when it is in use.
+    Model* ShownModel();
+    Vector3 FramingEye() const;
 
     std::unique_ptr<RendererStores> renderer;
     uint32_t presentFramebuffer = 0;

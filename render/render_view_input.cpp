@@ -15,6 +15,8 @@ float ClampEyeZ(float z)
 void RenderView::OnSize(uint32_t width, uint32_t height)
 {
     SetProjection(width, height, VIEW_NEAR_PLANE, VIEW_FAR_PLANE);
+    if (framed)
+        eye = FramingEye();
 }
 
 bool RenderView::OnLeftButtonDown(bool shift, bool control)
@@ -29,11 +31,16 @@ bool RenderView::OnLeftButtonDown(bool shift, bool control)
 
 void RenderView::OnDrag(int32_t dx, int32_t dy)
 {
+    if (dragMode != DRAG_NONE)
+        framed = false;
     switch (dragMode) {
-    case DRAG_PAN:
-        eye.x -= static_cast<float>(dx) * PAN_PER_PIXEL;
-        eye.y += static_cast<float>(dy) * PAN_PER_PIXEL;
+    case DRAG_PAN: {
+        // The point under the pointer at the sphere's depth stays under it.
+        float unit = UnitsPerPixel(std::max(framedSphere.centre.z - eye.z, VIEW_NEAR_PLANE));
+        eye.x -= static_cast<float>(dx) * unit;
+        eye.y += static_cast<float>(dy) * unit;
         break;
+    }
     case DRAG_ROTATE:
         angles.x -= static_cast<float>(dx) * TURN_PER_PIXEL;
         break;
@@ -56,11 +63,27 @@ void RenderView::OnWheel(float notches)
         return;
     // A factor per notch keeps each notch the same share of the distance, near or far.
     eye.z = ClampEyeZ(eye.z * std::pow(WHEEL_ZOOM_PER_NOTCH, notches));
+    framed = false;
+}
+
+void RenderView::FrameSphere(const Sphere& sphere)
+{
+    framedSphere = sphere;
+    ResetCamera();
 }
 
 void RenderView::ResetCamera()
 {
-    const Camera start;
-    eye = start.eye;
-    angles = start.angles;
+    angles = Camera().angles;
+    eye = FramingEye();
+    framed = true;
+}
+
+Vector3 RenderView::FramingEye() const
+{
+    if (framedSphere.radius <= 0.0f)
+        return Camera().eye;
+    // The camera looks along +Z: the eye stands in front of the sphere's centre.
+    const Vector3& centre = framedSphere.centre;
+    return {centre.x, centre.y, ClampEyeZ(centre.z - DistanceToFill(framedSphere.radius, FRAMED_SHARE))};
 }

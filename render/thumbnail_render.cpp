@@ -13,8 +13,6 @@ constexpr uint32_t THUMBNAIL_CLEAR_COLOUR = 0x00CECECE;
 constexpr uint32_t THUMBNAIL_PROJECTION_SIDE = 1024;
 constexpr float THUMBNAIL_NEAR_PLANE = 1.0f;
 constexpr float THUMBNAIL_FAR_PLANE = 750.0f;
-// DrawFrame advances the tick before it poses the skeleton, so the first frame is drawn.
-constexpr uint32_t THUMBNAIL_FIRST_TICK = UINT32_MAX;
 constexpr uint32_t SKELETON_ANIMATION_SHIFT = 16;
 
 // What drawing a thumbnail changes on the view, put back when it goes.
@@ -130,7 +128,7 @@ bool ViewThumbnailPainter::ShowModel(const std::string& path)
     const Skeleton* skeleton = stores->skeletons.Get(model->skeleton);
     if (skeleton != nullptr && skeleton->animationCount > 0) {
         view.currentAnimation = static_cast<int32_t>(static_cast<uint32_t>(model->skeleton) << SKELETON_ANIMATION_SHIFT);
-        view.animationTick = THUMBNAIL_FIRST_TICK;
+        view.animationFrame = 0;
     }
     return true;
 }

@@ -28,7 +28,6 @@ TEST_F(StartUpTest, WithoutSettingsStartsWithTheDefaultsAndSavesThemAtExit)
 {
     ASSERT_TRUE(Start());
     MainWindow& window = Window();
-    EXPECT_EQ(window.windowTitle().toStdString(), "Vaultpeek 3.2 Alpha.");
     EXPECT_EQ(window.size(), QSize(640, 480));
     EXPECT_EQ(window.minimumSize(), QSize(640, 480));
     EXPECT_EQ(window.layout, 0);
@@ -46,6 +45,7 @@ TEST_F(StartUpTest, WithoutSettingsStartsWithTheDefaultsAndSavesThemAtExit)
     EXPECT_EQ(Browser().Tree()->currentItem(), Browser().FirstFixedDrive());
     std::string home = Browser().currentFolder;
     EXPECT_FALSE(home.empty());
+    EXPECT_EQ(window.windowTitle().toStdString(), home.substr(home.find_last_of('/') + 1) + " - Vaultpeek");
 
     Stop();
     auto stored = StoredSettings();

@@ -263,38 +263,58 @@ TEST_F(FrameTest, SkinnedMeshFollowsItsBoneMatrix)
     EXPECT_TRUE(ColourNear(PixelAt(pixels, centre.first, centre.second), 0xFFFFFFFF));
 }
 
-TEST_F(FrameTest, AnimationFramesLastThirtyTwoDrawnFrames)
+TEST_F(FrameTest, AnimationsPlayByTheClockAtTheirFilesRate)
 {
     SkeletonTable& skeletons = Stores().skeletons;
-    int32_t skeleton = skeletons.Create(1, 2);
+    int32_t skeleton = skeletons.Create(1, 3);
     skeletons.AddBone(nullptr, 0xFFFF);
-    int32_t longer = skeletons.AddAnimation(skeleton, nullptr, 10);
-    int32_t shorter = skeletons.AddAnimation(skeleton, nullptr, 2);
+    int32_t tenFrames = skeletons.AddAnimation(skeleton, nullptr, 10);
+    int32_t twoFrames = skeletons.AddAnimation(skeleton, nullptr, 2);
+    int32_t oneFrame = skeletons.AddAnimation(skeleton, nullptr, 1);
     const Matrix43 identity = Matrix43::Identity();
     for (int frame = 0; frame < 10; ++frame)
-        skeletons.AddFrame(longer, std::span(&identity, 1));
+        skeletons.AddFrame(tenFrames, std::span(&identity, 1));
     for (int frame = 0; frame < 2; ++frame)
-        skeletons.AddFrame(shorter, std::span(&identity, 1));
+        skeletons.AddFrame(twoFrames, std::span(&identity, 1));
+    skeletons.AddFrame(oneFrame, std::span(&identity, 1));
+    skeletons.SetFrameRate(tenFrames, 10);
+    uint32_t now = 1000;
+    view.clock = [&now] { return now; };
     view.currentModel = AddCubeModel({0, 0, 0}, 1.0f, skeleton);
-    view.currentAnimation = longer;
-    std::vector<uint32_t> frames;
-    for (int drawn = 0; drawn < 322; ++drawn) {
-        ASSERT_TRUE(view.DrawFrame(0));
-        frames.push_back(view.animationTick / RenderView::ANIMATION_TICKS_PER_FRAME);
-    }
-    // The first drawn frame already counts: frame 0 lasts ticks 1..31 at first, then 32 ticks.
-    const std::pair<size_t, uint32_t> expected[] = {{0, 0}, {30, 0}, {31, 1}, {62, 1}, {63, 2}, {318, 9},
-                                                    {319, 0}, {320, 0}, {321, 0}};
-    for (const auto& [drawn, frame] : expected)
-        EXPECT_EQ(frames[drawn], frame) << "drawn frame " << drawn;
 
-    // A shorter animation chosen later wraps the tick on its first frame; the tick is not reset.
-    view.animationTick = 300;
-    view.currentAnimation = shorter;
-    ASSERT_TRUE(view.DrawFrame(0));
-    EXPECT_EQ(view.animationTick, 0u);
-    ASSERT_TRUE(view.DrawFrame(0));
-    EXPECT_EQ(view.animationTick, 1u);
+    struct Step {
+        uint32_t now;
+        uint32_t frame;
+        uint32_t delay; // until the next frame
+    };
+    // Ten frames a second as the file says, wrapping after the tenth.
+    view.PlayAnimation(tenFrames);
+    EXPECT_TRUE(view.AnimationPlaying());
+    const Step tenASecond[] = {{1000, 0, 100}, {1099, 0, 1}, {1100, 1, 100}, {1950, 9, 50}, {2000, 0, 100}};
+    for (const Step& step : tenASecond) {
+        now = step.now;
+        view.Tick();
+        EXPECT_EQ(view.animationFrame, step.frame) << step.now;
+        EXPECT_EQ(view.NextAnimationFrameDelay(), step.delay) << step.now;
+    }
+    // A file that gives no rate plays 24 frames a second, from its first frame when chosen.
+    now = 5000;
+    view.PlayAnimation(twoFrames);
+    EXPECT_EQ(view.animationFrame, 0u);
+    EXPECT_EQ(view.NextAnimationFrameDelay(), 42u);
+    const Step twentyFour[] = {{5041, 0, 1}, {5042, 1, 42}, {5084, 0, 41}};
+    for (const Step& step : twentyFour) {
+        now = step.now;
+        view.Tick();
+        EXPECT_EQ(view.animationFrame, step.frame) << step.now;
+        EXPECT_EQ(view.NextAnimationFrameDelay(), step.delay) << step.now;
+    }
+    // One frame does not move, and neither does an animation without a model.
+    view.PlayAnimation(oneFrame);
+    EXPECT_FALSE(view.AnimationPlaying());
+    view.PlayAnimation(tenFrames);
+    view.currentModel = -1;
+    EXPECT_FALSE(view.AnimationPlaying());
 }
 
 TEST_F(FrameTest, InstancesDrawUnlessHiddenAndShowTheirAxes)
@@ -330,31 +350,13 @@ TEST_F(FrameTest, InstancesDrawUnlessHiddenAndShowTheirAxes)
     }
 }
 
-TEST_F(FrameTest, FrameCounterAndRateFollowTheDrawnFrames)
+TEST_F(FrameTest, EachTickCountsADrawnFrameAndATickWithoutAContextShowsWhy)
 {
-    uint32_t now = 10000;
-    std::vector<std::string> titles;
-    view.clock = [&now] { return now; };
-    view.titleSink = [&titles](const char* title) { titles.push_back(title); };
     const uint32_t startCounter = RendererValues::Shared().frameCounter;
     view.Tick();
-    EXPECT_EQ(RendererValues::Shared().frameCounter, startCounter + 1);
-    ASSERT_EQ(titles.size(), 1u);
-    EXPECT_EQ(view.lastRateUpdate, 10000u);
-
-    for (int i = 0; i < 5; ++i) {
-        now += 100;
-        view.Tick();
-    }
-    EXPECT_EQ(titles.size(), 1u);
-    now = 11001;
     view.Tick();
-    ASSERT_EQ(titles.size(), 2u);
-    EXPECT_EQ(titles[1], "FPS: 6");
-    EXPECT_EQ(view.lastRateUpdate, 11000u);
+    EXPECT_EQ(RendererValues::Shared().frameCounter, startCounter + 2);
 
-    // A second without frames shows 0: the frames go to a device that is gone.
-    now = 12500;
     view.Shutdown();
     SharedGlContext()->DoneCurrent();
     {
@@ -363,9 +365,7 @@ TEST_F(FrameTest, FrameCounterAndRateFollowTheDrawnFrames)
         EXPECT_EQ(messages.texts.size(), 1u);
     }
     ASSERT_TRUE(SharedGlContext()->MakeCurrent());
-    ASSERT_EQ(titles.size(), 3u);
-    EXPECT_EQ(titles[2], "FPS: 0");
-    EXPECT_EQ(view.lastRateUpdate, 12000u);
+    EXPECT_EQ(RendererValues::Shared().frameCounter, startCounter + 2);
 }
 
 TEST_F(FrameTest, DeviceMessagesRepeatUntilAContextReturnsAndRecoveryStartsAfresh)

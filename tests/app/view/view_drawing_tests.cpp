@@ -97,15 +97,17 @@ TEST_F(ViewDrawingTest, TheMd5CharacterListsItsAnimationsAndPlaysThem)
     EXPECT_TRUE(animations[0]->isChecked());
     EXPECT_EQ(View().currentAnimation, 0);
 
+    // The view's clock is driven, so that each frame is drawn at the time of its pose.
+    DriveClock(1000);
     animations[2]->trigger();
     EXPECT_EQ(View().currentAnimation, 2);
     EXPECT_TRUE(animations[2]->isChecked());
     EXPECT_FALSE(animations[0]->isChecked());
     uint32_t frames = View().Renderer()->skeletons.FrameCount(2);
     ASSERT_GE(frames, 2u);
-    // The frame advances the tick once before it poses the skeleton.
+    // The sample's animations give 24 frames a second.
     auto frameAt = [this](uint32_t frame) {
-        View().animationTick = frame * RenderView::ANIMATION_TICKS_PER_FRAME - 1;
+        clockNow = 1000 + frame * 1000 / 24 + 1;
         return Frame();
     };
     // The arm is down at the first frame and raised highest a quarter of the way in.

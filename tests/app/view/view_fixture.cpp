@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -63,6 +64,12 @@ void ViewTest::Drag(Qt::KeyboardModifiers keys, const std::vector<QPoint>& offse
     QTest::mouseRelease(&Area(), Qt::LeftButton, keys, at);
 }
 
+void ViewTest::DriveClock(uint32_t start)
+{
+    clockNow = start;
+    View().clock = [this] { return clockNow; };
+}
+
 void ViewTest::SaveScreenshot(const char* name)
 {
     // The window's own picture blends the drawing area by the alpha it leaves; the screen
@@ -101,6 +108,18 @@ int DifferentPixels(const QImage& a, const QImage& b)
             count += Near(a.pixel(x, y), b.pixel(x, y), 2) ? 0 : 1;
     }
     return count;
+}
+
+QRect DifferenceBounds(const QImage& a, const QImage& b)
+{
+    QRect bounds;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            if (!Near(a.pixel(x, y), b.pixel(x, y), 2))
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
 }
 
 QRect BoundsOfColour(const QImage& image, QRgb colour)

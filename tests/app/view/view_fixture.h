@@ -28,6 +28,8 @@ protected:
     // Presses the left button at the area's centre with the keys, moves the mouse to each
     // offset from the centre in turn and releases it there.
     void Drag(Qt::KeyboardModifiers keys, const std::vector<QPoint>& offsets);
+    // Hands the view's clock to the test: from now on it reads clockNow, which starts there.
+    void DriveClock(uint32_t start);
     // Writes the main window into the build folder, for a person to look at.
     void SaveScreenshot(const char* name);
 
@@ -38,10 +40,14 @@ protected:
     std::string sample;
     std::string widePicture; // 256 x 128, opaque red
     std::string clearPicture; // 64 x 64, red of alpha 0
+    uint32_t clockNow = 0;
 };
 
 // Pixels of two pictures of one size that differ by more than 2 in a channel.
 int DifferentPixels(const QImage& a, const QImage& b);
+// The smallest rectangle that holds every pixel in which two pictures of one size differ by
+// more than 2 in a channel.
+QRect DifferenceBounds(const QImage& a, const QImage& b);
 // The smallest rectangle that holds every pixel within 40 of the colour in each channel.
 QRect BoundsOfColour(const QImage& image, QRgb colour);
 // The share (0 to 1) of a picture's pixels whose blue is above their red and green by 40.

@@ -21,39 +21,55 @@ void ExpectCamera(const RenderView& view, const Vector3& eye, float turn)
     EXPECT_EQ(view.angles.y, 0.0f);
 }
 
+// Where a point is drawn in the drawing area, by the camera of the last frame.
+QPointF ScreenOf(const RenderView& view, const Vector3& point)
+{
+    Vector3 seen = TransformPoint(point, view.viewMatrix);
+    float x = seen.x * view.projection.m[0][0] / seen.z;
+    float y = seen.y * view.projection.m[1][1] / seen.z;
+    return {(x + 1.0f) / 2.0f * static_cast<float>(view.viewWidth),
+            (1.0f - y) / 2.0f * static_cast<float>(view.viewHeight)};
+}
+
 } // namespace
 
 TEST_F(ViewInputTest, DragsTurnPanAndZoomByTheirSteps)
 {
     StartShown(sample + CRATE);
-    struct Case {
-        const char* what;
-        Qt::KeyboardModifiers keys;
-        std::vector<QPoint> offsets;
-        Vector3 eye;
-        float turn;
-    };
-    // Vertical motion does not turn; moving right pans the eye left, so the picture follows.
-    const Case cases[] = {
-        {"turn", Qt::NoModifier, {QPoint(30, 40)}, {0.0f, 5.0f, -90.0f}, -0.3f},
-        {"turn back", Qt::NoModifier, {QPoint(-10, 0), QPoint(-20, 0)}, {0.0f, 5.0f, -90.0f}, -0.1f},
-        {"pan", Qt::ShiftModifier, {QPoint(30, -20)}, {-2.4f, 3.4f, -90.0f}, -0.1f},
-        {"zoom", Qt::ControlModifier, {QPoint(0, 50)}, {-2.4f, 3.4f, -85.0f}, -0.1f},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Drag(c.keys, c.offsets);
-        ExpectCamera(View(), c.eye, c.turn);
-        EXPECT_EQ(View().dragMode, DRAG_NONE);
+    const Vector3 framed = View().eye;
+    // Vertical motion does not turn.
+    Drag(Qt::NoModifier, {QPoint(30, 40)});
+    ExpectCamera(View(), framed, -0.3f);
+    Drag(Qt::NoModifier, {QPoint(-10, 0), QPoint(-20, 0)});
+    ExpectCamera(View(), framed, -0.1f);
+
+    // A pan moves the model's centre with the pointer, at any distance.
+    for (const QPoint& offset : {QPoint(30, -20), QPoint(-200, 90)}) {
+        Frame();
+        QPointF before = ScreenOf(View(), {});
+        float depth = View().eye.z;
+        Drag(Qt::ShiftModifier, {offset});
+        Frame();
+        QPointF moved = ScreenOf(View(), {}) - before;
+        EXPECT_NEAR(moved.x(), offset.x(), 0.5);
+        EXPECT_NEAR(moved.y(), offset.y(), 0.5);
+        EXPECT_EQ(View().eye.z, depth);
+        Drag(Qt::ControlModifier, {QPoint(0, -150)});
     }
-    // A double click and Home put the camera back where it started.
+    // A zoom drag keeps its step: a tenth of a unit a pixel.
+    Vector3 eye = View().eye;
+    Drag(Qt::ControlModifier, {QPoint(0, 50)});
+    ExpectCamera(View(), {eye.x, eye.y, eye.z + 5.0f}, -0.1f);
+    EXPECT_EQ(View().dragMode, DRAG_NONE);
+
+    // A double click and Home frame the model again.
     QPoint centre(Area().width() / 2, Area().height() / 2);
     QTest::mouseDClick(&Area(), Qt::LeftButton, Qt::NoModifier, centre);
-    ExpectCamera(View(), {0.0f, 5.0f, -90.0f}, 0.0f);
+    ExpectCamera(View(), framed, 0.0f);
     Drag(Qt::ShiftModifier, {QPoint(10, 10)});
     Area().setFocus();
     QTest::keyClick(&Area(), Qt::Key_Home);
-    ExpectCamera(View(), {0.0f, 5.0f, -90.0f}, 0.0f);
+    ExpectCamera(View(), framed, 0.0f);
 }
 
 TEST_F(ViewInputTest, ADragGoesOnPastAQuarterOfTheArea)
@@ -75,8 +91,9 @@ TEST_F(ViewInputTest, TheWheelAndCtrlDragZoomStopAtTheirLimits)
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&Area(), &event);
     };
+    const float framed = View().eye.z;
     wheel(1);
-    EXPECT_NEAR(View().eye.z, -81.0f, 1e-3);
+    EXPECT_NEAR(View().eye.z, framed * 0.9f, 1e-3);
     wheel(100);
     EXPECT_EQ(View().eye.z, RenderView::NEAREST_EYE_Z);
     wheel(-200);
@@ -102,6 +119,6 @@ TEST_F(ViewInputTest, InTextureModeTheMouseLeavesTheCameraAlone)
     EXPECT_EQ(View().viewMode, VIEW_MODE_TEXTURE);
     Drag(Qt::NoModifier, {QPoint(40, 10)});
     Drag(Qt::ShiftModifier, {QPoint(40, 10)});
-    ExpectCamera(View(), {0.0f, 5.0f, -90.0f}, 0.0f);
+    ExpectCamera(View(), Camera().eye, 0.0f);
     EXPECT_EQ(View().dragMode, DRAG_NONE);
 }
