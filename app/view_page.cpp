@@ -91,6 +91,7 @@ bool ViewPage::Start()
 bool ViewPage::MakePreview()
 {
     preview = CreatePreviewMaterial(*view.Renderer());
+    view.backdropMaterial = CreatePreviewBackdrop(*view.Renderer());
     menus->useAlpha->setChecked(true);
     return preview.materialIndex != -1;
 }
@@ -107,6 +108,8 @@ void ViewPage::Shutdown()
 void ViewPage::SetMode(int32_t mode, int32_t model)
 {
     view.viewMode = mode;
+    if (mode == VIEW_MODE_TEXTURE)
+        view.FitPicture();
     if (mode == VIEW_MODE_MODEL)
         menus->RebuildAnimations(model);
 }

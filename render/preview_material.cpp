@@ -1,10 +1,12 @@
 #include "render/preview_material.h"
 
 #include "render/render_view.h"
+#include "render/shader_programs.h"
 
 namespace {
 
 constexpr char PREVIEW_PIXEL_SHADER[] = "ps20_LitGeneric";
+constexpr char BACKDROP_PIXEL_SHADER[] = "ps20_Checker";
 
 } // namespace
 
@@ -20,4 +22,15 @@ PreviewMaterial CreatePreviewMaterial(RendererStores& stores)
     stores.materials.SetBlendMode(preview.materialIndex, BLEND_MODE_ALPHA_BLEND);
     stores.overlay.AddQuad(preview.materialIndex, 0.0f, 0.0f, 1.0f, 1.0f);
     return preview;
+}
+
+int32_t CreatePreviewBackdrop(RendererStores& stores)
+{
+    uint8_t shader = stores.shaders.RegisterPixelShader(BACKDROP_PIXEL_SHADER, ShaderProgramSource(BACKDROP_PIXEL_SHADER),
+                                                        nullptr);
+    if (shader == SHADER_NONE)
+        return -1;
+    int32_t material = stores.materials.Append(shader);
+    stores.materials.SetBlendMode(material, BLEND_MODE_OPAQUE);
+    return material;
 }

@@ -8,3 +8,6 @@ struct RendererStores;
 // checker texture in stage 0 and alpha blending, drawn on a full-view quad of the overlay.
 // Its materialIndex is -1 when the table gives no material.
 PreviewMaterial CreatePreviewMaterial(RendererStores& stores);
+// The material of the light checker drawn under a picture, so that its transparent parts are
+// seen: opaque, with the pixel shader "ps20_Checker". -1 when the table gives none.
+int32_t CreatePreviewBackdrop(RendererStores& stores);

@@ -7,6 +7,7 @@
 #include "render/material_table.h"
 #include "render/mesh_table.h"
 #include "render/model_table.h"
+#include "render/picture_placement.h"
 #include "render/render2d.h"
 #include "render/scene_instances.h"
 #include "render/shader_registry.h"
@@ -120,6 +121,17 @@ public:
     // The camera as at start.
     void ResetCamera();
 
+    // The flat preview, in the view's pixels as OnSize gives them: the wheel's notches zoom
+    // about (x, y), a drag moves the picture with the pointer, a scale of view pixels a
+    // picture pixel, and the fit to the view. Each is for texture mode; without a picture
+    // nothing changes.
+    void ZoomPicture(float notches, float x, float y);
+    void PanPicture(float dx, float dy);
+    void ScalePicture(float scale);
+    void FitPicture();
+    // The preview's picture with the view's size; a picture of 0 x 0 when none is shown.
+    PictureView PreviewSizes();
+
     // Null before the device exists and after it is destroyed.
     RendererStores* Renderer() { return renderer.get(); }
 
@@ -138,6 +150,9 @@ public:
     bool wireframe = false;
     bool showStatic = true;
     bool showDynamic = true;
+    // Where the flat preview lies, and the material of the checker drawn under it (-1: none).
+    PicturePlacement picture;
+    int32_t backdropMaterial = -1;
 
     // Frame rate: the frames counted in the last measured second, and its text ("FPS: %d"),
     // which goes to the title sink (the desktop program's window title) once a second.
@@ -153,6 +168,7 @@ private:
     bool AttachToContext();
     bool CreateStores();
     void DrawPreview();
+    const Image* PreviewImage();
     void DrawModel(uint8_t flags);
     void DrawInstances(std::span<const SceneInstance> list, float axesSize, bool showAxes);
     void UpdateFrameRate();

@@ -21,9 +21,13 @@ constexpr uint32_t SKELETON_ANIMATION_SHIFT = 16;
 class ViewStateKeeper {
 public:
     ViewStateKeeper(RenderView& view, gpu::Device& device)
-        : view(view), device(device), camera(view), clearColour(view.clearColour),
-          fillMode(device.GetRenderState(gpu::RS_FILLMODE)), target(device.GetRenderTarget())
+        : view(view), device(device), camera(view), clearColour(view.clearColour), picture(view.picture),
+          backdropMaterial(view.backdropMaterial), fillMode(device.GetRenderState(gpu::RS_FILLMODE)),
+          target(device.GetRenderTarget())
     {
+        // A thumbnail shows the whole picture, on the thumbnail's own background.
+        view.picture = PicturePlacement();
+        view.backdropMaterial = -1;
     }
 
     ~ViewStateKeeper()
@@ -31,6 +35,8 @@ public:
         device.SetRenderTarget(target == device.BackBuffer() ? nullptr : target);
         device.SetRenderState(gpu::RS_FILLMODE, fillMode);
         view.clearColour = clearColour;
+        view.picture = picture;
+        view.backdropMaterial = backdropMaterial;
         static_cast<Camera&>(view) = camera;
     }
 
@@ -42,6 +48,8 @@ private:
     gpu::Device& device;
     Camera camera;
     uint32_t clearColour;
+    PicturePlacement picture;
+    int32_t backdropMaterial;
     uint32_t fillMode;
     gpu::RenderTarget* target;
 };
