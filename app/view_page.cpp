@@ -3,7 +3,9 @@
 #include "app/preview_status.h"
 #include "app/view_area.h"
 #include "app/view_menus.h"
+#include "image/texture_cache.h"
 #include "render/preview_material.h"
+#include "vfs/file_system.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -61,6 +63,7 @@ ViewPage::ViewPage(QWidget* parent)
     layout->addWidget(statusLine);
 
     menus = new ViewMenus(view, preview.materialIndex, this);
+    connect(menus, &ViewMenus::SurfaceChosen, this, &ViewPage::ShowSurface);
     connect(menus, &ViewMenus::Changed, this, [this] {
         if (!modelStatus.empty())
             ShowModelStatus();
@@ -116,9 +119,70 @@ void ViewPage::SetMode(int32_t mode, int32_t model)
 
 void ViewPage::SetStatus(const std::string& text)
 {
+    ForgetSurfaces();
     modelStatus.clear();
     statusAnimation = -1;
     statusLine->setText(QString::fromStdString(text));
+}
+
+void ViewPage::SetPictureStatus(const std::string& path, const std::string& text)
+{
+    SetStatus(text);
+    ImageType type = ImageTypeOfExtension(ImageExtensionOf(path));
+    FileSystem* fileSystem = CurrentImageContext().fileSystem;
+    if ((type != IMAGE_VTF && type != IMAGE_DDS) || fileSystem == nullptr)
+        return;
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(path, &size);
+    TextureSurfaces found;
+    if (!bytes || !ReadTextureSurfaces(path.c_str(), bytes.get(), size, found) ||
+        (found.mipLevels == 1 && found.Layers() == 1))
+        return;
+    surfacePath = path;
+    surfaces = found;
+    pictureStatus = text;
+    menus->RebuildSurfaces(surfaces);
+    statusLine->setText(QString::fromStdString(text + "; " + SurfaceStatusText(surfaces, 0, 0)));
+}
+
+void ViewPage::ShowSurface(uint32_t mip, uint32_t layer)
+{
+    LoadContext context = CurrentImageContext();
+    RendererStores* stores = view.Renderer();
+    if (surfacePath.empty() || stores == nullptr || context.fileSystem == nullptr)
+        return;
+    context.textures = &stores->textures;
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(surfacePath, &size);
+    // Each surface is cached under a name of its own, so that the file's own picture stays.
+    std::string key = surfacePath + " (mip " + std::to_string(mip) + ", layer " + std::to_string(layer) + ")";
+    Image image(key.c_str());
+    LoadError error;
+    Decoded decoded = bytes ? DecodeTextureSurface(context, surfacePath.c_str(), bytes.get(), size, mip, layer, image,
+                                                   error)
+                            : Decoded::Refused;
+    int32_t handle = CacheDecoded(context, key.c_str(), decoded, std::move(image), error);
+    Image* shown = handle > 0 ? stores->textures.Find(handle) : nullptr;
+    std::string where = SurfaceStatusText(surfaces, mip, layer);
+    if (shown == nullptr) {
+        statusLine->setText(QString::fromStdString(
+            FailureStatusText(surfacePath.substr(surfacePath.find_last_of("\\/") + 1) + ", " + where,
+                              bytes ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE, error.text)));
+        return;
+    }
+    stores->materials.SetStageTexture(preview.materialIndex, 0, handle);
+    PreparePreviewStage(preview, preview.materialIndex, *shown, handle);
+    view.FitPicture();
+    statusLine->setText(QString::fromStdString(pictureStatus + "; " + where));
+    Redraw();
+}
+
+void ViewPage::ForgetSurfaces()
+{
+    surfacePath.clear();
+    surfaces = TextureSurfaces();
+    pictureStatus.clear();
+    menus->RebuildSurfaces(surfaces);
 }
 
 void ViewPage::SetModelStatus(const std::string& text)

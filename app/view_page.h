@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/image_dispatch.h"
+#include "image/texture_surfaces.h"
 #include "render/render_view.h"
 
 #include <QWidget>
@@ -31,6 +32,11 @@ public:
     // What is shown: the mode (VIEW_MODE_*) and, for a model, its animations in the menu.
     void SetMode(int32_t mode, int32_t model);
     void SetStatus(const std::string& text);
+    // The status of the picture shown from the file; a VTF or DDS file with several surfaces
+    // gets the "Mip Level" and "Frame" submenus, and the status names the surface shown.
+    void SetPictureStatus(const std::string& path, const std::string& text);
+    // Shows that surface of the picture's file in place of the one shown.
+    void ShowSurface(uint32_t mip, uint32_t layer);
     // The status of a model or map; the frame of its animation is added while it plays.
     void SetModelStatus(const std::string& text);
     // The model shown is gone from the stores (they were emptied for other work).
@@ -60,6 +66,7 @@ private:
     void AfterFrame();
     void ShowModelStatus();
     void ShowMenu(const QPoint& position);
+    void ForgetSurfaces();
 
     RenderView view;
     PreviewMaterial preview;
@@ -74,4 +81,8 @@ private:
     // The animation and frame the status line last named; -1 for none.
     int32_t statusAnimation = -1;
     uint32_t statusFrame = 0;
+    // The file whose surfaces the texture menu lists, empty for none, and its picture's status.
+    std::string surfacePath;
+    TextureSurfaces surfaces;
+    std::string pictureStatus;
 };
