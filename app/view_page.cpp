@@ -142,32 +142,41 @@ void ViewPage::SetPictureStatus(const std::string& path, const std::string& text
     surfaces = found;
     pictureStatus = text;
     menus->RebuildSurfaces(surfaces);
-    statusLine->setText(QString::fromStdString(text + "; " + SurfaceStatusText(surfaces, 0, 0)));
+    // The first surface as the surfaces are found, which a cube map's reader does not count.
+    ShowSurfaceOf(bytes.get(), size, 0, 0);
 }
 
 void ViewPage::ShowSurface(uint32_t mip, uint32_t layer)
 {
+    FileSystem* fileSystem = CurrentImageContext().fileSystem;
+    if (surfacePath.empty() || fileSystem == nullptr)
+        return;
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(surfacePath, &size);
+    ShowSurfaceOf(bytes.get(), size, mip, layer);
+}
+
+void ViewPage::ShowSurfaceOf(const uint8_t* bytes, uint32_t size, uint32_t mip, uint32_t layer)
+{
     LoadContext context = CurrentImageContext();
     RendererStores* stores = view.Renderer();
-    if (surfacePath.empty() || stores == nullptr || context.fileSystem == nullptr)
+    if (stores == nullptr)
         return;
     context.textures = &stores->textures;
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(surfacePath, &size);
     // Each surface is cached under a name of its own, so that the file's own picture stays.
     std::string key = surfacePath + " (mip " + std::to_string(mip) + ", layer " + std::to_string(layer) + ")";
     Image image(key.c_str());
     LoadError error;
-    Decoded decoded = bytes ? DecodeTextureSurface(context, surfacePath.c_str(), bytes.get(), size, mip, layer, image,
-                                                   error)
-                            : Decoded::Refused;
+    Decoded decoded = bytes != nullptr
+                          ? DecodeTextureSurface(context, surfacePath.c_str(), bytes, size, mip, layer, image, error)
+                          : Decoded::Refused;
     int32_t handle = CacheDecoded(context, key.c_str(), decoded, std::move(image), error);
     Image* shown = handle > 0 ? stores->textures.Find(handle) : nullptr;
     std::string where = SurfaceStatusText(surfaces, mip, layer);
     if (shown == nullptr) {
         statusLine->setText(QString::fromStdString(
             FailureStatusText(surfacePath.substr(surfacePath.find_last_of("\\/") + 1) + ", " + where,
-                              bytes ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE, error.text)));
+                              bytes != nullptr ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE, error.text)));
         return;
     }
     stores->materials.SetStageTexture(preview.materialIndex, 0, handle);

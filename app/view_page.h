@@ -67,6 +67,7 @@ private:
     void ShowModelStatus();
     void ShowMenu(const QPoint& position);
     void ForgetSurfaces();
+    void ShowSurfaceOf(const uint8_t* bytes, uint32_t size, uint32_t mip, uint32_t layer);
 
     RenderView view;
     PreviewMaterial preview;
