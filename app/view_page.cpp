@@ -3,9 +3,7 @@
 #include "app/preview_status.h"
 #include "app/view_area.h"
 #include "app/view_menus.h"
-#include "image/texture_cache.h"
 #include "render/preview_material.h"
-#include "vfs/file_system.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -128,70 +126,21 @@ void ViewPage::SetStatus(const std::string& text)
 void ViewPage::SetPictureStatus(const std::string& path, const std::string& text)
 {
     SetStatus(text);
-    ImageType type = ImageTypeOfExtension(ImageExtensionOf(path));
-    FileSystem* fileSystem = CurrentImageContext().fileSystem;
-    if ((type != IMAGE_VTF && type != IMAGE_DDS) || fileSystem == nullptr)
-        return;
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(path, &size);
-    TextureSurfaces found;
-    if (!bytes || !ReadTextureSurfaces(path.c_str(), bytes.get(), size, found) ||
-        (found.mipLevels == 1 && found.Layers() == 1))
-        return;
-    surfacePath = path;
-    surfaces = found;
-    pictureStatus = text;
-    menus->RebuildSurfaces(surfaces);
-    // The first surface as the surfaces are found, which a cube map's reader does not count.
-    ShowSurfaceOf(bytes.get(), size, 0, 0);
+    statusLine->setText(QString::fromStdString(pictureSurfaces.Open(path, text, view.Renderer(), preview)));
+    menus->RebuildSurfaces(pictureSurfaces.Surfaces());
 }
 
 void ViewPage::ShowSurface(uint32_t mip, uint32_t layer)
 {
-    FileSystem* fileSystem = CurrentImageContext().fileSystem;
-    if (surfacePath.empty() || fileSystem == nullptr)
-        return;
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(surfacePath, &size);
-    ShowSurfaceOf(bytes.get(), size, mip, layer);
-}
-
-void ViewPage::ShowSurfaceOf(const uint8_t* bytes, uint32_t size, uint32_t mip, uint32_t layer)
-{
-    LoadContext context = CurrentImageContext();
-    RendererStores* stores = view.Renderer();
-    if (stores == nullptr)
-        return;
-    context.textures = &stores->textures;
-    // Each surface is cached under a name of its own, so that the file's own picture stays.
-    std::string key = surfacePath + " (mip " + std::to_string(mip) + ", layer " + std::to_string(layer) + ")";
-    Image image(key.c_str());
-    LoadError error;
-    Decoded decoded = bytes != nullptr
-                          ? DecodeTextureSurface(context, surfacePath.c_str(), bytes, size, mip, layer, image, error)
-                          : Decoded::Refused;
-    int32_t handle = CacheDecoded(context, key.c_str(), decoded, std::move(image), error);
-    Image* shown = handle > 0 ? stores->textures.Find(handle) : nullptr;
-    std::string where = SurfaceStatusText(surfaces, mip, layer);
-    if (shown == nullptr) {
-        statusLine->setText(QString::fromStdString(
-            FailureStatusText(surfacePath.substr(surfacePath.find_last_of("\\/") + 1) + ", " + where,
-                              bytes != nullptr ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE, error.text)));
-        return;
-    }
-    stores->materials.SetStageTexture(preview.materialIndex, 0, handle);
-    PreparePreviewStage(preview, preview.materialIndex, *shown, handle);
+    statusLine->setText(QString::fromStdString(pictureSurfaces.Show(view.Renderer(), preview, mip, layer)));
     view.FitPicture();
-    statusLine->setText(QString::fromStdString(pictureStatus + "; " + where));
     Redraw();
 }
 
 void ViewPage::ForgetSurfaces()
 {
-    surfacePath.clear();
-    surfaces = TextureSurfaces();
-    pictureStatus.clear();
-    menus->RebuildSurfaces(surfaces);
+    pictureSurfaces.Forget();
+    menus->RebuildSurfaces(pictureSurfaces.Surfaces());
 }
 
 void ViewPage::SetModelStatus(const std::string& text)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/picture_surfaces.h"
 #include "image/image_dispatch.h"
-#include "image/texture_surfaces.h"
 #include "render/render_view.h"
 
 #include <QWidget>
@@ -67,7 +67,6 @@ private:
     void ShowModelStatus();
     void ShowMenu(const QPoint& position);
     void ForgetSurfaces();
-    void ShowSurfaceOf(const uint8_t* bytes, uint32_t size, uint32_t mip, uint32_t layer);
 
     RenderView view;
     PreviewMaterial preview;
@@ -82,8 +81,6 @@ private:
     // The animation and frame the status line last named; -1 for none.
     int32_t statusAnimation = -1;
     uint32_t statusFrame = 0;
-    // The file whose surfaces the texture menu lists, empty for none, and its picture's status.
-    std::string surfacePath;
-    TextureSurfaces surfaces;
-    std::string pictureStatus;
+    // The surfaces the texture menu lists.
+    PictureSurfaces pictureSurfaces;
 };

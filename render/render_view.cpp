@@ -302,7 +302,11 @@ void RenderView::DrawPreview()
     const PictureRectangle shown = PlacePicture(picture, sizes);
     if (shown.x1 <= shown.x0)
         return;
-    auto units = [](float fraction) { return static_cast<int16_t>(std::trunc(fraction * Render2d::UNIT)); };
+    // Fractions of the view and of the textures, so within 0..1; past the checker's extent
+    // its last squares run on.
+    auto units = [](float fraction) {
+        return static_cast<int16_t>(std::clamp(std::trunc(fraction * Render2d::UNIT), 0.0f, float{Render2d::UNIT}));
+    };
     quad.x0 = units(shown.x0);
     quad.y0 = units(shown.y0);
     // The far corners are the near ones and the size, so that the size in units does not
