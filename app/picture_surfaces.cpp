@@ -31,9 +31,17 @@ std::string PictureSurfaces::Show(RendererStores* stores, const PreviewMaterial&
     FileSystem* fileSystem = CurrentImageContext().fileSystem;
     if (path.empty() || fileSystem == nullptr)
         return status;
+    // A surface shown before is in the cache, as the file's own picture would be.
+    Image* cached = stores != nullptr ? stores->textures.Find(stores->textures.HashName(SurfaceKey(mip, layer).c_str()))
+                                      : nullptr;
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(path, &size);
+    std::unique_ptr<uint8_t[]> bytes = cached == nullptr ? fileSystem->ReadWholeFile(path, &size) : nullptr;
     return ShowFrom(bytes.get(), size, stores, preview, mip, layer);
+}
+
+std::string PictureSurfaces::SurfaceKey(uint32_t mip, uint32_t layer) const
+{
+    return path + " (mip " + std::to_string(mip) + ", layer " + std::to_string(layer) + ")";
 }
 
 std::string PictureSurfaces::ShowFrom(const uint8_t* bytes, uint32_t size, RendererStores* stores,
@@ -42,13 +50,16 @@ std::string PictureSurfaces::ShowFrom(const uint8_t* bytes, uint32_t size, Rende
     std::string where = SurfaceStatusText(surfaces, mip, layer);
     LoadContext context = CurrentImageContext();
     context.textures = stores != nullptr ? &stores->textures : nullptr;
-    std::string key = path + " (mip " + std::to_string(mip) + ", layer " + std::to_string(layer) + ")";
-    Image image(key.c_str());
+    std::string key = SurfaceKey(mip, layer);
     LoadError error;
-    Decoded decoded = bytes != nullptr
-                          ? DecodeTextureSurface(context, path.c_str(), bytes, size, mip, layer, image, error)
-                          : Decoded::Refused;
-    int32_t handle = CacheDecoded(context, key.c_str(), decoded, std::move(image), error);
+    int32_t handle = context.textures != nullptr ? context.textures->HashName(key.c_str()) : -1;
+    if (handle == -1 || context.textures->Find(handle) == nullptr) {
+        Image image(key.c_str());
+        Decoded decoded = bytes != nullptr
+                              ? DecodeTextureSurface(context, path.c_str(), bytes, size, mip, layer, image, error)
+                              : Decoded::Refused;
+        handle = CacheDecoded(context, key.c_str(), decoded, std::move(image), error);
+    }
     Image* shown = handle > 0 ? stores->textures.Find(handle) : nullptr;
     if (shown == nullptr)
         return FailureStatusText(path.substr(path.find_last_of("\\/") + 1) + ", " + where,

@@ -10,7 +10,8 @@ struct RendererStores;
 
 // The surfaces of the picture shown when its file is a VTF or DDS file of several mip levels,
 // frames or cube faces: the one chosen is decoded into the renderer's cache, under a name of its
-// own so that the file's own picture stays cached, and put into the preview material.
+// own so that the file's own picture stays cached (and a surface shown again is not decoded
+// again), and put into the preview material.
 class PictureSurfaces {
 public:
     // The file of the picture just shown, with its status. A file of several surfaces is kept
@@ -26,6 +27,8 @@ public:
     const TextureSurfaces& Surfaces() const { return surfaces; }
 
 private:
+    // The cache's name of a surface: the file's path and the surface.
+    std::string SurfaceKey(uint32_t mip, uint32_t layer) const;
     std::string ShowFrom(const uint8_t* bytes, uint32_t size, RendererStores* stores, const PreviewMaterial& preview,
                          uint32_t mip, uint32_t layer);
 
