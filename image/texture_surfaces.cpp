@@ -182,6 +182,7 @@ bool ReadDdsLayout(const uint8_t* bytes, uint32_t size, SurfaceLayout& layout)
                 surfaces.faces.push_back(face.name);
         }
     }
+    // The bits the file stores, which the reader's picture need not keep.
     if (layout.blockBytes == 0)
         layout.bitsPerPixel = ReadU32(bytes + DDS_BIT_COUNT_OFFSET);
     return true;
