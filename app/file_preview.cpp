@@ -119,7 +119,7 @@ void FileBrowser::PreviewTexture(const std::string& path, const std::string& nam
     view.SetMode(VIEW_MODE_TEXTURE, 0);
     int32_t handle = stores->materials.StageTexture(preview.materialIndex, 0);
     if (const Image* image = handle > 0 ? stores->textures.Find(handle) : nullptr)
-        view.SetStatus(ImageStatusText(name, *image));
+        view.SetPictureStatus(path, ImageStatusText(name, *image));
     else
         ShowFailure(path, name, fileSystem.FileSize(path) > 0 ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE);
     view.Redraw();

@@ -1,6 +1,7 @@
 #include "app/preview_status.h"
 
 #include "image/image_description.h"
+#include "image/texture_surfaces.h"
 #include "model/bsp_map.h"
 #include "model/load_model_file.h"
 #include "model/model_summary.h"
@@ -39,6 +40,28 @@ std::string AnimationStatusText(std::string_view animation, uint32_t frame, uint
 {
     return "animation " + std::string(animation) + ", frame " + std::to_string(frame + 1) + " of " +
            std::to_string(frames);
+}
+
+std::string LayerName(const TextureSurfaces& surfaces, uint32_t layer)
+{
+    if (surfaces.faces.empty())
+        return "frame " + std::to_string(layer);
+    std::string face = std::string("face ") + surfaces.faces[layer % surfaces.faces.size()];
+    return surfaces.frames > 1 ? "frame " + std::to_string(layer / surfaces.faces.size()) + ", " + face : face;
+}
+
+std::string SurfaceStatusText(const TextureSurfaces& surfaces, uint32_t mip, uint32_t layer)
+{
+    std::string text;
+    if (surfaces.mipLevels > 1)
+        text = "mip " + std::to_string(mip) + " of " + std::to_string(surfaces.mipLevels) + ", ";
+    if (surfaces.Layers() > 1) {
+        text += LayerName(surfaces, layer);
+        if (surfaces.faces.empty())
+            text += " of " + std::to_string(surfaces.frames);
+        text += ", ";
+    }
+    return text + std::to_string(surfaces.MipWidth(mip)) + " x " + std::to_string(surfaces.MipHeight(mip));
 }
 
 std::string FailureStatusText(std::string_view name, const char* state, const std::string& reason)

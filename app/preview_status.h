@@ -5,6 +5,7 @@
 #include <string_view>
 
 class Image;
+struct TextureSurfaces;
 struct BspMapSummary;
 struct ModelSummary;
 
@@ -23,6 +24,12 @@ std::string MapStatusText(const BspMapSummary& summary, uint32_t entityModels);
 // What a model's status line adds while an animation plays, frames counted from 1 for people:
 // frame 2 of 10 gives "animation idle, frame 3 of 10".
 std::string AnimationStatusText(std::string_view animation, uint32_t frame, uint32_t frames);
+// A layer of a VTF or DDS file as its menu names it: "frame 1", "face +X" or "frame 1, face +X";
+// levels and frames are counted from 0, as the formats count them.
+std::string LayerName(const TextureSurfaces& surfaces, uint32_t layer);
+// What the status line adds for the surface shown of a file with several: "mip 2 of 9, 64 x 64",
+// "mip 0 of 7, frame 1 of 4, 64 x 64" or "face -Y, 32 x 32" (the counts of one are left out).
+std::string SurfaceStatusText(const TextureSurfaces& surfaces, uint32_t mip, uint32_t layer);
 // "Name.vtf cannot be shown: the picture cannot be decoded", and the loader's own words when
 // it gave them: "Name.png cannot be shown: the picture cannot be decoded (PNG: CRC error in
 // chunk IDAT)".

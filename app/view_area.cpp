@@ -95,6 +95,10 @@ void ViewArea::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
+    if (view.viewMode == VIEW_MODE_TEXTURE) {
+        GrabPicture(event->position());
+        return;
+    }
     Qt::KeyboardModifiers keys = event->modifiers();
     if (view.OnLeftButtonDown(keys.testFlag(Qt::ShiftModifier), keys.testFlag(Qt::ControlModifier)))
         HoldPointer(position);
@@ -121,8 +125,27 @@ void ViewArea::MovePointer(const QPoint& position)
         QCursor::setPos(screen(), position);
 }
 
+void ViewArea::GrabPicture(const QPointF& position)
+{
+    pictureGrabbedAt = position;
+    pictureGrabbed = true;
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void ViewArea::MovePicture(const QPointF& position)
+{
+    QPointF step = position - pictureGrabbedAt;
+    pictureGrabbedAt = position;
+    view.PanPicture(static_cast<float>(step.x()), static_cast<float>(step.y()));
+    update();
+}
+
 void ViewArea::mouseMoveEvent(QMouseEvent* event)
 {
+    if (pictureGrabbed) {
+        MovePicture(event->position());
+        return;
+    }
     if (view.dragMode == DRAG_NONE)
         return;
     QPoint position = event->globalPosition().toPoint();
@@ -148,6 +171,11 @@ void ViewArea::mouseMoveEvent(QMouseEvent* event)
 
 void ViewArea::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && pictureGrabbed) {
+        pictureGrabbed = false;
+        unsetCursor();
+        return;
+    }
     if (event->button() != Qt::LeftButton || view.dragMode == DRAG_NONE)
         return;
     view.OnLeftButtonUp();
@@ -161,21 +189,37 @@ void ViewArea::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     view.ResetCamera();
+    view.FitPicture();
     update();
 }
 
 void ViewArea::wheelEvent(QWheelEvent* event)
 {
+    if (view.viewMode == VIEW_MODE_TEXTURE) {
+        QPointF at = event->position();
+        view.ZoomPicture(static_cast<float>(event->angleDelta().y() / WHEEL_STEPS_PER_NOTCH),
+                         static_cast<float>(at.x()), static_cast<float>(at.y()));
+        update();
+        return;
+    }
     view.OnWheel(static_cast<float>(event->angleDelta().y() / WHEEL_STEPS_PER_NOTCH));
     update();
 }
 
 void ViewArea::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_1 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        view.viewMode == VIEW_MODE_TEXTURE) {
+        // One picture pixel a pixel of the screen, which holds devicePixelRatio of the view's.
+        view.ScalePicture(static_cast<float>(1.0 / devicePixelRatioF()));
+        update();
+        return;
+    }
     if (event->key() != Qt::Key_Home || event->modifiers() != Qt::NoModifier) {
         QOpenGLWidget::keyPressEvent(event);
         return;
     }
     view.ResetCamera();
+    view.FitPicture();
     update();
 }

@@ -2,13 +2,16 @@
 
 #include <QOpenGLWidget>
 #include <QPoint>
+#include <QPointF>
 
 class RenderView;
 
 // The view's drawing area. The renderer's device draws in this widget's OpenGL context: its
 // 1024 x 1024 back buffer is scaled into the widget's framebuffer at the end of each frame.
 // A left drag turns the model, Shift+drag pans, Ctrl+drag zooms, and so does the wheel; a
-// double click or Home frames the model again; the right button asks for the popup menu.
+// double click or Home frames the model again; the right button asks for the popup menu. On a
+// picture a drag moves it, the wheel zooms about the pointer, "1" shows it at 1:1 and a
+// double click or Home fits it again.
 class ViewArea : public QOpenGLWidget {
     Q_OBJECT
 
@@ -42,6 +45,8 @@ private:
     void ReleaseContext();
     void HoldPointer(const QPoint& position);
     void MovePointer(const QPoint& position);
+    void GrabPicture(const QPointF& position);
+    void MovePicture(const QPointF& position);
 
     RenderView& view;
     bool deviceFailed = false;
@@ -52,4 +57,7 @@ private:
     int halfWidth = 0;
     int halfHeight = 0;
     QPoint last;
+    // A picture being dragged, and where the pointer was at the previous step.
+    bool pictureGrabbed = false;
+    QPointF pictureGrabbedAt;
 };

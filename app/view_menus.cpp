@@ -1,5 +1,7 @@
 #include "app/view_menus.h"
 
+#include "app/preview_status.h"
+#include "image/texture_surfaces.h"
 #include "render/render_view.h"
 
 #include <QActionGroup>
@@ -13,6 +15,13 @@ ViewMenus::ViewMenus(RenderView& view, const int32_t& previewMaterial, QWidget* 
     useAlpha->setCheckable(true);
     useAlpha->setChecked(true);
     connect(useAlpha, &QAction::triggered, this, &ViewMenus::ToggleAlpha);
+    mipMenu = textureMenu->addMenu(QStringLiteral("&Mip Level"));
+    frameMenu = textureMenu->addMenu(QStringLiteral("&Frame"));
+    mipLevels = new QActionGroup(this);
+    layers = new QActionGroup(this);
+    connect(mipLevels, &QActionGroup::triggered, this, &ViewMenus::ChooseSurface);
+    connect(layers, &QActionGroup::triggered, this, &ViewMenus::ChooseSurface);
+    RebuildSurfaces(TextureSurfaces());
 
     modelMenu = new QMenu(QStringLiteral("Popup Model"), owner);
     animationMenu = modelMenu->addMenu(QStringLiteral("&Animation"));
@@ -110,4 +119,38 @@ void ViewMenus::ChooseAnimation(QAction* item)
 {
     view.PlayAnimation(item->data().toInt());
     Q_EMIT Changed();
+}
+
+void ViewMenus::RebuildSurfaces(const TextureSurfaces& surfaces)
+{
+    auto rebuild = [](QMenu* menu, QActionGroup* group, uint32_t count, auto text) {
+        menu->clear();
+        for (QAction* item : group->actions())
+            group->removeAction(item);
+        for (uint32_t i = 0; i < count; ++i) {
+            QAction* item = menu->addAction(QString::fromStdString(text(i)));
+            item->setCheckable(true);
+            item->setData(i);
+            group->addAction(item);
+        }
+        if (count > 0)
+            group->actions().front()->setChecked(true);
+        menu->menuAction()->setVisible(count > 1);
+    };
+    rebuild(mipMenu, mipLevels, surfaces.mipLevels, [&surfaces](uint32_t mip) {
+        return std::to_string(mip) + ": " + std::to_string(surfaces.MipWidth(mip)) + " x " +
+               std::to_string(surfaces.MipHeight(mip));
+    });
+    rebuild(frameMenu, layers, surfaces.Layers(), [&surfaces](uint32_t layer) {
+        std::string name = LayerName(surfaces, layer);
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+        return name;
+    });
+}
+
+void ViewMenus::ChooseSurface()
+{
+    QAction* mip = mipLevels->checkedAction();
+    QAction* layer = layers->checkedAction();
+    Q_EMIT SurfaceChosen(mip != nullptr ? mip->data().toUInt() : 0, layer != nullptr ? layer->data().toUInt() : 0);
 }

@@ -9,6 +9,7 @@ class QActionGroup;
 class QMenu;
 class QWidget;
 class RenderView;
+struct TextureSurfaces;
 
 // The view's right-click menus: "Popup Texture", "Popup Model" and "Popup Map", and what each
 // item switches. A checkable item's check mark is its switch.
@@ -23,12 +24,17 @@ public:
     // Lists the animations of the model's skeleton, the first checked; a model without a
     // skeleton leaves the submenu empty.
     void RebuildAnimations(int32_t model);
+    // Lists a picture's mip levels and layers in "Mip Level" and "Frame", the first of each
+    // checked; a submenu with one item or none is hidden.
+    void RebuildSurfaces(const TextureSurfaces& surfaces);
 
     QMenu* textureMenu;
     QMenu* modelMenu;
     QMenu* mapMenu;
     QMenu* animationMenu;
     QAction* useAlpha;
+    QMenu* mipMenu;
+    QMenu* frameMenu;
     QAction* showTransforms;
     QAction* showBones;
     QAction* showUnusedBones;
@@ -43,15 +49,20 @@ public:
 Q_SIGNALS:
     // A switch changed what the next frame draws.
     void Changed();
+    // Another surface of the picture was chosen.
+    void SurfaceChosen(uint32_t mip, uint32_t layer);
 
 private:
     QAction* AddSwitch(QMenu* menu, const char* text, bool RenderView::*field);
     void ToggleAlpha();
     void ChooseAnimation(QAction* item);
+    void ChooseSurface();
 
     RenderView& view;
     // The index of the texture preview's material, made when the view starts.
     const int32_t& previewMaterial;
     QActionGroup* animations;
+    QActionGroup* mipLevels;
+    QActionGroup* layers;
     int32_t animationSkeleton = -1;
 };

@@ -64,6 +64,7 @@ ViewPage::ViewPage(QWidget* parent)
     layout->addLayout(lineUnder);
 
     menus = new ViewMenus(view, preview.materialIndex, this);
+    connect(menus, &ViewMenus::SurfaceChosen, this, &ViewPage::ShowSurface);
     connect(menus, &ViewMenus::Changed, this, [this] {
         if (!modelStatus.empty())
             ShowModelStatus();
@@ -97,6 +98,7 @@ bool ViewPage::Start()
 bool ViewPage::MakePreview()
 {
     preview = CreatePreviewMaterial(*view.Renderer());
+    view.alphaCheckerMaterial = CreateAlphaChecker(*view.Renderer());
     menus->useAlpha->setChecked(true);
     return preview.materialIndex != -1;
 }
@@ -114,15 +116,38 @@ void ViewPage::Shutdown()
 void ViewPage::SetMode(int32_t mode, int32_t model)
 {
     view.viewMode = mode;
+    if (mode == VIEW_MODE_TEXTURE)
+        view.FitPicture();
     if (mode == VIEW_MODE_MODEL)
         menus->RebuildAnimations(model);
 }
 
 void ViewPage::SetStatus(const std::string& text)
 {
+    ForgetSurfaces();
     modelStatus.clear();
     statusAnimation = -1;
     statusLine->setText(QString::fromStdString(text));
+}
+
+void ViewPage::SetPictureStatus(const std::string& path, const std::string& text)
+{
+    SetStatus(text);
+    statusLine->setText(QString::fromStdString(pictureSurfaces.Open(path, text, view.Renderer(), preview)));
+    menus->RebuildSurfaces(pictureSurfaces.Surfaces());
+}
+
+void ViewPage::ShowSurface(uint32_t mip, uint32_t layer)
+{
+    statusLine->setText(QString::fromStdString(pictureSurfaces.Show(view.Renderer(), preview, mip, layer)));
+    view.FitPicture();
+    Redraw();
+}
+
+void ViewPage::ForgetSurfaces()
+{
+    pictureSurfaces.Forget();
+    menus->RebuildSurfaces(pictureSurfaces.Surfaces());
 }
 
 void ViewPage::SetModelStatus(const std::string& text)

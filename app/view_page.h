@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/picture_surfaces.h"
 #include "image/image_dispatch.h"
 #include "render/render_view.h"
 
@@ -31,6 +32,11 @@ public:
     // What is shown: the mode (VIEW_MODE_*) and, for a model, its animations in the menu.
     void SetMode(int32_t mode, int32_t model);
     void SetStatus(const std::string& text);
+    // The status of the picture shown from the file; a VTF or DDS file with several surfaces
+    // gets the "Mip Level" and "Frame" submenus, and the status names the surface shown.
+    void SetPictureStatus(const std::string& path, const std::string& text);
+    // Shows that surface of the picture's file in place of the one shown.
+    void ShowSurface(uint32_t mip, uint32_t layer);
     // The status of a model or map; the frame of its animation is added while it plays.
     void SetModelStatus(const std::string& text);
     // The model shown is gone from the stores (they were emptied for other work).
@@ -64,6 +70,7 @@ private:
     void ShowFrameRate();
     void ShowModelStatus();
     void ShowMenu(const QPoint& position);
+    void ForgetSurfaces();
 
     RenderView view;
     PreviewMaterial preview;
@@ -82,4 +89,6 @@ private:
     // The animation and frame the status line last named; -1 for none.
     int32_t statusAnimation = -1;
     uint32_t statusFrame = 0;
+    // The surfaces the texture menu lists.
+    PictureSurfaces pictureSurfaces;
 };

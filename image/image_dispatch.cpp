@@ -177,19 +177,25 @@ int32_t LoadPreviewTexture(const LoadContext& context, const PreviewMaterial& pr
     }
     int32_t handle = LoadTextureIntoMaterial(context, preview, materialIndex, name, error);
     Image* image = cache->Find(handle);
-    if (image != nullptr && reuse) {
-        if (image->storage == STORAGE_MEMORY)
-            image->Upload();
-        // The checker texture shows its cells sharp and repeated, any other picture smooth and once.
-        if (handle != 0) {
-            preview.materials->SetStageFilters(materialIndex, 0, TEXF_LINEAR, TEXF_LINEAR, TEXF_NONE);
-            preview.materials->SetStageAddressing(materialIndex, 0, TADDRESS_CLAMP, TADDRESS_CLAMP);
-        } else {
-            preview.materials->SetStageFilters(materialIndex, 0, TEXF_POINT, TEXF_POINT, TEXF_NONE);
-            preview.materials->SetStageAddressing(materialIndex, 0, TADDRESS_WRAP, TADDRESS_WRAP);
-        }
-    }
+    if (image != nullptr && reuse)
+        PreparePreviewStage(preview, materialIndex, *image, handle);
     return materialIndex;
+}
+
+void PreparePreviewStage(const PreviewMaterial& preview, int32_t materialIndex, Image& image, int32_t handle)
+{
+    if (image.storage == STORAGE_MEMORY)
+        image.Upload();
+    if (preview.materials == nullptr)
+        return;
+    // The checker texture shows its cells sharp and repeated, any other picture smooth and once.
+    if (handle != 0) {
+        preview.materials->SetStageFilters(materialIndex, 0, TEXF_LINEAR, TEXF_LINEAR, TEXF_NONE);
+        preview.materials->SetStageAddressing(materialIndex, 0, TADDRESS_CLAMP, TADDRESS_CLAMP);
+    } else {
+        preview.materials->SetStageFilters(materialIndex, 0, TEXF_POINT, TEXF_POINT, TEXF_NONE);
+        preview.materials->SetStageAddressing(materialIndex, 0, TADDRESS_WRAP, TADDRESS_WRAP);
+    }
 }
 
 int32_t LoadPreviewTexture(const PreviewMaterial& preview, const char* name, bool reuse)

@@ -60,3 +60,6 @@ int32_t LoadTextureIntoMaterial(const PreviewMaterial& preview, int32_t material
 int32_t LoadPreviewTexture(const LoadContext& context, const PreviewMaterial& preview, const char* name, bool reuse,
                            LoadError& error);
 int32_t LoadPreviewTexture(const PreviewMaterial& preview, const char* name, bool reuse);
+// A cached picture made ready for the preview material's stage 0: uploaded when it is a memory
+// picture, and sampled smooth and once (the checker texture, handle 0, sharp and repeated).
+void PreparePreviewStage(const PreviewMaterial& preview, int32_t materialIndex, Image& image, int32_t handle);

@@ -1,10 +1,12 @@
 #include "render/preview_material.h"
 
 #include "render/render_view.h"
+#include "render/shader_programs.h"
 
 namespace {
 
 constexpr char PREVIEW_PIXEL_SHADER[] = "ps20_LitGeneric";
+constexpr char ALPHA_CHECKER_PIXEL_SHADER[] = "ps20_Checker";
 
 } // namespace
 
@@ -30,4 +32,15 @@ void ShowPreviewBackdrop(const PreviewMaterial& preview)
     preview.materials->SetStageTexture(preview.materialIndex, 0, start.texture);
     preview.materials->SetStageFilters(preview.materialIndex, 0, start.minFilter, start.magFilter, start.mipFilter);
     preview.materials->SetStageAddressing(preview.materialIndex, 0, start.addressU, start.addressV);
+}
+
+int32_t CreateAlphaChecker(RendererStores& stores)
+{
+    uint8_t shader = stores.shaders.RegisterPixelShader(ALPHA_CHECKER_PIXEL_SHADER, ShaderProgramSource(ALPHA_CHECKER_PIXEL_SHADER),
+                                                        nullptr);
+    if (shader == SHADER_NONE)
+        return -1;
+    int32_t material = stores.materials.Append(shader);
+    stores.materials.SetBlendMode(material, BLEND_MODE_OPAQUE);
+    return material;
 }

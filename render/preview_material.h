@@ -10,3 +10,6 @@ struct RendererStores;
 PreviewMaterial CreatePreviewMaterial(RendererStores& stores);
 // Gives the preview back the checker texture it starts with, as a model shown over it wants.
 void ShowPreviewBackdrop(const PreviewMaterial& preview);
+// The material of the light checker drawn under a picture, so that its transparent parts are
+// seen: opaque, with the pixel shader "ps20_Checker". -1 when the table gives none.
+int32_t CreateAlphaChecker(RendererStores& stores);

@@ -270,11 +270,23 @@ void Render2d::AddQuad(int32_t material, float x0, float y0, float x1, float y1)
 
 void Render2d::Draw()
 {
-    if (quadCount == 0 || !vertexBuffer)
+    if (quadCount == 0)
+        return;
+    DrawStrips({quads.data(), quadCount}, quads[0].material);
+}
+
+void Render2d::DrawQuad(const OverlayQuad& quad)
+{
+    DrawStrips({&quad, 1}, quad.material);
+}
+
+void Render2d::DrawStrips(std::span<const OverlayQuad> list, int32_t material)
+{
+    if (!vertexBuffer || list.size() > capacity)
         return;
     uint8_t* bytes = vertexBuffer->Lock();
-    for (uint32_t i = 0; i < quadCount; ++i) {
-        const OverlayQuad& quad = quads[i];
+    for (size_t i = 0; i < list.size(); ++i) {
+        const OverlayQuad& quad = list[i];
         const int16_t corners[4][4] = {
             {quad.x0, quad.y0, quad.s0, quad.t0},
             {quad.x1, quad.y0, quad.s1, quad.t0},
@@ -283,15 +295,15 @@ void Render2d::Draw()
         };
         for (uint32_t k = 0; k < 4; ++k) {
             const int16_t vertex[6] = {corners[k][0], corners[k][1], quad.z, quad.w, corners[k][2], corners[k][3]};
-            std::memcpy(bytes + (size_t{i} * 4 + k) * VERTEX_STRIDE, vertex, VERTEX_STRIDE);
+            std::memcpy(bytes + (i * 4 + k) * VERTEX_STRIDE, vertex, VERTEX_STRIDE);
         }
     }
     vertexBuffer->Unlock();
     shaders.Bind(shader);
-    materials.Apply(quads[0].material);
+    materials.Apply(material);
     device.SetStreamSource(0, vertexBuffer.get(), 0, VERTEX_STRIDE);
     // Each quad is a strip of its own, so quads after the first do not join up with it.
-    for (uint32_t i = 0; i < quadCount; ++i)
+    for (uint32_t i = 0; i < list.size(); ++i)
         device.DrawPrimitive(gpu::PT_TRIANGLESTRIP, i * 4, 2);
 }
 

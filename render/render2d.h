@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 // A screen-aligned quad in 16-bit units: 0..32767 stands for 0..1 of the view (origin top left,
@@ -45,6 +46,8 @@ public:
     void AddQuad(int32_t material, float x0, float y0, float x1, float y1);
     // All quads with quad 0's material.
     void Draw();
+    // One quad that the overlay does not keep, with its own material.
+    void DrawQuad(const OverlayQuad& quad);
     // Releases the vertex buffer and the quads; the atlas belongs to the texture cache.
     void Shutdown();
 
@@ -62,6 +65,9 @@ public:
 
 private:
     bool BuildAtlas(const char* face, uint32_t pointSize);
+    // Writes the quads into the vertex buffer, each a strip of four vertices, and draws them
+    // with the material; false when there is no buffer.
+    void DrawStrips(std::span<const OverlayQuad> list, int32_t material);
 
     gpu::Device& device;
     ShaderRegistry& shaders;

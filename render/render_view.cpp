@@ -25,6 +25,8 @@ constexpr float RENDER_DYNAMIC_AXES = 0.75f;
 constexpr const char* RENDER_OVERLAY_FACE = "Verdana";
 constexpr uint32_t RENDER_OVERLAY_POINTS = 32;
 constexpr uint32_t RENDER_OVERLAY_QUADS = 16;
+// The view pixels that the checker backdrop's texture coordinates 0..1 span ("ps20_Checker").
+constexpr float RENDER_BACKDROP_EXTENT = 4096.0f;
 
 // Direction of the light of the lit programs, and the turn of the skinned programs' light.
 constexpr float RENDER_LIGHT_DIRECTION[4] = {0.0f, 0.5f, -1.0f, 0.0f};
@@ -292,34 +294,59 @@ bool RenderView::DrawFrame(uint8_t flags)
     return device.Present() != gpu::GPU_DEVICE_LOST;
 }
 
-void RenderView::DrawPreview()
+const Image* RenderView::PreviewImage()
 {
     Render2d& overlay = renderer->overlay;
     if (overlay.quadCount == 0 || overlay.quads[0].material == -1)
-        return;
-    OverlayQuad& quad = overlay.quads[0];
-    const Material* material = renderer->materials.Get(quad.material);
+        return nullptr;
+    const Material* material = renderer->materials.Get(overlay.quads[0].material);
     const Image* image = material != nullptr ? renderer->textures.Find(material->stages[0].texture) : nullptr;
-    if (image == nullptr || image->width == 0 || image->height == 0)
+    return image != nullptr && image->width != 0 && image->height != 0 ? image : nullptr;
+}
+
+PictureView RenderView::PreviewSizes()
+{
+    const Image* image = renderer ? PreviewImage() : nullptr;
+    return {image != nullptr ? image->width : 0, image != nullptr ? image->height : 0, static_cast<float>(viewWidth),
+            static_cast<float>(viewHeight)};
+}
+
+void RenderView::DrawPreview()
+{
+    const Image* image = PreviewImage();
+    if (image == nullptr)
         return;
-    // Fit the picture to the view: its longer side fills the view, its proportions stay. A
-    // picture of the view's own proportions (w equal to h) fills it too.
-    float longer = static_cast<float>(std::max(image->width, image->height));
-    float w = static_cast<float>(image->width) / longer * aspectX;
-    float h = static_cast<float>(image->height) / longer * aspectY;
-    if (h < 1.0f && h >= w) {
-        w = w / h;
-        h = 1.0f;
+    Render2d& overlay = renderer->overlay;
+    OverlayQuad& quad = overlay.quads[0];
+    const PictureView sizes = PreviewSizes();
+    const PictureRectangle shown = PlacePicture(picture, sizes);
+    if (shown.x1 <= shown.x0)
+        return;
+    // Fractions of the view and of the textures, so within 0..1; past the checker's extent
+    // its last squares run on.
+    auto units = [](float fraction) {
+        return static_cast<int16_t>(std::clamp(std::trunc(fraction * Render2d::UNIT), 0.0f, float{Render2d::UNIT}));
+    };
+    quad.x0 = units(shown.x0);
+    quad.y0 = units(shown.y0);
+    // The far corners are the near ones and the size, so that the size in units does not
+    // depend on where the picture lies.
+    quad.x1 = static_cast<int16_t>(quad.x0 + units(shown.x1 - shown.x0));
+    quad.y1 = static_cast<int16_t>(quad.y0 + units(shown.y1 - shown.y0));
+    quad.s0 = units(shown.s0);
+    quad.t0 = units(shown.t0);
+    quad.s1 = units(shown.s1);
+    quad.t1 = units(shown.t1);
+    if (alphaCheckerMaterial != -1) {
+        // The checker's squares stay put on the view: its coordinates are view pixels.
+        OverlayQuad backdrop = quad;
+        backdrop.material = alphaCheckerMaterial;
+        backdrop.s0 = units(shown.x0 * sizes.viewWidth / RENDER_BACKDROP_EXTENT);
+        backdrop.t0 = units(shown.y0 * sizes.viewHeight / RENDER_BACKDROP_EXTENT);
+        backdrop.s1 = units(shown.x1 * sizes.viewWidth / RENDER_BACKDROP_EXTENT);
+        backdrop.t1 = units(shown.y1 * sizes.viewHeight / RENDER_BACKDROP_EXTENT);
+        overlay.DrawQuad(backdrop);
     }
-    if (w < 1.0f && w > h) {
-        h = h / w;
-        w = 1.0f;
-    }
-    const float unit = Render2d::UNIT;
-    quad.x0 = static_cast<int16_t>(std::trunc((1.0f - w) * (unit / 2.0f)));
-    quad.y0 = static_cast<int16_t>(std::trunc((1.0f - h) * (unit / 2.0f)));
-    quad.x1 = static_cast<int16_t>(quad.x0 + std::trunc(w * unit));
-    quad.y1 = static_cast<int16_t>(quad.y0 + std::trunc(h * unit));
     overlay.Draw();
 }
 

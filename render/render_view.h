@@ -8,6 +8,7 @@
 #include "render/material_table.h"
 #include "render/mesh_table.h"
 #include "render/model_table.h"
+#include "render/picture_placement.h"
 #include "render/render2d.h"
 #include "render/scene_instances.h"
 #include "render/shader_registry.h"
@@ -132,6 +133,16 @@ public:
     bool AnimationPlaying();
     // Milliseconds from now until the playing animation's next frame is due.
     uint32_t NextAnimationFrameDelay() const;
+    // The flat preview, in the view's pixels as OnSize gives them: the wheel's notches zoom
+    // about (x, y), a drag moves the picture with the pointer, a scale of view pixels a
+    // picture pixel, and the fit to the view. Each is for texture mode; without a picture
+    // nothing changes.
+    void ZoomPicture(float notches, float x, float y);
+    void PanPicture(float dx, float dy);
+    void ScalePicture(float scale);
+    void FitPicture();
+    // The preview's picture with the view's size; a picture of 0 x 0 when none is shown.
+    PictureView PreviewSizes();
 
     // Null before the device exists and after it is destroyed.
     RendererStores* Renderer() { return renderer.get(); }
@@ -158,6 +169,9 @@ public:
     bool wireframe = false;
     bool showStatic = true;
     bool showDynamic = true;
+    // Where the flat preview lies, and the material of the checker drawn under it (-1: none).
+    PicturePlacement picture;
+    int32_t alphaCheckerMaterial = -1;
 
     // Milliseconds of a steady clock; replaceable so that animation timing can be checked.
     std::function<uint32_t()> clock;
@@ -167,6 +181,7 @@ private:
     bool AttachToContext();
     bool CreateStores();
     void DrawPreview();
+    const Image* PreviewImage();
     void DrawModel(uint8_t flags);
     void DrawInstances(std::span<const SceneInstance> list, float axesSize, bool showAxes);
     void AdvanceAnimation();

@@ -92,12 +92,23 @@ void main()
 }
 )";
 
+// The backdrop of pictures: a light checker whose squares are 1 / 512 of the texture
+// coordinates, which the frame gives in units of 4096 view pixels (squares of 8 pixels).
+constexpr const char* SHADER_PS20_CHECKER = R"(
+void main()
+{
+    ivec2 square = ivec2(floor(texcoord0 * 512.0));
+    float light = ((square.x + square.y) & 1) == 0 ? 1.0 : 0.8;
+    EmitColour(vec4(light, light, light, 1.0));
+}
+)";
+
 struct ShaderProgram {
     const char* name;
     const char* source;
 };
 
-constexpr std::array<ShaderProgram, 8> SHADER_PROGRAMS = {{
+constexpr std::array<ShaderProgram, 9> SHADER_PROGRAMS = {{
     {"vs20_Untextured", SHADER_VS20_UNTEXTURED},
     {"vs20_LitUntextured", SHADER_VS20_LIT_UNTEXTURED},
     {"vs20_LitGeneric", SHADER_VS20_LIT_GENERIC},
@@ -106,6 +117,7 @@ constexpr std::array<ShaderProgram, 8> SHADER_PROGRAMS = {{
     {"ps20_Untextured", SHADER_PS20_UNTEXTURED},
     {"ps20_LitGeneric", SHADER_PS20_LIT_GENERIC},
     {"ps20_Tex0FullBright", SHADER_PS20_TEX0_FULL_BRIGHT},
+    {"ps20_Checker", SHADER_PS20_CHECKER},
 }};
 
 constexpr std::array<VertexProgramInfo, 4> VERTEX_PROGRAMS = {{

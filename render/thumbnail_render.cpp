@@ -19,9 +19,13 @@ constexpr uint32_t SKELETON_ANIMATION_SHIFT = 16;
 class ViewStateKeeper {
 public:
     ViewStateKeeper(RenderView& view, gpu::Device& device)
-        : view(view), device(device), camera(view), clearColour(view.clearColour),
-          fillMode(device.GetRenderState(gpu::RS_FILLMODE)), target(device.GetRenderTarget())
+        : view(view), device(device), camera(view), clearColour(view.clearColour), picture(view.picture),
+          alphaCheckerMaterial(view.alphaCheckerMaterial), fillMode(device.GetRenderState(gpu::RS_FILLMODE)),
+          target(device.GetRenderTarget())
     {
+        // A thumbnail shows the whole picture, on the thumbnail's own background.
+        view.picture = PicturePlacement();
+        view.alphaCheckerMaterial = -1;
     }
 
     ~ViewStateKeeper()
@@ -29,6 +33,8 @@ public:
         device.SetRenderTarget(target == device.BackBuffer() ? nullptr : target);
         device.SetRenderState(gpu::RS_FILLMODE, fillMode);
         view.clearColour = clearColour;
+        view.picture = picture;
+        view.alphaCheckerMaterial = alphaCheckerMaterial;
         static_cast<Camera&>(view) = camera;
     }
 
@@ -40,6 +46,8 @@ private:
     gpu::Device& device;
     Camera camera;
     uint32_t clearColour;
+    PicturePlacement picture;
+    int32_t alphaCheckerMaterial;
     uint32_t fillMode;
     gpu::RenderTarget* target;
 };

@@ -62,7 +62,7 @@ TEST_F(PreviewTest, AFileGivenAtStartIsShownInTheViewPageWithItsStatus)
     };
     const Case cases[] = {
         {"/pictures/wide.tga", VIEW_MODE_TEXTURE, "Targa image, PF_ARGB8888, 256 x 128"},
-        {"/materials/walls/brick.vtf", VIEW_MODE_TEXTURE, "VTF image, PF_DXT1, 64 x 64"},
+        {"/materials/walls/brick.vtf", VIEW_MODE_TEXTURE, "VTF image, PF_DXT1, 64 x 64; mip 0 of 7, 64 x 64"},
         {CRATE, VIEW_MODE_MODEL, "Bloodlines MDL model: 1 mesh, 24 vertices, 12 triangles"},
         {SENTRY, VIEW_MODE_MODEL,
          "Doom 3 md5mesh model: 1 mesh, 120 vertices, 60 triangles; animation Base Frame, frame 1 of 1"},
@@ -166,7 +166,10 @@ TEST_F(PreviewTest, EachModeHasItsPopupAndItsItemsSwitchTheView)
     ASSERT_TRUE(Start(sample + "/materials/walls/brick.vtf"));
     ViewMenus& menus = *Page().Menus();
     EXPECT_EQ(menus.Prepare(), menus.textureMenu);
-    EXPECT_EQ(Texts(menus.textureMenu), (std::vector<std::string>{"Use Alpha"}));
+    EXPECT_EQ(Texts(menus.textureMenu), (std::vector<std::string>{"Use Alpha", "&Mip Level", "&Frame"}));
+    // The brick has mip levels but one frame.
+    EXPECT_TRUE(menus.mipMenu->menuAction()->isVisible());
+    EXPECT_FALSE(menus.frameMenu->menuAction()->isVisible());
     const Material* preview = View().Renderer()->materials.Get(Page().Preview().materialIndex);
     ASSERT_NE(preview, nullptr);
     EXPECT_NE(preview->flags & MAT_ALPHA_BLEND, 0);

@@ -105,6 +105,27 @@ TEST_F(ThumbnailRenderTest, APictureIsFittedOverTheThumbnailBackground)
     EXPECT_TRUE(ColourNear(pixels[20 * THUMBNAIL_SIDE + 61], PICTURE));
 }
 
+TEST_F(ThumbnailRenderTest, APictureZoomedInTheViewIsWholeInItsThumbnailWithoutTheChecker)
+{
+    view.alphaCheckerMaterial = CreateAlphaChecker(*view.Renderer());
+    ASSERT_NE(view.alphaCheckerMaterial, -1);
+    const int32_t backdrop = view.alphaCheckerMaterial;
+    const PicturePlacement zoomed = {false, 9.0f, 40.0f, -30.0f};
+    view.picture = zoomed;
+    ThumbnailRecord record = Paint("wide.tga", ThumbnailSource::Image);
+    std::array<uint32_t, THUMBNAIL_PIXELS> pixels = ThumbnailPixels(record);
+    // Fitted as ever: the middle half of the rows, the thumbnail's background around it.
+    EXPECT_EQ(pixels[4 * THUMBNAIL_SIDE + 32], BACKGROUND);
+    EXPECT_EQ(pixels[60 * THUMBNAIL_SIDE + 32], BACKGROUND);
+    EXPECT_TRUE(ColourNear(pixels[32 * THUMBNAIL_SIDE + 2], PICTURE));
+    EXPECT_TRUE(ColourNear(pixels[20 * THUMBNAIL_SIDE + 61], PICTURE));
+    // The view keeps its own.
+    EXPECT_FALSE(view.picture.fitted);
+    EXPECT_EQ(view.picture.scale, zoomed.scale);
+    EXPECT_EQ(view.picture.offsetX, zoomed.offsetX);
+    EXPECT_EQ(view.alphaCheckerMaterial, backdrop);
+}
+
 TEST_F(ThumbnailRenderTest, TheViewGetsItsCameraProjectionAndTargetBack)
 {
     view.eye = {3.0f, 4.0f, -50.0f};

@@ -144,15 +144,36 @@ TEST_F(ViewDrawingTest, AMapShowsItsPropsAndHidingStaticInstancesRemovesThem)
     EXPECT_EQ(DifferentPixels(all, Frame()), 0);
 }
 
-TEST_F(ViewDrawingTest, UseAlphaTogglesTheBlendingOfThePreview)
+TEST_F(ViewDrawingTest, APictureWithAlphaIsDrawnOverALightCheckerAndUseAlphaTurnsItOff)
 {
     StartShown(clearPicture);
     QImage frame = Frame();
+    // The square picture fills the view's height, centred.
+    const int side = std::min(frame.width(), frame.height());
+    const QRect picture((frame.width() - side) / 2, (frame.height() - side) / 2, side, side);
+    // Red of alpha 0, blended: the checker's white and light grey squares show through, and
+    // only there.
+    auto shade = [](QRgb pixel) {
+        bool grey = qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel);
+        return !grey ? 0 : (qRed(pixel) >= 253 ? 255 : (std::abs(qRed(pixel) - 204) <= 2 ? 204 : 0));
+    };
+    for (int y : {picture.top() + 2, frame.height() / 2, picture.bottom() - 2}) {
+        SCOPED_TRACE(y);
+        int white = 0;
+        int lightGrey = 0;
+        for (int x = picture.left() + 2; x <= picture.right() - 2; ++x) {
+            white += shade(frame.pixel(x, y)) == 255 ? 1 : 0;
+            lightGrey += shade(frame.pixel(x, y)) == 204 ? 1 : 0;
+        }
+        EXPECT_GT(white, side / 3);
+        EXPECT_GT(lightGrey, side / 3);
+        EXPECT_GT(white + lightGrey, side * 9 / 10);
+        if (picture.left() > 4)
+            EXPECT_EQ(frame.pixel(picture.left() - 4, y) & 0xFFFFFF, View().clearColour & 0xFFFFFF);
+    }
+    SaveScreenshot("view_texture_alpha.png");
+
     QPoint centre(frame.width() / 2, frame.height() / 2);
-    QRgb background = View().clearColour;
-    // Red of alpha 0, blended: the background shows through.
-    EXPECT_LE(std::abs(qRed(frame.pixel(centre)) - qRed(background)), 2);
-    EXPECT_LE(std::abs(qGreen(frame.pixel(centre)) - qGreen(background)), 2);
     QAction* useAlpha = Page().Menus()->useAlpha;
     EXPECT_TRUE(useAlpha->isChecked());
     useAlpha->trigger();

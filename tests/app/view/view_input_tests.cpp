@@ -1,10 +1,14 @@
 // The mouse and keys on the drawing area.
+#include "app/file_browser.h"
 #include "app/main_window.h"
 #include "app/view_area.h"
 #include "app/view_page.h"
 #include "tests/app/view/view_fixture.h"
 
+#include <QApplication>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -113,12 +117,57 @@ TEST_F(ViewInputTest, TheWheelAndCtrlDragZoomStopAtTheirLimits)
     EXPECT_EQ(View().eye.z, RenderView::FARTHEST_EYE_Z);
 }
 
-TEST_F(ViewInputTest, InTextureModeTheMouseLeavesTheCameraAlone)
+TEST_F(ViewInputTest, InTextureModeADragMovesThePictureAndLeavesTheCameraAlone)
 {
     StartShown(widePicture);
     EXPECT_EQ(View().viewMode, VIEW_MODE_TEXTURE);
-    Drag(Qt::NoModifier, {QPoint(40, 10)});
-    Drag(Qt::ShiftModifier, {QPoint(40, 10)});
+    QRect fitted = BoundsOfColour(Frame(), qRgb(255, 0, 0));
+    Drag(Qt::NoModifier, {QPoint(20, 5), QPoint(40, 10)});
+    QRect moved = BoundsOfColour(Frame(), qRgb(255, 0, 0));
+    EXPECT_NEAR(moved.left(), fitted.left() + 40, 2);
+    EXPECT_NEAR(moved.top(), fitted.top() + 10, 2);
+    EXPECT_NEAR(moved.bottom(), fitted.bottom() + 10, 2);
     ExpectCamera(View(), Camera().eye, 0.0f);
     EXPECT_EQ(View().dragMode, DRAG_NONE);
+    // However far it is dragged, some of the picture stays in the view.
+    Drag(Qt::NoModifier, {QPoint(Area().width() / 4, 0)});
+    for (int i = 0; i < 8; ++i)
+        Drag(Qt::NoModifier, {QPoint(Area().width() / 4, 0)});
+    QRect kept = BoundsOfColour(Frame(), qRgb(255, 0, 0));
+    EXPECT_NEAR(kept.width(), PicturePlacement::KEPT_IN_VIEW, 3);
+    EXPECT_EQ(kept.right(), Area().width() - 1);
+}
+
+TEST_F(ViewInputTest, TheWheelZoomsAPictureAboutThePointerAndOneShowsItAtActualSize)
+{
+    StartShown(widePicture);
+    QRect fitted = BoundsOfColour(Frame(), qRgb(255, 0, 0));
+    ASSERT_GT(fitted.width(), 256 + 20);
+    // A point a quarter of the way into the picture stays under the pointer.
+    QPoint pointer(fitted.left() + fitted.width() / 4, fitted.top() + fitted.height() / 4);
+    QWheelEvent event(QPointF(pointer), QPointF(Area().mapToGlobal(pointer)), QPoint(), QPoint(0, 2 * 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&Area(), &event);
+    const double factor = PicturePlacement::ZOOM_PER_NOTCH * PicturePlacement::ZOOM_PER_NOTCH;
+    QRect zoomed = BoundsOfColour(Frame(), qRgb(255, 0, 0));
+    EXPECT_NEAR(zoomed.left(), std::max(0.0, pointer.x() - (pointer.x() - fitted.left()) * factor), 3);
+    EXPECT_NEAR(zoomed.top(), std::max(0.0, pointer.y() - (pointer.y() - fitted.top()) * factor), 3);
+    EXPECT_EQ(View().viewMode, VIEW_MODE_TEXTURE);
+    ExpectCamera(View(), {0.0f, 5.0f, -90.0f}, 0.0f);
+
+    // Home fits it again; "1" shows one picture pixel a pixel, about the view's centre.
+    Area().setFocus();
+    QTest::keyClick(&Area(), Qt::Key_Home);
+    EXPECT_EQ(BoundsOfColour(Frame(), qRgb(255, 0, 0)), fitted);
+    QTest::keyClick(&Area(), Qt::Key_1);
+    QImage actual = Frame();
+    QRect oneToOne = BoundsOfColour(actual, qRgb(255, 0, 0));
+    EXPECT_NEAR(oneToOne.width(), 256, 2);
+    EXPECT_NEAR(oneToOne.height(), 128, 2);
+    EXPECT_NEAR(oneToOne.center().x(), actual.width() / 2, 2);
+    EXPECT_NEAR(oneToOne.center().y(), actual.height() / 2, 2);
+    // The next picture opens fitted, whatever the last one was zoomed to.
+    QTest::keyClick(&Area(), Qt::Key_1);
+    ASSERT_TRUE(Browser().SelectFile("clear.tga"));
+    EXPECT_TRUE(View().picture.fitted);
 }
