@@ -18,7 +18,6 @@ constexpr uint32_t VTF_WIDTH_OFFSET = 16;
 constexpr uint32_t VTF_HEIGHT_OFFSET = 18;
 constexpr uint32_t VTF_FLAGS_OFFSET = 20;
 constexpr uint32_t VTF_FRAMES_OFFSET = 24;
-constexpr uint32_t VTF_FIRST_FRAME_OFFSET = 26;
 constexpr uint32_t VTF_MIP_COUNT_OFFSET = 56;
 constexpr uint32_t VTF_LOW_FORMAT_OFFSET = 57;
 constexpr uint32_t VTF_DEPTH_OFFSET = 63;
@@ -26,10 +25,7 @@ constexpr uint32_t VTF_MINOR_OFFSET = 8;
 constexpr uint32_t VTF_HEADER_FIELDS = 64;
 constexpr uint32_t VTF_FLAG_ENVIRONMENT_MAP = 0x4000;
 constexpr uint32_t VTF_NO_LOW_RESOLUTION = 0xFFFFFFFFu;
-// Before minor version 5 a cube map holds a sphere map as its seventh face, unless its first
-// frame is 0xFFFF; depth slices begin with minor version 2.
-constexpr uint32_t VTF_SPHERE_MAP_BEFORE_MINOR = 5;
-constexpr uint16_t VTF_NO_SPHERE_MAP_FRAME = 0xFFFF;
+// Depth slices begin with minor version 2.
 constexpr uint32_t VTF_DEPTH_FROM_MINOR = 2;
 constexpr const char* VTF_FACES[] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z", "sphere map"};
 
@@ -150,11 +146,8 @@ bool ReadVtfLayout(const uint8_t* bytes, uint32_t size, SurfaceLayout& layout)
     surfaces.height = summary.height;
     surfaces.mipLevels = std::max(summary.mipCount, 1u);
     surfaces.frames = std::max(summary.frames, 1u);
-    if ((ReadU32(bytes + VTF_FLAGS_OFFSET) & VTF_FLAG_ENVIRONMENT_MAP) != 0) {
-        bool sphereMap =
-            minor < VTF_SPHERE_MAP_BEFORE_MINOR && ReadU16(bytes + VTF_FIRST_FRAME_OFFSET) != VTF_NO_SPHERE_MAP_FRAME;
-        surfaces.faces.assign(std::begin(VTF_FACES), std::end(VTF_FACES) - (sphereMap ? 0 : 1));
-    }
+    if (summary.faces > 1)
+        surfaces.faces.assign(std::begin(VTF_FACES), std::begin(VTF_FACES) + summary.faces);
     return true;
 }
 

@@ -24,13 +24,22 @@ constexpr uint32_t VTF_MAJOR_OFFSET = 4;
 constexpr uint32_t VTF_HEADER_SIZE_OFFSET = 12;
 constexpr uint32_t VTF_WIDTH_OFFSET = 16;
 constexpr uint32_t VTF_HEIGHT_OFFSET = 18;
+constexpr uint32_t VTF_MINOR_OFFSET = 8;
+constexpr uint32_t VTF_FLAGS_OFFSET = 20;
 constexpr uint32_t VTF_FRAMES_OFFSET = 24;
+constexpr uint32_t VTF_FIRST_FRAME_OFFSET = 26;
 constexpr uint32_t VTF_FORMAT_OFFSET = 52;
 constexpr uint32_t VTF_MIP_COUNT_OFFSET = 56;
 constexpr uint32_t VTF_LOW_FORMAT_OFFSET = 57;
 constexpr uint32_t VTF_LOW_WIDTH_OFFSET = 61;
 constexpr uint32_t VTF_LOW_HEIGHT_OFFSET = 62;
 constexpr uint32_t VTF_NO_LOW_RESOLUTION = 0xFFFFFFFFu;
+// A cube map holds six faces a frame; before minor version 5 a sphere map is a seventh,
+// unless the first frame is 0xFFFF.
+constexpr uint32_t VTF_FLAG_ENVIRONMENT_MAP = 0x4000;
+constexpr uint32_t VTF_CUBE_FACES = 6;
+constexpr uint32_t VTF_SPHERE_MAP_BEFORE_MINOR = 5;
+constexpr uint16_t VTF_NO_SPHERE_MAP_FRAME = 0xFFFF;
 
 constexpr uint16_t TTH_VERSION = 1;
 constexpr uint32_t TTH_VERSION_OFFSET = 4;
@@ -107,7 +116,7 @@ uint64_t SmallerLevelsSize(const VtfSummary& summary, const VtfFormat& format)
         h = std::max<uint64_t>(h >> 1, 1);
         bytes += LevelBytes(format, w, h);
     }
-    return summary.frames * bytes;
+    return uint64_t{summary.frames} * summary.faces * bytes;
 }
 
 void ShowUnsupportedFormat(uint32_t vtfFormat)
@@ -194,6 +203,11 @@ bool ReadVtfSummary(const uint8_t* bytes, uint32_t size, VtfSummary& summary, Lo
     summary.width = ReadU16(header + VTF_WIDTH_OFFSET);
     summary.height = ReadU16(header + VTF_HEIGHT_OFFSET);
     summary.frames = ReadU16(header + VTF_FRAMES_OFFSET);
+    if ((ReadU32(header + VTF_FLAGS_OFFSET) & VTF_FLAG_ENVIRONMENT_MAP) != 0) {
+        bool sphereMap = ReadU32(header + VTF_MINOR_OFFSET) < VTF_SPHERE_MAP_BEFORE_MINOR &&
+                         ReadU16(header + VTF_FIRST_FRAME_OFFSET) != VTF_NO_SPHERE_MAP_FRAME;
+        summary.faces = VTF_CUBE_FACES + (sphereMap ? 1 : 0);
+    }
     summary.vtfFormat = ReadU32(header + VTF_FORMAT_OFFSET);
     summary.mipCount = summary.inTth
                            ? static_cast<uint8_t>(bytes[TTH_LEVEL_COUNT_OFFSET] - bytes[TTH_MISSING_LEVELS_OFFSET])

@@ -12,6 +12,7 @@ struct VtfSummary {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t frames = 0;
+    uint32_t faces = 1;          // of each frame: 6 or 7 for a cube map
     uint32_t mipCount = 0;       // for a TTH container the levels its payload holds (N - K)
     uint32_t vtfFormat = 0;      // the VTF number of the high-resolution format
     uint32_t headerSize = 0;

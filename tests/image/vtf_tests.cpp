@@ -102,7 +102,13 @@ TEST_F(VtfTest, Level0IsFoundAfterTheSmallerLevels)
         uint16_t frames;
         size_t offset;
         size_t size;
+        uint32_t flags = 0;
+        uint32_t minorVersion = 2;
+        uint16_t firstFrame = 0;
     };
+    // Every level holds its frames, and each frame of a cube map its faces: six, and before
+    // minor version 5 a sphere map as a seventh unless the first frame is 0xFFFF.
+    constexpr uint32_t CUBE_MAP = 0x4000;
     const Case cases[] = {
         {"DXT1 256 with 9 levels", 256, 256, VTF_FIXTURE_DXT1, 9, 1, 10936, 32768},
         {"BGR888 64 with 7 levels, 2 frames", 64, 64, VTF_FIXTURE_BGR888, 7, 2, 8190, 12288},
@@ -112,6 +118,10 @@ TEST_F(VtfTest, Level0IsFoundAfterTheSmallerLevels)
         {"UV88 with 3 frames", 4, 4, VTF_FIXTURE_UV88, 2, 3, 3 * 4 * 2, 32},
         {"RGBA16F", 2, 2, VTF_FIXTURE_RGBA16161616F, 2, 1, 8, 32},
         {"no mip levels reads from the start", 4, 4, VTF_FIXTURE_RGBA8888, 0, 1, 0, 64},
+        {"cube map of 6 faces", 4, 4, VTF_FIXTURE_BGRA8888, 2, 1, 6 * 16, 64, CUBE_MAP, 5},
+        {"cube map with a sphere map", 4, 4, VTF_FIXTURE_BGRA8888, 2, 1, 7 * 16, 64, CUBE_MAP, 2},
+        {"cube map without a sphere map", 4, 4, VTF_FIXTURE_BGRA8888, 2, 1, 6 * 16, 64, CUBE_MAP, 2, 0xFFFF},
+        {"cube map of 2 frames", 4, 4, VTF_FIXTURE_BGRA8888, 2, 2, 2 * 6 * 16, 64, CUBE_MAP, 5},
     };
     for (const Case& c : cases) {
         VtfFixture vtf;
@@ -120,6 +130,9 @@ TEST_F(VtfTest, Level0IsFoundAfterTheSmallerLevels)
         vtf.format = c.format;
         vtf.mipCount = c.mipCount;
         vtf.frames = c.frames;
+        vtf.flags = c.flags;
+        vtf.minorVersion = c.minorVersion;
+        vtf.firstFrame = c.firstFrame;
         std::vector<uint8_t> level0 = Pattern(c.size, 3);
         vtf.payload = PayloadWithLevel0At(c.offset, level0);
         int32_t handle = Load(c.what, WriteVtf(vtf));
