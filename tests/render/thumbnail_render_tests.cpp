@@ -182,6 +182,18 @@ TEST_F(ThumbnailRenderTest, AModelAndAPictureNeverShowInEachOthersThumbnail)
         << "unless it was cached before";
 }
 
+TEST_F(ThumbnailRenderTest, APictureReleasedAfterItsThumbnailIsDrawnAgainFromItsFile)
+{
+    TextureCache& textures = view.Renderer()->textures;
+    const int32_t handle = textures.HashName((folder / "square.tga").c_str());
+    for (const char* paint : {"first", "second", "third"}) {
+        ThumbnailRecord record = Paint("square.tga", ThumbnailSource::Image);
+        EXPECT_EQ(IndicesUsed(record).size(), 1u) << paint;
+        EXPECT_TRUE(ColourNear(ThumbnailPixels(record)[32 * THUMBNAIL_SIDE + 32], PICTURE)) << paint;
+        EXPECT_EQ(textures.Find(handle), nullptr) << paint;
+    }
+}
+
 TEST_F(ThumbnailRenderTest, NothingIsDrawnWithoutADevice)
 {
     RenderView stopped;
