@@ -227,9 +227,13 @@ void MaterialTable::Apply(int32_t material)
         if (wanted.texture == -1)
             continue;
         MaterialStage& set = current.stages[stage];
-        if (wanted.texture != set.texture) {
-            // A handle that names no Image any more leaves the stage as it was.
-            if (Image* image = textures.Find(wanted.texture))
+        // A handle may name a new Image since it was bound (released or evicted and loaded
+        // again, or made again in place), and the device lets go of a stage whose Image goes,
+        // so the stage is compared with what the device holds. A handle that names no Image
+        // any more leaves the stage as it was.
+        Image* image = textures.Find(wanted.texture);
+        if (wanted.texture != set.texture || device.GetTexture(stage) != image) {
+            if (image != nullptr)
                 image->Bind(stage);
             set.texture = wanted.texture;
         }

@@ -382,6 +382,48 @@ TEST(MaterialTable, MissingTexturesLeaveTheStageAndBadIndicesAreIgnored)
     EXPECT_EQ(materials.Count(), 2u);
 }
 
+TEST(MaterialTable, AHandleWhoseImageWasReplacedIsBoundAgain)
+{
+    struct Case {
+        const char* replacement;
+        void (*replace)(TextureCache& textures, int32_t handle);
+    };
+    const Case cases[] = {
+        {"released and loaded again",
+         [](TextureCache& textures, int32_t handle) {
+             textures.Release(handle);
+             SolidTexture(textures, "materials/stone.tth", 0xFF808080);
+         }},
+        {"evicted and loaded again",
+         [](TextureCache& textures, int32_t handle) {
+             // Bound in an earlier frame than the fillers, the stone is the one that goes.
+             RendererValues::Shared().frameCounter += 1;
+             for (uint32_t i = 0; i < TextureCache::TEXTURE_NAMED_CAPACITY; ++i)
+                 SolidTexture(textures, ("filler" + std::to_string(i)).c_str(), 0xFF000000, 1, 1);
+             EXPECT_EQ(textures.Find(handle), nullptr);
+             SolidTexture(textures, "materials/stone.tth", 0xFF808080);
+         }},
+        {"made again in place",
+         [](TextureCache& textures, int32_t) { SolidTexture(textures, "materials/stone.tth", 0xFF808080); }},
+    };
+    for (const Case& c : cases) {
+        MaterialStores stores;
+        int32_t stone = SolidTexture(stores.textures, "materials/stone.tth", 0xFF808080);
+        int32_t material = stores.materials.Append(stores.FullBright());
+        stores.materials.SetStageTexture(material, 0, stone);
+        stores.materials.Apply(material);
+        ASSERT_EQ(stores.device.GetTexture(0), stores.textures.Find(stone)) << c.replacement;
+
+        c.replace(stores.textures, stone);
+        stores.materials.Apply(material);
+        ASSERT_NE(stores.textures.Find(stone), nullptr) << c.replacement;
+        EXPECT_EQ(stores.device.GetTexture(0), stores.textures.Find(stone)) << c.replacement;
+        stores.device.ResetCounts();
+        stores.materials.Apply(material);
+        EXPECT_EQ(stores.device.Counts().textures, 0u) << c.replacement << ", applied again";
+    }
+}
+
 class MaterialDrawing : public GlTest {};
 
 namespace {

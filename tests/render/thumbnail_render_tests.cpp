@@ -182,6 +182,28 @@ TEST_F(ThumbnailRenderTest, AModelAndAPictureNeverShowInEachOthersThumbnail)
         << "unless it was cached before";
 }
 
+TEST_F(ThumbnailRenderTest, APictureReleasedAfterItsThumbnailIsDrawnAgainFromItsFile)
+{
+    // A name that differs only in letter case has the same handle, and so the same stage state.
+    constexpr uint32_t OTHER_PICTURE = 0xFF28D228;
+    folder.Write("SQUARE.tga", SolidTga(32, 32, OTHER_PICTURE));
+    struct Case {
+        const char* name;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"square.tga", PICTURE}, {"square.tga", PICTURE}, {"SQUARE.tga", OTHER_PICTURE}, {"square.tga", PICTURE}};
+    TextureCache& textures = view.Renderer()->textures;
+    const int32_t handle = textures.HashName((folder / "square.tga").c_str());
+    ASSERT_EQ(textures.HashName((folder / "SQUARE.tga").c_str()), handle);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ThumbnailRecord record = Paint(cases[i].name, ThumbnailSource::Image);
+        EXPECT_EQ(IndicesUsed(record).size(), 1u) << "paint " << i;
+        EXPECT_TRUE(ColourNear(ThumbnailPixels(record)[32 * THUMBNAIL_SIDE + 32], cases[i].colour)) << "paint " << i;
+        EXPECT_EQ(textures.Find(handle), nullptr) << "paint " << i;
+    }
+}
+
 TEST_F(ThumbnailRenderTest, NothingIsDrawnWithoutADevice)
 {
     RenderView stopped;
