@@ -78,12 +78,12 @@ using ReadObserver = std::function<void(const std::string& path, bool found)>;
 
 // One path syntax over real folders and pack files, nested ones included.
 //
-// Threads: every call that takes a path or a listing, and MountPackFile, may mount a pack file
-// or move one to the front of the mount list, so they run on one thread at a time. Reads of
-// members already mounted run on many threads at once, while no call mounts: StreamMember of
-// members of the pack file at the front of the list (the one mounted or read last), which moves
-// nothing, and the reads of any Mount(i).pack (Read, Stream, Span, Unreadable, LinkTarget) over
-// that slot's entries, which change nothing.
+// Threads: the calls that take a path, the listings, EntryOf and MountPackFile may mount a pack
+// file or move one to the front of the mount list; they run on one thread at a time, with
+// nothing else running. Between them, members already mounted are read from many threads at
+// once: by StreamMember, for members of the pack file at the front of the list (the one mounted
+// or read last), which it leaves where it is, and through any Mount(i).pack (Read, Stream, Span,
+// Unreadable, LinkTarget) over that slot's entries. Neither changes anything.
 class FileSystem {
 public:
     FileSystem();

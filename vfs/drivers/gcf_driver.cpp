@@ -174,10 +174,10 @@ bool ReadDataBlockHeader(SequentialReader& reader, GcfTables& tables, LoadError&
 // first links that form a cycle end the chain that closes it.
 class DirectoryWalk {
 public:
-    DirectoryWalk(const GcfDirectory& directory, const GcfTables& tables, uint64_t fileSize,
-                  const AddEntryFn& addEntry, LoadError& damage)
-        : directory(directory), tables(tables), fileSize(fileSize), addEntry(addEntry),
-          damage(damage), visited(directory.itemCount, false)
+    DirectoryWalk(const GcfDirectory& directory, const GcfTables& tables, uint64_t fileSize, const AddEntryFn& addEntry,
+                  LoadError& damage)
+        : directory(directory), tables(tables), fileSize(fileSize), addEntry(addEntry), damage(damage),
+          visited(directory.itemCount, false)
     {
     }
 

@@ -226,9 +226,8 @@ public:
     bool Span(const PackEntry&, MemberSpan&) const override { return false; }
 
 private:
-    // Reads the key entries into set, each member's entry beside it in entries.
-    void ReadKeyEntries(const std::vector<uint8_t>& key, std::vector<PackEntry>& entries,
-                        std::vector<std::string>& names, LoadError& damage);
+    // Reads the key entries into set, the name of each member at its index in names.
+    void ReadKeyEntries(const std::vector<uint8_t>& key, std::vector<std::string>& names, LoadError& damage);
 
     std::string keyFolder;
     KeySet set;
@@ -278,21 +277,17 @@ void KeyBifPack::List(const AddEntryFn& addEntry, LoadError& damage)
         damage.Warn("the file cannot be read");
         return;
     }
-    std::vector<PackEntry> entries;
-    // The entries' names, kept while the entries point at them.
     std::vector<std::string> names;
-    ReadKeyEntries(key, entries, names, damage);
+    ReadKeyEntries(key, names, damage);
     WarnOfUnusableBif(set, damage);
     for (uint32_t bif = 0; bif < set.bifs.size(); ++bif)
         PlaceMembersOfBif(set, bif);
-    for (PackEntry& entry : entries) {
-        entry.size = set.members[entry.location].size;
-        addEntry(std::move(entry));
-    }
+    for (uint32_t member = 0; member < names.size(); ++member)
+        addEntry(PackEntry{names[member], member, 0, set.members[member].size});
 }
 
-void KeyBifPack::ReadKeyEntries(const std::vector<uint8_t>& key, std::vector<PackEntry>& entries,
-                                std::vector<std::string>& names, LoadError& damage)
+void KeyBifPack::ReadKeyEntries(const std::vector<uint8_t>& key, std::vector<std::string>& names,
+                                LoadError& damage)
 {
     const std::vector<uint8_t>& header = Header();
     uint32_t keyCount = ReadU32(&header[KEY_HEADER_KEY_COUNT]);
@@ -301,7 +296,6 @@ void KeyBifPack::ReadKeyEntries(const std::vector<uint8_t>& key, std::vector<Pac
     std::vector<int32_t> setBifOf(KEY_BIF_INDEX_COUNT, -1);
     // A count larger than the table ends at the end of the file.
     uint64_t whole = std::min<uint64_t>(keyCount, BytesFrom(keyTable, key.size()) / KEY_ENTRY_SIZE);
-    names.reserve(static_cast<size_t>(whole));
     for (uint64_t i = 0; i < whole; ++i) {
         const uint8_t* record = &key[keyTable + KEY_ENTRY_SIZE * i];
         uint32_t bifIndex = ReadU16(record + KEY_ENTRY_BIF_HALF) >> KEY_BIF_INDEX_SHIFT;
@@ -323,11 +317,9 @@ void KeyBifPack::ReadKeyEntries(const std::vector<uint8_t>& key, std::vector<Pac
         KeyMember member;
         member.bif = static_cast<uint32_t>(setBif);
         member.resource = ReadU16(record + KEY_ENTRY_RESOURCE_ID);
-        auto location = static_cast<uint32_t>(set.members.size());
-        set.bifs[setBif].members.push_back(location);
+        set.bifs[setBif].members.push_back(static_cast<uint32_t>(set.members.size()));
         set.members.push_back(member);
         names.push_back(std::move(name));
-        entries.push_back(PackEntry{names.back(), location, 0, 0});
     }
     if (whole < keyCount)
         damage.Warn("the key entries end after %llu of %u: the file ends", static_cast<unsigned long long>(whole),
@@ -342,10 +334,10 @@ uint32_t KeyBifPack::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maxi
 // A member is read from its BIF file, opened for the read alone.
 StreamEnd KeyBifPack::Stream(const PackEntry& entry, const ChunkSink& sink) const
 {
-    platform::RealFile file;
     if (entry.location >= set.members.size())
         return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
     const KeyMember& member = set.members[entry.location];
+    platform::RealFile file;
     if (!file.Open(set.bifs[member.bif].path))
         return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
     return StreamFileBytes(file, member.offset, member.size, sink);
