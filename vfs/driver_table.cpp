@@ -1,19 +1,6 @@
 #include "vfs/driver_table.h"
 
-#include "vfs/drivers/drivers.h"
-
 #include <cstring>
-
-const std::array<DriverRow, DRIVER_COUNT> DRIVER_TABLE = {{
-    {"DirBIF", CreateKeyBifDriver},
-    {"DirBSA", CreateBsaDriver},
-    {"DirBSP", CreateBspLumpDriver},
-    {"DirG3", CreateG3PakDriver},
-    {"DirGCF", CreateGcfDriver},
-    {"DirTPK", CreateTpkDriver},
-    {"DirVPK", CreateVpkDriver},
-    {"DirZIP", CreateZipDriver},
-}};
 
 int DriverIndexOfIcon(const char* iconName)
 {

@@ -1,21 +1,31 @@
 #pragma once
 
-#include "vfs/archive_driver.h"
+#include "vfs/drivers/drivers.h"
+#include "vfs/pack_format.h"
 
 #include <array>
 #include <cstddef>
 #include <memory>
 
-constexpr size_t DRIVER_COUNT = 8;
-
-// One row of the driver table, in probe order: the first driver that accepts a path
+// One row of the driver table, in probe order: the first format that accepts a path
 // mounts it. The icon name is what the file-type table stores for a pack-file type.
 struct DriverRow {
     const char* iconName;
-    std::unique_ptr<ArchiveDriver> (*create)();
+    std::unique_ptr<PackFormat> (*create)();
 };
 
-extern const std::array<DriverRow, DRIVER_COUNT> DRIVER_TABLE;
+inline constexpr std::array DRIVER_TABLE = std::to_array<DriverRow>({
+    {"DirBIF", CreateKeyBifDriver},
+    {"DirBSA", CreateBsaDriver},
+    {"DirBSP", CreateBspLumpDriver},
+    {"DirG3", CreateG3PakDriver},
+    {"DirGCF", CreateGcfDriver},
+    {"DirTPK", CreateTpkDriver},
+    {"DirVPK", CreateVpkDriver},
+    {"DirZIP", CreateZipDriver},
+});
+
+constexpr size_t DRIVER_COUNT = DRIVER_TABLE.size();
 
 // The driver index whose icon name this is, or -1.
 int DriverIndexOfIcon(const char* iconName);

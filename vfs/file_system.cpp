@@ -71,14 +71,8 @@ FileSystem* FileSystem::Instance()
 
 bool FileSystem::Init(uint32_t capacity, const std::string& temp)
 {
-    for (size_t i = 0; i < DRIVER_COUNT; ++i) {
-        drivers[i].reset();
-        if (DRIVER_TABLE[i].create == nullptr)
-            continue;
-        std::unique_ptr<ArchiveDriver> driver = DRIVER_TABLE[i].create();
-        if (driver->Init(capacity))
-            drivers[i] = std::move(driver);
-    }
+    for (size_t i = 0; i < DRIVER_COUNT; ++i)
+        formats[i] = DRIVER_TABLE[i].create();
     mountCapacity = capacity;
     mountCount = 0;
     mounts.clear();
@@ -95,16 +89,12 @@ void FileSystem::Shutdown()
         Unmount(mountCount - 1);
     mounts.clear();
     mountCapacity = 0;
-    for (auto& driver : drivers) {
-        if (driver)
-            driver->Shutdown();
-    }
 }
 
 int FileSystem::ProbeDriver(const std::string& path)
 {
     for (size_t i = 0; i < DRIVER_COUNT; ++i) {
-        if (drivers[i] && drivers[i]->Probe(path))
+        if (formats[i] && formats[i]->Probe(path))
             return static_cast<int>(i);
     }
     return -1;
@@ -113,14 +103,14 @@ int FileSystem::ProbeDriver(const std::string& path)
 LoadError FileSystem::ProbeRefusal(const std::string& path, int driver)
 {
     LoadError refusal;
-    if (driver < 0 || static_cast<size_t>(driver) >= DRIVER_COUNT || !drivers[driver])
+    if (driver < 0 || static_cast<size_t>(driver) >= DRIVER_COUNT || !formats[driver])
         return refusal;
     // The walk makes the copy of a member and offers it, as a listing inside it would.
     Walk walk;
     walk.currentPath = path + '/';
     RunPathWalk(walk);
     if (walk.currentPath == walk.refused + '/')
-        drivers[driver]->Probe(walk.refused, &refusal);
+        formats[driver]->Probe(walk.refused, &refusal);
     return refusal;
 }
 
@@ -153,7 +143,7 @@ std::string FileSystem::SpelledName(const std::string& path)
 int FileSystem::DriverOfExtension(const std::string& path) const
 {
     for (size_t i = 0; i < DRIVER_COUNT; ++i) {
-        if (drivers[i] && drivers[i]->HasOwnExtension(path))
+        if (formats[i] && formats[i]->HasOwnExtension(path))
             return static_cast<int>(i);
     }
     return -1;
@@ -161,9 +151,6 @@ int FileSystem::DriverOfExtension(const std::string& path) const
 
 void FileSystem::Unmount(uint32_t index)
 {
-    MountSlot& slot = mounts[index];
-    if (slot.driverIndex >= 0 && drivers[slot.driverIndex] && slot.archiveIndex >= 0)
-        drivers[slot.driverIndex]->Close(slot.archiveIndex);
     std::rotate(mounts.begin() + index, mounts.begin() + index + 1, mounts.begin() + mountCount);
     mounts[mountCount - 1] = MountSlot{};
     --mountCount;
@@ -173,15 +160,21 @@ bool FileSystem::MountPackFile(const std::string& path)
 {
     if (mountCapacity == 0)
         return false;
-    int driver = ProbeDriver(path);
-    if (driver < 0)
-        return false;
     for (uint32_t i = 0; i < mountCount; ++i) {
         if (mounts[i].path == path) {
             std::rotate(mounts.begin(), mounts.begin() + i, mounts.begin() + i + 1);
             return true;
         }
     }
+    // The first format in the table's order that opens the file mounts it.
+    int driver = -1;
+    std::unique_ptr<OpenPack> pack;
+    for (size_t i = 0; i < DRIVER_COUNT && !pack; ++i) {
+        if (formats[i] && (pack = formats[i]->Open(path)))
+            driver = static_cast<int>(i);
+    }
+    if (!pack)
+        return false;
     if (mountCount == mountCapacity)
         Unmount(mountCount - 1);
     std::rotate(mounts.begin(), mounts.begin() + mountCount, mounts.begin() + mountCount + 1);
@@ -190,8 +183,8 @@ bool FileSystem::MountPackFile(const std::string& path)
     slot = MountSlot{};
     slot.path = path;
     slot.driverIndex = driver;
-    slot.archiveIndex =
-        drivers[driver]->Open(path, [this](PackEntry&& entry) { AddEntry(std::move(entry)); }, &slot.damage);
+    slot.pack = std::move(pack);
+    slot.pack->List([this](PackEntry&& entry) { AddEntry(std::move(entry)); }, slot.damage);
     folderSpellings = {};
     SortByCanonicalName(slot.entries);
     BuildSiblingList(slot);
@@ -325,10 +318,6 @@ std::string FileSystem::CopyNestedPackFile(PackEntry& entry, const std::string& 
             break;
         }
     }
-    for (auto& driver : drivers) {
-        if (driver)
-            driver->ForgetProbe();
-    }
     if (platform::RenameRealFile(partial, copyPath))
         platform::WriteRealFile(stampPath, stamp.data(), stamp.size());
     return copyPath;
@@ -384,10 +373,10 @@ FileSystem::Component FileSystem::LookUpComponent(const std::string& archivePath
     return Component::Folder;
 }
 
-// Each dotted component followed by more is offered to the drivers while the walk is in
+// Each dotted component followed by more is offered to the formats while the walk is in
 // real folders. Inside a pack file, a component is first looked up in the pack file's own
 // listing: a folder is entered as a folder, a member file is copied out and offered to the
-// drivers, and a component that is neither ends the walk with nothing entered.
+// formats, and a component that is neither ends the walk with nothing entered.
 void FileSystem::RunPathWalk(Walk& walk)
 {
     for (;;) {
@@ -458,7 +447,7 @@ std::optional<std::chrono::local_seconds> FileSystem::MemberTime(const MemberRef
     PackEntry* entry = EntryOf(member);
     if (entry == nullptr)
         return std::nullopt;
-    return drivers[mounts[0].driverIndex]->Time(*entry);
+    return mounts[0].pack->Time(*entry);
 }
 
 StreamedFile FileSystem::Described(const PackEntry& entry) const
@@ -468,28 +457,26 @@ StreamedFile FileSystem::Described(const PackEntry& entry) const
     described.expected = entry.size;
     if (entry.storedName >= 0)
         described.storedName = mounts[0].storedNames[entry.storedName];
-    described.linkTarget = drivers[mounts[0].driverIndex]->LinkTarget(entry);
+    described.linkTarget = mounts[0].pack->LinkTarget(entry);
     return described;
 }
 
 bool FileSystem::SpanOfEntry(const PackEntry& entry, MemberSpan& span, StreamedFile& described) const
 {
-    if (entry.size == 0 || !drivers[mounts[0].driverIndex]->Span(entry, span))
+    if (entry.size == 0 || !mounts[0].pack->Span(entry, span))
         return false;
     described = Described(entry);
     return true;
 }
 
-StreamedFile FileSystem::StreamEntry(PackEntry& entry, const ChunkSink& sink)
+StreamedFile FileSystem::StreamEntry(const PackEntry& entry, const ChunkSink& sink)
 {
-    ArchiveDriver& driver = *drivers[mounts[0].driverIndex];
-    if (entry.size == 0)
-        driver.EntrySize(entry);
+    const OpenPack& pack = *mounts[0].pack;
     StreamedFile streamed = Described(entry);
-    streamed.unreadable = driver.Unreadable(entry);
+    streamed.unreadable = pack.Unreadable(entry);
     if (!streamed.unreadable.empty())
         return streamed;
-    streamed.end = driver.Stream(entry, [&](const uint8_t* bytes, size_t count) {
+    streamed.end = pack.Stream(entry, [&](const uint8_t* bytes, size_t count) {
         streamed.sent += count;
         streamed.refused = !sink(bytes, count);
         return !streamed.refused;
@@ -499,7 +486,7 @@ StreamedFile FileSystem::StreamEntry(PackEntry& entry, const ChunkSink& sink)
 
 StreamedFile FileSystem::StreamMember(const MemberRef& member, const ChunkSink& sink)
 {
-    PackEntry* entry = EntryOf(member);
+    const PackEntry* entry = EntryOf(member);
     return entry != nullptr ? StreamEntry(*entry, sink) : StreamedFile{};
 }
 
@@ -542,8 +529,8 @@ std::string DamageOf(const StreamedFile& streamed)
 
 uint32_t FileSystem::UnobservedFileSize(const std::string& path)
 {
-    if (PackEntry* entry = ResolveEntry(path))
-        return entry->size != 0 ? entry->size : drivers[mounts[0].driverIndex]->EntrySize(*entry);
+    if (const PackEntry* entry = ResolveEntry(path))
+        return entry->size;
     platform::RealFile file;
     if (!file.Open(path))
         return 0;
@@ -554,14 +541,13 @@ std::unique_ptr<uint8_t[]> FileSystem::UnobservedReadWholeFile(const std::string
 {
     if (size != nullptr)
         *size = 0;
-    if (PackEntry* entry = ResolveEntry(path)) {
-        ArchiveDriver& driver = *drivers[mounts[0].driverIndex];
-        uint32_t expected = entry->size != 0 ? entry->size : driver.EntrySize(*entry);
+    if (const PackEntry* entry = ResolveEntry(path)) {
+        uint32_t expected = entry->size;
         // An empty member is an empty file, not a failed read.
         std::unique_ptr<uint8_t[]> buffer = AllocateBuffer(expected);
         if (!buffer || expected == 0)
             return buffer;
-        uint32_t got = driver.Read(*entry, buffer.get(), expected);
+        uint32_t got = mounts[0].pack->Read(*entry, buffer.get(), expected);
         if (got == 0)
             return nullptr;
         if (size != nullptr)
@@ -583,11 +569,8 @@ std::unique_ptr<uint8_t[]> FileSystem::UnobservedReadWholeFile(const std::string
 
 bool FileSystem::UnobservedReadIntoBuffer(const std::string& path, uint8_t* buffer, uint32_t maximum)
 {
-    if (PackEntry* entry = ResolveEntry(path)) {
-        ArchiveDriver& driver = *drivers[mounts[0].driverIndex];
-        uint32_t expected = entry->size != 0 ? entry->size : driver.EntrySize(*entry);
-        return expected == 0 || driver.Read(*entry, buffer, maximum) != 0;
-    }
+    if (const PackEntry* entry = ResolveEntry(path))
+        return entry->size == 0 || mounts[0].pack->Read(*entry, buffer, maximum) != 0;
     platform::RealFile file;
     if (!file.Open(path))
         return false;
@@ -678,8 +661,6 @@ bool FileSystem::NextPackItem(FindData& data)
             continue;
         size_t separator = rest.find('\\');
         if (separator == std::string_view::npos) {
-            if (entry.size == 0 && drivers[slot.driverIndex])
-                drivers[slot.driverIndex]->EntrySize(entry);
             data.isFolder = 0;
             data.size = entry.size;
             data.name = SpellingOf(entry).substr(prefix.size());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/real_file.h"
-#include "vfs/archive_driver.h"
+#include "vfs/open_pack.h"
 #include "vfs/driver_table.h"
 #include "vfs/name_store.h"
 #include "vfs/pack_entry.h"
@@ -17,11 +17,11 @@
 #include <unordered_map>
 #include <vector>
 
-// One mounted pack file.
+// One mounted pack file, known by its exact real path.
 struct MountSlot {
     std::string path;         // real path (for a nested pack file, its copy in the temp folder)
     int32_t driverIndex = -1;
-    int16_t archiveIndex = -1;
+    std::unique_ptr<OpenPack> pack; // reads the entries
     std::vector<PackEntry> entries; // sorted by canonical name after mounting
     NameStore names;                // the entries' canonical names, each followed by its spelling
     std::vector<std::string> siblings; // other files of the same extension in the same folder
@@ -79,6 +79,13 @@ struct FindData {
 using ReadObserver = std::function<void(const std::string& path, bool found)>;
 
 // One path syntax over real folders and pack files, nested ones included.
+//
+// Threads: the calls that take a path, the listings, EntryOf and MountPackFile may mount a pack
+// file or move one to the front of the mount list; they run on one thread at a time, with
+// nothing else running. Between them, members already mounted are read from many threads at
+// once: by StreamMember, for members of the pack file at the front of the list (the one mounted
+// or read last), which it leaves where it is, and through any Mount(i).pack (Read, Stream, Span,
+// Unreadable, LinkTarget) over that slot's entries. Neither changes anything.
 class FileSystem {
 public:
     FileSystem();
@@ -121,7 +128,7 @@ public:
     StreamedFile Described(const PackEntry& entry) const;
     bool MountPackFile(const std::string& path);
     bool WriteRealFile(const std::string& path, const uint8_t* buffer, uint32_t size);
-    // Appends a canonical copy of a driver's member record to mount slot 0.
+    // Appends a canonical copy of an open pack file's member record to mount slot 0.
     void AddEntry(PackEntry&& entry);
 
     // Whether the path leads to a folder inside a pack file (or a pack file's root), empty or not.
@@ -133,7 +140,7 @@ public:
     bool HasPackExtension(const std::string& path) const { return DriverOfExtension(path) >= 0; }
     // The index of the driver whose extension ends the path's file name, or -1.
     int DriverOfExtension(const std::string& path) const;
-    // The driver index whose probe accepts a real file, or -1.
+    // The driver index whose format's probe accepts a real file, or -1.
     int ProbeDriver(const std::string& path);
     // Why the driver refuses the file or member at path as its pack file (its own copy for a
     // member); no refusal when it accepts it or when the path leads to no file.
@@ -170,7 +177,7 @@ private:
     bool HoldsFolder(uint32_t index, const std::string& canonical);
     // The real copy of a member of the pack file at index 0 that is itself a pack file.
     std::string CopyNestedPackFile(PackEntry& entry, const std::string& canonical);
-    StreamedFile StreamEntry(PackEntry& entry, const ChunkSink& sink);
+    StreamedFile StreamEntry(const PackEntry& entry, const ChunkSink& sink);
     PackEntry* FindInMount(uint32_t index, const std::string& canonical);
     void Unmount(uint32_t index);
     void BuildSiblingList(MountSlot& slot);
@@ -178,7 +185,7 @@ private:
     bool NextRealItem(FindData& data);
     bool NextPackItem(FindData& data);
 
-    std::array<std::unique_ptr<ArchiveDriver>, DRIVER_COUNT> drivers;
+    std::array<std::unique_ptr<PackFormat>, DRIVER_COUNT> formats;
     uint32_t mountCapacity = 0;
     uint32_t mountCount = 0;
     std::vector<MountSlot> mounts;

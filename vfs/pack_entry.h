@@ -36,15 +36,15 @@ private:
     uint32_t length = 0;
 };
 
-// One member of a pack file. Drivers hand these to the FileSystem with the name in a buffer
-// of theirs, valid during the call; the FileSystem keeps its own copy with the name in
-// canonical form, in its mount's name store.
-struct PackEntry {
-    int16_t archive = -1;   // the driver's archive index of the pack file holding it
+// One member of a pack file, read through the OpenPack that listed it. Open packs hand these
+// to the FileSystem with the name in a buffer of theirs, valid during the call; the
+// FileSystem keeps its own copy with the name in canonical form, in its mount's name store.
+// Aligned to 8 bytes, so that no entry of a table straddles two cache lines.
+struct alignas(8) PackEntry {
     MemberName name;        // path inside the pack file
     uint32_t location = 0;  // driver-defined, usually the byte offset of the data
     uint32_t storedSize = 0; // bytes as stored where the driver compresses
-    uint32_t size = 0;      // decoded size; 0 when the driver learns it late
+    uint32_t size = 0;      // decoded size
     // Set by the FileSystem: the index of the name as the pack file stores it among the
     // mount's stored names, when that name would leave a folder it is written into; -1 else.
     int32_t storedName = -1;

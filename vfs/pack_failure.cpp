@@ -61,7 +61,7 @@ PackFileOutcome ListPackFile(FileSystem& fileSystem, const std::string& path, in
         return {{}, slot == nullptr ? std::string() : slot->damage.warning};
     // The listing entered the pack file and found nothing: it opened unless its driver refused it.
     if (data.driver >= 0) {
-        if (slot == nullptr || slot->archiveIndex < 0)
+        if (slot == nullptr)
             return {DIRECTORY_REASON, {}};
         return {slot->damage.warning, {}};
     }

@@ -2,7 +2,7 @@
 
 #include "platform/output_folder.h"
 #include "platform/real_file.h"
-#include "vfs/archive_driver.h"
+#include "vfs/open_pack.h"
 #include "vfs/clipboard.h"
 #include "vfs/copy_pool.h"
 #include "vfs/file_system.h"

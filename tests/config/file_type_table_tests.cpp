@@ -263,10 +263,10 @@ TEST(FileTypeTableTest, EveryDriverHasItsOwnExtensionRegisteredAsItsPackFile)
 {
     FileTypeTable table = ProgramTable();
     for (size_t driver = 0; driver < DRIVER_TABLE.size(); ++driver) {
-        std::unique_ptr<ArchiveDriver> archives = DRIVER_TABLE[driver].create();
+        std::unique_ptr<PackFormat> format = DRIVER_TABLE[driver].create();
         bool registered = std::any_of(table.types.begin(), table.types.end(), [&](const FileType& type) {
             std::string name = "x." + type.extension;
-            return archives->HasOwnExtension(name) && FolderDriver(table, name) == static_cast<int>(driver);
+            return format->HasOwnExtension(name) && FolderDriver(table, name) == static_cast<int>(driver);
         });
         EXPECT_TRUE(registered) << DRIVER_TABLE[driver].iconName;
     }

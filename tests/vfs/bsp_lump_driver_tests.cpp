@@ -78,12 +78,9 @@ TEST(BspLumpDriver, MapWithoutADotInItsNameKeepsTheWholeName)
 {
     TempFolder folder;
     std::string path = folder.Write("maps.bsp.d/room", SampleMap().Bytes());
-    std::unique_ptr<ArchiveDriver> driver = CreateBspLumpDriver();
-    driver->Init(16);
-    std::vector<std::string> names;
-    EXPECT_EQ(driver->Open(path, [&](PackEntry&& entry) { names.emplace_back(entry.name); }), 0);
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names[0], "room.blm");
+    ListedPack map = OpenAndList(CreateBspLumpDriver, path);
+    ASSERT_FALSE(map.names.empty());
+    EXPECT_EQ(map.names[0], "room.blm");
 }
 
 TEST(BspLumpDriver, LumpsBeyondTheEndReadTheBytesThatExist)

@@ -15,7 +15,7 @@ std::vector<std::pair<std::string, uint32_t>> Sorted(const std::vector<std::stri
 {
     std::vector<PackEntry> entries;
     for (size_t i = 0; i < names.size(); ++i)
-        entries.push_back(PackEntry{0, names[i], static_cast<uint32_t>(i), 0, 0});
+        entries.push_back(PackEntry{names[i], static_cast<uint32_t>(i), 0, 0});
     SortByCanonicalName(entries);
     std::vector<std::pair<std::string, uint32_t>> sorted;
     for (const PackEntry& entry : entries)

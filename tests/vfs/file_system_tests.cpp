@@ -325,7 +325,7 @@ TEST(FileSystemPacks, NestedCopiesOfDifferentOuterFilesNeverMeet)
     EXPECT_EQ(ReadText(fileSystem, top + "/" + path), "deepest");
 }
 
-TEST(FileSystemPacks, ProbeRemembersTheLastAcceptedPath)
+TEST(FileSystemPacks, ProbeReadsTheFileEachTime)
 {
     TempFolder folder;
     std::string first = folder.Write("first.vpk", VpkOf({{"a.txt", "a"}}));
@@ -333,11 +333,9 @@ TEST(FileSystemPacks, ProbeRemembersTheLastAcceptedPath)
     FileSystem fileSystem;
     fileSystem.Init(16, folder / "temp");
     EXPECT_EQ(fileSystem.ProbeDriver(first), DriverIndexOfIcon("DirVPK"));
-    // Accepted again without the file being read.
     folder.Write("first.vpk", Bytes("no longer a pack file"));
-    EXPECT_EQ(fileSystem.ProbeDriver(first), DriverIndexOfIcon("DirVPK"));
-    EXPECT_EQ(fileSystem.ProbeDriver(second), DriverIndexOfIcon("DirVPK"));
     EXPECT_EQ(fileSystem.ProbeDriver(first), -1);
+    EXPECT_EQ(fileSystem.ProbeDriver(second), DriverIndexOfIcon("DirVPK"));
     EXPECT_FALSE(fileSystem.MountPackFile(first));
     EXPECT_FALSE(fileSystem.MountPackFile(folder / "missing.vpk"));
 }

@@ -104,7 +104,7 @@ TEST(KeyBifDriver, ResourceNamesAndTypesGiveTheMemberNames)
     }
 }
 
-TEST(KeyBifDriver, SizesAreLearntOnDemandAndKeptAcrossListings)
+TEST(KeyBifDriver, SizesComeFromTheResourceRecordsInEveryListing)
 {
     // The first resource is empty, and the BIF is large enough that reading a resource
     // record at the empty resource's data offset would land inside the data.
@@ -113,7 +113,7 @@ TEST(KeyBifDriver, SizesAreLearntOnDemandAndKeptAcrossListings)
         bif.resources.push_back({"r" + std::to_string(i), TYPE_TXT, std::vector<uint8_t>(500, 0x41)});
     KeySetOnDisk set({bif});
     FileSystem& fileSystem = set.fileSystem;
-    // Never listed: the file system asks for the size before reading.
+    // Never listed: the size and bytes are asked for by path.
     EXPECT_EQ(fileSystem.FileSize(set.path + "/big.bif/r7.txt"), 500u);
     EXPECT_EQ(ReadMember(fileSystem, set.path + "/big.bif/r8.txt"), std::vector<uint8_t>(500, 0x41));
     for (int listing = 0; listing < 2; ++listing) {
@@ -278,47 +278,32 @@ TEST(KeyBifDriver, RefusalsAndDamageSayWhereAndWhy)
     for (const BifCase& item : bifCases) {
         KeySetOnDisk set(bifs);
         set.folder.Write("data/templates.bif", item.templates);
-        std::unique_ptr<ArchiveDriver> driver = CreateKeyBifDriver();
-        driver->Init(16);
-        LoadError damage;
-        EXPECT_GE(driver->Open(set.path, [](PackEntry&&) {}, &damage), 0) << item.what;
-        EXPECT_EQ(damage.warning, item.warning) << item.what;
+        ListedPack listed = OpenAndList(CreateKeyBifDriver, set.path);
+        EXPECT_NE(listed.pack, nullptr) << item.what;
+        EXPECT_EQ(listed.said.warning, item.warning) << item.what;
     }
 }
 
-TEST(KeyBifDriver, ReopenedSlotsServeTheirOwnMembers)
+TEST(KeyBifDriver, EachOpenKeyFileServesItsOwnMembersSizedWhenListed)
 {
     TempFolder folder;
     KeyBifFile first{"first.bif", {{"one", TYPE_TXT, Bytes("first one")}}};
     KeyBifFile second{"second.bif", {{"two", TYPE_TXT, Bytes("second two")}, {"three", TYPE_TXT, Bytes("3")}}};
     folder.Write("first.bif", BifFileBytes(first));
     folder.Write("second.bif", BifFileBytes(second));
-    std::string firstKey = folder.Write("first.key", KeyFileBytes({first}));
-    std::string secondKey = folder.Write("second.key", KeyFileBytes({second}));
-    std::unique_ptr<ArchiveDriver> driver = CreateKeyBifDriver();
-    driver->Init(16);
-    std::vector<PackEntry> added;
-    // A driver's name buffer lasts only as long as the call.
-    std::vector<std::string> names;
-    auto collect = [&](PackEntry&& entry) {
-        names.emplace_back(entry.name);
-        added.push_back(entry);
-    };
-    ASSERT_EQ(driver->Open(firstKey, collect), 0);
-    driver->Close(0);
-    added.clear();
-    names.clear();
-    ASSERT_EQ(driver->Open(secondKey, collect), 0);
-    ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(names[1], "second.bif\\three.txt");
+    ListedPack firstKey = OpenAndList(CreateKeyBifDriver, folder.Write("first.key", KeyFileBytes({first})));
+    ListedPack secondKey = OpenAndList(CreateKeyBifDriver, folder.Write("second.key", KeyFileBytes({second})));
+    ASSERT_EQ(firstKey.entries.size(), 1u);
+    ASSERT_EQ(secondKey.entries.size(), 2u);
+    EXPECT_EQ(secondKey.names[1], "second.bif\\three.txt");
+    EXPECT_EQ(firstKey.entries[0].size, 9u);
+    EXPECT_EQ(secondKey.entries[0].size, 10u);
     uint8_t buffer[16] = {};
-    EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 0u) << "not sized yet";
-    EXPECT_EQ(driver->EntrySize(added[0]), 10u);
-    EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 10u);
+    EXPECT_EQ(secondKey.pack->Read(secondKey.entries[0], buffer, sizeof buffer), 10u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 10), "second two");
-    EXPECT_EQ(driver->Read(added[0], buffer, 3), 3u);
-    driver->Shutdown();
-    EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 0u);
+    EXPECT_EQ(firstKey.pack->Read(firstKey.entries[0], buffer, sizeof buffer), 9u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 9), "first one");
+    EXPECT_EQ(secondKey.pack->Read(secondKey.entries[0], buffer, 3), 3u);
 }
 
 TEST(KeyBifDriver, DamagedKeyAndBifFilesNeverBreakTheReader)

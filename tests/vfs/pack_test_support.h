@@ -4,7 +4,8 @@
 #include "tests/support/mutation.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/member_extent.h"
-#include "vfs/archive_driver.h"
+#include "vfs/open_pack.h"
+#include "vfs/pack_format.h"
 #include "vfs/driver_table.h"
 #include "vfs/file_system.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -37,12 +39,33 @@ struct PackFolder {
     std::string path;
 };
 
-// Whether a newly made driver takes the file.
-inline bool ProbeWithNewDriver(std::unique_ptr<ArchiveDriver> (*create)(), const std::string& path)
+// Whether a newly made format takes the file.
+inline bool ProbeWithNewDriver(std::unique_ptr<PackFormat> (*create)(), const std::string& path)
 {
-    std::unique_ptr<ArchiveDriver> driver = create();
-    driver->Init(16);
-    return driver->Probe(path);
+    return create()->Probe(path);
+}
+
+// A pack file opened by a newly made format and listed: its members, named in names.
+struct ListedPack {
+    std::unique_ptr<OpenPack> pack; // null when the format refuses the file
+    std::vector<PackEntry> entries;
+    std::deque<std::string> names; // where the entries' names lie, each in place for good
+    LoadError said;                 // why the format refuses the file, or where its directory stopped
+};
+
+inline ListedPack OpenAndList(std::unique_ptr<PackFormat> (*create)(), const std::string& path)
+{
+    ListedPack listed;
+    listed.pack = create()->Open(path, &listed.said);
+    if (listed.pack) {
+        listed.pack->List(
+            [&](PackEntry&& entry) {
+                entry.name = listed.names.emplace_back(entry.name.View());
+                listed.entries.push_back(entry);
+            },
+            listed.said);
+    }
+    return listed;
 }
 
 // A file offered to a driver's probe under a name, and whether the driver takes it.
@@ -54,7 +77,7 @@ struct ProbeCase {
 };
 
 // Offers each file, written under its name, to a newly made driver.
-inline void ExpectProbes(std::unique_ptr<ArchiveDriver> (*create)(), std::span<const ProbeCase> cases)
+inline void ExpectProbes(std::unique_ptr<PackFormat> (*create)(), std::span<const ProbeCase> cases)
 {
     TempFolder folder;
     for (const ProbeCase& item : cases)
@@ -70,17 +93,12 @@ struct ReasonCase {
     const char* reason;
 };
 
-// Offers each file, written under its name, to a newly made driver, and opens those it takes.
-inline void ExpectReasons(std::unique_ptr<ArchiveDriver> (*create)(), std::span<const ReasonCase> cases)
+// Offers each file, written under its name, to a newly made format, and lists those it opens.
+inline void ExpectReasons(std::unique_ptr<PackFormat> (*create)(), std::span<const ReasonCase> cases)
 {
     TempFolder folder;
     for (const ReasonCase& item : cases) {
-        std::unique_ptr<ArchiveDriver> driver = create();
-        driver->Init(16);
-        std::string path = folder.Write(item.name, item.bytes);
-        LoadError said;
-        if (driver->Probe(path, &said))
-            driver->Open(path, [](PackEntry&&) {}, &said);
+        LoadError said = OpenAndList(create, folder.Write(item.name, item.bytes)).said;
         const std::string& text = said.Failed() ? said.text : said.warning;
         EXPECT_TRUE(text.starts_with(item.reason) && (*item.reason != '\0' || text.empty()))
             << item.what << ": " << text;

@@ -135,40 +135,24 @@ TEST(VpkDriver, NamesLongerThanAPathBufferAreKept)
     EXPECT_EQ(ReadText(pack.fileSystem, pack.path + "/short.txt"), "short");
 }
 
-TEST(VpkDriver, SlotsAreLimitedAndReopeningRereadsTheOwnDirectory)
+TEST(VpkDriver, EveryOpenFileServesItsOwnMembers)
 {
     TempFolder folder;
-    std::unique_ptr<ArchiveDriver> driver = CreateVpkDriver();
-    driver->Init(16);
-    std::vector<PackEntry> added;
-    // A driver's name buffer lasts only as long as the call.
-    std::vector<std::string> names;
-    auto collect = [&](PackEntry&& entry) {
-        names.emplace_back(entry.name);
-        added.push_back(entry);
-    };
-    for (int i = 0; i < 16; ++i) {
+    std::vector<ListedPack> opened;
+    // More than a mount list holds: the format itself keeps nothing of the files it opens.
+    for (int i = 0; i < 20; ++i) {
         VpkWriter vpk;
-        vpk.Add("file" + std::to_string(i) + ".txt", Bytes("x"));
-        EXPECT_EQ(driver->Open(folder.Write("p" + std::to_string(i) + ".vpk", vpk.Bytes()), collect), i);
+        vpk.Add("file" + std::to_string(i) + ".txt", Bytes(std::to_string(i)));
+        opened.push_back(OpenAndList(CreateVpkDriver, folder.Write("p" + std::to_string(i) + ".vpk", vpk.Bytes())));
     }
-    std::string extra = folder.Write("extra.vpk", SmallVpk());
-    EXPECT_EQ(driver->Open(extra, collect), -1);
-
-    driver->Close(3);
-    added.clear();
-    names.clear();
-    EXPECT_TRUE(driver->Probe(extra));
-    EXPECT_EQ(driver->Open(folder / "p3.vpk", collect), 3);
-    ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(names[0], "file3.txt");
-    EXPECT_EQ(added[0].archive, 3);
-
-    uint8_t buffer[8] = {};
-    EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 1u);
-    EXPECT_EQ(buffer[0], 'x');
-    driver->Shutdown();
-    EXPECT_EQ(driver->Read(added[0], buffer, sizeof buffer), 0u);
+    for (int i = 0; i < 20; ++i) {
+        const ListedPack& listed = opened[i];
+        ASSERT_EQ(listed.entries.size(), 1u) << i;
+        EXPECT_EQ(listed.names[0], "file" + std::to_string(i) + ".txt");
+        char buffer[8] = {};
+        uint32_t got = listed.pack->Read(listed.entries[0], reinterpret_cast<uint8_t*>(buffer), sizeof buffer);
+        EXPECT_EQ(std::string(buffer, got), std::to_string(i));
+    }
 }
 
 TEST(VpkDriver, MembersAddedToAWrittenFileAreListed)

@@ -3,11 +3,11 @@
 #include "vfs/drivers/fixed_part.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
-#include "vfs/drivers/slot_values.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -92,20 +92,14 @@ bool ReadFolderName(SequentialReader& blocks, std::string& prefix)
     return true;
 }
 
-// Serves Bethesda .bsa archives of version 103: folder records, per-folder blocks of file
-// records, a block of file names, then the data, each member stored or zlib-compressed.
-class BsaDriver final : public ArchiveDriver {
+// One open .bsa archive; each member is stored or zlib-compressed.
+class BsaPack final : public OpenPack {
 public:
-    BsaDriver() : ArchiveDriver(".bsa") {}
+    using OpenPack::OpenPack;
 
+    void List(const AddEntryFn& addEntry, LoadError& damage) override;
     // A compressed member is a zlib stream; a damaged one reads as nothing.
     bool Span(const PackEntry& entry, MemberSpan& span) const override;
-
-protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
-    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry, LoadError& damage) override;
-    void ReleaseSlot(int16_t archive) override;
 
 private:
     // Fills a member record from a file record and tells whether the member is compressed.
@@ -113,12 +107,27 @@ private:
                                const uint8_t* record, PackEntry& entry, bool& isCompressed);
     bool IsCompressed(const PackEntry& entry) const;
 
-    // The locations of each slot's compressed members whose stream is exactly as long as
-    // their content, sorted: for them alone storedSize equals size.
-    SlotValues<std::vector<uint32_t>> compressedAtStoredSize;
+    // The locations of the compressed members whose stream is exactly as long as their
+    // content, sorted: for them alone storedSize equals size.
+    std::vector<uint32_t> compressedAtStoredSize;
 };
 
-bool BsaDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
+// Serves Bethesda .bsa archives of version 103: folder records, per-folder blocks of file
+// records, a block of file names, then the data.
+class BsaFormat final : public PackFormat {
+public:
+    BsaFormat() : PackFormat(".bsa") {}
+
+protected:
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const override;
+    std::unique_ptr<OpenPack> Adopt(const std::string&, platform::RealFile file,
+                                    std::vector<uint8_t> header) const override
+    {
+        return std::make_unique<BsaPack>(std::move(file), std::move(header));
+    }
+};
+
+bool BsaFormat::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const
 {
     if (!ReadFixedPart(file, PartPlace::Start, BSA_HEADER_SIZE, "header", header, refusal))
         return false;
@@ -134,7 +143,7 @@ bool BsaDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
     return true;
 }
 
-void BsaDriver::DescribeMember(const platform::RealFile& file, uint64_t fileSize, bool compressedByDefault,
+void BsaPack::DescribeMember(const platform::RealFile& file, uint64_t fileSize, bool compressedByDefault,
                                const uint8_t* record, PackEntry& entry, bool& isCompressed)
 {
     uint32_t sizeWord = ReadU32(record + BSA_FILE_SIZE_WORD);
@@ -156,11 +165,11 @@ void BsaDriver::DescribeMember(const platform::RealFile& file, uint64_t fileSize
     entry.size = sized ? static_cast<uint32_t>(std::min<uint64_t>(ReadU32(originalSize), largest)) : 0;
 }
 
-void BsaDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                              const AddEntryFn& addEntry, LoadError& damage)
+void BsaPack::List(const AddEntryFn& addEntry, LoadError& damage)
 {
-    std::vector<uint32_t>& alike = compressedAtStoredSize.Reset(archive);
-    BsaLayout layout = LayoutOf(header);
+    const platform::RealFile& file = File();
+    std::vector<uint32_t>& alike = compressedAtStoredSize;
+    BsaLayout layout = LayoutOf(Header());
     bool compressedByDefault = (layout.archiveFlags & BSA_ARCHIVE_COMPRESSED) != 0;
     SequentialReader folders(file, BSA_HEADER_SIZE);
     SequentialReader blocks(file, layout.blocksStart);
@@ -185,7 +194,6 @@ void BsaDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
                 break;
             }
             PackEntry entry;
-            entry.archive = archive;
             bool isCompressed = false;
             DescribeMember(file, folders.FileSize(), compressedByDefault, fileRecord, entry, isCompressed);
             if (isCompressed && entry.storedSize == entry.size && entry.size != 0)
@@ -198,20 +206,13 @@ void BsaDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
     std::sort(alike.begin(), alike.end());
 }
 
-void BsaDriver::ReleaseSlot(int16_t archive)
+bool BsaPack::IsCompressed(const PackEntry& entry) const
 {
-    compressedAtStoredSize.Release(archive);
+    return entry.storedSize != entry.size ||
+           std::binary_search(compressedAtStoredSize.begin(), compressedAtStoredSize.end(), entry.location);
 }
 
-bool BsaDriver::IsCompressed(const PackEntry& entry) const
-{
-    if (entry.storedSize != entry.size)
-        return true;
-    const std::vector<uint32_t>* alike = compressedAtStoredSize.Find(entry.archive);
-    return alike != nullptr && std::binary_search(alike->begin(), alike->end(), entry.location);
-}
-
-bool BsaDriver::Span(const PackEntry& entry, MemberSpan& span) const
+bool BsaPack::Span(const PackEntry& entry, MemberSpan& span) const
 {
     MemberCoding coding = IsCompressed(entry) ? MemberCoding::ZlibStream : MemberCoding::Stored;
     span = MemberSpan{entry.location, entry.storedSize, entry.size, coding, false, 0};
@@ -220,7 +221,7 @@ bool BsaDriver::Span(const PackEntry& entry, MemberSpan& span) const
 
 } // namespace
 
-std::unique_ptr<ArchiveDriver> CreateBsaDriver()
+std::unique_ptr<PackFormat> CreateBsaDriver()
 {
-    return std::make_unique<BsaDriver>();
+    return std::make_unique<BsaFormat>();
 }

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -50,19 +52,36 @@ std::string HeaderMemberName(const std::string& mapPath)
     return name + BSP_HEADER_MEMBER_EXTENSION;
 }
 
-// Shows a Source map as a folder of its lumps, one file per non-empty lump, and one
-// file holding the header.
-class BspLumpDriver final : public ArchiveDriver {
+// One open map: a folder of its lumps, one file per non-empty lump, and one file holding
+// the header, named after the map.
+class BspLumpPack final : public OpenPack {
 public:
-    BspLumpDriver() : ArchiveDriver(".bsp") {}
+    BspLumpPack(platform::RealFile file, std::vector<uint8_t> header, std::string headerName)
+        : OpenPack(std::move(file), std::move(header)), headerName(std::move(headerName))
+    {
+    }
 
-protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
-    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry, LoadError& damage) override;
+    void List(const AddEntryFn& addEntry, LoadError& damage) override;
+
+private:
+    std::string headerName;
 };
 
-bool BspLumpDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
+// Shows a Source map as a folder of its lumps.
+class BspLumpFormat final : public PackFormat {
+public:
+    BspLumpFormat() : PackFormat(".bsp") {}
+
+protected:
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const override;
+    std::unique_ptr<OpenPack> Adopt(const std::string& path, platform::RealFile file,
+                                    std::vector<uint8_t> header) const override
+    {
+        return std::make_unique<BspLumpPack>(std::move(file), std::move(header), HeaderMemberName(path));
+    }
+};
+
+bool BspLumpFormat::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const
 {
     if (!ReadFixedPart(file, PartPlace::Start, BSP_HEADER_SIZE, "map header", header, refusal))
         return false;
@@ -73,13 +92,11 @@ bool BspLumpDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8
     return true;
 }
 
-void BspLumpDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                                  const AddEntryFn& addEntry, LoadError& damage)
+void BspLumpPack::List(const AddEntryFn& addEntry, LoadError& damage)
 {
-    // Open probes this very path just before, so the remembered path names the map.
-    std::string headerName = HeaderMemberName(probedPath);
-    addEntry(PackEntry{archive, headerName, 0, BSP_HEADER_SIZE, BSP_HEADER_SIZE});
-    uint64_t fileSize = file.Size();
+    const std::vector<uint8_t>& header = Header();
+    addEntry(PackEntry{headerName, 0, BSP_HEADER_SIZE, BSP_HEADER_SIZE});
+    uint64_t fileSize = File().Size();
     for (size_t i = 0; i < BSP_LUMP_NAMES.size(); ++i) {
         const uint8_t* record = &header[BSP_FIRST_LUMP + BSP_LUMP_RECORD_SIZE * i];
         uint32_t offset = ReadU32(record);
@@ -87,13 +104,13 @@ void BspLumpDriver::ReadDirectory(int16_t archive, const platform::RealFile& fil
         if (length == 0)
             continue;
         uint32_t size = MemberSizeInFile(BSP_LUMP_NAMES[i], offset, length, fileSize, damage);
-        addEntry(PackEntry{archive, BSP_LUMP_NAMES[i], offset, size, size});
+        addEntry(PackEntry{BSP_LUMP_NAMES[i], offset, size, size});
     }
 }
 
 } // namespace
 
-std::unique_ptr<ArchiveDriver> CreateBspLumpDriver()
+std::unique_ptr<PackFormat> CreateBspLumpDriver()
 {
-    return std::make_unique<BspLumpDriver>();
+    return std::make_unique<BspLumpFormat>();
 }

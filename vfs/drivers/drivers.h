@@ -1,14 +1,14 @@
 #pragma once
 
-#include "vfs/archive_driver.h"
+#include "vfs/pack_format.h"
 
 #include <memory>
 
-std::unique_ptr<ArchiveDriver> CreateKeyBifDriver();
-std::unique_ptr<ArchiveDriver> CreateBsaDriver();
-std::unique_ptr<ArchiveDriver> CreateBspLumpDriver();
-std::unique_ptr<ArchiveDriver> CreateG3PakDriver();
-std::unique_ptr<ArchiveDriver> CreateGcfDriver();
-std::unique_ptr<ArchiveDriver> CreateTpkDriver();
-std::unique_ptr<ArchiveDriver> CreateVpkDriver();
-std::unique_ptr<ArchiveDriver> CreateZipDriver();
+std::unique_ptr<PackFormat> CreateKeyBifDriver();
+std::unique_ptr<PackFormat> CreateBsaDriver();
+std::unique_ptr<PackFormat> CreateBspLumpDriver();
+std::unique_ptr<PackFormat> CreateG3PakDriver();
+std::unique_ptr<PackFormat> CreateGcfDriver();
+std::unique_ptr<PackFormat> CreateTpkDriver();
+std::unique_ptr<PackFormat> CreateVpkDriver();
+std::unique_ptr<PackFormat> CreateZipDriver();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -34,9 +35,8 @@ constexpr const char* G3PAK_STRING_CUT = "a string runs past its end";
 // the first damaged entry ends the whole directory.
 class DirectoryReader {
 public:
-    DirectoryReader(int16_t archive, const std::vector<uint8_t>& block, uint64_t fileSize, const AddEntryFn& addEntry,
-                    LoadError& damage)
-        : archive(archive), block(block), fileSize(fileSize), addEntry(addEntry), damage(damage)
+    DirectoryReader(const std::vector<uint8_t>& block, uint64_t fileSize, const AddEntryFn& addEntry, LoadError& damage)
+        : block(block), fileSize(fileSize), addEntry(addEntry), damage(damage)
     {
     }
 
@@ -83,7 +83,6 @@ private:
         if (name.empty() || !FitsInFile(location, storedSize, size))
             return true;
         PackEntry entry;
-        entry.archive = archive;
         entry.name = name;
         entry.location = location;
         entry.storedSize = storedSize;
@@ -145,7 +144,6 @@ private:
         return at;
     }
 
-    int16_t archive;
     const std::vector<uint8_t>& block;
     uint64_t fileSize;
     const AddEntryFn& addEntry;
@@ -154,23 +152,32 @@ private:
     uint32_t entryNumber = 0; // of the entry being read, counted from 1
 };
 
-// Serves Gothic 3 pack files: a tree of entries between two offsets of the header; members
-// are stored or zlib streams.
-class G3PakDriver final : public ArchiveDriver {
+// One open Gothic 3 pack file; its members are stored or zlib streams.
+class G3Pak final : public OpenPack {
 public:
-    G3PakDriver() : ArchiveDriver(".p") {}
+    using OpenPack::OpenPack;
 
+    void List(const AddEntryFn& addEntry, LoadError& damage) override;
     // A member whose stored size differs from its size is a zlib stream; a damaged one reads
     // as nothing, and a caller's buffer smaller than the member takes its first bytes.
     bool Span(const PackEntry& entry, MemberSpan& span) const override;
-
-protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
-    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry, LoadError& damage) override;
 };
 
-bool G3PakDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
+// Serves Gothic 3 pack files: a tree of entries between two offsets of the header.
+class G3PakFormat final : public PackFormat {
+public:
+    G3PakFormat() : PackFormat(".p") {}
+
+protected:
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const override;
+    std::unique_ptr<OpenPack> Adopt(const std::string&, platform::RealFile file,
+                                    std::vector<uint8_t> header) const override
+    {
+        return std::make_unique<G3Pak>(std::move(file), std::move(header));
+    }
+};
+
+bool G3PakFormat::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const
 {
     if (!ReadFixedPart(file, PartPlace::Start, G3PAK_HEADER_SIZE, "header", header, refusal))
         return false;
@@ -190,9 +197,10 @@ bool G3PakDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t
 
 // The directory block runs to the directory end, or to the end of the file where the
 // header claims more.
-void G3PakDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                                const AddEntryFn& addEntry, LoadError& damage)
+void G3Pak::List(const AddEntryFn& addEntry, LoadError& damage)
 {
+    const platform::RealFile& file = File();
+    const std::vector<uint8_t>& header = Header();
     uint64_t fileSize = file.Size();
     auto start = static_cast<uint32_t>(ReadU64(&header[G3PAK_HEADER_DIRECTORY_START]));
     auto end = static_cast<uint32_t>(ReadU64(&header[G3PAK_HEADER_DIRECTORY_END]));
@@ -211,10 +219,10 @@ void G3PakDriver::ReadDirectory(int16_t archive, const platform::RealFile& file,
         damage.Warn("the directory block cannot be read");
         return;
     }
-    DirectoryReader(archive, block, fileSize, addEntry, damage).Entry(0);
+    DirectoryReader(block, fileSize, addEntry, damage).Entry(0);
 }
 
-bool G3PakDriver::Span(const PackEntry& entry, MemberSpan& span) const
+bool G3Pak::Span(const PackEntry& entry, MemberSpan& span) const
 {
     MemberCoding coding = entry.storedSize == entry.size ? MemberCoding::Stored : MemberCoding::ZlibStream;
     span = MemberSpan{entry.location, entry.storedSize, entry.size, coding, false, 0};
@@ -223,7 +231,7 @@ bool G3PakDriver::Span(const PackEntry& entry, MemberSpan& span) const
 
 } // namespace
 
-std::unique_ptr<ArchiveDriver> CreateG3PakDriver()
+std::unique_ptr<PackFormat> CreateG3PakDriver()
 {
-    return std::make_unique<G3PakDriver>();
+    return std::make_unique<G3PakFormat>();
 }

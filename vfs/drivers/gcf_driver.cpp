@@ -3,7 +3,6 @@
 #include "vfs/drivers/fixed_part.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
-#include "vfs/drivers/slot_values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -175,10 +174,10 @@ bool ReadDataBlockHeader(SequentialReader& reader, GcfTables& tables, LoadError&
 // first links that form a cycle end the chain that closes it.
 class DirectoryWalk {
 public:
-    DirectoryWalk(int16_t archive, const GcfDirectory& directory, const GcfTables& tables, uint64_t fileSize,
-                  const AddEntryFn& addEntry, LoadError& damage)
-        : archive(archive), directory(directory), tables(tables), fileSize(fileSize), addEntry(addEntry),
-          damage(damage), visited(directory.itemCount, false)
+    DirectoryWalk(const GcfDirectory& directory, const GcfTables& tables, uint64_t fileSize, const AddEntryFn& addEntry,
+                  LoadError& damage)
+        : directory(directory), tables(tables), fileSize(fileSize), addEntry(addEntry), damage(damage),
+          visited(directory.itemCount, false)
     {
     }
 
@@ -262,7 +261,6 @@ private:
             firstBlockEntry >= tables.blockEntries.size())
             return;
         PackEntry entry;
-        entry.archive = archive;
         entry.name = path;
         entry.location = firstBlockEntry;
         entry.storedSize = size;
@@ -270,7 +268,6 @@ private:
         addEntry(std::move(entry));
     }
 
-    int16_t archive;
     const GcfDirectory& directory;
     const GcfTables& tables;
     uint64_t fileSize;
@@ -279,28 +276,37 @@ private:
     std::vector<bool> visited;
 };
 
-// Serves Steam GCF cache files of version 6: members are chains of block entries, each
-// naming a chain of fixed-size data blocks through the fragmentation map.
-class GcfDriver final : public ArchiveDriver {
+// One open GCF cache file: members are chains of block entries, each naming a chain of
+// fixed-size data blocks through the fragmentation map.
+class GcfPack final : public OpenPack {
 public:
-    GcfDriver() : ArchiveDriver(".gcf") {}
+    using OpenPack::OpenPack;
 
-    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
-    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
+    void List(const AddEntryFn& addEntry, LoadError& damage) override;
+    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const override;
+    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) const override;
     // A member is read through its block chains, never as one span of the file.
     bool Span(const PackEntry&, MemberSpan&) const override { return false; }
 
-protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
-    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry, LoadError& damage) override;
-    void ReleaseSlot(int16_t archive) override;
-
 private:
-    SlotValues<GcfTables> slotTables;
+    GcfTables tables;
 };
 
-bool GcfDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
+// Serves Steam GCF cache files of version 6.
+class GcfFormat final : public PackFormat {
+public:
+    GcfFormat() : PackFormat(".gcf") {}
+
+protected:
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const override;
+    std::unique_ptr<OpenPack> Adopt(const std::string&, platform::RealFile file,
+                                    std::vector<uint8_t> header) const override
+    {
+        return std::make_unique<GcfPack>(std::move(file), std::move(header));
+    }
+};
+
+bool GcfFormat::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const
 {
     if (!ReadFixedPart(file, PartPlace::Start, GCF_HEADER_SIZE, "header", header, refusal))
         return false;
@@ -315,29 +321,24 @@ bool GcfDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
     return false;
 }
 
-void GcfDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>&,
-                              const AddEntryFn& addEntry, LoadError& damage)
+void GcfPack::List(const AddEntryFn& addEntry, LoadError& damage)
 {
-    GcfTables tables;
+    const platform::RealFile& file = File();
+    GcfTables read;
     GcfDirectory directory;
     SequentialReader reader(file, GCF_HEADER_SIZE);
-    if (!ReadBlockEntries(reader, tables, damage) || !ReadFragmentationMap(reader, tables, damage) ||
-        !ReadDirectoryParts(reader, directory, damage) || !ReadDataBlockHeader(reader, tables, damage))
+    if (!ReadBlockEntries(reader, read, damage) || !ReadFragmentationMap(reader, read, damage) ||
+        !ReadDirectoryParts(reader, directory, damage) || !ReadDataBlockHeader(reader, read, damage))
         return;
-    if (tables.blockSize == 0) {
+    if (read.blockSize == 0) {
         damage.Warn("the data block header gives a block size of 0");
         return;
     }
-    DirectoryWalk(archive, directory, tables, file.Size(), addEntry, damage).Run();
-    slotTables.Reset(archive) = std::move(tables);
+    DirectoryWalk(directory, read, file.Size(), addEntry, damage).Run();
+    tables = std::move(read);
 }
 
-void GcfDriver::ReleaseSlot(int16_t archive)
-{
-    slotTables.Release(archive);
-}
-
-uint32_t GcfDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+uint32_t GcfPack::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const
 {
     return ReadThroughStream(entry, buffer, maximum, false);
 }
@@ -347,13 +348,8 @@ uint32_t GcfDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maxim
 // A block entry's file data offset is where its data starts inside the member, which the
 // running count already gives, so it takes no part in the position. A block entry or data
 // block met a second time is a cycle and ends the read.
-StreamEnd GcfDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
+StreamEnd GcfPack::Stream(const PackEntry& entry, const ChunkSink& sink) const
 {
-    const platform::RealFile* file = SlotFile(entry.archive);
-    const GcfTables* found = slotTables.Find(entry.archive);
-    if (file == nullptr || found == nullptr)
-        return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
-    const GcfTables& tables = *found;
     uint32_t count = 0;
     uint32_t blockEntry = entry.location;
     std::unordered_set<uint32_t> seenEntries;
@@ -372,7 +368,7 @@ StreamEnd GcfDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
             uint32_t part = std::min(wanted, tables.blockSize);
             uint64_t position = uint64_t{tables.firstBlockOffset} + uint64_t{block} * tables.blockSize;
             uint32_t before = count;
-            StreamEnd end = StreamFileBytes(*file, position, part, counted);
+            StreamEnd end = StreamFileBytes(File(), position, part, counted);
             if (stopped || end != StreamEnd::Whole)
                 return end;
             wanted -= count - before;
@@ -388,7 +384,7 @@ StreamEnd GcfDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
 
 } // namespace
 
-std::unique_ptr<ArchiveDriver> CreateGcfDriver()
+std::unique_ptr<PackFormat> CreateGcfDriver()
 {
-    return std::make_unique<GcfDriver>();
+    return std::make_unique<GcfFormat>();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/real_file.h"
-#include "vfs/archive_driver.h"
+#include "vfs/open_pack.h"
 
 #include <cstdint>
 

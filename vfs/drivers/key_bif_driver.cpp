@@ -3,13 +3,13 @@
 #include "vfs/drivers/fixed_part.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
-#include "vfs/drivers/slot_values.h"
 #include "vfs/safe_path.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -80,12 +80,10 @@ std::string ExtensionOfType(uint16_t type)
     return unknown;
 }
 
-// One resource of a mounted KEY file. Its place in its BIF file is learnt from the BIF's
-// resource table the first time it is asked for.
+// One resource of an open KEY file, placed in its BIF file by the BIF's resource table.
 struct KeyMember {
     uint32_t bif = 0;      // index into KeySet::bifs
     uint16_t resource = 0; // index in the BIF's resource table
-    bool placed = false;
     uint32_t offset = 0;
     uint32_t size = 0;
 };
@@ -96,7 +94,7 @@ struct KeyBif {
     std::vector<uint32_t> members; // indices into KeySet::members
 };
 
-// What one slot keeps: the BIF files its members lie in. A member's entry carries its
+// What an open KEY file keeps: the BIF files its members lie in. A member's entry carries its
 // index here in `location`, so the BIF is found without parsing the member's name.
 struct KeySet {
     std::vector<KeyBif> bifs;
@@ -143,6 +141,15 @@ std::string VersionText(const uint8_t* field)
     return text;
 }
 
+// The length of a BIF file's resource records up to the last one its members name.
+uint64_t RecordsLength(const KeySet& set, const KeyBif& bif)
+{
+    uint16_t last = 0;
+    for (uint32_t index : bif.members)
+        last = std::max(last, set.members[index].resource);
+    return BIF_RESOURCE_RECORD_SIZE * (last + 1u);
+}
+
 // Says in damage whether the BIF file cannot give its members: it cannot be opened, is not
 // a BIF file, or ends before the last resource record they name. True when it can.
 bool CheckBif(const KeySet& set, const KeyBif& bif, LoadError& damage)
@@ -158,10 +165,7 @@ bool CheckBif(const KeySet& set, const KeyBif& bif, LoadError& damage)
         damage.Warn("no BIF signature (%s) at the start of the BIF file %s", BIF_FILE_TYPE, name.c_str());
         return false;
     }
-    uint16_t last = 0;
-    for (uint32_t index : bif.members)
-        last = std::max(last, set.members[index].resource);
-    uint64_t recordsEnd = BIF_RESOURCE_TABLE + BIF_RESOURCE_RECORD_SIZE * (last + 1u);
+    uint64_t recordsEnd = BIF_RESOURCE_TABLE + RecordsLength(set, bif);
     if (file.Size() < recordsEnd) {
         damage.Warn("the BIF file %s is %llu bytes, shorter than its resource records (%llu bytes)", name.c_str(),
                     static_cast<unsigned long long>(file.Size()), static_cast<unsigned long long>(recordsEnd));
@@ -179,46 +183,71 @@ void WarnOfUnusableBif(const KeySet& set, LoadError& damage)
     }
 }
 
+// Places every member of one BIF file by its resource record, read with the others in one
+// read; a member whose record the file does not hold stays empty.
+void PlaceMembersOfBif(KeySet& set, uint32_t bif)
+{
+    platform::RealFile file;
+    if (set.bifs[bif].members.empty() || !file.Open(set.bifs[bif].path))
+        return;
+    uint64_t bifSize = file.Size();
+    uint64_t wanted = RecordsLength(set, set.bifs[bif]);
+    std::vector<uint8_t> records(static_cast<size_t>(std::min(wanted, BytesFrom(BIF_RESOURCE_TABLE, bifSize))));
+    records.resize(file.ReadAt(BIF_RESOURCE_TABLE, records.data(), static_cast<uint32_t>(records.size())));
+    for (uint32_t index : set.bifs[bif].members) {
+        KeyMember& member = set.members[index];
+        uint64_t record = BIF_RESOURCE_RECORD_SIZE * member.resource;
+        if (record + BIF_RESOURCE_RECORD_SIZE > records.size())
+            continue;
+        member.offset = ReadU32(&records[record + BIF_RESOURCE_OFFSET]);
+        member.size = SizeInFile(member.offset, ReadU32(&records[record + BIF_RESOURCE_SIZE]), bifSize);
+    }
+}
+
 std::string FolderOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
-// The member an entry names in its set; null when there is no set or no such member.
-KeyMember* MemberOf(KeySet* set, const PackEntry& entry)
-{
-    if (set == nullptr || entry.location >= set->members.size())
-        return nullptr;
-    return &set->members[entry.location];
-}
-
-// Serves BioWare resource sets: a .key file names each resource and the BIF file that
-// holds it; the BIF files lie beside the KEY file (or in folders below it).
-class KeyBifDriver final : public ArchiveDriver {
+// One open KEY file: it names each resource and the BIF file that holds it; the BIF files
+// lie beside the KEY file (or in folders below it).
+class KeyBifPack final : public OpenPack {
 public:
-    KeyBifDriver() : ArchiveDriver(".key") {}
+    KeyBifPack(platform::RealFile file, std::vector<uint8_t> header, std::string keyFolder)
+        : OpenPack(std::move(file), std::move(header)), keyFolder(std::move(keyFolder))
+    {
+    }
 
-    uint32_t EntrySize(PackEntry& entry) override;
-    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
-    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) override;
+    void List(const AddEntryFn& addEntry, LoadError& damage) override;
+    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const override;
+    StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) const override;
     // A member is read from the BIF file that holds it, never as one span of the file.
     bool Span(const PackEntry&, MemberSpan&) const override { return false; }
 
-protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
-    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry, LoadError& damage) override;
-    void ReleaseSlot(int16_t archive) override;
-
 private:
-    // Places every member of one BIF file with a single open of it.
-    static void PlaceMembersOfBif(KeySet& set, uint32_t bif);
+    // Reads the key entries into set, the name of each member at its index in names.
+    void ReadKeyEntries(const std::vector<uint8_t>& key, std::vector<std::string>& names, LoadError& damage);
 
-    SlotValues<KeySet> sets;
+    std::string keyFolder;
+    KeySet set;
 };
 
-bool KeyBifDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
+// Serves BioWare resource sets.
+class KeyBifFormat final : public PackFormat {
+public:
+    KeyBifFormat() : PackFormat(".key") {}
+
+protected:
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const override;
+    std::unique_ptr<OpenPack> Adopt(const std::string& path, platform::RealFile file,
+                                    std::vector<uint8_t> header) const override
+    {
+        return std::make_unique<KeyBifPack>(std::move(file), std::move(header), FolderOf(path));
+    }
+};
+
+bool KeyBifFormat::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const
 {
     if (!ReadFixedPart(file, PartPlace::Start, KEY_HEADER_SIZE, "header", header, refusal))
         return false;
@@ -234,25 +263,35 @@ bool KeyBifDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_
     return true;
 }
 
-void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                                 const AddEntryFn& addEntry, LoadError& damage)
+// Every member is placed before any is listed, so that entries carry their sizes and reads
+// change nothing.
+void KeyBifPack::List(const AddEntryFn& addEntry, LoadError& damage)
 {
-    KeySet& set = sets.Reset(archive);
-    uint64_t fileSize = file.Size();
+    uint64_t fileSize = File().Size();
     if (fileSize > UINT32_MAX) {
         damage.Warn("the file is %llu bytes, more than 4 GiB", static_cast<unsigned long long>(fileSize));
         return;
     }
     std::vector<uint8_t> key(static_cast<size_t>(fileSize));
-    if (!file.ReadExact(0, key.data(), static_cast<uint32_t>(key.size()))) {
+    if (!File().ReadExact(0, key.data(), static_cast<uint32_t>(key.size()))) {
         damage.Warn("the file cannot be read");
         return;
     }
+    std::vector<std::string> names;
+    ReadKeyEntries(key, names, damage);
+    WarnOfUnusableBif(set, damage);
+    for (uint32_t bif = 0; bif < set.bifs.size(); ++bif)
+        PlaceMembersOfBif(set, bif);
+    for (uint32_t member = 0; member < names.size(); ++member)
+        addEntry(PackEntry{names[member], member, 0, set.members[member].size});
+}
+
+void KeyBifPack::ReadKeyEntries(const std::vector<uint8_t>& key, std::vector<std::string>& names,
+                                LoadError& damage)
+{
+    const std::vector<uint8_t>& header = Header();
     uint32_t keyCount = ReadU32(&header[KEY_HEADER_KEY_COUNT]);
     uint64_t keyTable = ReadU32(&header[KEY_HEADER_KEY_TABLE]);
-    // Open probes this very path just before, so the remembered path names the KEY file.
-    std::string keyFolder = FolderOf(probedPath);
-
     // Index in set.bifs of each BIF table row met so far: -1 not met yet, -2 unusable name.
     std::vector<int32_t> setBifOf(KEY_BIF_INDEX_COUNT, -1);
     // A count larger than the table ends at the end of the file.
@@ -275,78 +314,38 @@ void KeyBifDriver::ReadDirectory(int16_t archive, const platform::RealFile& file
         name += ExtensionOfType(ReadU16(record + KEY_ENTRY_TYPE));
         if (name.size() > MEMBER_LONGEST_PATH)
             continue;
-        PackEntry entry;
-        entry.archive = archive;
-        entry.name = name;
         KeyMember member;
         member.bif = static_cast<uint32_t>(setBif);
         member.resource = ReadU16(record + KEY_ENTRY_RESOURCE_ID);
-        entry.location = static_cast<uint32_t>(set.members.size());
-        set.bifs[setBif].members.push_back(entry.location);
+        set.bifs[setBif].members.push_back(static_cast<uint32_t>(set.members.size()));
         set.members.push_back(member);
-        addEntry(std::move(entry));
+        names.push_back(std::move(name));
     }
     if (whole < keyCount)
         damage.Warn("the key entries end after %llu of %u: the file ends", static_cast<unsigned long long>(whole),
                     keyCount);
-    WarnOfUnusableBif(set, damage);
 }
 
-void KeyBifDriver::ReleaseSlot(int16_t archive)
-{
-    sets.Release(archive);
-}
-
-void KeyBifDriver::PlaceMembersOfBif(KeySet& set, uint32_t bif)
-{
-    platform::RealFile file;
-    if (!file.Open(set.bifs[bif].path))
-        return;
-    uint64_t bifSize = file.Size();
-    for (uint32_t index : set.bifs[bif].members) {
-        KeyMember& member = set.members[index];
-        uint8_t record[BIF_RESOURCE_RECORD_SIZE];
-        member.placed = true;
-        if (!file.ReadExact(BIF_RESOURCE_TABLE + BIF_RESOURCE_RECORD_SIZE * member.resource, record, sizeof record))
-            continue;
-        member.offset = ReadU32(record + BIF_RESOURCE_OFFSET);
-        member.size = SizeInFile(member.offset, ReadU32(record + BIF_RESOURCE_SIZE), bifSize);
-    }
-}
-
-uint32_t KeyBifDriver::EntrySize(PackEntry& entry)
-{
-    if (entry.size != 0)
-        return entry.size;
-    KeySet* set = sets.Find(entry.archive);
-    KeyMember* member = MemberOf(set, entry);
-    if (member == nullptr)
-        return 0;
-    if (!member->placed)
-        PlaceMembersOfBif(*set, member->bif);
-    entry.size = member->size;
-    return entry.size;
-}
-
-uint32_t KeyBifDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+uint32_t KeyBifPack::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const
 {
     return ReadThroughStream(entry, buffer, maximum, false);
 }
 
 // A member is read from its BIF file, opened for the read alone.
-StreamEnd KeyBifDriver::Stream(const PackEntry& entry, const ChunkSink& sink)
+StreamEnd KeyBifPack::Stream(const PackEntry& entry, const ChunkSink& sink) const
 {
-    KeySet* set = sets.Find(entry.archive);
-    const KeyMember* member = MemberOf(set, entry);
-    platform::RealFile file;
-    if (member == nullptr || !member->placed || !file.Open(set->bifs[member->bif].path))
+    if (entry.location >= set.members.size())
         return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
-    return StreamFileBytes(file, member->offset, member->size, sink);
+    const KeyMember& member = set.members[entry.location];
+    platform::RealFile file;
+    if (!file.Open(set.bifs[member.bif].path))
+        return entry.size == 0 ? StreamEnd::Whole : StreamEnd::Short;
+    return StreamFileBytes(file, member.offset, member.size, sink);
 }
 
 } // namespace
 
-std::unique_ptr<ArchiveDriver> CreateKeyBifDriver()
+std::unique_ptr<PackFormat> CreateKeyBifDriver()
 {
-    return std::make_unique<KeyBifDriver>();
+    return std::make_unique<KeyBifFormat>();
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -92,23 +93,34 @@ bool EnterNode(TpkDirectory& directory, uint32_t node, size_t nameField, std::st
     return true;
 }
 
-// Serves PAK-signed .dat files: a directory at the start of the file holding a linked list
-// of folders, each with a linked list of its files; nothing is compressed.
-class TpkDriver final : public ArchiveDriver {
+// One open PAK-signed .dat file; nothing in it is compressed.
+class TpkPack final : public OpenPack {
 public:
-    TpkDriver() : ArchiveDriver(".dat") {}
+    using OpenPack::OpenPack;
 
-protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
-    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry, LoadError& damage) override;
+    void List(const AddEntryFn& addEntry, LoadError& damage) override;
 
 private:
-    static void ReadFolderFiles(int16_t archive, TpkDirectory& directory, uint64_t fileSize, uint32_t firstFile,
+    static void ReadFolderFiles(TpkDirectory& directory, uint64_t fileSize, uint32_t firstFile,
                                 std::string_view folderName, const AddEntryFn& addEntry, LoadError& damage);
 };
 
-bool TpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
+// Serves PAK-signed .dat files: a directory at the start of the file holding a linked list
+// of folders, each with a linked list of its files.
+class TpkFormat final : public PackFormat {
+public:
+    TpkFormat() : PackFormat(".dat") {}
+
+protected:
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const override;
+    std::unique_ptr<OpenPack> Adopt(const std::string&, platform::RealFile file,
+                                    std::vector<uint8_t> header) const override
+    {
+        return std::make_unique<TpkPack>(std::move(file), std::move(header));
+    }
+};
+
+bool TpkFormat::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const
 {
     if (!ReadFixedPart(file, PartPlace::Start, TPK_HEADER_SIZE, "header", header, refusal))
         return false;
@@ -131,9 +143,10 @@ bool TpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
     return true;
 }
 
-void TpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                              const AddEntryFn& addEntry, LoadError& damage)
+void TpkPack::List(const AddEntryFn& addEntry, LoadError& damage)
 {
+    const platform::RealFile& file = File();
+    const std::vector<uint8_t>& header = Header();
     uint64_t fileSize = file.Size();
     uint32_t directorySize = ReadU32(&header[TPK_HEADER_DIRECTORY_SIZE]);
     if (directorySize >= fileSize) {
@@ -154,13 +167,13 @@ void TpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
     for (uint32_t index = 1; folder != 0; folder = directory.U32(folder + TPK_FOLDER_NEXT), ++index) {
         if (!EnterNode(directory, folder, TPK_FOLDER_NAME, folderName, list, index, damage))
             return;
-        ReadFolderFiles(archive, directory, fileSize, directory.U32(folder + TPK_FOLDER_FIRST_FILE), folderName,
+        ReadFolderFiles(directory, fileSize, directory.U32(folder + TPK_FOLDER_FIRST_FILE), folderName,
                         addEntry, damage);
     }
 }
 
-void TpkDriver::ReadFolderFiles(int16_t archive, TpkDirectory& directory, uint64_t fileSize, uint32_t firstFile,
-                                std::string_view folderName, const AddEntryFn& addEntry, LoadError& damage)
+void TpkPack::ReadFolderFiles(TpkDirectory& directory, uint64_t fileSize, uint32_t firstFile,
+                              std::string_view folderName, const AddEntryFn& addEntry, LoadError& damage)
 {
     std::string_view fileName;
     const std::string list = "the file list of the folder " + std::string(folderName);
@@ -181,7 +194,6 @@ void TpkDriver::ReadFolderFiles(int16_t archive, TpkDirectory& directory, uint64
         name.reserve(folderName.size() + 1 + fileName.size());
         name.append(folderName).append(1, '\\').append(fileName);
         PackEntry entry;
-        entry.archive = archive;
         entry.name = name;
         entry.location = dataOffset;
         entry.size = MemberSizeInFile(name, dataOffset, directory.U32(node + TPK_FILE_SIZE), fileSize, damage);
@@ -192,7 +204,7 @@ void TpkDriver::ReadFolderFiles(int16_t archive, TpkDirectory& directory, uint64
 
 } // namespace
 
-std::unique_ptr<ArchiveDriver> CreateTpkDriver()
+std::unique_ptr<PackFormat> CreateTpkDriver()
 {
-    return std::make_unique<TpkDriver>();
+    return std::make_unique<TpkFormat>();
 }

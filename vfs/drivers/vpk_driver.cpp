@@ -13,19 +13,30 @@ constexpr size_t VPK_FOOTER_DIRECTORY_OFFSET = 4;
 constexpr size_t VPK_FOOTER_TYPE = 8;
 constexpr uint8_t VPK_TYPE = 0;
 
-// Serves the numbered .vpk files of Bloodlines: member data, then a directory of
-// records (name length, name, data offset, data size), then the footer.
-class VpkDriver final : public ArchiveDriver {
+// One open .vpk file; its members are stored as they are.
+class VpkPack final : public OpenPack {
 public:
-    VpkDriver() : ArchiveDriver(".vpk") {}
+    using OpenPack::OpenPack;
 
-protected:
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
-    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry, LoadError& damage) override;
+    void List(const AddEntryFn& addEntry, LoadError& damage) override;
 };
 
-bool VpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
+// Serves the numbered .vpk files of Bloodlines: member data, then a directory of
+// records (name length, name, data offset, data size), then the footer.
+class VpkFormat final : public PackFormat {
+public:
+    VpkFormat() : PackFormat(".vpk") {}
+
+protected:
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const override;
+    std::unique_ptr<OpenPack> Adopt(const std::string&, platform::RealFile file,
+                                    std::vector<uint8_t> header) const override
+    {
+        return std::make_unique<VpkPack>(std::move(file), std::move(header));
+    }
+};
+
+bool VpkFormat::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const
 {
     if (!ReadFixedPart(file, PartPlace::End, VPK_FOOTER_SIZE, "VPK footer", header, refusal))
         return false;
@@ -44,11 +55,11 @@ bool VpkDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>&
     return true;
 }
 
-void VpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                              const AddEntryFn& addEntry, LoadError& damage)
+void VpkPack::List(const AddEntryFn& addEntry, LoadError& damage)
 {
+    const std::vector<uint8_t>& header = Header();
     uint32_t fileCount = ReadU32(&header[VPK_FOOTER_FILE_COUNT]);
-    SequentialReader reader(file, ReadU32(&header[VPK_FOOTER_DIRECTORY_OFFSET]));
+    SequentialReader reader(File(), ReadU32(&header[VPK_FOOTER_DIRECTORY_OFFSET]));
     std::string name;
     // A count larger than the directory ends at the end of the file.
     for (uint32_t i = 0; i < fileCount; ++i) {
@@ -76,7 +87,6 @@ void VpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
             return;
         }
         PackEntry entry;
-        entry.archive = archive;
         entry.name = name;
         entry.location = dataOffset;
         entry.size = MemberSizeInFile(name, dataOffset, dataSize, reader.FileSize(), damage);
@@ -87,7 +97,7 @@ void VpkDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
 
 } // namespace
 
-std::unique_ptr<ArchiveDriver> CreateVpkDriver()
+std::unique_ptr<PackFormat> CreateVpkDriver()
 {
-    return std::make_unique<VpkDriver>();
+    return std::make_unique<VpkFormat>();
 }

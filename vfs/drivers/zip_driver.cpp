@@ -3,7 +3,6 @@
 #include "vfs/drivers/drivers.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
-#include "vfs/drivers/slot_values.h"
 
 #include <algorithm>
 #include <chrono>
@@ -135,7 +134,7 @@ struct ZipMemberInfo {
     int32_t overlaps = -1;
 };
 
-// What the driver keeps of one open archive.
+// What the directory of one open archive says beside its entries.
 struct ZipArchive {
     std::vector<ZipMemberInfo> members; // in the order of the directory
     std::vector<std::string> overlappedNames; // as stored, of the members whose data later ones overlap
@@ -159,40 +158,49 @@ struct DirectoryRead {
     std::vector<DataExtent> extents; // of the members listed, in their order
 };
 
-// Serves PKWARE ZIP archives with stored and deflated members, whatever their extension.
-class ZipDriver final : public ArchiveDriver {
+// One open ZIP archive of stored and deflated members.
+class ZipPack final : public OpenPack {
 public:
-    ZipDriver() : ArchiveDriver(".zip") {}
+    using OpenPack::OpenPack;
 
+    void List(const AddEntryFn& addEntry, LoadError& damage) override;
     // A damaged member gives the bytes that inflated.
-    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) override;
+    uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const override;
     // The member's bytes past its local header, checked against its CRC-32 when streamed.
     bool Span(const PackEntry& entry, MemberSpan& span) const override;
     std::string Unreadable(const PackEntry& entry) const override;
     // The DOS date and time of the member's local header.
     std::optional<std::chrono::local_seconds> Time(const PackEntry& entry) const override;
     // A member made on Unix with the mode of a symbolic link.
-    std::string LinkTarget(const PackEntry& entry) override;
-
-protected:
-    bool NameMatches(const std::string& path) const override;
-    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) override;
-    void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                       const AddEntryFn& addEntry, LoadError& damage) override;
-    void ReleaseSlot(int16_t archive) override;
+    std::string LinkTarget(const PackEntry& entry) const override;
 
 private:
     // Reads the central directory entry at the reader's position and lists its member.
-    DirectoryStop ReadEntry(int16_t archive, SequentialReader& reader, DirectoryRead& read,
-                            const AddEntryFn& addEntry, LoadError& damage);
+    DirectoryStop ReadEntry(SequentialReader& reader, DirectoryRead& read, const AddEntryFn& addEntry,
+                            LoadError& damage);
     // Lists the member of an entry unless the file cannot hold its bytes.
-    void ListMember(int16_t archive, const CentralValues& values, const std::string& name, DirectoryRead& read,
+    void ListMember(const CentralValues& values, const std::string& name, DirectoryRead& read,
                     const AddEntryFn& addEntry, LoadError& damage);
     // Where the member's bytes begin, past its local header; false when that cannot be read.
-    bool DataStart(const PackEntry& entry, const ZipMemberInfo& info, uint64_t& start) const;
+    bool DataStart(const ZipMemberInfo& info, uint64_t& start) const;
     const ZipMemberInfo* InfoOf(const PackEntry& entry) const;
 
-    SlotValues<ZipArchive> archives;
+    ZipArchive archive;
+};
+
+// Serves PKWARE ZIP archives, whatever their extension.
+class ZipFormat final : public PackFormat {
+public:
+    ZipFormat() : PackFormat(".zip") {}
+
+protected:
+    bool NameMatches(const std::string& path) const override;
+    bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const override;
+    std::unique_ptr<OpenPack> Adopt(const std::string&, platform::RealFile file,
+                                    std::vector<uint8_t> header) const override
+    {
+        return std::make_unique<ZipPack>(std::move(file), std::move(header));
+    }
 };
 
 // The ZIP64 end record that the locator before the end record at recordPosition names, or
@@ -279,7 +287,7 @@ CentralValues ReadCentralValues(const uint8_t* fixed, const std::vector<uint8_t>
     return values;
 }
 
-bool ZipDriver::NameMatches(const std::string& path) const
+bool ZipFormat::NameMatches(const std::string& path) const
 {
     size_t dot = path.rfind('.');
     if (dot == std::string::npos)
@@ -288,7 +296,7 @@ bool ZipDriver::NameMatches(const std::string& path) const
     return !platform::EqualsIgnoreCase(extension, ZIP_REFUSED_EXTENSION);
 }
 
-bool ZipDriver::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal)
+bool ZipFormat::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const
 {
     uint64_t size = file.Size();
     if (size < ZIP_SMALLEST_FILE) {
@@ -439,10 +447,10 @@ size_t RefuseOverlaps(const platform::RealFile& file, const std::vector<DataExte
     return refused;
 }
 
-void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                              const AddEntryFn& addEntry, LoadError& damage)
+void ZipPack::List(const AddEntryFn& addEntry, LoadError& damage)
 {
-    ZipArchive& slotArchive = archives.Reset(archive);
+    const platform::RealFile& file = File();
+    const std::vector<uint8_t>& header = Header();
     DirectoryRead read;
     read.start = ArchiveStart(file, header);
     SequentialReader reader(file, read.start + ReadU64(&header[ZIP_PLACE_DIRECTORY_OFFSET]));
@@ -451,7 +459,7 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
     DirectoryStop stop;
     // A damaged or cut directory ends at its first bad header.
     for (; reader.Remaining() > 0; ++entry) {
-        stop = ReadEntry(archive, reader, read, addEntry, damage);
+        stop = ReadEntry(reader, read, addEntry, damage);
         if (stop.why != nullptr)
             break;
     }
@@ -463,14 +471,14 @@ void ZipDriver::ReadDirectory(int16_t archive, const platform::RealFile& file, c
         damage.Warn("the central directory stops at entry %llu of %llu: %s at offset %llu",
                     static_cast<unsigned long long>(entry + 1), static_cast<unsigned long long>(claimed), stop.why,
                     static_cast<unsigned long long>(stop.offset));
-    size_t refused = RefuseOverlaps(file, read.extents, slotArchive);
+    size_t refused = RefuseOverlaps(file, read.extents, archive);
     if (refused > 0)
         damage.Warn("members whose data overlaps an earlier member's are refused: %zu of %zu", refused,
                     read.extents.size());
 }
 
-DirectoryStop ZipDriver::ReadEntry(int16_t archive, SequentialReader& reader, DirectoryRead& read,
-                                   const AddEntryFn& addEntry, LoadError& damage)
+DirectoryStop ZipPack::ReadEntry(SequentialReader& reader, DirectoryRead& read, const AddEntryFn& addEntry,
+                                 LoadError& damage)
 {
     read.entry = reader.Position();
     uint8_t fixed[ZIP_CENTRAL_HEADER_SIZE];
@@ -487,17 +495,17 @@ DirectoryStop ZipDriver::ReadEntry(int16_t archive, SequentialReader& reader, Di
         read.extra.clear();
     bool isFolder = name.empty() || name.back() == '/' || name.back() == '\\';
     if (!isFolder)
-        ListMember(archive, ReadCentralValues(fixed, read.extra), name, read, addEntry, damage);
+        ListMember(ReadCentralValues(fixed, read.extra), name, read, addEntry, damage);
     else if (!name.empty())
         // A folder entry names a folder, which may hold nothing; it has no bytes to read.
-        addEntry(PackEntry{archive, name, ZIP_NO_MEMBER, 0, 0});
+        addEntry(PackEntry{name, ZIP_NO_MEMBER, 0, 0});
     if (!extraRead || !reader.Skip(ReadU16(&fixed[ZIP_CENTRAL_COMMENT_LENGTH])))
         return {"the file ends inside the extra field and comment", reader.Position()};
     return {};
 }
 
-void ZipDriver::ListMember(int16_t archive, const CentralValues& values, const std::string& name,
-                           DirectoryRead& read, const AddEntryFn& addEntry, LoadError& damage)
+void ZipPack::ListMember(const CentralValues& values, const std::string& name, DirectoryRead& read,
+                         const AddEntryFn& addEntry, LoadError& damage)
 {
     bool stored = values.method == ZIP_METHOD_STORED;
     uint64_t localHeader = read.start + values.localOffset;
@@ -516,60 +524,52 @@ void ZipDriver::ListMember(int16_t archive, const CentralValues& values, const s
         storedSize = size = MemberSizeInFile(name, dataStart, size, read.fileSize, damage);
     else
         size = static_cast<uint32_t>(std::min<uint64_t>(size, uint64_t{storedSize} * DEFLATE_LARGEST_RATIO));
-    std::vector<ZipMemberInfo>& members = archives.Find(archive)->members;
+    std::vector<ZipMemberInfo>& members = archive.members;
     auto location = static_cast<uint32_t>(members.size());
     members.push_back({static_cast<uint32_t>(localHeader), values.crc, values.method, values.flags, values.link});
     // The local header repeats the name.
     read.extents.push_back({localHeader, dataStart + name.size() + storedSize, read.entry});
-    addEntry(PackEntry{archive, name, location, storedSize, size});
+    addEntry(PackEntry{name, location, storedSize, size});
 }
 
-void ZipDriver::ReleaseSlot(int16_t archive)
+const ZipMemberInfo* ZipPack::InfoOf(const PackEntry& entry) const
 {
-    archives.Release(archive);
-}
-
-const ZipMemberInfo* ZipDriver::InfoOf(const PackEntry& entry) const
-{
-    const ZipArchive* archive = archives.Find(entry.archive);
-    if (archive == nullptr || entry.location >= archive->members.size())
+    if (entry.location >= archive.members.size())
         return nullptr;
-    return &archive->members[entry.location];
+    return &archive.members[entry.location];
 }
 
-bool ZipDriver::DataStart(const PackEntry& entry, const ZipMemberInfo& info, uint64_t& start) const
+bool ZipPack::DataStart(const ZipMemberInfo& info, uint64_t& start) const
 {
-    const platform::RealFile* file = SlotFile(entry.archive);
     uint8_t local[ZIP_LOCAL_HEADER_SIZE];
-    if (file == nullptr || !file->ReadExact(info.localHeader, local, sizeof local))
+    if (!File().ReadExact(info.localHeader, local, sizeof local))
         return false;
     start = uint64_t{info.localHeader} + ZIP_LOCAL_HEADER_SIZE + ReadU16(&local[ZIP_LOCAL_NAME_LENGTH]) +
             ReadU16(&local[ZIP_LOCAL_EXTRA_LENGTH]);
     return true;
 }
 
-std::string ZipDriver::Unreadable(const PackEntry& entry) const
+std::string ZipPack::Unreadable(const PackEntry& entry) const
 {
     const ZipMemberInfo* info = InfoOf(entry);
     if (info == nullptr)
         return {};
     if (info->overlaps >= 0)
-        return "its data overlaps " + archives.Find(entry.archive)->overlappedNames[info->overlaps] + ": refused";
+        return "its data overlaps " + archive.overlappedNames[info->overlaps] + ": refused";
     return UnreadableCoding(info->flags, info->method);
 }
 
-std::optional<std::chrono::local_seconds> ZipDriver::Time(const PackEntry& entry) const
+std::optional<std::chrono::local_seconds> ZipPack::Time(const PackEntry& entry) const
 {
     const ZipMemberInfo* info = InfoOf(entry);
-    const platform::RealFile* file = SlotFile(entry.archive);
     uint8_t local[ZIP_LOCAL_HEADER_SIZE];
-    if (info == nullptr || file == nullptr || !file->ReadExact(info->localHeader, local, sizeof local) ||
+    if (info == nullptr || !File().ReadExact(info->localHeader, local, sizeof local) ||
         ReadU32(local) != ZIP_LOCAL_SIGNATURE)
         return std::nullopt;
     return DosTime(ReadU16(&local[ZIP_LOCAL_DATE]), ReadU16(&local[ZIP_LOCAL_TIME]));
 }
 
-std::string ZipDriver::LinkTarget(const PackEntry& entry)
+std::string ZipPack::LinkTarget(const PackEntry& entry) const
 {
     const ZipMemberInfo* info = InfoOf(entry);
     if (info == nullptr || !info->link)
@@ -580,17 +580,17 @@ std::string ZipDriver::LinkTarget(const PackEntry& entry)
     return target;
 }
 
-uint32_t ZipDriver::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum)
+uint32_t ZipPack::Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const
 {
     return ReadSpan(entry, buffer, maximum, false);
 }
 
 // The method decides, never the sizes: a deflated member may be as long as its content.
-bool ZipDriver::Span(const PackEntry& entry, MemberSpan& span) const
+bool ZipPack::Span(const PackEntry& entry, MemberSpan& span) const
 {
     const ZipMemberInfo* info = InfoOf(entry);
     uint64_t start = 0;
-    if (info == nullptr || !Unreadable(entry).empty() || !DataStart(entry, *info, start))
+    if (info == nullptr || !Unreadable(entry).empty() || !DataStart(*info, start))
         return false;
     MemberCoding coding = info->method == ZIP_METHOD_STORED ? MemberCoding::Stored : MemberCoding::RawDeflate;
     span = MemberSpan{start, entry.storedSize, entry.size, coding, true, info->crc};
@@ -599,7 +599,7 @@ bool ZipDriver::Span(const PackEntry& entry, MemberSpan& span) const
 
 } // namespace
 
-std::unique_ptr<ArchiveDriver> CreateZipDriver()
+std::unique_ptr<PackFormat> CreateZipDriver()
 {
-    return std::make_unique<ZipDriver>();
+    return std::make_unique<ZipFormat>();
 }

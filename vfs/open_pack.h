@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // Receives a member's bytes in order, a chunk at a time; false stops the read.
@@ -47,40 +46,29 @@ struct MemberSpan {
 // Sends the member's decoded bytes to the sink, checked against its CRC-32 where it has one.
 StreamEnd StreamSpan(const platform::RealFile& file, const MemberSpan& span, const ChunkSink& sink);
 
-// One open pack file of a driver; its index is the pack file's archive index.
-struct ArchiveSlot {
-    std::string path;
-    platform::RealFile file;
-};
-
-// The operations that serve one pack-file format. Drivers know nothing of one another
-// or of the mount list; each keeps its own small table of open pack files.
-class ArchiveDriver {
+// One open pack file: its own descriptor, the header its format recognised it by, and what
+// List learnt of its directory. List runs once, before any read; from then on nothing of it
+// changes and every read goes through pread, so that any number of threads read its members
+// at once.
+class OpenPack {
 public:
-    // extension: what Probe looks for at any '.' of a path (".vpk"; ".p" for Gothic 3).
-    explicit ArchiveDriver(std::string_view extension);
-    virtual ~ArchiveDriver() = default;
-    ArchiveDriver(const ArchiveDriver&) = delete;
-    ArchiveDriver& operator=(const ArchiveDriver&) = delete;
+    OpenPack(platform::RealFile file, std::vector<uint8_t> header);
+    virtual ~OpenPack() = default;
+    OpenPack(const OpenPack&) = delete;
+    OpenPack& operator=(const OpenPack&) = delete;
 
-    bool Init(uint32_t slotCount);
-    // True when the path names a pack file of this format; the path accepted last is
-    // accepted again without touching the file. A refusal says why in refusal, when given.
-    bool Probe(const std::string& path, LoadError* refusal = nullptr);
-    // The archive index of the opened pack file, -1 on failure. A directory that could not be
-    // read to its end leaves its warning in damage, when given: the members before the fault
-    // are kept.
-    int16_t Open(const std::string& path, const AddEntryFn& addEntry, LoadError* damage = nullptr);
-    void Close(int16_t archive);
-    virtual uint32_t EntrySize(PackEntry& entry);
+    // Reads the directory and hands one PackEntry per member to addEntry, its size known.
+    // Where the directory stops before its end, the warning of damage says where and why: the
+    // members before the fault are kept.
+    virtual void List(const AddEntryFn& addEntry, LoadError& damage) = 0;
     // Bytes read into buffer (decoded where the format compresses), 0 on failure.
-    virtual uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum);
+    virtual uint32_t Read(const PackEntry& entry, uint8_t* buffer, uint32_t maximum) const;
     // Sends the member's bytes (decoded where the format compresses) to the sink in chunks,
     // so that no member needs memory in proportion to its size.
-    virtual StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink);
+    virtual StreamEnd Stream(const PackEntry& entry, const ChunkSink& sink) const;
     // Where the member lies and how it decodes, which Read and Stream follow; by default its
     // size in bytes, stored at its location. False for a member that cannot be described so
-    // (a driver that reads its own way says false for all).
+    // (a format that reads its own way says false for all).
     virtual bool Span(const PackEntry& entry, MemberSpan& span) const;
     // Why the member cannot be read at all, coded as it is ("it is encrypted, which is not
     // read"); empty for one that can, as every member of most formats.
@@ -91,37 +79,21 @@ public:
     virtual std::optional<std::chrono::local_seconds> Time(const PackEntry& entry) const;
     // What a member stored as a symbolic link points to, as its bytes name it (it is read as a
     // file all the same); empty for any other member, as every member of most formats.
-    virtual std::string LinkTarget(const PackEntry& entry);
-    void Shutdown();
-    // Whether the last '.' of a file name starts this driver's extension, without opening it.
-    bool HasOwnExtension(std::string_view fileName) const;
-    // Drops the remembered probe, for a file that was replaced on disk.
-    void ForgetProbe();
+    virtual std::string LinkTarget(const PackEntry& entry) const;
 
 protected:
-    // Whether the name may be of this format; by default some '.' starts the extension.
-    virtual bool NameMatches(const std::string& path) const;
-    // Reads and checks the header (or footer) of a file that Probe opened; a refusal names in
-    // refusal the field that is not of this format.
-    virtual bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) = 0;
-    // Reads the directory of a file being opened into slot archive; header is what
-    // ReadHeader read from this very file. Where the directory stops before its end, the
-    // warning of damage says where and why.
-    virtual void ReadDirectory(int16_t archive, const platform::RealFile& file, const std::vector<uint8_t>& header,
-                               const AddEntryFn& addEntry, LoadError& damage) = 0;
-    // Frees what a driver keeps per slot beside the file.
-    virtual void ReleaseSlot(int16_t archive);
-
+    const platform::RealFile& File() const { return file; }
+    // What the format's ReadHeader read from this very file.
+    const std::vector<uint8_t>& Header() const { return header; }
     // The read of the member's span: a buffer that holds the whole member is filled in one
     // call, a smaller one through the stream. A damaged member gives nothing when
     // damageGivesNothing, else the bytes it gave.
-    uint32_t ReadSpan(const PackEntry& entry, uint8_t* buffer, uint32_t maximum, bool damageGivesNothing);
+    uint32_t ReadSpan(const PackEntry& entry, uint8_t* buffer, uint32_t maximum, bool damageGivesNothing) const;
     // The member streamed into the buffer, at most maximum bytes; damage as for ReadSpan.
-    uint32_t ReadThroughStream(const PackEntry& entry, uint8_t* buffer, uint32_t maximum, bool damageGivesNothing);
-    const platform::RealFile* SlotFile(int16_t archive) const;
+    uint32_t ReadThroughStream(const PackEntry& entry, uint8_t* buffer, uint32_t maximum,
+                               bool damageGivesNothing) const;
 
-    std::vector<ArchiveSlot> slots;
-    std::string probedPath;
-    std::vector<uint8_t> probedHeader;
-    std::string extension;
+private:
+    platform::RealFile file;
+    std::vector<uint8_t> header;
 };
