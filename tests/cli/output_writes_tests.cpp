@@ -145,9 +145,11 @@ private:
 void ExpectLargeFilesFailWhole(const TempFolder& folder, const std::string& out, const ChildSetting& setting,
                                const std::string& reason)
 {
+    // The small member is empty, so that it takes no block of a full disk whichever copy
+    // thread writes it first.
     ZipWriter zip;
     zip.AddFile("Big.bin", Noise(3 << 20));
-    zip.AddFile("Small.txt", Bytes("small"));
+    zip.AddFile("Small.txt", {});
     std::string archive = folder.Write("pack.zip", zip.Bytes());
     std::string big = folder.Write("pictures/Big.tga", Picture(1024, 1024));
     folder.Write("pictures/Small.tga", Picture(1, 1));
