@@ -66,10 +66,10 @@ TEST_F(PreviewTest, AFileGivenAtStartIsShownInTheViewPageWithItsStatus)
         {CRATE, VIEW_MODE_MODEL, "Bloodlines MDL model: 1 mesh, 24 vertices, 12 triangles"},
         {SENTRY, VIEW_MODE_MODEL,
          "Doom 3 md5mesh model: 1 mesh, 120 vertices, 60 triangles; animation Base Frame, frame 1 of 1"},
-        // The sample names a skybox material it does not hold; the map loads without it.
+        // The sample names two tool materials it does not hold; the map loads without them.
         {ROOM, VIEW_MODE_MAP,
          "Source BSP map, version 17: 6 faces, 5 props, 2 entity models; warning: tools/toolsskybox: no material "
-         "tools/toolsskybox.vmt under the roots"},
+         "tools/toolsskybox.vmt under the roots (and 1 more on the Info page)"},
         {"/pictures/broken.tga", VIEW_MODE_TEXTURE, "broken.tga cannot be shown: the picture cannot be decoded (Targa colour-map type 111 is not read)"},
         {"/pictures/empty.dds", VIEW_MODE_TEXTURE, "empty.dds cannot be shown: the file cannot be read (DDS: the file does not start with \"DDS \")"},
         {"/models/broken.mdl", VIEW_MODE_TEXTURE, "broken.mdl cannot be shown: the model cannot be loaded (not a Bloodlines MDL file (expected \"IDST\" "

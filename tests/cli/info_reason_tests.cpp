@@ -117,7 +117,7 @@ TEST(RenderReason, AModelWithoutTrianglesIsAFailureThatSaysWhy)
         std::string message;
     };
     const Case cases[] = {
-        {empty, "vaultpeek-cli: nothing to draw in " + empty + ": it holds no triangles to draw (line 4: fewer mesh"},
+        {empty, "vaultpeek-cli: nothing to draw in " + empty + ": it holds no triangles to draw\nvaultpeek-cli: warning: line 4: fewer mesh"},
         {broken, "vaultpeek-cli: cannot load the model " + broken + ": no .dx80.vtx companion beside"},
         {folder.Write("notes.png", Bytes("text")), "cannot read the picture"},
     };

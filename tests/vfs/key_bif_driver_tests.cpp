@@ -282,7 +282,7 @@ TEST(KeyBifDriver, RefusalsAndDamageSayWhereAndWhy)
         driver->Init(16);
         LoadError damage;
         EXPECT_GE(driver->Open(set.path, [](PackEntry&&) {}, &damage), 0) << item.what;
-        EXPECT_EQ(damage.warning, item.warning) << item.what;
+        EXPECT_EQ(damage.FirstWarning(), item.warning) << item.what;
     }
 }
 

@@ -81,7 +81,7 @@ inline void ExpectReasons(std::unique_ptr<ArchiveDriver> (*create)(), std::span<
         LoadError said;
         if (driver->Probe(path, &said))
             driver->Open(path, [](PackEntry&&) {}, &said);
-        const std::string& text = said.Failed() ? said.text : said.warning;
+        std::string text = said.Failed() ? said.text : said.FirstWarning();
         EXPECT_TRUE(text.starts_with(item.reason) && (*item.reason != '\0' || text.empty()))
             << item.what << ": " << text;
     }
