@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
-#include <utility>
 
 namespace {
 
@@ -44,17 +43,21 @@ void LoadError::Refuse(LoadErrorCode refusal, const char* format, ...)
 
 void LoadError::Warn(const char* format, ...)
 {
+    if (!Room())
+        return;
     va_list arguments;
     va_start(arguments, format);
-    Keep(Formatted(format, arguments));
+    warnings.push_back(Formatted(format, arguments));
     va_end(arguments);
 }
 
 void LoadError::WarnAtLine(uint32_t lineIndex, const char* format, ...)
 {
+    if (!Room())
+        return;
     va_list arguments;
     va_start(arguments, format);
-    Keep(LinePrefix(lineIndex) + Formatted(format, arguments));
+    warnings.push_back(LinePrefix(lineIndex) + Formatted(format, arguments));
     va_end(arguments);
 }
 
@@ -73,21 +76,23 @@ void LoadError::Adopt(const LoadError& inner)
     Carry({}, inner);
 }
 
-void LoadError::Keep(std::string warning)
+bool LoadError::Room()
 {
     if (warnings.size() < WARNING_CAPACITY)
-        warnings.push_back(std::move(warning));
-    else
-        ++warningsLeftOut;
+        return true;
+    ++warningsLeftOut;
+    return false;
 }
 
 void LoadError::Carry(const std::string& prefix, const LoadError& inner)
 {
-    for (const std::string& warning : inner.warnings)
-        Keep(prefix + warning);
+    for (const std::string& warning : inner.warnings) {
+        if (Room())
+            warnings.push_back(prefix + warning);
+    }
     warningsLeftOut += inner.warningsLeftOut;
-    if (inner.Failed())
-        Keep(prefix + inner.text);
+    if (inner.Failed() && Room())
+        warnings.push_back(prefix + inner.text);
 }
 
 std::vector<std::string> ShownWarnings(const LoadError& error)

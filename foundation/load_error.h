@@ -33,7 +33,7 @@ struct LoadError {
     bool Failed() const { return code != LOAD_OK; }
     bool Warned() const { return !warnings.empty(); }
     size_t WarningCount() const { return warnings.size() + warningsLeftOut; }
-    // The first warning, the nearest to the start of the file; empty without one.
+    // The first warning met; empty without one.
     std::string FirstWarning() const { return warnings.empty() ? std::string() : warnings.front(); }
     // The first refusal stands: it is the one nearest the fault, and the callers that meet
     // the failure afterwards know less.
@@ -50,7 +50,8 @@ struct LoadError {
     void Adopt(const LoadError& inner);
 
 private:
-    void Keep(std::string warning);
+    // Whether one more warning is kept; one beyond the capacity is counted instead.
+    bool Room();
     void Carry(const std::string& prefix, const LoadError& inner);
 };
 
