@@ -275,7 +275,7 @@ int32_t TextureUnder(const LoadContext& context, const char* textureName, const 
 }
 
 // A texture under neither root leaves the checker texture, and why the first root's was not
-// taken is the warning.
+// taken is a warning.
 void SetTextureFromRoots(const LoadContext& context, const char* textureName, const TextureRoots& roots,
                          int32_t material, LoadError& error)
 {
