@@ -158,7 +158,10 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
                                  : -1);
     std::string counts = isMap ? MapStatusText(map, static_cast<uint32_t>(stores->instances.Dynamics().size()))
                                : ModelStatusText(name, SummarizeModel(*stores, index));
-    view.SetModelStatus(WithWarning(counts, LastLoadError(path).warning));
+    LoadError loaded = LastLoadError(path);
+    view.SetModelStatus(WithWarnings(counts, loaded));
+    if (loaded.Warned())
+        info.SetPlainText(InfoPageText(counts, loaded));
     view.Redraw();
 }
 
@@ -167,5 +170,5 @@ void FileBrowser::ShowFailure(const std::string& path, const std::string& name, 
     LoadError error = LastLoadError(path);
     std::string text = FailureStatusText(name, state, error.Failed() ? error.text : std::string());
     view.SetStatus(text);
-    info.SetPlainText(text + "\n");
+    info.SetPlainText(InfoPageText(text, error));
 }

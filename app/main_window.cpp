@@ -151,7 +151,7 @@ bool MainWindow::Create(const std::string& helpText)
 
     BuildPanes();
     BuildToolbar();
-    info = new InfoPane();
+    info = new InfoPane(this);
     // The renderer's stores serve the view and the conversions of Paste alike.
     view = new ViewPage(this);
     if (!view->Start())

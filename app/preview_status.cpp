@@ -70,7 +70,19 @@ std::string FailureStatusText(std::string_view name, const char* state, const st
     return reason.empty() ? text : text + " (" + reason + ")";
 }
 
-std::string WithWarning(std::string status, const std::string& warning)
+std::string WithWarnings(std::string status, const LoadError& error)
 {
-    return warning.empty() ? status : status + "; warning: " + warning;
+    if (!error.Warned())
+        return status;
+    status += "; warning: " + error.warnings.front();
+    size_t more = error.WarningCount() - 1;
+    return more == 0 ? status : status + " (and " + std::to_string(more) + " more on the Info page)";
+}
+
+std::string InfoPageText(const std::string& status, const LoadError& error)
+{
+    std::string text = status + "\n";
+    for (const std::string& warning : ShownWarnings(error))
+        text += "warning: " + warning + "\n";
+    return text;
 }

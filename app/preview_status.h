@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/load_error.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +36,10 @@ std::string SurfaceStatusText(const TextureSurfaces& surfaces, uint32_t mip, uin
 // it gave them: "Name.png cannot be shown: the picture cannot be decoded (PNG: CRC error in
 // chunk IDAT)".
 std::string FailureStatusText(std::string_view name, const char* state, const std::string& reason);
-// A loaded model's counts and, when its loader passed over something, what: "...; warning: line
-// 57: mesh face count missing".
-std::string WithWarning(std::string status, const std::string& warning);
+// A loaded model's counts and, when its loader passed over something, the first thing: "...;
+// warning: line 57: mesh face count missing", and "(and 3 more on the Info page)" after it when
+// there are more.
+std::string WithWarnings(std::string status, const LoadError& error);
+// What the Info page shows of a preview: its status line, then "warning: TEXT" a line for each
+// thing its loader passed over, the first ten and "warning: and N more" after them.
+std::string InfoPageText(const std::string& status, const LoadError& error);

@@ -80,15 +80,17 @@ bool ParseRequest(CommandContext& context, const std::vector<std::string>& argum
     return fits;
 }
 
-// "vaultpeek-cli: WHAT PATH: REASON" for a load that gave nothing to draw, the reason being the
-// refusal or, for a load that went on, its warning.
+// "vaultpeek-cli: WHAT PATH: REASON" for a load that gave nothing to draw, then
+// "vaultpeek-cli: warning: TEXT" for each thing the load passed over (the first ten, and
+// "and N more" after them).
 void ReportNothingDrawn(CommandContext& context, const char* what, const std::string& path, const LoadError& error)
 {
     context.err << "vaultpeek-cli: " << what << " " << path;
-    const std::string& reason = error.Failed() ? error.text : error.warning;
-    if (!reason.empty())
-        context.err << ": " << reason;
+    if (error.Failed())
+        context.err << ": " << error.text;
     context.err << "\n";
+    for (const std::string& warning : ShownWarnings(error))
+        context.err << "vaultpeek-cli: warning: " << warning << "\n";
 }
 
 // The flat preview of a picture: the preview material on the full-view quad.
@@ -165,10 +167,7 @@ bool ShowModel(CommandContext& context, RenderView& view, RendererStores& stores
         return false;
     }
     if (DrawableTriangles(stores, model) == 0) {
-        std::string reason = "it holds no triangles to draw";
-        if (!error.warning.empty())
-            reason += " (" + error.warning + ")";
-        error.Refuse(LOAD_NOTHING_DRAWN, "%s", reason.c_str());
+        error.Refuse(LOAD_NOTHING_DRAWN, "it holds no triangles to draw");
         ReportNothingDrawn(context, "nothing to draw in", request.path, error);
         return false;
     }

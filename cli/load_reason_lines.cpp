@@ -8,6 +8,6 @@ void PrintLoadReason(CommandContext& context, const LoadError& error)
 {
     if (error.Failed())
         context.out << "reason: " << error.text << "\n";
-    if (!error.warning.empty())
-        context.out << "warning: " << error.warning << "\n";
+    for (const std::string& warning : ShownWarnings(error))
+        context.out << "warning: " << warning << "\n";
 }

@@ -4,6 +4,7 @@
 
 struct CommandContext;
 
-// The lines info adds for a load: "reason: TEXT" for a refusal, "warning: TEXT" for the first
-// thing a load that went on passed over; nothing for a clean load.
+// The lines info adds for a load: "reason: TEXT" for a refusal, then "warning: TEXT" for each
+// thing the load passed over, the first ten and "warning: and N more" after them; nothing for
+// a clean load.
 void PrintLoadReason(CommandContext& context, const LoadError& error);

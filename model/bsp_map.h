@@ -25,8 +25,8 @@ const char* BspVersionName(BspVersion version);
 // (version 17) the static props as scene instances. A map below a "maps" folder sets the
 // context's map roots (model/map_roots.h) to its pak lump and the game's pack001.vpk. name is
 // the .blm member, bytes its header. The model index, or -1 for a header of another kind, a
-// missing geometry lump or a full table. The first material, entity or prop that does not load
-// is the warning.
+// missing geometry lump or a full table. Each material, entity or prop that does not load is a
+// warning.
 int32_t LoadBspMap(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                    LoadError& error);
 // LoadBspMap over the current context (model/model_stores.h).

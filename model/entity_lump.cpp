@@ -45,7 +45,7 @@ bool ClosesEntity(const TextReader& reader)
 }
 
 // Three numbers read with "%f %f %f"; those that cannot be read keep their value, and the line
-// is the warning.
+// is a warning.
 void ReadTriple(const TextReader& reader, uint32_t line, float triple[3], LoadError& error)
 {
     if (std::sscanf(reader.Token(1), "%f %f %f", &triple[0], &triple[1], &triple[2]) != 3)

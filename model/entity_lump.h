@@ -20,7 +20,7 @@ struct EntityModel {
 // The models that the entities of an entity lump place, in lump order. Entities of other
 // classes, without a model, with a brush model or a doorknob, and an entity that the text
 // ends inside place none. A key without its three numbers and an entity the text ends inside are
-// the warning, with their line.
+// warnings, with their line.
 std::vector<EntityModel> ReadEntityModels(const char* text, uint32_t size, LoadError& error);
 std::vector<EntityModel> ReadEntityModels(const char* text, uint32_t size);
 
@@ -29,7 +29,7 @@ uint32_t CountEntities(const char* text, uint32_t size);
 
 // Loads each model that the entities place from below modelRoot (once, however many entities
 // name it) and adds a dynamic instance of the context's stores for every entity; a model that
-// does not load is placed as model -1, and the first such is the warning.
+// does not load is placed as model -1, and each such is a warning.
 void ParseEntityLump(const LoadContext& context, const char* modelRoot, const char* text, uint32_t size,
                      LoadError& error);
 // ParseEntityLump over the current context (model/model_stores.h).

@@ -27,7 +27,7 @@ bool ReadStaticPropLump(const uint8_t* bytes, uint32_t size, StaticPropLump& lum
 
 // Loads every model of the dictionary once from below modelRoot and adds a static instance of the
 // context's stores for every prop; props of a model that does not load are placed as model -1,
-// and the first such model is the warning.
+// and each such model is a warning.
 void LoadStaticProps(const LoadContext& context, const char* modelRoot, const uint8_t* bytes, uint32_t size,
                      LoadError& error);
 // LoadStaticProps over the current context (model/model_stores.h).

@@ -76,7 +76,7 @@ void ReadFrameLine(Md5Text& text, uint32_t line, uint16_t componentCount, std::v
 }
 
 // Reads until the end or a stop: a version other than 10, a hierarchy before a joint count or
-// bounds before a frame count. What was read until then stays, and the stop is the warning.
+// bounds before a frame count. What was read until then stays, and the stop is a warning.
 void ReadMd5AnimFile(Md5Text& text, Md5AnimFile& file, LoadError& error)
 {
     for (uint32_t line = 0; line < text.LineCount(); ++line) {

@@ -49,7 +49,7 @@ private:
 };
 
 // The record an index names: beyond the table the last one; a negative index names none. An
-// index outside the table is the warning.
+// index outside the table is a warning.
 template <typename T>
 T* RecordAt(std::vector<T>& table, int32_t index, Md5Text& text, uint32_t line, LoadError& error)
 {

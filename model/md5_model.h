@@ -34,8 +34,8 @@ struct Md5Mesh {
 
 // A Doom 3 md5mesh as one skinned mesh of a model named "Doom3" with a skeleton of its joints,
 // on the context's stores. The skeleton's animations are "Base Frame" (the bind pose) and then
-// every md5anim file beside the model and in its "Anim" folder. The model index or -1. The
-// first line passed over, of the model or of an animation, is the warning.
+// every md5anim file beside the model and in its "Anim" folder. The model index or -1. Each
+// line passed over, of the model or of an animation, is a warning.
 int32_t LoadMd5Mesh(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                     LoadError& error);
 // LoadMd5Mesh over the current context (model/model_stores.h).

@@ -53,7 +53,7 @@ public:
 
     // Calls visit(line) for every non-empty line of the block that the keyword line opens, with
     // that line tokenized; returns the line that closes the block, or the line count when none
-    // does (and then the keyword line is the warning).
+    // does (and then the keyword line is a warning).
     template <typename F>
     uint32_t ForEachBlockLine(uint32_t keywordLine, LoadError& error, F visit)
     {

@@ -162,7 +162,7 @@ void ReplaceExtension(char (&path)[PATH_CAPACITY], const char* extension)
 
 // The cached Targa of a path, or the file read through the FileSystem and decoded; -1 when
 // neither exists. diskOnly: a file that is not on disk is not read. A file that is there but
-// is refused is the warning.
+// is refused is a warning.
 int32_t FindTarga(const LoadContext& context, const char* path, bool diskOnly, LoadError& error)
 {
     TextureCache* cache = context.textures;

@@ -50,8 +50,8 @@ struct NodMaterial {
 bool ReadNodFile(const uint8_t* bytes, uint32_t size, NodFile& file);
 
 // One skinned mesh (each vertex bound to its bone and that bone's parent) in a model named
-// "Redemption" without a skeleton, on the context's stores. The model index or -1. The first
-// material that is not found is the warning.
+// "Redemption" without a skeleton, on the context's stores. The model index or -1. Each
+// material that is not found is a warning.
 int32_t LoadNodModel(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                      LoadError& error);
 // LoadNodModel over the current context (model/model_stores.h).
@@ -71,8 +71,8 @@ int32_t FindNodMaterial(const LoadContext& context, std::span<const std::string>
                         LoadError& error);
 int32_t FindNodMaterial(const char* fileName);
 // A material from a NAM file on disk whose texture is searched below the roots, or -1, with the
-// reason, when it cannot be read, names no texture or no folder holds the texture. A keyword
-// that is not known is the warning.
+// reason, when it cannot be read, names no texture or no folder holds the texture. Each keyword
+// that is not known is a warning.
 int32_t LoadNamMaterial(const LoadContext& context, std::span<const std::string> roots, const char* path,
                         LoadError& error);
 int32_t LoadNamMaterial(const char* path);

@@ -115,8 +115,7 @@ void ApplyKey(const LoadContext& context, VmtKeyEffect effect, TextReader& reade
         if (reader.TokenCount() >= 2) {
             LoadError texture;
             SetTextureFromRoots(context, reader.Token(1), roots, material, texture);
-            if (!texture.warning.empty())
-                error.WarnAtLine(line, "%s", texture.warning.c_str());
+            error.WarnAtLineAbout(line, texture);
             materials.SetStageFilters(material, 0, TEXF_LINEAR, TEXF_LINEAR, TEXF_LINEAR);
         } else {
             error.WarnAtLine(line, "%s names no texture", reader.Token(0));
@@ -135,7 +134,7 @@ void ApplyKey(const LoadContext& context, VmtKeyEffect effect, TextReader& reade
 }
 
 // An include stands for the whole material. What went wrong in the included files is this
-// file's warning, at the include's line for the first file.
+// file's warnings, at the include's line for the first file.
 int32_t FollowInclude(const LoadContext& context, const char* name, uint32_t line, uint32_t includeDepth,
                       LoadError& error)
 {
@@ -143,13 +142,10 @@ int32_t FollowInclude(const LoadContext& context, const char* name, uint32_t lin
     const MapRoots& roots = context.mapRoots != nullptr ? *context.mapRoots : NO_ROOTS;
     LoadError included;
     int32_t material = LoadVmtAtDepth(context, roots.mapPakRoot, roots.gameVpkRoot, name, includeDepth + 1, included);
-    const std::string& said = included.Failed() ? included.text : included.warning;
-    if (said.empty())
-        return material;
     if (includeDepth == 0)
-        error.WarnAtLine(line, "%s", said.c_str());
+        error.WarnAtLineAbout(line, included);
     else
-        error.Warn("%s", said.c_str());
+        error.Adopt(included);
     return material;
 }
 
@@ -279,7 +275,7 @@ int32_t TextureUnder(const LoadContext& context, const char* textureName, const 
 }
 
 // A texture under neither root leaves the checker texture, and why the first root's was not
-// taken is the warning.
+// taken is a warning.
 void SetTextureFromRoots(const LoadContext& context, const char* textureName, const TextureRoots& roots,
                          int32_t material, LoadError& error)
 {

@@ -11,7 +11,7 @@ constexpr uint32_t VMT_INCLUDE_DEPTH_LIMIT = 8;
 
 // A material of the context's stores from VMT text: its texture (a .tth under the texture
 // root), culling and blend mode. The material index, or -1 when the text names no known shader.
-// A key without its value, a texture that cannot be loaded or an include that fails is the
+// A key without its value, a texture that cannot be loaded or an include that fails is a
 // warning, with its line.
 int32_t ParseVmtMaterial(const LoadContext& context, const uint8_t* bytes, uint32_t size, const char* textureRoot,
                          LoadError& error);

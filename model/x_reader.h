@@ -14,8 +14,8 @@ void ReportUnreadXForm(const char* name, const uint8_t* bytes, uint32_t size, Lo
 
 // Builds a model of the context's stores: one mesh per Mesh template, moved by the matrices of
 // its frames, one material per Material template with its texture picture from the file's
-// folder, and skin weights as blend bytes. The model index, or -1. The first count or list the
-// text holds less of than it says is the warning, with its line.
+// folder, and skin weights as blend bytes. The model index, or -1. Each count or list the text
+// holds less of than it says is a warning, with its line.
 int32_t LoadXFile(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                   LoadError& error);
 // LoadXFile over the current context (model/model_stores.h).

@@ -1,6 +1,22 @@
 #include "vfs/copy_pool.h"
 
 #include <system_error>
+#include <utility>
+
+namespace {
+
+// Runs the work and gives what it threw, so that no exception leaves a copy.
+std::exception_ptr Attempt(const std::function<void()>& work)
+{
+    try {
+        work();
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+} // namespace
 
 CopyPool::CopyPool(unsigned threadCount) : lanes(threadCount)
 {
@@ -31,9 +47,9 @@ size_t CopyPool::Submit(size_t lane, std::function<void()> work)
     done.push_back(false);
     if (threads.empty()) {
         lock.unlock();
-        work();
+        std::exception_ptr failure = Attempt(work);
         lock.lock();
-        done[ticket] = true;
+        Finish(ticket, std::move(failure));
         return ticket;
     }
     Lane& chosen = lanes[lane % threads.size()];
@@ -43,10 +59,12 @@ size_t CopyPool::Submit(size_t lane, std::function<void()> work)
     return ticket;
 }
 
-void CopyPool::Wait(size_t ticket)
+std::exception_ptr CopyPool::Wait(size_t ticket)
 {
     std::unique_lock lock(mutex);
     finished.wait(lock, [&] { return done[ticket]; });
+    auto failure = thrown.find(ticket);
+    return failure != thrown.end() ? failure->second : nullptr;
 }
 
 void CopyPool::Work(size_t thread)
@@ -60,9 +78,16 @@ void CopyPool::Work(size_t thread)
         auto [ticket, work] = std::move(lane.work.front());
         lane.work.pop_front();
         lock.unlock();
-        work();
+        std::exception_ptr failure = Attempt(work);
         lock.lock();
-        done[ticket] = true;
+        Finish(ticket, std::move(failure));
         finished.notify_all();
     }
+}
+
+void CopyPool::Finish(size_t ticket, std::exception_ptr failure)
+{
+    done[ticket] = true;
+    if (failure)
+        thrown.emplace(ticket, std::move(failure));
 }

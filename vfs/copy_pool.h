@@ -3,9 +3,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 // A few threads that run copies handed to them, so that many files are written at once.
@@ -13,7 +15,8 @@
 // that hands the copies out. Each copy goes to the thread of its lane, in the order handed
 // out, so that copies into one folder run one after another instead of waiting on each
 // other for the folder. With no threads (none asked for, or none to be had) a copy runs as
-// it is handed out.
+// it is handed out. What a copy throws is kept for its Wait: it ends neither the thread nor
+// the program.
 class CopyPool {
 public:
     explicit CopyPool(unsigned threadCount);
@@ -23,11 +26,13 @@ public:
 
     // The ticket that Wait takes.
     size_t Submit(size_t lane, std::function<void()> work);
-    // Returns once the work of the ticket has run.
-    void Wait(size_t ticket);
+    // Returns once the work of the ticket has run: what it threw, null when it ran to its end.
+    std::exception_ptr Wait(size_t ticket);
 
 private:
     void Work(size_t thread);
+    // Marks the ticket's work run, keeping what it threw; with the mutex held.
+    void Finish(size_t ticket, std::exception_ptr failure);
 
     // The copies of one thread, and what wakes it when one comes.
     struct Lane {
@@ -39,6 +44,7 @@ private:
     std::condition_variable finished;
     std::vector<Lane> lanes; // by thread
     std::vector<bool> done;  // by ticket
+    std::unordered_map<size_t, std::exception_ptr> thrown; // by ticket, of the works that threw
     bool stopping = false;
     std::vector<std::thread> threads;
 };

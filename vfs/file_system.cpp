@@ -574,8 +574,8 @@ bool FileSystem::UnobservedReadIntoBuffer(const std::string& path, uint8_t* buff
     platform::RealFile file;
     if (!file.Open(path))
         return false;
-    file.ReadAt(0, buffer, static_cast<uint32_t>(std::min<uint64_t>(file.Size(), maximum)));
-    return true;
+    // A file that gives fewer bytes than its size (it shrank, or it is no ordinary file) is not read.
+    return file.ReadExact(0, buffer, static_cast<uint32_t>(std::min<uint64_t>(file.Size(), maximum)));
 }
 
 bool FileSystem::WriteRealFile(const std::string& path, const uint8_t* buffer, uint32_t size)

@@ -58,12 +58,12 @@ PackFileOutcome ListPackFile(FileSystem& fileSystem, const std::string& path, in
     bool listed = Lists(fileSystem, path, data);
     const MountSlot* slot = data.pack ? MountOf(fileSystem, *data.pack) : nullptr;
     if (listed)
-        return {{}, slot == nullptr ? std::string() : slot->damage.warning};
+        return {{}, slot == nullptr ? std::string() : slot->damage.FirstWarning()};
     // The listing entered the pack file and found nothing: it opened unless its driver refused it.
     if (data.driver >= 0) {
         if (slot == nullptr)
             return {DIRECTORY_REASON, {}};
-        return {slot->damage.warning, {}};
+        return {slot->damage.FirstWarning(), {}};
     }
     if (platform::IsFile(path)) {
         std::string unreadable = ReadFailure(path);

@@ -2,6 +2,7 @@
 
 #include "vfs/paste_target.h"
 
+#include <exception>
 #include <functional>
 #include <new>
 #include <string_view>
@@ -24,30 +25,39 @@ std::string_view FolderOf(std::string_view path)
 }
 
 // The copy of a member by its span, on any thread: it touches its pack file handle and its
-// new file alone.
+// new file alone. What it throws is the pool's to keep.
 void CopySpan(PasteCopy& copy, const CopyProgress* progress)
 {
-    try {
+    copy.cancelled = progress != nullptr && progress->Cancelled();
+    platform::PlacedFile file;
+    if (copy.cancelled || !file.Create(copy.place, copy.reason)) {
+        copy.streamed.refused = true;
+        return;
+    }
+    copy.kept = file.Kept();
+    if (copy.kept)
+        return;
+    copy.streamed.end = StreamSpan(*copy.pack, copy.span, [&](const uint8_t* bytes, size_t count) {
         copy.cancelled = progress != nullptr && progress->Cancelled();
-        platform::PlacedFile file;
-        if (copy.cancelled || !file.Create(copy.place, copy.reason)) {
-            copy.streamed.refused = true;
-            return;
-        }
-        copy.kept = file.Kept();
-        if (copy.kept)
-            return;
-        copy.streamed.end = StreamSpan(*copy.pack, copy.span, [&](const uint8_t* bytes, size_t count) {
-            copy.cancelled = progress != nullptr && progress->Cancelled();
-            copy.streamed.sent += count;
-            copy.streamed.refused = copy.cancelled || !file.Write(bytes, count);
-            return !copy.streamed.refused;
-        });
-        copy.closed = !copy.cancelled && file.Commit(copy.reason);
-        copy.replaced = file.Replaced();
+        copy.streamed.sent += count;
+        copy.streamed.refused = copy.cancelled || !file.Write(bytes, count);
+        return !copy.streamed.refused;
+    });
+    copy.closed = !copy.cancelled && file.Commit(copy.reason);
+    copy.replaced = file.Replaced();
+}
+
+// Why a copy that threw failed: memory that ran out, or what the exception says.
+std::string ThrownReason(const std::exception_ptr& thrown)
+{
+    try {
+        std::rethrow_exception(thrown);
     } catch (const std::bad_alloc&) {
-        copy.failed = true;
-        copy.said.Note(nullptr, *copy.name, "not enough memory", true);
+        return "not enough memory";
+    } catch (const std::exception& exception) {
+        return std::string("cannot be written: ") + exception.what();
+    } catch (...) {
+        return "cannot be written";
     }
 }
 
@@ -145,9 +155,13 @@ void PasteQueue::SayFirst()
         else
             --foldersAhead;
     }
-    if (first.ticket)
-        pool.Wait(*first.ticket);
     PasteCopy& copy = *first.copy;
+    if (first.ticket) {
+        if (std::exception_ptr thrown = pool.Wait(*first.ticket)) {
+            copy.failed = true;
+            copy.said.Note(nullptr, *copy.name, ThrownReason(thrown), true);
+        }
+    }
     // A copy that a cancel stopped left nothing and is not counted; nor is one whose name a
     // file of an earlier run keeps.
     if (copy.cancelled) {

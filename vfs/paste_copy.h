@@ -21,7 +21,7 @@ class PasteTarget;
 struct PasteCopy {
     const std::string* name = nullptr; // the clipboard name
     PasteResult said;     // what finding out had to say, said when its turn comes
-    bool failed = false;  // nothing is copied: no name is left, or memory ran out
+    bool failed = false;  // nothing is copied: no name is left, or its copy threw (memory ran out)
     std::string relative; // the name made safe
     std::string output;   // the name claimed for it
     StreamedFile streamed;

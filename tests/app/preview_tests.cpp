@@ -7,6 +7,7 @@
 #include "app/view_page.h"
 #include "tests/app/program_fixture.h"
 #include "tools/fixtures/bsp_map_writer.h"
+#include "tools/fixtures/md5_writer.h"
 #include "tools/fixtures/mdl_writer.h"
 #include "tools/fixtures/png_writer.h"
 
@@ -66,10 +67,10 @@ TEST_F(PreviewTest, AFileGivenAtStartIsShownInTheViewPageWithItsStatus)
         {CRATE, VIEW_MODE_MODEL, "Bloodlines MDL model: 1 mesh, 24 vertices, 12 triangles"},
         {SENTRY, VIEW_MODE_MODEL,
          "Doom 3 md5mesh model: 1 mesh, 120 vertices, 60 triangles; animation Base Frame, frame 1 of 1"},
-        // The sample names a skybox material it does not hold; the map loads without it.
+        // The sample names two tool materials it does not hold; the map loads without them.
         {ROOM, VIEW_MODE_MAP,
          "Source BSP map, version 17: 6 faces, 5 props, 2 entity models; warning: tools/toolsskybox: no material "
-         "tools/toolsskybox.vmt under the roots"},
+         "tools/toolsskybox.vmt under the roots (and 1 more on the Info page)"},
         {"/pictures/broken.tga", VIEW_MODE_TEXTURE, "broken.tga cannot be shown: the picture cannot be decoded (Targa colour-map type 111 is not read)"},
         {"/pictures/empty.dds", VIEW_MODE_TEXTURE, "empty.dds cannot be shown: the file cannot be read (DDS: the file does not start with \"DDS \")"},
         {"/models/broken.mdl", VIEW_MODE_TEXTURE, "broken.mdl cannot be shown: the model cannot be loaded (not a Bloodlines MDL file (expected \"IDST\" "
@@ -122,6 +123,23 @@ TEST_F(PreviewTest, AModelThatLoadsWithAWarningShowsItAfterTheCounts)
     const std::string counts = "Source BSP map, version 17: ";
     EXPECT_EQ(Status().substr(0, counts.size()), counts) << Status();
     EXPECT_NE(Status().find("; warning: the map lies below no \"maps\" folder"), std::string::npos) << Status();
+}
+
+TEST_F(PreviewTest, AModelWithManyWarningsShowsTheFirstInTheStatusLineAndTenOnTheInfoPage)
+{
+    Md5MeshFixture mesh;
+    mesh.joints = {{"root"}};
+    mesh.jointLines.assign(12, "\t\"bad\" -1 ( 0 0 0 )");
+    data.Write("sample/models/joints.md5mesh", WriteMd5Mesh(mesh));
+    ASSERT_TRUE(Start(sample + "/models/joints.md5mesh"));
+    const std::string joint = ": a joint needs a name, a parent and six numbers";
+    const std::string counts = "Doom 3 md5mesh model: 0 meshes, 0 vertices, 0 triangles";
+    EXPECT_EQ(Status().substr(0, Status().find("; animation")),
+              counts + "; warning: line 9" + joint + " (and 11 more on the Info page)");
+    std::string info = counts + "\n";
+    for (int line = 9; line <= 18; ++line)
+        info += "warning: line " + std::to_string(line) + joint + "\n";
+    EXPECT_EQ(Window().Info()->toPlainText().toStdString(), info + "warning: and 2 more\n");
 }
 
 TEST_F(PreviewTest, APictureLeavesNoModelAndAFailingOneNoPicture)

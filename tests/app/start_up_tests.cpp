@@ -6,12 +6,18 @@
 #include "tests/app/program_fixture.h"
 #include "tools/fixtures/zip_writer.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QSettings>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,7 +28,37 @@ const char* const SAVED_AT_EXIT[] = {
     "RenderWireFrame",   "Skeleton_ShowBones",     "Skeleton_ShowTransforms", "Skeleton_ShowUnusedBones",
 };
 
+// Every child the program's objects are given, with the object it is given to.
+class ChildrenAdded : public QObject {
+public:
+    ChildrenAdded() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ChildrenAdded() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool Added(const QObject* parent, const QObject* child) const
+    {
+        return std::find(added.begin(), added.end(), std::pair(parent, child)) != added.end();
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            added.emplace_back(receiver, static_cast<QChildEvent*>(event)->child());
+        return false;
+    }
+
+private:
+    std::vector<std::pair<const QObject*, const QObject*>> added;
+};
+
 } // namespace
+
+TEST_F(StartUpTest, TheInfoPageIsMadeInTheWindowSoThatAStartThatStopsEarlyDeletesIt)
+{
+    ChildrenAdded children;
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(children.Added(&Window(), Window().Info()));
+}
 
 TEST_F(StartUpTest, WithoutSettingsStartsWithTheDefaultsAndSavesThemAtExit)
 {

@@ -1,5 +1,6 @@
 #include "tests/cli/cli_test_support.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixtures/md5_writer.h"
 #include "tools/fixtures/mdl_writer.h"
 #include "tools/fixtures/tga_writer.h"
 #include "tools/fixtures/zip_writer.h"
@@ -48,6 +49,45 @@ TEST(InfoReason, EveryImageModelOrMapThatDoesNotOpenSaysWhy)
         CliRun run = RunCliWith({"info", path});
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
         EXPECT_NE(run.out.find(c.lines), std::string::npos) << c.name << "\n" << run.out;
+    }
+}
+
+// An md5mesh whose one joint is followed by joint lines that cannot be read, lines 9 on.
+std::vector<uint8_t> Md5MeshWithBadJoints(size_t bad)
+{
+    Md5MeshFixture mesh;
+    mesh.joints = {{"root"}};
+    mesh.jointLines.assign(bad, "\t\"bad\" -1 ( 0 0 0 )");
+    return WriteMd5Mesh(mesh);
+}
+
+// The warning lines of bad joints on the lines first to last.
+std::string JointWarnings(size_t first, size_t last)
+{
+    std::string lines;
+    for (size_t line = first; line <= last; ++line)
+        lines += "warning: line " + std::to_string(line) + ": a joint needs a name, a parent and six numbers\n";
+    return lines;
+}
+
+TEST(InfoReason, InfoShowsEveryWarningWithItsLineUpToTenAndHowManyMore)
+{
+    TempFolder folder;
+    struct Case {
+        size_t bad;
+        std::string warnings; // the lines info ends with
+    };
+    const Case cases[] = {
+        {3, JointWarnings(9, 11)},
+        {10, JointWarnings(9, 18)},
+        {12, JointWarnings(9, 18) + "warning: and 2 more\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
+        std::string path = folder.Write("joints" + std::to_string(c.bad) + ".md5mesh", Md5MeshWithBadJoints(c.bad));
+        CliRun run = RunCliWith({"info", path});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.ends_with("animation 1: Base Frame, 1 frames\n" + c.warnings)) << run.out;
     }
 }
 
@@ -117,7 +157,7 @@ TEST(RenderReason, AModelWithoutTrianglesIsAFailureThatSaysWhy)
         std::string message;
     };
     const Case cases[] = {
-        {empty, "vaultpeek-cli: nothing to draw in " + empty + ": it holds no triangles to draw (line 4: fewer mesh"},
+        {empty, "vaultpeek-cli: nothing to draw in " + empty + ": it holds no triangles to draw\nvaultpeek-cli: warning: line 4: fewer mesh"},
         {broken, "vaultpeek-cli: cannot load the model " + broken + ": no .dx80.vtx companion beside"},
         {folder.Write("notes.png", Bytes("text")), "cannot read the picture"},
     };

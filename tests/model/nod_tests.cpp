@@ -461,6 +461,7 @@ TEST_F(NodTest, ALooseModelFindsItsMaterialsBelowItsOwnGameFolderBeforeTheFrontP
     std::vector<std::string> roots = NodMaterialRoots(CurrentLoadContext(), model);
     EXPECT_EQ(roots, (std::vector<std::string>{game + "/redemption", game + "/redemption/Resources.nob"}));
     ASSERT_NE(MeshOf(Load(model)), nullptr);
-    EXPECT_EQ(LastLoadError(model).warning, "no NAM or Targa file for the material Absent.tga in any material folder "
-                                            "below " + game + "/redemption or " + game + "/redemption/Resources.nob");
+    EXPECT_EQ(LastLoadError(model).warnings,
+              (std::vector<std::string>{"no NAM or Targa file for the material Absent.tga in any material folder below " +
+                                        game + "/redemption or " + game + "/redemption/Resources.nob"}));
 }

@@ -89,7 +89,7 @@ struct WarningCase {
     const char* warning;
 };
 
-TEST_F(LoadRefusalTest, TextReadersThatGoOnWarnOfTheFirstLineTheyCannotRead)
+TEST_F(LoadRefusalTest, TextReadersThatGoOnWarnFirstOfTheFirstLineTheyCannotRead)
 {
     const std::string md5Header = "MD5Version 10\ncommandline \"\"\nnumJoints 1\nnumMeshes 1\n"
                                   "joints {\n\t\"root\" -1 ( 0 0 0 ) ( 0 0 0 )\n}\n";
@@ -107,7 +107,8 @@ TEST_F(LoadRefusalTest, TextReadersThatGoOnWarnOfTheFirstLineTheyCannotRead)
         LoadError error;
         EXPECT_GE(LoadModelFile(Context(), path.c_str(), error), 0) << c.name << ": " << error.text;
         EXPECT_FALSE(error.Failed()) << c.name;
-        EXPECT_TRUE(error.warning.starts_with(c.warning)) << c.name << ": " << error.warning;
+        ASSERT_FALSE(error.warnings.empty()) << c.name;
+        EXPECT_TRUE(error.warnings.front().starts_with(c.warning)) << c.name << ": " << error.warnings.front();
     }
 }
 
@@ -116,7 +117,7 @@ TEST_F(LoadRefusalTest, MaterialEntityAnimationAndNamTextsWarnOfTheirLines)
     std::vector<uint8_t> vmt = Text("\"VertexLitGeneric\"\n{\n\t\"$basetexture\"\n}\n");
     LoadError material;
     EXPECT_GE(ParseVmtMaterial(Context(), vmt.data(), static_cast<uint32_t>(vmt.size()), "", material), 0);
-    EXPECT_EQ(material.warning, "line 3: $basetexture names no texture");
+    EXPECT_EQ(material.warnings, (std::vector<std::string>{"line 3: $basetexture names no texture"}));
 
     std::vector<uint8_t> unknown = Text("\"Glass\"\n{\n}\n");
     LoadError shader;
@@ -127,11 +128,12 @@ TEST_F(LoadRefusalTest, MaterialEntityAnimationAndNamTextsWarnOfTheirLines)
                        "{\n\"classname\" \"npc_guard\"\n";
     LoadError entities;
     EXPECT_EQ(ReadEntityModels(lump.data(), static_cast<uint32_t>(lump.size()), entities).size(), 1u);
-    EXPECT_EQ(entities.warning, "line 3: origin needs three numbers");
+    EXPECT_EQ(entities.warnings, (std::vector<std::string>{"line 3: origin needs three numbers",
+                                                             "line 7: the text ends inside this entity"}));
     std::string tail = lump.substr(lump.find("{\n\"classname\" \"npc"));
     LoadError unclosed;
     ReadEntityModels(tail.data(), static_cast<uint32_t>(tail.size()), unclosed);
-    EXPECT_EQ(unclosed.warning, "line 2: the text ends inside this entity");
+    EXPECT_EQ(unclosed.warnings, (std::vector<std::string>{"line 2: the text ends inside this entity"}));
 
     std::vector<uint8_t> anim = Text("MD5Version 10\nnumFrames 1\nnumJoints 1\nnumAnimatedComponents 1\n"
                                      "hierarchy {\n\t\"root\" -1 1 0\n}\nbounds {\n\t( 0 0 0 ) ( 1 1 1 )\n}\n"
@@ -140,12 +142,13 @@ TEST_F(LoadRefusalTest, MaterialEntityAnimationAndNamTextsWarnOfTheirLines)
     LoadError frames;
     EXPECT_GE(LoadMd5Anim(Context(), "walk.md5anim", anim.data(), static_cast<uint32_t>(anim.size()), skeleton, frames),
               0);
-    EXPECT_EQ(frames.warning, "line 15: more numbers than the 1 of numAnimatedComponents; the line is passed over");
+    EXPECT_EQ(frames.warnings, (std::vector<std::string>{
+                                   "line 15: more numbers than the 1 of numAnimatedComponents; the line is passed over"}));
 
     std::string nam = folder.Write("cape.nam", Text("texture cape\nglow 3\n"));
     LoadError keyword;
     EXPECT_EQ(LoadNamMaterial(Context(), NodMaterialRoots(Context(), {}), nam.c_str(), keyword), -1);
-    EXPECT_EQ(keyword.warning, "line 2: the keyword glow is not known");
+    EXPECT_EQ(keyword.warnings, (std::vector<std::string>{"line 2: the keyword glow is not known"}));
     EXPECT_EQ(keyword.text, "no material folder below the current folder holds the texture cape");
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 std::vector<std::string> ListNames(FileSystem& fileSystem, const std::string& pattern, int32_t* first = nullptr)
@@ -76,6 +80,30 @@ TEST(FileSystemRealFiles, FolderWithOnlyDotFoldersListsNothing)
     int32_t first = 0;
     EXPECT_TRUE(ListNames(fileSystem, folder / "dots/*", &first).empty());
     EXPECT_EQ(first, -1);
+}
+
+TEST(FileSystemRealFiles, AFileThatReadsShortOfItsSizeIsNotTakenAsWhole)
+{
+    // A kernel attribute file gives a page for its size and fewer bytes when it is read.
+    const std::string attribute = "/sys/devices/system/cpu/online";
+    std::ifstream stream(attribute, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::error_code error;
+    uint64_t stated = std::filesystem::file_size(attribute, error);
+    if (error || bytes.empty() || bytes.size() >= stated)
+        GTEST_SKIP() << attribute << " reads as much as its size says";
+    TempFolder folder;
+    FileSystem fileSystem;
+    fileSystem.Init(16, folder / "temp");
+    uint32_t size = fileSystem.FileSize(attribute);
+    ASSERT_EQ(size, stated);
+    std::vector<uint8_t> buffer(size);
+    EXPECT_FALSE(fileSystem.ReadIntoBuffer(attribute, buffer.data(), size));
+    // Read whole, it gives the bytes it has and their count.
+    uint32_t read = 0;
+    std::unique_ptr<uint8_t[]> content = fileSystem.ReadWholeFile(attribute, &read);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.get()), read), bytes);
 }
 
 TEST(FileSystemRealFiles, PasteRecreatesFoldersAndStaysInsideTheTarget)

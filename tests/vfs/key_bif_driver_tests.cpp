@@ -280,7 +280,7 @@ TEST(KeyBifDriver, RefusalsAndDamageSayWhereAndWhy)
         set.folder.Write("data/templates.bif", item.templates);
         ListedPack listed = OpenAndList(CreateKeyBifDriver, set.path);
         EXPECT_NE(listed.pack, nullptr) << item.what;
-        EXPECT_EQ(listed.said.warning, item.warning) << item.what;
+        EXPECT_EQ(listed.said.FirstWarning(), item.warning) << item.what;
     }
 }
 

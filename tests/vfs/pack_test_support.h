@@ -99,7 +99,7 @@ inline void ExpectReasons(std::unique_ptr<PackFormat> (*create)(), std::span<con
     TempFolder folder;
     for (const ReasonCase& item : cases) {
         LoadError said = OpenAndList(create, folder.Write(item.name, item.bytes)).said;
-        const std::string& text = said.Failed() ? said.text : said.warning;
+        std::string text = said.Failed() ? said.text : said.FirstWarning();
         EXPECT_TRUE(text.starts_with(item.reason) && (*item.reason != '\0' || text.empty()))
             << item.what << ": " << text;
     }

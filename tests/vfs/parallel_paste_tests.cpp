@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <new>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -82,7 +87,71 @@ PasteRun Paste(const std::vector<std::string>& paths, const std::string& out, un
     return run;
 }
 
+// A progress whose first question on a copy thread throws what it is given, as a copy that
+// runs out of memory or meets a fault of the library does.
+class ThrowingProgress : public RecordedProgress {
+public:
+    explicit ThrowingProgress(std::function<void()> fault) : fault(std::move(fault)) {}
+
+    bool Cancelled() const override
+    {
+        if (std::this_thread::get_id() != pasting && !thrown.exchange(true))
+            fault();
+        return false;
+    }
+
+private:
+    std::function<void()> fault;
+    std::thread::id pasting = std::this_thread::get_id();
+    mutable std::atomic<bool> thrown = false;
+};
+
+size_t RegularFilesIn(const std::string& folder)
+{
+    size_t count = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
+        count += item.is_regular_file() ? 1 : 0;
+    return count;
+}
+
 } // namespace
+
+TEST(ParallelPaste, ACopyThatThrowsFailsItsFileWithTheReasonAndTheOthersAreWritten)
+{
+    TempFolder folder;
+    ZipWriter zip;
+    zip.AddFile("a/one.txt", Bytes("one"), ZipMethod::Stored);
+    zip.AddFile("b/two.txt", Bytes("two"), ZipMethod::Stored);
+    std::string archive = folder.Write("data.zip", zip.Bytes());
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"memory", [] { throw std::bad_alloc(); }, "not enough memory"},
+        {"another fault", [] { throw std::runtime_error("the disk went away"); },
+         "cannot be written: the disk went away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = folder / ("out-" + std::string(c.what));
+        std::filesystem::create_directories(out);
+        FileSystem fileSystem;
+        fileSystem.Init(16, folder / "temp");
+        Clipboard clipboard(fileSystem);
+        clipboard.CopyPath(archive);
+        PasteTarget target(out, 4);
+        ThrowingProgress progress(c.fault);
+        PasteResult result = clipboard.Paste(target, &progress);
+        EXPECT_EQ(result.copied, 1u);
+        EXPECT_EQ(result.failed, 1u);
+        ASSERT_EQ(result.notes.size(), 1u);
+        EXPECT_TRUE(result.notes[0].failed);
+        EXPECT_EQ(result.notes[0].text, c.reason);
+        EXPECT_EQ(RegularFilesIn(out), 1u);
+    }
+}
 
 TEST(ParallelPaste, WritesWhatOneThreadWritesAndSaysItInTheSameOrder)
 {

@@ -694,8 +694,8 @@ TEST(ZipDriver, MembersWhoseDataOverlapsAnEarlierMembersAreRefused)
     for (const auto& c : cases) {
         PackFolder pack("overlap.zip", c.bytes);
         ASSERT_TRUE(pack.fileSystem.MountPackFile(pack.path)) << c.what;
-        EXPECT_TRUE(pack.fileSystem.Mount(0).damage.warning.starts_with(c.warning))
-            << c.what << ": " << pack.fileSystem.Mount(0).damage.warning;
+        EXPECT_TRUE(pack.fileSystem.Mount(0).damage.FirstWarning().starts_with(c.warning))
+            << c.what << ": " << pack.fileSystem.Mount(0).damage.FirstWarning();
         for (const Member& member : c.members) {
             std::string path = pack.path + "/" + member.name;
             ReadOutcome read = Streamed(pack.fileSystem, path);
