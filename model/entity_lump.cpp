@@ -5,7 +5,6 @@
 #include "foundation/text_reader.h"
 #include "model/map_props.h"
 #include "model/model_stores.h"
-#include "model/unloaded_models.h"
 
 #include <cstdio>
 #include <memory>
@@ -169,8 +168,8 @@ void ParseEntityLump(const LoadContext& context, const char* modelRoot, const ch
     for (const EntityModel& placed : ReadEntityModels(text, size, error)) {
         int32_t model = CachedModel(context, cache, root, placed.name, error);
         int32_t instance = stores->instances.AddDynamic(model, placed.position, placed.rotation);
-        if (model == -1)
-            NoteUnloadedModel(*stores, InstanceList::Dynamic, instance, placed.name);
+        if (model == -1 && instance >= 0)
+            stores->instances.dynamicInstances[instance].unloadedName = placed.name;
     }
     cache.Clear();
 }

@@ -4,7 +4,6 @@
 #include "model/mdl_model.h"
 #include "model/model_stores.h"
 #include "model/record_fields.h"
-#include "model/unloaded_models.h"
 #include "vfs/file_system.h"
 
 #include <algorithm>
@@ -140,8 +139,8 @@ void LoadStaticProps(const LoadContext& context, const char* modelRoot, const ui
     for (const StaticProp& prop : lump.props) {
         int32_t model = models[prop.dictionaryIndex];
         int32_t instance = stores->instances.AddStatic(model, prop.position, prop.rotation);
-        if (model == -1)
-            NoteUnloadedModel(*stores, InstanceList::Static, instance, lump.dictionary[prop.dictionaryIndex]);
+        if (model == -1 && instance >= 0)
+            stores->instances.staticInstances[instance].unloadedName = lump.dictionary[prop.dictionaryIndex];
     }
 }
 

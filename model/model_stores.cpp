@@ -1,7 +1,6 @@
 #include "model/model_stores.h"
 
 #include "model/map_roots.h"
-#include "model/unloaded_models.h"
 #include "vfs/file_system.h"
 
 namespace {
@@ -51,5 +50,4 @@ void ClearModelTables(RendererStores& stores)
     stores.meshes.Clear();
     stores.skeletons.Clear();
     stores.instances.Clear();
-    ForgetUnloadedModels(stores);
 }

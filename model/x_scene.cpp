@@ -2,7 +2,6 @@
 
 #include "model/clean_path.h"
 #include "model/model_stores.h"
-#include "model/unloaded_models.h"
 #include "model/x_text.h"
 #include "platform/message_sink.h"
 #include "platform/real_file.h"
@@ -10,6 +9,7 @@
 #include "vfs/safe_path.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -43,28 +43,27 @@ std::string SceneRecordName(const char* modelName)
 
 // The name of what an instance places: its model's, or for a model that did not load the
 // name it was placed with, up to its first '.' as a model keeps it; empty for neither.
-std::string PlacedName(const RendererStores& stores, InstanceList list, uint32_t instance, int32_t modelIndex)
+std::string PlacedName(const RendererStores& stores, const SceneInstance& instance)
 {
-    const Model* model = stores.models.Get(modelIndex);
+    const Model* model = stores.models.Get(instance.modelIndex);
     if (model != nullptr && model->InUse())
         return model->name;
-    const std::string* unloaded = UnloadedModelName(stores, list, instance);
-    return unloaded != nullptr ? unloaded->substr(0, unloaded->find('.')) : std::string();
+    const std::optional<std::string>& unloaded = instance.unloadedName;
+    return unloaded ? unloaded->substr(0, unloaded->find('.')) : std::string();
 }
 
-void AddInstances(XText& text, const RendererStores& stores, InstanceList list, const char* record)
+void AddInstances(XText& text, const RendererStores& stores, std::span<const SceneInstance> instances,
+                  const char* record)
 {
-    std::span<const SceneInstance> instances =
-        list == InstanceList::Static ? stores.instances.Statics() : stores.instances.Dynamics();
-    for (uint32_t i = 0; i < instances.size(); ++i) {
+    for (const SceneInstance& instance : instances) {
         // A place holder without a name has no file to name.
-        std::string name = PlacedName(stores, list, i, instances[i].modelIndex);
+        std::string name = PlacedName(stores, instance);
         if (name.empty())
             continue;
         text.Printf("\r\n\t%s\r\n\t{\r\n\t\t\"", record);
         text.Add(SceneRecordName(name.c_str()));
         text.Add("\";\r\n\t\t");
-        text.AddMatrix(instances[i].matrix);
+        text.AddMatrix(instance.matrix);
         text.Add("\r\n\t}\r\n");
     }
 }
@@ -78,16 +77,14 @@ bool WriteOnce(std::set<int32_t>& written, int32_t model, const std::string& fol
 
 // Writes the models of a list once each; a model that did not load but was placed by name is
 // not written, and its name joins the unloaded ones. False when a model could not be written.
-bool WriteListModels(const RendererStores& stores, InstanceList list, const std::string& folder,
-                     std::set<int32_t>& written, std::vector<std::string>& unloaded)
+bool WriteListModels(std::span<const SceneInstance> instances, const std::string& folder, std::set<int32_t>& written,
+                     std::vector<std::string>& unloaded)
 {
-    std::span<const SceneInstance> instances =
-        list == InstanceList::Static ? stores.instances.Statics() : stores.instances.Dynamics();
     bool allWritten = true;
-    for (uint32_t i = 0; i < instances.size(); ++i) {
-        const std::string* name = instances[i].modelIndex == -1 ? UnloadedModelName(stores, list, i) : nullptr;
-        if (name == nullptr)
-            allWritten = WriteOnce(written, instances[i].modelIndex, folder) && allWritten;
+    for (const SceneInstance& instance : instances) {
+        const std::optional<std::string>& name = instance.unloadedName;
+        if (instance.modelIndex != -1 || !name)
+            allWritten = WriteOnce(written, instance.modelIndex, folder) && allWritten;
         else if (std::find(unloaded.begin(), unloaded.end(), *name) == unloaded.end())
             unloaded.push_back(*name);
     }
@@ -131,8 +128,8 @@ bool ExportScene(const std::string& folder, const std::string& mapFileName)
     XText text;
     text.AddHeader();
     text.Add("Frame SCENE_ROOT\r\n{");
-    AddInstances(text, *stores, InstanceList::Static, "ModelInstance");
-    AddInstances(text, *stores, InstanceList::Dynamic, "PlacedEntity");
+    AddInstances(text, *stores, stores->instances.Statics(), "ModelInstance");
+    AddInstances(text, *stores, stores->instances.Dynamics(), "PlacedEntity");
     text.Add("}\r\n");
     size_t separator = scenePath.find_last_of('/');
     if (separator != std::string::npos && separator > 0)
@@ -145,8 +142,8 @@ bool ExportScene(const std::string& folder, const std::string& mapFileName)
     // A model placed many times is the same file each time: it is written once.
     std::set<int32_t> written;
     std::vector<std::string> unloaded;
-    bool allWritten = WriteListModels(*stores, InstanceList::Dynamic, folder, written, unloaded);
-    allWritten = WriteListModels(*stores, InstanceList::Static, folder, written, unloaded) && allWritten;
+    bool allWritten = WriteListModels(stores->instances.Dynamics(), folder, written, unloaded);
+    allWritten = WriteListModels(stores->instances.Statics(), folder, written, unloaded) && allWritten;
     ReportUnloadedModels(stem + X_SCENE_EXTENSION, unloaded);
     return allWritten;
 }

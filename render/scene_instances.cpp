@@ -16,7 +16,7 @@ int32_t SceneInstances::Add(std::vector<SceneInstance>& list, uint32_t& count, i
 {
     if (count >= list.size())
         return -1;
-    list[count] = {model, PlacementMatrix(position, angles)};
+    list[count] = {model, PlacementMatrix(position, angles), std::nullopt};
     return static_cast<int32_t>(count++);
 }
 

@@ -3,13 +3,17 @@
 #include "render/matrix.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
-// A further model placed in a map; model -1 is a place holder that is not drawn.
+// A further model placed in a map; model -1 is a place holder that is not drawn. A place
+// holder keeps the name it was placed with, so that the scene export can still name it.
 struct SceneInstance {
     int32_t modelIndex = -1;
     Matrix43 matrix = Matrix43::Identity();
+    std::optional<std::string> unloadedName;
 };
 
 // The static and the dynamic instances of a map, each list with its own capacity.
