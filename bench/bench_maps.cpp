@@ -204,7 +204,7 @@ void BM_ExportLargeMapScene(benchmark::State& state)
     std::string out = BenchMaps::Shared().Folder() + "/scene";
     platform::CreateFolderTree(out);
     for (auto _ : state) {
-        bool written = ExportScene(out, "large.blm");
+        bool written = ExportScene(loading.stores.Stores(), out, "large.blm");
         benchmark::DoNotOptimize(written);
     }
 }

@@ -121,7 +121,7 @@ void WriteModel(benchmark::State& state, const char* name)
     }
     std::string output = bench.OutputPath("model.x");
     for (auto _ : state) {
-        if (!WriteModelX(output, model, true))
+        if (!WriteModelX(bench.stores.Stores(), output, model, true))
             state.SkipWithError("the .x file cannot be written");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(output)));

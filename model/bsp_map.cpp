@@ -522,12 +522,6 @@ uint32_t BuildMapMesh(RendererStores& stores, const BspLumps& lumps, int32_t mod
     return built;
 }
 
-uint32_t BuildMapMesh(const BspLumps& lumps, int32_t model, std::span<const int32_t> materials)
-{
-    RendererStores* stores = CurrentModelStores();
-    return stores == nullptr ? 0 : BuildMapMesh(*stores, lumps, model, materials);
-}
-
 bool ReadBspMapSummary(const LoadContext& context, const std::string& mapPath, BspMapSummary& summary,
                        LoadError& error)
 {

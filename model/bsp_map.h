@@ -51,8 +51,6 @@ struct BspLumps {
 // vertices and indices, so a large map continues in further meshes of row 0. The number of
 // meshes attached.
 uint32_t BuildMapMesh(RendererStores& stores, const BspLumps& lumps, int32_t model, std::span<const int32_t> materials);
-// BuildMapMesh on the current stores.
-uint32_t BuildMapMesh(const BspLumps& lumps, int32_t model, std::span<const int32_t> materials);
 
 // What `vaultpeek-cli info` tells of a map, read from its lumps without building it.
 struct BspMapSummary {

@@ -3,18 +3,26 @@
 #include "model/gltf_map.h"
 #include "model/gltf_writer.h"
 #include "model/load_model_file.h"
+#include "model/model_stores.h"
 #include "model/x_export.h"
 
 const PasteConversion GLTF_CONVERSION = {"Save glTF Model", ".glb", IsModelFileName, ExportModelAsGltf};
 
-bool ExportModelAsGltf(const std::string& source, const std::string& output)
+bool ExportModelAsGltf(const LoadContext& context, const std::string& source, const std::string& output,
+                       LoadError& error)
 {
-    int32_t model = LoadModelSource(source);
+    int32_t model = LoadModelSource(context, source, error);
     if (model < 0)
         return false;
     // The map's lumps lie below the mounted .bsp.
     std::string path = ModelSourcePath(source);
     if (ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP)
-        return WriteMapGltf(output, StoredModelPath(path));
-    return WriteModelGltf(output, model);
+        return WriteMapGltf(*context.fileSystem, *context.stores, output, StoredModelPath(path));
+    return WriteModelGltf(*context.stores, output, model);
+}
+
+bool ExportModelAsGltf(const std::string& source, const std::string& output)
+{
+    LoadError error;
+    return Noted(source.c_str(), ExportModelAsGltf(CurrentLoadContext(), source, output, error), error);
 }

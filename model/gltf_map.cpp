@@ -5,7 +5,6 @@
 #include "model/gltf_materials.h"
 #include "model/gltf_meshes.h"
 #include "model/gltf_placements.h"
-#include "model/model_stores.h"
 
 #include <algorithm>
 #include <array>
@@ -116,20 +115,20 @@ int AddInstances(GltfDocument& document, PlacedModels& models, const RendererSto
 
 } // namespace
 
-bool WriteMapGltf(const std::string& path, const std::string& mapFolder)
+bool WriteMapGltf(FileSystem& fileSystem, RendererStores& stores, const std::string& path,
+                  const std::string& mapFolder)
 {
-    RendererStores* stores = CurrentModelStores();
-    const Model* world = stores != nullptr ? stores->models.Get(MAP_MODEL) : nullptr;
+    const Model* world = stores.models.Get(MAP_MODEL);
     if (world == nullptr || !world->InUse())
         return false;
     GltfDocument document;
-    GltfMaterials materials(document, *stores);
-    PlacedModels models(document, materials, *stores);
-    MapPlacements placements = ReadMapPlacements(mapFolder);
-    document.AddRootNode(AddWorld(document, materials, *stores, *world));
-    int props = AddInstances(document, models, *stores, stores->instances.Statics(), placements.propModels,
+    GltfMaterials materials(document, stores);
+    PlacedModels models(document, materials, stores);
+    MapPlacements placements = ReadMapPlacements(fileSystem, mapFolder);
+    document.AddRootNode(AddWorld(document, materials, stores, *world));
+    int props = AddInstances(document, models, stores, stores.instances.Statics(), placements.propModels,
                              placements.propModels, STATIC_PROPS_NODE);
-    int entities = AddInstances(document, models, *stores, stores->instances.Dynamics(), placements.entityClasses,
+    int entities = AddInstances(document, models, stores, stores.instances.Dynamics(), placements.entityClasses,
                                 placements.entityModels, ENTITIES_NODE);
     for (int group : {props, entities}) {
         if (group != -1)

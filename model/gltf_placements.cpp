@@ -12,29 +12,29 @@ namespace {
 constexpr char MAP_ENTITY_LUMP[] = "Entities.txt";
 constexpr char MAP_GAME_LUMP[] = "game.bin";
 
-std::unique_ptr<uint8_t[]> ReadLump(const std::string& mapFolder, const char* lump, uint32_t& size)
+std::unique_ptr<uint8_t[]> ReadLump(FileSystem& fileSystem, const std::string& mapFolder, const char* lump,
+                                    uint32_t& size)
 {
-    FileSystem* fileSystem = FileSystem::Instance();
     char path[PATH_CAPACITY];
     size = 0;
-    if (fileSystem == nullptr || !FormatPath(path, "%s/%s", mapFolder.c_str(), lump))
+    if (!FormatPath(path, "%s/%s", mapFolder.c_str(), lump))
         return nullptr;
-    return fileSystem->ReadWholeFile(path, &size);
+    return fileSystem.ReadWholeFile(path, &size);
 }
 
 } // namespace
 
-MapPlacements ReadMapPlacements(const std::string& mapFolder)
+MapPlacements ReadMapPlacements(FileSystem& fileSystem, const std::string& mapFolder)
 {
     MapPlacements placements;
     uint32_t size = 0;
     StaticPropLump lump;
-    std::unique_ptr<uint8_t[]> game = ReadLump(mapFolder, MAP_GAME_LUMP, size);
+    std::unique_ptr<uint8_t[]> game = ReadLump(fileSystem, mapFolder, MAP_GAME_LUMP, size);
     if (game && ReadStaticPropLump(game.get(), size, lump)) {
         for (const StaticProp& prop : lump.props)
             placements.propModels.push_back(lump.dictionary[prop.dictionaryIndex]);
     }
-    std::unique_ptr<uint8_t[]> entities = ReadLump(mapFolder, MAP_ENTITY_LUMP, size);
+    std::unique_ptr<uint8_t[]> entities = ReadLump(fileSystem, mapFolder, MAP_ENTITY_LUMP, size);
     if (entities) {
         for (const EntityModel& entity : ReadEntityModels(reinterpret_cast<const char*>(entities.get()), size)) {
             placements.entityClasses.push_back(entity.className);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class FileSystem;
+
 // What a map's lumps say of the instances its loader placed, in the order it placed them.
 struct MapPlacements {
     std::vector<std::string> propModels;    // the model path of each static prop
@@ -10,6 +12,6 @@ struct MapPlacements {
     std::vector<std::string> entityModels;  // and the path of that model
 };
 
-// Read from the game lump and the entity lump of the map whose lumps lie below mapFolder
-// (the mounted .bsp); lumps that are missing name nothing.
-MapPlacements ReadMapPlacements(const std::string& mapFolder);
+// Read through the file system from the game lump and the entity lump of the map whose lumps
+// lie below mapFolder (the mounted .bsp); lumps that are missing name nothing.
+MapPlacements ReadMapPlacements(FileSystem& fileSystem, const std::string& mapFolder);

@@ -5,22 +5,20 @@
 #include "model/gltf_materials.h"
 #include "model/gltf_meshes.h"
 #include "model/gltf_skeleton.h"
-#include "model/model_stores.h"
 
 #include <vector>
 
-bool WriteModelGltf(const std::string& path, int32_t modelIndex)
+bool WriteModelGltf(RendererStores& stores, const std::string& path, int32_t modelIndex)
 {
-    RendererStores* stores = CurrentModelStores();
-    const Model* model = stores != nullptr ? stores->models.Get(modelIndex) : nullptr;
+    const Model* model = stores.models.Get(modelIndex);
     if (model == nullptr || !model->InUse() || model->rowCount == 0)
         return false;
     GltfDocument document;
-    GltfMaterials materials(document, *stores);
-    std::vector<GltfPrimitiveSource> sources = ModelPrimitives(*stores, *model);
+    GltfMaterials materials(document, stores);
+    std::vector<GltfPrimitiveSource> sources = ModelPrimitives(stores, *model);
     GltfSkeleton skeleton;
     if (!sources.empty() && AllSkinned(sources))
-        skeleton = AddGltfSkeleton(document, stores->skeletons, model->skeleton);
+        skeleton = AddGltfSkeleton(document, stores.skeletons, model->skeleton);
     tinygltf::Node node;
     node.name = GltfText(model->name);
     node.mesh = AddGltfMesh(document, materials, sources, node.name, static_cast<uint32_t>(skeleton.joints.size()));
@@ -29,6 +27,6 @@ bool WriteModelGltf(const std::string& path, int32_t modelIndex)
     document.AddRootNode(document.AddNode(std::move(node)));
     if (skeleton.root != -1)
         document.AddRootNode(skeleton.root);
-    AddGltfAnimations(document, stores->skeletons, model->skeleton, skeleton);
+    AddGltfAnimations(document, stores.skeletons, model->skeleton, skeleton);
     return document.Write(path);
 }

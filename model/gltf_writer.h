@@ -1,13 +1,15 @@
 #pragma once
 
+#include "render/render_view.h"
+
 #include <cstdint>
 #include <string>
 
-// Binary glTF (.glb) files of the models and maps in the current stores
-// (model/model_stores.h), in glTF's right-handed axes (model/gltf_axes.h).
+// Binary glTF (.glb) files of the models and maps in the stores, in glTF's right-handed axes
+// (model/gltf_axes.h).
 
 // The meshes of the model's row 0 as one glTF mesh, a primitive per material of each mesh with
 // its material and embedded texture. A model with a skeleton and skinned meshes also gets its
 // joints, a skin and one animation per animation after the bind pose. False when the model
 // does not exist or the file cannot be written.
-bool WriteModelGltf(const std::string& path, int32_t model);
+bool WriteModelGltf(RendererStores& stores, const std::string& path, int32_t model);

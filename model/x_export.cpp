@@ -72,14 +72,12 @@ bool ExportModelAsX(const LoadContext& context, const std::string& source, const
     if (model < 0)
         return false;
     RendererStores* stores = context.stores;
-    // The writers take the current stores.
-    ModelStoresScope scope(stores);
     std::string path = ModelSourcePath(source);
     // A map is a scene even when it places no models.
     bool map = ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP || !stores->instances.Statics().empty() ||
                !stores->instances.Dynamics().empty();
     if (!map) {
-        bool written = WriteModelX(output, model, true);
+        bool written = WriteModelX(*stores, output, model, true);
         if (!written)
             error.Refuse(LOAD_MISSING, "the .x file %s cannot be written", output.c_str());
         return written;
@@ -87,7 +85,7 @@ bool ExportModelAsX(const LoadContext& context, const std::string& source, const
     size_t separator = output.find_last_of("\\/");
     std::string folder = separator == std::string::npos ? std::string(".") : output.substr(0, separator);
     std::string name = separator == std::string::npos ? output : output.substr(separator + 1);
-    bool written = ExportScene(folder, name);
+    bool written = ExportScene(*stores, folder, name);
     if (!written)
         error.Refuse(LOAD_MISSING, "the scene %s, or a model it places, cannot be written", output.c_str());
     return written;

@@ -1,7 +1,6 @@
 #include "model/x_writer.h"
 
 #include "model/clean_path.h"
-#include "model/model_stores.h"
 #include "model/x_text.h"
 #include "platform/message_sink.h"
 #include "platform/real_file.h"
@@ -68,23 +67,23 @@ void AddInstances(XText& text, const RendererStores& stores, std::span<const Sce
     }
 }
 
-bool WriteOnce(std::set<int32_t>& written, int32_t model, const std::string& folder)
+bool WriteOnce(RendererStores& stores, std::set<int32_t>& written, int32_t model, const std::string& folder)
 {
     if (!written.insert(model).second)
         return true;
-    return WriteModelIntoFolder(folder, model);
+    return WriteModelIntoFolder(stores, folder, model);
 }
 
 // Writes the models of a list once each; a model that did not load but was placed by name is
 // not written, and its name joins the unloaded ones. False when a model could not be written.
-bool WriteListModels(std::span<const SceneInstance> instances, const std::string& folder, std::set<int32_t>& written,
-                     std::vector<std::string>& unloaded)
+bool WriteListModels(RendererStores& stores, std::span<const SceneInstance> instances, const std::string& folder,
+                     std::set<int32_t>& written, std::vector<std::string>& unloaded)
 {
     bool allWritten = true;
     for (const SceneInstance& instance : instances) {
         const std::optional<std::string>& name = instance.unloadedName;
         if (instance.modelIndex != -1 || !name)
-            allWritten = WriteOnce(written, instance.modelIndex, folder) && allWritten;
+            allWritten = WriteOnce(stores, written, instance.modelIndex, folder) && allWritten;
         else if (std::find(unloaded.begin(), unloaded.end(), *name) == unloaded.end())
             unloaded.push_back(*name);
     }
@@ -103,24 +102,20 @@ void ReportUnloadedModels(const std::string& sceneName, const std::vector<std::s
 
 } // namespace
 
-bool WriteModelIntoFolder(const std::string& folder, int32_t modelIndex)
+bool WriteModelIntoFolder(RendererStores& stores, const std::string& folder, int32_t modelIndex)
 {
-    RendererStores* stores = CurrentModelStores();
-    const Model* model = stores != nullptr ? stores->models.Get(modelIndex) : nullptr;
+    const Model* model = stores.models.Get(modelIndex);
     if (model == nullptr || !model->InUse())
         return false;
     std::string path = JoinOutputPath(folder, ModelFileStem(model->name));
     size_t separator = path.find_last_of('/');
     if (separator != std::string::npos && separator > 0 && !platform::IsFolder(path.substr(0, separator)))
         platform::CreateFolderTree(path.substr(0, separator));
-    return WriteModelX(path + X_EXTENSION, modelIndex, true);
+    return WriteModelX(stores, path + X_EXTENSION, modelIndex, true);
 }
 
-bool ExportScene(const std::string& folder, const std::string& mapFileName)
+bool ExportScene(RendererStores& stores, const std::string& folder, const std::string& mapFileName)
 {
-    RendererStores* stores = CurrentModelStores();
-    if (stores == nullptr)
-        return false;
     std::string stem = SafeRelativePath(mapFileName.substr(0, mapFileName.find('.')));
     if (stem.empty())
         stem = X_UNNAMED_MODEL;
@@ -128,8 +123,8 @@ bool ExportScene(const std::string& folder, const std::string& mapFileName)
     XText text;
     text.AddHeader();
     text.Add("Frame SCENE_ROOT\r\n{");
-    AddInstances(text, *stores, stores->instances.Statics(), "ModelInstance");
-    AddInstances(text, *stores, stores->instances.Dynamics(), "PlacedEntity");
+    AddInstances(text, stores, stores.instances.Statics(), "ModelInstance");
+    AddInstances(text, stores, stores.instances.Dynamics(), "PlacedEntity");
     text.Add("}\r\n");
     size_t separator = scenePath.find_last_of('/');
     if (separator != std::string::npos && separator > 0)
@@ -138,12 +133,12 @@ bool ExportScene(const std::string& folder, const std::string& mapFileName)
         return false;
     std::string mapFolder = JoinOutputPath(folder, stem);
     platform::CreateFolderTree(mapFolder);
-    WriteModelX(JoinOutputPath(mapFolder, stem) + X_EXTENSION, X_MAP_MODEL, true);
+    WriteModelX(stores, JoinOutputPath(mapFolder, stem) + X_EXTENSION, X_MAP_MODEL, true);
     // A model placed many times is the same file each time: it is written once.
     std::set<int32_t> written;
     std::vector<std::string> unloaded;
-    bool allWritten = WriteListModels(stores->instances.Dynamics(), folder, written, unloaded);
-    allWritten = WriteListModels(stores->instances.Statics(), folder, written, unloaded) && allWritten;
+    bool allWritten = WriteListModels(stores, stores.instances.Dynamics(), folder, written, unloaded);
+    allWritten = WriteListModels(stores, stores.instances.Statics(), folder, written, unloaded) && allWritten;
     ReportUnloadedModels(stem + X_SCENE_EXTENSION, unloaded);
     return allWritten;
 }

@@ -2,7 +2,7 @@
 
 #include "foundation/bounded_string.h"
 #include "image/tga.h"
-#include "model/model_stores.h"
+#include "render/render_view.h"
 #include "model/x_skeleton_text.h"
 #include "model/x_text.h"
 #include "platform/real_file.h"
@@ -195,29 +195,28 @@ std::string TextureFolderOf(const std::string& path)
 
 } // namespace
 
-bool WriteModelX(const std::string& path, int32_t modelIndex, bool exportTextures)
+bool WriteModelX(RendererStores& stores, const std::string& path, int32_t modelIndex, bool exportTextures)
 {
-    RendererStores* stores = CurrentModelStores();
-    Model* model = stores != nullptr ? stores->models.Get(modelIndex) : nullptr;
+    Model* model = stores.models.Get(modelIndex);
     if (model == nullptr || !model->InUse() || model->rowCount == 0)
         return false;
     TextureExport exports;
     exports.enabled = exportTextures;
     if (exportTextures)
         exports.folder = TextureFolderOf(path);
-    int32_t skeleton = stores->skeletons.Get(model->skeleton) != nullptr ? model->skeleton : -1;
+    int32_t skeleton = stores.skeletons.Get(model->skeleton) != nullptr ? model->skeleton : -1;
     XText text;
     text.AddHeader();
     text.Add("Frame SCENE_ROOT\r\n{");
     const ModelRow& row = model->rows[0];
     for (uint32_t i = 0; i < row.entryCount; ++i) {
-        const RenderMesh* mesh = stores->meshes.Get(row.entries[i].meshIndex);
+        const RenderMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex);
         if (mesh != nullptr && Writable(*mesh))
-            AddMesh(text, *stores, *mesh, i + 1, skeleton, exports);
+            AddMesh(text, stores, *mesh, i + 1, skeleton, exports);
     }
     text.Add("}\r\n");
     if (skeleton != -1)
-        AddAnimationSet(text, stores->skeletons, skeleton);
+        AddAnimationSet(text, stores.skeletons, skeleton);
     if (!platform::WriteRealFile(path, text.Text().data(), text.Text().size()))
         return false;
     for (const auto& [name, image] : exports.files)

@@ -501,7 +501,7 @@ TEST_F(MapTest, DamagedMapsBuildFewerFacesAndNeverReadOutside)
         Stores().models.Get(model)->Init("damaged", 16, 1, -1);
         ++Stores().models.nextIndex;
         std::vector<int32_t> materials(lumps.textureStringTable.size() / 4, 0);
-        built += BuildMapMesh(lumps, model, materials);
+        built += BuildMapMesh(Stores(), lumps, model, materials);
         for (const RenderMesh* mesh : MeshesOf(model)) {
             for (uint16_t index : mesh->Indices())
                 ASSERT_LT(index, mesh->vertexCount);
@@ -694,7 +694,7 @@ TEST_F(SampleMapTest, SceneExportParsesBackIntoTheSameMeshesAndMaterials)
     ASSERT_EQ(LoadMap(MapPath() + "/room.blm"), 0);
     std::string out = folder / "export";
     ASSERT_TRUE(platform::CreateFolderTree(out));
-    EXPECT_TRUE(ExportScene(out, "room.blm"));
+    EXPECT_TRUE(ExportScene(Stores(), out, "room.blm"));
 
     std::vector<XMesh> parsed = ParseXMeshes(ReadText(out + "/room/room.x"));
     std::vector<const RenderMesh*> meshes = MeshesOf(0);

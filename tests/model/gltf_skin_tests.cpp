@@ -132,7 +132,7 @@ protected:
     bool WriteAndRead(tinygltf::Model& written)
     {
         std::string output = folder / "model.glb";
-        EXPECT_TRUE(WriteModelGltf(output, model));
+        EXPECT_TRUE(WriteModelGltf(Stores(), output, model));
         EXPECT_TRUE(PassesGltfValidator(output));
         return LoadGlb(output, written);
     }

@@ -45,7 +45,7 @@ protected:
     bool Write(int32_t model, tinygltf::Model& written)
     {
         std::string path = folder / "model.glb";
-        EXPECT_TRUE(WriteModelGltf(path, model));
+        EXPECT_TRUE(WriteModelGltf(Stores(), path, model));
         EXPECT_TRUE(PassesGltfValidator(path));
         return LoadGlb(path, written);
     }
@@ -216,8 +216,8 @@ TEST_F(GltfWriterTest, ValuesGltfForbidsAreReplacedAndEmptyModelsStayValid)
     ASSERT_TRUE(Write(ClaimModel(Stores(), "empty", -1), empty));
     EXPECT_TRUE(empty.meshes.empty());
     EXPECT_EQ(empty.nodes.size(), 1u);
-    EXPECT_FALSE(WriteModelGltf(folder / "none.glb", 7));
-    EXPECT_FALSE(WriteModelGltf(folder / "missing-folder/model.glb", 0));
+    EXPECT_FALSE(WriteModelGltf(Stores(), folder / "none.glb", 7));
+    EXPECT_FALSE(WriteModelGltf(Stores(), folder / "missing-folder/model.glb", 0));
 }
 
 TEST(GltfAxes, TransformsAreMirroredIntoGltfAndTakenApart)

@@ -350,7 +350,7 @@ protected:
         bool hasSkeleton = Stores().models.Get(model)->skeleton != -1;
         std::string output = folder / (outputName + "/model.x");
         ASSERT_TRUE(platform::CreateFolderTree(folder / outputName));
-        ASSERT_TRUE(WriteModelX(output, model, true)) << outputName;
+        ASSERT_TRUE(WriteModelX(Stores(), output, model, true)) << outputName;
         ClearModelTables(Stores());
         std::vector<uint8_t> bytes = ReadBytes(output);
         int32_t reloaded = Load(bytes, outputName + "/model.x");
@@ -1038,7 +1038,7 @@ TEST_F(XReaderTest, EverySampleModelWrittenAsDotXLoadsBack)
             continue;
         // Without a skeleton nothing is lost: writing the model read back gives the same text.
         ASSERT_TRUE(platform::CreateFolderTree(folder / (name + "/again")));
-        ASSERT_TRUE(WriteModelX(folder / (name + "/again/model.x"), reloaded, true));
+        ASSERT_TRUE(WriteModelX(Stores(), folder / (name + "/again/model.x"), reloaded, true));
         EXPECT_EQ(FirstDifference(ReadBytes(folder / (name + "/again/model.x")),
                                   ReadBytes(folder / (name + "/model.x"))),
                   "");
