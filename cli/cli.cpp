@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/command.h"
+#include "model/map_roots.h"
 #include "platform/message_sink.h"
 #include "platform/real_file.h"
 #include "platform/user_folders.h"
@@ -64,7 +65,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
         platform::CreateFolderTree(temp);
         FileSystem fileSystem;
         fileSystem.Init(MOUNT_CAPACITY, temp);
-        CommandContext context{fileSystem, out, err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1};
+        MapRoots mapRoots;
+        CommandContext context{fileSystem, mapRoots, out, err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1};
         int status = command.run(context, arguments);
         fileSystem.Shutdown();
         return status;

@@ -6,14 +6,18 @@
 
 class FileSystem;
 class FileTypeTable;
+struct MapRoots;
 struct PasteResult;
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
+// What a command reads through and loads with: the run's one file system and the roots of
+// the map it loaded last.
 struct CommandContext {
     FileSystem& fileSystem;
+    MapRoots& mapRoots;
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal;

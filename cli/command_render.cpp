@@ -161,7 +161,7 @@ bool ChooseAnimation(CommandContext& context, RenderView& view, const RendererSt
 bool ShowModel(CommandContext& context, RenderView& view, RendererStores& stores, const RenderRequest& request)
 {
     LoadError error;
-    int32_t model = LoadModelSource(StoresContext(context.fileSystem, stores), request.path, error);
+    int32_t model = LoadModelSource(StoresContext(context.fileSystem, stores, context.mapRoots), request.path, error);
     if (model < 0) {
         ReportNothingDrawn(context, "cannot load the model", request.path, error);
         return false;
@@ -206,7 +206,7 @@ int DrawRequest(CommandContext& context, RenderView& view, const RenderRequest& 
     RendererStores& stores = *view.Renderer();
     if (HasImageExtension(request.path)) {
         LoadError error;
-        if (!ShowTexture(StoresContext(context.fileSystem, stores), stores, request.path, error)) {
+        if (!ShowTexture(StoresContext(context.fileSystem, stores, context.mapRoots), stores, request.path, error)) {
             ReportNothingDrawn(context, "cannot read the picture", request.path, error);
             return EXIT_FAILED;
         }

@@ -30,7 +30,10 @@ std::string HostSpelling(std::string path)
 void CopyModel(CommandContext& context, platform::OutputFolder& output, const std::string& model,
                std::set<std::string>& copied, CopyCounts& counts)
 {
-    ModelDependencies dependencies = FindModelDependencies(model);
+    LoadContext loads;
+    loads.fileSystem = &context.fileSystem;
+    loads.mapRoots = &context.mapRoots;
+    ModelDependencies dependencies = FindModelDependencies(loads, model);
     if (!dependencies.loaded) {
         context.err << "vaultpeek-cli: cannot load the model or map " << model;
         if (dependencies.error.Failed())
@@ -42,7 +45,7 @@ void CopyModel(CommandContext& context, platform::OutputFolder& output, const st
         if (!copied.insert(file.location).second)
             continue;
         std::string reason;
-        if (!CopyDependency(file, output, reason)) {
+        if (!CopyDependency(context.fileSystem, file, output, reason)) {
             context.err << "vaultpeek-cli: " << HostSpelling(file.source) << ": " << reason << "\n";
             ++counts.failed;
             continue;

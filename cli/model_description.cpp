@@ -58,7 +58,7 @@ bool PrintModelDescription(CommandContext& context, const std::string& path)
     LoadError error;
     int32_t model = -1;
     if (stores.Valid())
-        model = LoadModelFile(StoresContext(context.fileSystem, stores.Stores()), path.c_str(), error);
+        model = LoadModelFile(StoresContext(context.fileSystem, stores.Stores(), context.mapRoots), path.c_str(), error);
     else
         error.Refuse(LOAD_NO_ROOM, "the renderer's tables cannot be set up");
     if (model < 0) {

@@ -24,15 +24,19 @@ struct FileRead {
 };
 
 // Every path the loaders ask the FileSystem for while the model loads.
-std::vector<FileRead> RecordReads(FileSystem& fileSystem, const std::string& path, bool& loaded, LoadError& error)
+std::vector<FileRead> RecordReads(const LoadContext& context, const std::string& path, bool& loaded,
+                                  LoadError& error)
 {
+    FileSystem& fileSystem = *context.fileSystem;
     std::vector<FileRead> reads;
     ReadObserver previous =
         fileSystem.SetReadObserver([&reads](const std::string& read, bool found) { reads.push_back({read, found}); });
     {
         DetachedStores stores;
-        loaded = stores.Valid() && LoadModelFile(path.c_str()) >= 0;
-        error = LastLoadError(path);
+        LoadContext own = context;
+        own.stores = &stores.Stores();
+        own.textures = &stores.Stores().textures;
+        loaded = stores.Valid() && LoadModelFile(own, path.c_str(), error) >= 0;
     }
     fileSystem.SetReadObserver(std::move(previous));
     return reads;
@@ -79,14 +83,14 @@ bool Within(const std::string& folded, const std::string& outer)
 
 } // namespace
 
-ModelDependencies FindModelDependencies(const std::string& source)
+ModelDependencies FindModelDependencies(const LoadContext& context, const std::string& source)
 {
     ModelDependencies dependencies;
-    FileSystem* fileSystem = FileSystem::Instance();
+    FileSystem* fileSystem = context.fileSystem;
     if (fileSystem == nullptr)
         return dependencies;
     std::string path = ModelSourcePath(source);
-    std::vector<FileRead> reads = RecordReads(*fileSystem, path, dependencies.loaded, dependencies.error);
+    std::vector<FileRead> reads = RecordReads(context, path, dependencies.loaded, dependencies.error);
 
     std::string stored = StoredModelPath(path);
     std::string storedFolded = Folded(stored);
@@ -129,13 +133,13 @@ ModelDependencies FindModelDependencies(const std::string& source)
     return dependencies;
 }
 
-bool CopyDependency(const Dependency& dependency, platform::OutputFolder& output, std::string& reason)
+bool CopyDependency(FileSystem& fileSystem, const Dependency& dependency, platform::OutputFolder& output,
+                    std::string& reason)
 {
-    FileSystem* fileSystem = FileSystem::Instance();
     platform::PlacedFile file;
-    if (fileSystem == nullptr || !output.CreateFile(SafeRelativePath(dependency.location), file, reason))
+    if (!output.CreateFile(SafeRelativePath(dependency.location), file, reason))
         return false;
-    StreamedFile streamed = fileSystem->StreamFile(
+    StreamedFile streamed = fileSystem.StreamFile(
         dependency.source, [&file](const uint8_t* bytes, size_t count) { return file.Write(bytes, count); });
     // A damaged file is put in place as far as it reads, and fails.
     if (!streamed.found)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/load_error.h"
+#include "image/load_context.h"
 
 #include <string>
 #include <vector>
@@ -30,11 +31,13 @@ struct ModelDependencies {
     std::vector<std::string> outside;
 };
 
-// Loads the model or map at source (a .bsp stands for its header member) into renderer stores
-// of its own, noting every file the loaders read through the FileSystem, keeps those below the
-// model's game folder and lays them out as model/dependencies_layout.h says.
-ModelDependencies FindModelDependencies(const std::string& source);
+// Loads the model or map at source (a .bsp stands for its header member) through the context's
+// FileSystem, with its map roots, into renderer stores of its own, noting every file the
+// loaders read, keeps those below the model's game folder and lays them out as
+// model/dependencies_layout.h says. Nothing is found without a FileSystem.
+ModelDependencies FindModelDependencies(const LoadContext& context, const std::string& source);
 
-// Copies a dependency below the output folder, making its folders, never following a link;
-// false and the reason when it is not written whole.
-bool CopyDependency(const Dependency& dependency, platform::OutputFolder& output, std::string& reason);
+// Copies a dependency, read through the FileSystem, below the output folder, making its folders,
+// never following a link; false and the reason when it is not written whole.
+bool CopyDependency(FileSystem& fileSystem, const Dependency& dependency, platform::OutputFolder& output,
+                    std::string& reason);

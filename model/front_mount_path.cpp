@@ -8,8 +8,3 @@ std::string FrontMountPath(const FileSystem* fileSystem)
         return {};
     return fileSystem->Mount(0).path;
 }
-
-std::string FrontMountPath()
-{
-    return FrontMountPath(FileSystem::Instance());
-}

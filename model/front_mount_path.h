@@ -9,5 +9,3 @@ class FileSystem;
 // look-ups find nothing. Every read can bring another pack file to the front, so look-ups ask
 // afresh each time rather than keep it.
 std::string FrontMountPath(const FileSystem* fileSystem);
-// FrontMountPath of the program's FileSystem.
-std::string FrontMountPath();

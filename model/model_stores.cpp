@@ -24,13 +24,13 @@ LoadContext CurrentLoadContext()
     return context;
 }
 
-LoadContext StoresContext(FileSystem& fileSystem, RendererStores& stores)
+LoadContext StoresContext(FileSystem& fileSystem, RendererStores& stores, MapRoots& mapRoots)
 {
     LoadContext context;
     context.fileSystem = &fileSystem;
     context.stores = &stores;
     context.textures = &stores.textures;
-    context.mapRoots = &CurrentMapRoots();
+    context.mapRoots = &mapRoots;
     return context;
 }
 

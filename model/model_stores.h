@@ -12,8 +12,8 @@ RendererStores* CurrentModelStores();
 // with their TextureCache (the most recent cache when no stores are current) and the map roots.
 LoadContext CurrentLoadContext();
 // The context that loads through the file system into the stores and their TextureCache, with
-// the program's map roots.
-LoadContext StoresContext(FileSystem& fileSystem, RendererStores& stores);
+// the map roots.
+LoadContext StoresContext(FileSystem& fileSystem, RendererStores& stores, MapRoots& mapRoots);
 
 // Makes stores current for its lifetime and then restores the ones current before.
 class ModelStoresScope {

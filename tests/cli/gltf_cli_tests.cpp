@@ -274,11 +274,11 @@ TEST_F(GltfCliTest, ACopyNeverLeavesTheOutputFolder)
     Dependency escaping = {Game("pack000.vpk/Readme.txt"), "../../outside/Readme.txt"};
     platform::OutputFolder inside(output / "inside");
     std::string reason;
-    ASSERT_TRUE(CopyDependency(escaping, inside, reason)) << reason;
+    ASSERT_TRUE(CopyDependency(fileSystem, escaping, inside, reason)) << reason;
     EXPECT_EQ(FilesBelow(output.Path()), std::vector<std::string>{"inside/outside/Readme.txt"});
     // A link in the way is not followed.
     std::filesystem::create_directory_symlink(output / "elsewhere", output / "inside/linked");
-    EXPECT_FALSE(CopyDependency({Game("pack000.vpk/Readme.txt"), "linked/Readme.txt"}, inside, reason));
+    EXPECT_FALSE(CopyDependency(fileSystem, {Game("pack000.vpk/Readme.txt"), "linked/Readme.txt"}, inside, reason));
     EXPECT_FALSE(reason.empty());
     EXPECT_FALSE(std::filesystem::exists(output / "elsewhere/Readme.txt"));
 }

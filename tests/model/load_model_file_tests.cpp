@@ -131,15 +131,15 @@ TEST_F(ModelTest, LoadModelFileFailsForWhatItCannotLoad)
 
 TEST_F(ModelTest, FrontMountPathIsThePackFileReadLast)
 {
-    EXPECT_EQ(FrontMountPath(), "");
+    EXPECT_EQ(FrontMountPath(&fileSystem), "");
     std::string first = WriteVpk("game/pack000.vpk", {{"a.txt", Bytes("a")}});
     std::string second = WriteVpk("other/data.vpk", {{"b.txt", Bytes("b")}});
     ASSERT_TRUE(fileSystem.ReadWholeFile(first + "/a.txt"));
-    EXPECT_EQ(FrontMountPath(), first);
+    EXPECT_EQ(FrontMountPath(&fileSystem), first);
     ASSERT_TRUE(fileSystem.ReadWholeFile(second + "/b.txt"));
-    EXPECT_EQ(FrontMountPath(), second);
+    EXPECT_EQ(FrontMountPath(&fileSystem), second);
     ASSERT_TRUE(fileSystem.ReadWholeFile(first + "/a.txt"));
-    EXPECT_EQ(FrontMountPath(), first);
+    EXPECT_EQ(FrontMountPath(&fileSystem), first);
 }
 
 TEST_F(ModelTest, HandOverClaimsInOrderUntilTheTableIsFull)
