@@ -51,10 +51,10 @@ class AreaThumbnailPainter : public ThumbnailPainter {
 public:
     AreaThumbnailPainter(ViewArea& area, ThumbnailPainter& painter) : area(area), painter(painter) {}
 
-    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record) override
+    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record, LoadError& error) override
     {
         area.makeCurrent();
-        return painter.Paint(path, source, record);
+        return painter.Paint(path, source, record, error);
     }
 
 private:
@@ -121,12 +121,16 @@ std::optional<ThumbnailBuild> BuildThumbnailsInView(FileSystem& fileSystem, cons
     {
         ModelStoresScope scope(stores);
         platform::MessagesHeldBack listedInstead;
-        ViewThumbnailPainter painter(view.View(), view.Preview(), [stores](const std::string& path) {
+        LoadContext images;
+        images.fileSystem = &fileSystem;
+        images.textures = &stores->textures;
+        auto loadModel = [stores](const std::string& path, LoadError& error) {
             ClearModelTables(*stores);
-            int32_t model = LoadModelFile(path.c_str());
+            int32_t model = LoadModelFile(CurrentLoadContext(), path.c_str(), error);
             FitModelForDisplay(*stores, model);
             return model;
-        });
+        };
+        ViewThumbnailPainter painter(view.View(), images, view.Preview(), loadModel);
         AreaThumbnailPainter inArea(*area, painter);
         ThumbnailProgressDialog progress(owner);
         build = BuildThumbnailCaches(
@@ -154,8 +158,8 @@ std::string ThumbnailFailures(const ThumbnailBuild& build)
     std::string text;
     if (!build.failedFiles.empty()) {
         text += "Not drawn:\n";
-        for (const std::string& path : build.failedFiles)
-            text += "  " + path + ": " + ThumbnailFailureReason(path) + "\n";
+        for (size_t i = 0; i < build.failedFiles.size(); ++i)
+            text += "  " + build.failedFiles[i] + ": " + build.failedReasons[i] + "\n";
     }
     if (!build.failedFolders.empty()) {
         text += "Thumbnail cache not written:\n";

@@ -194,7 +194,10 @@ void BM_BuildThumbnailCache(benchmark::State& state)
         state.SkipWithError("the renderer cannot start");
         return;
     }
-    ViewThumbnailPainter painter(view, CreatePreviewMaterial(*view.Renderer()), {});
+    LoadContext images;
+    images.fileSystem = &fileSystem;
+    images.textures = &view.Renderer()->textures;
+    ViewThumbnailPainter painter(view, images, CreatePreviewMaterial(*view.Renderer()), {});
     NoProgress progress;
     auto sourceOf = [](const std::string& name) {
         return HasImageExtension(name) ? ThumbnailSource::Image : ThumbnailSource::None;

@@ -132,13 +132,14 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
     RendererStores& stores = *view.Renderer();
     std::optional<ThumbnailBuild> build;
     {
-        ModelStoresScope scope(&stores);
-        ViewThumbnailPainter painter(view, CreatePreviewMaterial(stores), [&stores](const std::string& path) {
+        LoadContext loads = StoresContext(context.fileSystem, stores, context.mapRoots);
+        auto loadModel = [&stores, &loads](const std::string& path, LoadError& error) {
             ClearModelTables(stores);
-            int32_t model = LoadModelFile(path.c_str());
+            int32_t model = LoadModelFile(loads, path.c_str(), error);
             FitModelForDisplay(stores, model);
             return model;
-        });
+        };
+        ViewThumbnailPainter painter(view, loads, CreatePreviewMaterial(stores), loadModel);
         ThumbnailBar progress(context.err, context.errIsTerminal);
         InterruptAsCancel interrupt;
         build = BuildThumbnailCaches(
@@ -146,8 +147,8 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
             [&fileTypes](const std::string& name) { return SourceOfName(fileTypes, name); }, painter, progress);
     }
     view.Shutdown();
-    for (const std::string& path : build->failedFiles)
-        context.err << "vaultpeek-cli: cannot draw " << path << ": " << ThumbnailFailureReason(path) << "\n";
+    for (size_t i = 0; i < build->failedFiles.size(); ++i)
+        context.err << "vaultpeek-cli: cannot draw " << build->failedFiles[i] << ": " << build->failedReasons[i] << "\n";
     for (const ThumbnailFolderFailure& failure : build->failedFolders)
         context.err << "vaultpeek-cli: " << failure.folder << ": cannot write the thumbnail cache: " << failure.reason
                     << "\n";

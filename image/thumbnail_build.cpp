@@ -65,11 +65,13 @@ FolderResult DrawFolder(const std::string& folder, const std::string& cacheName,
         progress.ShowName(file.name);
         const std::string path = FilePath(folder, file.name);
         ThumbnailRecord record;
-        if (painter.Paint(path, file.source, record)) {
+        LoadError error;
+        if (painter.Paint(path, file.source, record, error)) {
             cache.records.push_back(record);
             cache.names.push_back(file.name);
         } else {
             build.failedFiles.push_back(path);
+            build.failedReasons.push_back(ThumbnailFailureReason(error));
         }
         progress.Step();
     }
@@ -87,9 +89,8 @@ FolderResult DrawFolder(const std::string& folder, const std::string& cacheName,
 
 } // namespace
 
-std::string ThumbnailFailureReason(const std::string& path)
+std::string ThumbnailFailureReason(const LoadError& error)
 {
-    LoadError error = LastLoadError(path);
     return error.Failed() ? error.text : "it loads, but nothing of it can be drawn";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/load_error.h"
 #include "image/thumbnail_cache_file.h"
 #include "image/thumbnail_record.h"
 
@@ -23,8 +24,10 @@ enum class ThumbnailSource {
 class ThumbnailPainter {
 public:
     virtual ~ThumbnailPainter() = default;
-    // False when the file does not load or cannot be drawn: it is left out of the cache.
-    virtual bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record) = 0;
+    // False when the file does not load or cannot be drawn: it is left out of the cache, and
+    // error says why when it did not load.
+    virtual bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record,
+                       LoadError& error) = 0;
 };
 
 // What building reports while it runs. The desktop program drives its progress dialog with it
@@ -61,12 +64,13 @@ struct ThumbnailBuild {
     uint32_t caches = 0;        // cache files written whole
     uint32_t thumbnails = 0;    // records in them
     std::vector<std::string> failedFiles;   // paths that did not load or draw
+    std::vector<std::string> failedReasons; // why, for each of failedFiles (ThumbnailFailureReason)
     std::vector<ThumbnailFolderFailure> failedFolders;
 };
 
-// Why a file of failedFiles has no thumbnail: the refusal of its last load, or that it loaded
-// and drew nothing.
-std::string ThumbnailFailureReason(const std::string& path);
+// Why a file that Paint turned down has no thumbnail: the refusal of its load, or that it
+// loaded and drew nothing.
+std::string ThumbnailFailureReason(const LoadError& error);
 
 // Whether a cache holds the thumbnails of exactly the images and models the folder lists now,
 // so that showing it shows the folder as it is.

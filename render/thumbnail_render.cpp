@@ -84,22 +84,24 @@ bool RenderThumbnail(RenderView& view, ThumbnailRecord& record)
     return true;
 }
 
-ViewThumbnailPainter::ViewThumbnailPainter(RenderView& view, const PreviewMaterial& preview, ModelLoader loadModel)
-    : view(view), preview(preview), loadModel(std::move(loadModel))
+ViewThumbnailPainter::ViewThumbnailPainter(RenderView& view, const LoadContext& images, const PreviewMaterial& preview,
+                                           ModelLoader loadModel)
+    : view(view), images(images), preview(preview), loadModel(std::move(loadModel))
 {
 }
 
-bool ViewThumbnailPainter::Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record)
+bool ViewThumbnailPainter::Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record,
+                                 LoadError& error)
 {
     if (source == ThumbnailSource::Model)
-        return ShowModel(path) && RenderThumbnail(view, record);
-    TextureCache* cache = TextureCache::Instance();
+        return ShowModel(path, error) && RenderThumbnail(view, record);
+    TextureCache* cache = images.textures;
     if (source != ThumbnailSource::Image || cache == nullptr)
         return false;
     // A folder of large textures would otherwise fill the cache with their pixels.
     const int32_t handle = cache->HashName(path.c_str());
     const bool cachedBefore = cache->Find(handle) != nullptr;
-    bool painted = ShowImage(path) && RenderThumbnail(view, record);
+    bool painted = ShowImage(path, error) && RenderThumbnail(view, record);
     if (!cachedBefore)
         cache->Release(handle);
     return painted;
@@ -111,21 +113,21 @@ void ViewThumbnailPainter::HidePicture()
         preview.materials->SetStageTexture(preview.materialIndex, 0, -1);
 }
 
-bool ViewThumbnailPainter::ShowImage(const std::string& path)
+bool ViewThumbnailPainter::ShowImage(const std::string& path, LoadError& error)
 {
     view.currentModel = -1;
     view.currentAnimation = -1;
     // A file that is no picture leaves the material's texture as it was: it must not be the
     // previous file's.
     HidePicture();
-    int32_t material = LoadPreviewTexture(preview, path.c_str(), true);
+    int32_t material = LoadPreviewTexture(images, preview, path.c_str(), true, error);
     return material != -1 && preview.materials->StageTexture(material, 0) > 0;
 }
 
-bool ViewThumbnailPainter::ShowModel(const std::string& path)
+bool ViewThumbnailPainter::ShowModel(const std::string& path, LoadError& error)
 {
     HidePicture();
-    view.currentModel = loadModel ? loadModel(path) : -1;
+    view.currentModel = loadModel ? loadModel(path, error) : -1;
     view.currentAnimation = -1;
     RendererStores* stores = view.Renderer();
     const Model* model = stores != nullptr ? stores->models.Get(view.currentModel) : nullptr;

@@ -23,18 +23,22 @@ bool RenderThumbnail(RenderView& view, ThumbnailRecord& record);
 class ViewThumbnailPainter : public ThumbnailPainter {
 public:
     // Loads a model into the view's stores, their model tables emptied first, scaled into the
-    // 65-unit display box and centred; the model index, or -1.
-    using ModelLoader = std::function<int32_t(const std::string& path)>;
+    // 65-unit display box and centred; the model index, or -1 with the reason.
+    using ModelLoader = std::function<int32_t(const std::string& path, LoadError& error)>;
 
-    ViewThumbnailPainter(RenderView& view, const PreviewMaterial& preview, ModelLoader loadModel);
-    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record) override;
+    // Pictures are read through the images' FileSystem into their TextureCache, the one the
+    // view's materials name.
+    ViewThumbnailPainter(RenderView& view, const LoadContext& images, const PreviewMaterial& preview,
+                         ModelLoader loadModel);
+    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record, LoadError& error) override;
 
 private:
-    bool ShowImage(const std::string& path);
-    bool ShowModel(const std::string& path);
+    bool ShowImage(const std::string& path, LoadError& error);
+    bool ShowModel(const std::string& path, LoadError& error);
     void HidePicture();
 
     RenderView& view;
+    LoadContext images;
     PreviewMaterial preview;
     ModelLoader loadModel;
 };

@@ -44,7 +44,7 @@ std::string NameIn(const ThumbnailRecord& record)
 // Draws every file but those named "broken...".
 class NamePainter : public ThumbnailPainter {
 public:
-    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record) override
+    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record, LoadError&) override
     {
         painted.push_back(path);
         sources.push_back(source);

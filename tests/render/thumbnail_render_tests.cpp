@@ -82,9 +82,13 @@ protected:
 
     ThumbnailRecord Paint(const std::string& name, ThumbnailSource source, bool expected = true)
     {
-        ViewThumbnailPainter painter(view, preview, [this](const std::string&) { return LoadCube(); });
+        LoadContext images;
+        images.fileSystem = &fileSystem;
+        images.textures = &view.Renderer()->textures;
+        ViewThumbnailPainter painter(view, images, preview, [this](const std::string&, LoadError&) { return LoadCube(); });
         ThumbnailRecord record;
-        EXPECT_EQ(painter.Paint(folder / name, source, record), expected) << name;
+        LoadError error;
+        EXPECT_EQ(painter.Paint(folder / name, source, record, error), expected) << name;
         return record;
     }
 
