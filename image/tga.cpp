@@ -351,8 +351,7 @@ bool SaveTga(Image* image, const char* path, uint32_t level)
         reason);
 }
 
-bool SaveTgaByHandle(int32_t handle, const char* path, uint32_t level)
+bool SaveTgaByHandle(TextureCache& cache, int32_t handle, const char* path, uint32_t level)
 {
-    TextureCache* cache = TextureCache::Instance();
-    return cache != nullptr && SaveTga(cache->Find(handle), path, level);
+    return SaveTga(cache.Find(handle), path, level);
 }

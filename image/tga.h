@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Image;
+class TextureCache;
 
 // True for a true-colour, grey or colour-mapped Targa header, plain or run-length.
 bool IsTga(const uint8_t* bytes, uint32_t size);
@@ -19,5 +20,5 @@ Decoded DecodeTga(const LoadContext& context, const char* name, const uint8_t* b
 int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size);
 // Writes a level as an uncompressed 32-bit Targa file at a real path.
 bool SaveTga(Image* image, const char* path, uint32_t level);
-// SaveTga of the cached Image of a handle; false for a handle without one.
-bool SaveTgaByHandle(int32_t handle, const char* path, uint32_t level);
+// SaveTga of the Image a handle names in the cache; false for a handle without one.
+bool SaveTgaByHandle(TextureCache& cache, int32_t handle, const char* path, uint32_t level);

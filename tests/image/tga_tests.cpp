@@ -430,11 +430,11 @@ TEST_F(TgaTest, SavingRefusesWhatCannotBeWritten)
     EXPECT_FALSE(SaveTga(nullptr, path.c_str(), 0));
     Image empty("empty");
     EXPECT_FALSE(SaveTga(&empty, path.c_str(), 0));
-    EXPECT_FALSE(SaveTgaByHandle(-1, path.c_str(), 0));
-    EXPECT_FALSE(SaveTgaByHandle(cache.HashName("unknown"), path.c_str(), 0));
+    EXPECT_FALSE(SaveTgaByHandle(cache, -1, path.c_str(), 0));
+    EXPECT_FALSE(SaveTgaByHandle(cache, cache.HashName("unknown"), path.c_str(), 0));
     EXPECT_FALSE(platform::IsFile(path));
     std::string missingFolder = folder / "missing/out.tga";
-    EXPECT_FALSE(SaveTgaByHandle(0, missingFolder.c_str(), 0));
+    EXPECT_FALSE(SaveTgaByHandle(cache, 0, missingFolder.c_str(), 0));
     // The header's 16-bit sides cannot describe a wider picture.
     Image wide("wide");
     ASSERT_TRUE(wide.Create(PF_RGB888, 70000, 1));
@@ -445,7 +445,7 @@ TEST_F(TgaTest, SavingRefusesWhatCannotBeWritten)
 TEST_F(TgaTest, SavingTheCheckerAndLoadingItBackGivesTheSamePixels)
 {
     std::string path = folder / "checker.tga";
-    ASSERT_TRUE(SaveTgaByHandle(0, path.c_str(), 0));
+    ASSERT_TRUE(SaveTgaByHandle(cache, 0, path.c_str(), 0));
     std::vector<uint8_t> file = ReadBytes(path);
     uint32_t width = 0;
     uint32_t height = 0;
