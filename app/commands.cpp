@@ -9,6 +9,7 @@
 #include "image/targa_export.h"
 #include "image/thumbnail_cache_name.h"
 #include "model/gltf_export.h"
+#include "model/map_roots.h"
 #include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
@@ -186,17 +187,17 @@ void Commands::Paste(QTreeWidgetItem* target)
 void Commands::PasteAsTarga(QTreeWidgetItem* target)
 {
     if (clipboard.clipboardImages != 0)
-        PasteWith(target, ConvertedPasteWay(TARGA_CONVERSION));
+        PasteWith(target, ConvertedPasteWay(TargaConversion(ViewContext())));
 }
 
 void Commands::PasteAsModel(QTreeWidgetItem* target)
 {
-    PasteModelsWith(target, MODEL_CONVERSION);
+    PasteModelsWith(target, ModelConversion(ViewContext()));
 }
 
 void Commands::PasteAsGltf(QTreeWidgetItem* target)
 {
-    PasteModelsWith(target, GLTF_CONVERSION);
+    PasteModelsWith(target, GltfConversion(ViewContext()));
 }
 
 void Commands::PasteModelsWith(QTreeWidgetItem* target, const PasteConversion& conversion)
@@ -212,10 +213,21 @@ void Commands::PasteWith(QTreeWidgetItem* target, const PasteWay& way)
     if (target == nullptr || clipboard.clipboard.empty() || view.Stores() == nullptr)
         return;
     std::string folder = browser.PathOfItem(target);
-    ModelStoresScope scope(view.Stores());
     PasteRun run = PasteInto(clipboard, folder, way);
     browser.ShowFolder(target, true, true);
     ReportPaste(run, folder);
+}
+
+LoadContext Commands::ViewContext()
+{
+    LoadContext context;
+    context.fileSystem = &fileSystem;
+    context.mapRoots = &CurrentMapRoots();
+    if (RendererStores* stores = view.Stores()) {
+        context.stores = stores;
+        context.textures = &stores->textures;
+    }
+    return context;
 }
 
 PasteRun Commands::PasteInto(const Clipboard& from, const std::string& folder, const PasteWay& way)

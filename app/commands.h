@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/paste_run.h"
+#include "image/load_context.h"
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
 
@@ -99,6 +100,9 @@ private:
     std::vector<CopiedItem> SelectedItems() const;
     // The model conversions load into the view's stores, so the view lets its model go.
     void PasteModelsWith(QTreeWidgetItem* target, const PasteConversion& conversion);
+    // What the conversions load with: the program's file system and map roots, and the view's
+    // stores when it has them.
+    LoadContext ViewContext();
 
     FileSystem& fileSystem;
     const FileTypeTable& fileTypes;

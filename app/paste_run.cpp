@@ -119,11 +119,11 @@ PasteWay PlainPasteWay()
 PasteWay ConvertedPasteWay(const PasteConversion& conversion)
 {
     return {conversion.title,
-            [&conversion](const std::string& name) {
+            [conversion](const std::string& name) {
                 return conversion.accepts(name) ? ReplaceExtension(SafeRelativePath(name), conversion.extension)
                                                 : std::string();
             },
-            [&conversion](Clipboard& one, PasteTarget& target, CopyProgress* progress) {
+            [conversion](Clipboard& one, PasteTarget& target, CopyProgress* progress) {
                 return PasteConverted(one, target, conversion, progress);
             }};
 }

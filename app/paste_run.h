@@ -33,7 +33,7 @@ struct PasteWay {
 // Paste: every name unchanged, with its folders.
 PasteWay PlainPasteWay();
 // Paste As Targa, Paste As D3d .x, Paste As glTF: the names a conversion accepts, under its
-// extension; the conversion outlives the way.
+// extension.
 PasteWay ConvertedPasteWay(const PasteConversion& conversion);
 
 struct PasteRun {

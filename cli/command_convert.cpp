@@ -5,6 +5,7 @@
 #include "image/targa_export.h"
 #include "model/detached_stores.h"
 #include "model/gltf_export.h"
+#include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
 #include "vfs/clipboard.h"
@@ -20,29 +21,21 @@ namespace {
 
 constexpr char CONVERT_TARGET_OPTION[] = "--to";
 
-// The renderer's tables without a GL context, current for the model loaders.
-std::shared_ptr<void> PrepareModelStores()
-{
-    auto stores = std::make_shared<DetachedStores>();
-    if (!stores->Valid())
-        return nullptr;
-    return stores;
-}
 
-// One kind of output file. prepare, where the conversion needs one, makes what it needs alive
-// while it runs (the renderer's tables); null when that cannot be made. Targets that are not
-// chosen by default are written only when --to names them.
+// One kind of output file, converted with the run's context; a conversion that loads models
+// needs the renderer's tables in it. Targets that are not chosen by default are written only
+// when --to names them.
 struct ConvertTarget {
     const char* name;
-    const PasteConversion& conversion;
-    std::shared_ptr<void> (*prepare)();
+    PasteConversion (*conversion)(const LoadContext& context);
+    bool needsStores;
     bool byDefault;
 };
 
 const ConvertTarget CONVERT_TARGETS[] = {
-    {"tga", TARGA_CONVERSION, nullptr, true},
-    {"x", MODEL_CONVERSION, PrepareModelStores, true},
-    {"gltf", GLTF_CONVERSION, PrepareModelStores, false},
+    {"tga", TargaConversion, false, true},
+    {"x", ModelConversion, true, true},
+    {"gltf", GltfConversion, true, false},
 };
 
 // "tga, x" of the targets given.
@@ -76,11 +69,11 @@ bool ChooseTargets(const OutputArguments& parsed, std::vector<const ConvertTarge
 // Pastes the clipboard once for each target, adding to the totals; whether any target
 // accepted a name.
 bool PasteEveryTarget(const Clipboard& clipboard, const std::vector<const ConvertTarget*>& targets,
-                      PasteTarget& output, ProgressBar& progress, PasteResult& total)
+                      const LoadContext& loads, PasteTarget& output, ProgressBar& progress, PasteResult& total)
 {
     bool accepted = false;
     for (const ConvertTarget* target : targets) {
-        const PasteConversion& conversion = target->conversion;
+        PasteConversion conversion = target->conversion(loads);
         accepted = accepted ||
                    std::any_of(clipboard.clipboard.begin(), clipboard.clipboard.end(), conversion.accepts);
         AddPasteResult(PasteConverted(clipboard, output, conversion, &progress), total);
@@ -108,15 +101,20 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
         context.err << "vaultpeek-cli: cannot create the folder " << parsed.outputFolder << "\n";
         return EXIT_FAILED;
     }
-    std::vector<std::shared_ptr<void>> stores;
+    // The renderer's tables without a GL context, shared by the conversions that load models.
+    std::unique_ptr<DetachedStores> stores;
+    LoadContext loads;
+    loads.fileSystem = &context.fileSystem;
+    loads.mapRoots = &context.mapRoots;
     for (const ConvertTarget* target : targets) {
-        if (target->prepare == nullptr)
+        if (!target->needsStores || stores)
             continue;
-        stores.push_back(target->prepare());
-        if (!stores.back()) {
+        stores = std::make_unique<DetachedStores>();
+        if (!stores->Valid()) {
             context.err << "vaultpeek-cli: cannot prepare the " << target->name << " conversion\n";
             return EXIT_FAILED;
         }
+        loads = StoresContext(context.fileSystem, stores->Stores(), context.mapRoots);
     }
     Clipboard clipboard(context.fileSystem);
     PasteTarget output(parsed.outputFolder, 1,
@@ -133,7 +131,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
             missing = true;
             continue;
         }
-        bool accepted = PasteEveryTarget(clipboard, targets, output, progress, total);
+        bool accepted = PasteEveryTarget(clipboard, targets, loads, output, progress, total);
         // A file named on its own that nothing converts is a failure; in folders such files
         // are passed over.
         if (!accepted && !IsListable(kind)) {

@@ -16,8 +16,6 @@ bool HasImageName(const std::string& name)
 
 } // namespace
 
-const PasteConversion TARGA_CONVERSION = {"Save Texture", ".tga", HasImageName, ExportImageAsTarga};
-
 bool ExportImageAsTarga(const LoadContext& context, const std::string& source, const std::string& output,
                         LoadError& error)
 {
@@ -48,8 +46,10 @@ bool ExportImageAsTarga(const LoadContext& context, const std::string& source, c
     return true;
 }
 
-bool ExportImageAsTarga(const std::string& source, const std::string& output)
+PasteConversion TargaConversion(const LoadContext& context)
 {
-    LoadError error;
-    return Noted(source.c_str(), ExportImageAsTarga(CurrentImageContext(), source, output, error), error);
+    return {"Save Texture", ".tga", HasImageName,
+            [context](const std::string& source, const std::string& output, LoadError& error) {
+                return ExportImageAsTarga(context, source, output, error);
+            }};
 }

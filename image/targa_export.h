@@ -13,8 +13,7 @@
 // picture is not written) or the Targa file cannot be written.
 bool ExportImageAsTarga(const LoadContext& context, const std::string& source, const std::string& output,
                         LoadError& error);
-// ExportImageAsTarga over the current context; the reason is kept for LastLoadError (source).
-bool ExportImageAsTarga(const std::string& source, const std::string& output);
 
-// Paste As Targa: every name with an image extension, written as NAME.tga.
-extern const PasteConversion TARGA_CONVERSION;
+// Paste As Targa: every name with an image extension, read through the context and written as
+// NAME.tga.
+PasteConversion TargaConversion(const LoadContext& context);

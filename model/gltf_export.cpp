@@ -3,10 +3,7 @@
 #include "model/gltf_map.h"
 #include "model/gltf_writer.h"
 #include "model/load_model_file.h"
-#include "model/model_stores.h"
 #include "model/x_export.h"
-
-const PasteConversion GLTF_CONVERSION = {"Save glTF Model", ".glb", IsModelFileName, ExportModelAsGltf};
 
 bool ExportModelAsGltf(const LoadContext& context, const std::string& source, const std::string& output,
                        LoadError& error)
@@ -21,8 +18,10 @@ bool ExportModelAsGltf(const LoadContext& context, const std::string& source, co
     return WriteModelGltf(*context.stores, output, model);
 }
 
-bool ExportModelAsGltf(const std::string& source, const std::string& output)
+PasteConversion GltfConversion(const LoadContext& context)
 {
-    LoadError error;
-    return Noted(source.c_str(), ExportModelAsGltf(CurrentLoadContext(), source, output, error), error);
+    return {"Save glTF Model", ".glb", IsModelFileName,
+            [context](const std::string& source, const std::string& output, LoadError& error) {
+                return ExportModelAsGltf(context, source, output, error);
+            }};
 }

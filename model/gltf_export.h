@@ -12,8 +12,6 @@
 // file cannot be written.
 bool ExportModelAsGltf(const LoadContext& context, const std::string& source, const std::string& output,
                        LoadError& error);
-// ExportModelAsGltf over the current context; the outcome is kept for LastLoadError (source).
-bool ExportModelAsGltf(const std::string& source, const std::string& output);
 
-// Paste As glTF: every model and map name, written as NAME.glb.
-extern const PasteConversion GLTF_CONVERSION;
+// Paste As glTF: every model and map name, loaded with the context and written as NAME.glb.
+PasteConversion GltfConversion(const LoadContext& context);

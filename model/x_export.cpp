@@ -24,8 +24,6 @@ bool IsModelName(const std::string& name)
 
 } // namespace
 
-const PasteConversion MODEL_CONVERSION = {"Save DirectX Model", ".x", IsModelName, ExportModelAsX};
-
 bool IsModelFileName(const std::string& name)
 {
     ModelKind kind = HasBspExtension(name) ? MODEL_KIND_BSP_MAP : ModelKindOfExtension(name);
@@ -59,12 +57,6 @@ int32_t LoadModelSource(const LoadContext& context, const std::string& source, L
     return LoadModelFile(context, ModelSourcePath(source).c_str(), error);
 }
 
-int32_t LoadModelSource(const std::string& source)
-{
-    LoadError error;
-    return Noted(source.c_str(), LoadModelSource(CurrentLoadContext(), source, error), error);
-}
-
 bool ExportModelAsX(const LoadContext& context, const std::string& source, const std::string& output,
                     LoadError& error)
 {
@@ -91,8 +83,10 @@ bool ExportModelAsX(const LoadContext& context, const std::string& source, const
     return written;
 }
 
-bool ExportModelAsX(const std::string& source, const std::string& output)
+PasteConversion ModelConversion(const LoadContext& context)
 {
-    LoadError error;
-    return Noted(source.c_str(), ExportModelAsX(CurrentLoadContext(), source, output, error), error);
+    return {"Save DirectX Model", ".x", IsModelName,
+            [context](const std::string& source, const std::string& output, LoadError& error) {
+                return ExportModelAsX(context, source, output, error);
+            }};
 }

@@ -14,15 +14,10 @@
 // cannot be written.
 bool ExportModelAsX(const LoadContext& context, const std::string& source, const std::string& output,
                     LoadError& error);
-// ExportModelAsX over the current context (model/model_stores.h); the outcome is kept for
-// LastLoadError (source).
-bool ExportModelAsX(const std::string& source, const std::string& output);
 
 // Loads the model or map at source into the context's stores, emptied first; a .bsp source
 // stands for its header member. The model index, or -1 with the reason.
 int32_t LoadModelSource(const LoadContext& context, const std::string& source, LoadError& error);
-// LoadModelSource over the current context; the outcome is kept for LastLoadError (source).
-int32_t LoadModelSource(const std::string& source);
 
 // Whether a name is a model or map that this build can load and write as .x.
 bool IsModelFileName(const std::string& name);
@@ -35,5 +30,5 @@ std::string ModelSourcePath(const std::string& path);
 // member, any other path itself.
 std::string StoredModelPath(const std::string& path);
 
-// Paste As D3d .x: every model and map name, written as NAME.x.
-extern const PasteConversion MODEL_CONVERSION;
+// Paste As D3d .x: every model and map name, loaded with the context and written as NAME.x.
+PasteConversion ModelConversion(const LoadContext& context);

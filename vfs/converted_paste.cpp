@@ -63,7 +63,8 @@ Converted ConvertOne(const Clipboard& clipboard, size_t index, const std::string
         result.Note(progress, name, "another file of this run has its name; written as " + relative, false);
     target.Output().TakeRefusal();
     std::string source = clipboard.clipboardFolder + "/" + name;
-    bool converted = conversion.convert(source, JoinOutputPath(target.Folder(), relative));
+    LoadError error;
+    bool converted = conversion.convert(source, JoinOutputPath(target.Folder(), relative), error);
     // Readers take damaged bytes as they come: the output of a damaged source is no faithful
     // copy, and the damage is the first cause of a refusal.
     std::string damage = clipboard.DamageOfName(index);
@@ -76,7 +77,7 @@ Converted ConvertOne(const Clipboard& clipboard, size_t index, const std::string
     // A refused write says why; otherwise the damage, or the reader or loader that refused the source.
     reason = target.Output().TakeRefusal();
     if (reason.empty())
-        reason = !damage.empty() ? damage : LastLoadError(source).text;
+        reason = !damage.empty() ? damage : error.text;
     result.Note(progress, name, reason.empty() ? "cannot be converted" : reason, true);
     return Converted::Failed;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "foundation/load_error.h"
 #include "vfs/clipboard.h"
 
+#include <functional>
 #include <string>
 
 class PasteTarget;
@@ -12,8 +14,9 @@ struct PasteConversion {
     const char* extension; // replaces everything from the name's last '.', dot included
     // The names it converts; the others are passed over.
     bool (*accepts)(const std::string& name);
-    // Writes the converted source at a real output path whose folder exists.
-    bool (*convert)(const std::string& source, const std::string& output);
+    // Writes the converted source at a real output path whose folder exists; false, with the
+    // reason in error, when it cannot.
+    std::function<bool(const std::string& source, const std::string& output, LoadError& error)> convert;
 };
 
 // The name with everything from the last '.' of its last component replaced by the

@@ -134,21 +134,24 @@ TEST_F(RefusalReasonTest, TheDesignsReadersKeepTheirResultsAndLeaveTheReasonForT
 
 TEST(TargaExport, ConvertsWithoutATextureCache)
 {
-    ASSERT_EQ(TextureCache::Instance(), nullptr);
     TempFolder folder;
     FileSystem fileSystem;
     fileSystem.Init(16, folder / "temp");
+    LoadContext context;
+    context.fileSystem = &fileSystem;
     TgaFixture fixture;
     fixture.pixels = {10, 20, 30, 40};
     std::string source = folder.Write("a.tga", WriteTga(fixture));
-    ASSERT_TRUE(ExportImageAsTarga(source, folder / "out.tga"));
+    LoadError error;
+    ASSERT_TRUE(ExportImageAsTarga(context, source, folder / "out.tga", error)) << error.text;
     std::vector<uint8_t> written = ReadBytes(folder / "out.tga");
     ASSERT_EQ(written.size(), 18u + 4);
     EXPECT_EQ(std::vector<uint8_t>(written.begin() + 18, written.end()), (std::vector<uint8_t>{10, 20, 30, 40}));
 
     std::string damaged = folder.Write("b.tga", {1, 2, 3});
-    EXPECT_FALSE(ExportImageAsTarga(damaged, folder / "b_out.tga"));
-    EXPECT_TRUE(LastLoadError(damaged).text.starts_with("Targa: the file is shorter than the 18-byte header"));
+    LoadError damagedError;
+    EXPECT_FALSE(ExportImageAsTarga(context, damaged, folder / "b_out.tga", damagedError));
+    EXPECT_TRUE(damagedError.text.starts_with("Targa: the file is shorter than the 18-byte header"));
 }
 
 } // namespace

@@ -20,7 +20,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(std::system((std::string(VAULTPEEK_SAMPLE_TOOL) + " " + folder / "game" + " >/dev/null").c_str()), 0);
-        ASSERT_TRUE(ExportModelAsGltf(folder / "game/maps/room.bsp", output));
+        LoadError error;
+        ASSERT_TRUE(ExportModelAsGltf(Context(), folder / "game/maps/room.bsp", output, error)) << error.text;
         ASSERT_TRUE(PassesGltfValidator(output));
         ASSERT_TRUE(LoadGlb(output, written));
     }

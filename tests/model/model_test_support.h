@@ -3,6 +3,7 @@
 #include "image/png.h"
 #include "image/texture_cache.h"
 #include "model/detached_stores.h"
+#include "model/map_roots.h"
 #include "render/mesh_builder.h"
 #include "render/mesh_table.h"
 #include "tests/support/temp_folder.h"
@@ -119,13 +120,14 @@ inline std::vector<uint8_t> TextVmt(const std::string& text)
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// A file system over a fresh temp folder and renderer stores without a GL context, current for
-// the loaders.
+// A file system over a fresh temp folder, renderer stores without a GL context and map roots:
+// the context the loaders are given.
 class ModelTest : public ::testing::Test {
 protected:
     ModelTest() { fileSystem.Init(16, folder / "temp"); }
 
     RendererStores& Stores() { return detached.Stores(); }
+    LoadContext Context() { return StoresContext(fileSystem, Stores(), mapRoots); }
 
     // Writes a VPK below the folder and returns its path.
     std::string WriteVpk(const std::string& name, const std::vector<VpkMember>& members)
@@ -180,4 +182,5 @@ protected:
     TempFolder folder;
     FileSystem fileSystem;
     DetachedStores detached;
+    MapRoots mapRoots;
 };

@@ -39,7 +39,7 @@ const PasteConversion NAME_CONVERSION = {
     "Write Names",
     ".out",
     [](const std::string&) { return true; },
-    [](const std::string& source, const std::string& output) {
+    [](const std::string& source, const std::string& output, LoadError&) {
         return platform::WriteRealFile(output, source.data(), source.size());
     },
 };
