@@ -501,11 +501,6 @@ int32_t LoadBspMap(const LoadContext& context, const char*, const uint8_t* bytes
     return model;
 }
 
-int32_t LoadBspMap(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    LoadError error;
-    return Noted(name, LoadBspMap(CurrentLoadContext(), name, bytes, size, error), error);
-}
 
 uint32_t BuildMapMesh(RendererStores& stores, const BspLumps& lumps, int32_t model, std::span<const int32_t> materials)
 {

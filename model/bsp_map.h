@@ -29,8 +29,6 @@ const char* BspVersionName(BspVersion version);
 // warning.
 int32_t LoadBspMap(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                    LoadError& error);
-// LoadBspMap over the current context (model/model_stores.h).
-int32_t LoadBspMap(const char* name, const uint8_t* bytes, uint32_t size);
 
 // The lump files of a map's world geometry, as read from the mounted .bsp.
 struct BspLumps {

@@ -174,8 +174,3 @@ void ParseEntityLump(const LoadContext& context, const char* modelRoot, const ch
     cache.Clear();
 }
 
-void ParseEntityLump(const char* modelRoot, const char* text, uint32_t size)
-{
-    LoadError error;
-    ParseEntityLump(CurrentLoadContext(), modelRoot, text, size, error);
-}

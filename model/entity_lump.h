@@ -32,5 +32,3 @@ uint32_t CountEntities(const char* text, uint32_t size);
 // does not load is placed as model -1, and each such is a warning.
 void ParseEntityLump(const LoadContext& context, const char* modelRoot, const char* text, uint32_t size,
                      LoadError& error);
-// ParseEntityLump over the current context (model/model_stores.h).
-void ParseEntityLump(const char* modelRoot, const char* text, uint32_t size);

@@ -175,14 +175,4 @@ int32_t LoadPlacedModel(const LoadContext& context, const char* modelRoot, const
     return LoadMdlModel(context, path, bytes.get(), size, error);
 }
 
-void LoadStaticProps(const char* modelRoot, const uint8_t* bytes, uint32_t size)
-{
-    LoadError error;
-    LoadStaticProps(CurrentLoadContext(), modelRoot, bytes, size, error);
-}
 
-int32_t LoadPlacedModel(const char* modelRoot, const char* name)
-{
-    LoadError error;
-    return LoadPlacedModel(CurrentLoadContext(), modelRoot, name, error);
-}

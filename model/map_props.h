@@ -30,8 +30,6 @@ bool ReadStaticPropLump(const uint8_t* bytes, uint32_t size, StaticPropLump& lum
 // and each such model is a warning.
 void LoadStaticProps(const LoadContext& context, const char* modelRoot, const uint8_t* bytes, uint32_t size,
                      LoadError& error);
-// LoadStaticProps over the current context (model/model_stores.h).
-void LoadStaticProps(const char* modelRoot, const uint8_t* bytes, uint32_t size);
 
 // A map's position (x, y, z) in the renderer's axes: (x, z, y).
 Vector3 MapPosition(float x, float y, float z);
@@ -43,4 +41,3 @@ Vector3 MapRotation(float pitch, float yaw, float roll);
 // reason, when the root is empty, the file is missing, the path does not fit or the model does
 // not load.
 int32_t LoadPlacedModel(const LoadContext& context, const char* modelRoot, const char* name, LoadError& error);
-int32_t LoadPlacedModel(const char* modelRoot, const char* name);

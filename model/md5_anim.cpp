@@ -197,8 +197,3 @@ int32_t LoadMd5Anim(const LoadContext& context, const char* name, const uint8_t*
     return animation;
 }
 
-int32_t LoadMd5Anim(const char* name, const uint8_t* bytes, uint32_t size, int32_t skeleton)
-{
-    LoadError error;
-    return Noted(name, LoadMd5Anim(CurrentLoadContext(), name, bytes, size, skeleton, error), error);
-}

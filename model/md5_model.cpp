@@ -304,11 +304,6 @@ int32_t LoadMd5Mesh(const LoadContext& context, const char* name, const uint8_t*
     return model;
 }
 
-int32_t LoadMd5Mesh(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    LoadError error;
-    return Noted(name, LoadMd5Mesh(CurrentLoadContext(), name, bytes, size, error), error);
-}
 
 int32_t BuildMd5Mesh(const LoadContext& context, int32_t skeleton, std::span<const Md5Joint> joints,
                      std::span<const Md5Mesh> meshes, std::span<const Matrix43> bind)
@@ -346,8 +341,3 @@ int32_t BuildMd5Mesh(const LoadContext& context, int32_t skeleton, std::span<con
     return model;
 }
 
-int32_t BuildMd5Mesh(int32_t skeleton, std::span<const Md5Joint> joints, std::span<const Md5Mesh> meshes,
-                     std::span<const Matrix43> bind)
-{
-    return BuildMd5Mesh(CurrentLoadContext(), skeleton, joints, meshes, bind);
-}

@@ -38,17 +38,12 @@ struct Md5Mesh {
 // line passed over, of the model or of an animation, is a warning.
 int32_t LoadMd5Mesh(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                     LoadError& error);
-// LoadMd5Mesh over the current context (model/model_stores.h).
-int32_t LoadMd5Mesh(const char* name, const uint8_t* bytes, uint32_t size);
 // Adds the joints as bones of the skeleton and builds the model and its mesh: positions from
 // the weights and the bind matrices, smooth normals from the faces, every mesh with material 0.
 // The model index or -1.
 int32_t BuildMd5Mesh(const LoadContext& context, int32_t skeleton, std::span<const Md5Joint> joints,
                      std::span<const Md5Mesh> meshes, std::span<const Matrix43> bind);
-int32_t BuildMd5Mesh(int32_t skeleton, std::span<const Md5Joint> joints, std::span<const Md5Mesh> meshes,
-                     std::span<const Matrix43> bind);
 // One animation of the skeleton, named after the file without its extension, with one matrix
 // per joint and frame. The animation's index or -1.
 int32_t LoadMd5Anim(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                     int32_t skeleton, LoadError& error);
-int32_t LoadMd5Anim(const char* name, const uint8_t* bytes, uint32_t size, int32_t skeleton);

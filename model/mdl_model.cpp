@@ -339,8 +339,3 @@ int32_t LoadMdlModel(const LoadContext& context, const char* name, const uint8_t
     return modelIndex;
 }
 
-int32_t LoadMdlModel(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    LoadError error;
-    return Noted(name, LoadMdlModel(CurrentLoadContext(), name, bytes, size, error), error);
-}

@@ -13,5 +13,3 @@ constexpr uint32_t MDL_SMALLEST_FILE = 728;
 // parts that lie outside them are left out.
 int32_t LoadMdlModel(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                      LoadError& error);
-// LoadMdlModel over the current context (model/model_stores.h).
-int32_t LoadMdlModel(const char* name, const uint8_t* bytes, uint32_t size);

@@ -388,11 +388,6 @@ int32_t LoadNodModel(const LoadContext& context, const char* name, const uint8_t
     return model;
 }
 
-int32_t LoadNodModel(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    LoadError error;
-    return Noted(name, LoadNodModel(CurrentLoadContext(), name, bytes, size, error), error);
-}
 
 std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const NodFile& file,
                                              std::span<const std::string> roots, LoadError& error)
@@ -418,12 +413,6 @@ std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const N
     return materials;
 }
 
-std::vector<NodMaterial> CollectNodMaterials(const NodFile& file)
-{
-    LoadError error;
-    LoadContext context = CurrentLoadContext();
-    return CollectNodMaterials(context, file, NodMaterialRoots(context, {}), error);
-}
 
 std::vector<std::string> NodMaterialRoots(const LoadContext& context, std::string_view modelPath)
 {
@@ -469,12 +458,6 @@ int32_t FindNodMaterial(const LoadContext& context, std::span<const std::string>
     return 0;
 }
 
-int32_t FindNodMaterial(const char* fileName)
-{
-    LoadError error;
-    LoadContext context = CurrentLoadContext();
-    return FindNodMaterial(context, NodMaterialRoots(context, {}), fileName, error);
-}
 
 int32_t LoadNamMaterial(const LoadContext& context, std::span<const std::string> roots, const char* path,
                         LoadError& error)
@@ -515,12 +498,6 @@ int32_t LoadNamMaterial(const LoadContext& context, std::span<const std::string>
     return -1;
 }
 
-int32_t LoadNamMaterial(const char* path)
-{
-    LoadError error;
-    LoadContext context = CurrentLoadContext();
-    return LoadNamMaterial(context, NodMaterialRoots(context, {}), path, error);
-}
 
 bool BuildNodMesh(const NodFile& file, MeshWriter& mesh, std::span<const NodMaterial> materials)
 {

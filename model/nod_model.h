@@ -54,8 +54,6 @@ bool ReadNodFile(const uint8_t* bytes, uint32_t size, NodFile& file);
 // material that is not found is a warning.
 int32_t LoadNodModel(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                      LoadError& error);
-// LoadNodModel over the current context (model/model_stores.h).
-int32_t LoadNodModel(const char* name, const uint8_t* bytes, uint32_t size);
 // The folders below which the materials of the model at modelPath are searched, in order: the
 // model's game folder (NodGameFolder in model/map_roots.h), then the front mount path, each
 // once; without either, the current folder (one empty root).
@@ -64,18 +62,15 @@ std::vector<std::string> NodMaterialRoots(const LoadContext& context, std::strin
 // roots.
 std::vector<NodMaterial> CollectNodMaterials(const LoadContext& context, const NodFile& file,
                                              std::span<const std::string> roots, LoadError& error);
-std::vector<NodMaterial> CollectNodMaterials(const NodFile& file);
 // fileName: the material's name with ".tga". The material of the first folder, root by root,
 // that holds a NAM or a Targa file of that name; 0 when none does.
 int32_t FindNodMaterial(const LoadContext& context, std::span<const std::string> roots, const char* fileName,
                         LoadError& error);
-int32_t FindNodMaterial(const char* fileName);
 // A material from a NAM file on disk whose texture is searched below the roots, or -1, with the
 // reason, when it cannot be read, names no texture or no folder holds the texture. Each keyword
 // that is not known is a warning.
 int32_t LoadNamMaterial(const LoadContext& context, std::span<const std::string> roots, const char* path,
                         LoadError& error);
-int32_t LoadNamMaterial(const char* path);
 // Writes the vertices in the renderer's axes, the triangles of each material's groups and one
 // subset per material. False when the mesh is not writable.
 bool BuildNodMesh(const NodFile& file, MeshWriter& mesh, std::span<const NodMaterial> materials);

@@ -301,11 +301,6 @@ int32_t ParseVmtMaterial(const LoadContext& context, const uint8_t* bytes, uint3
     return ParseVmtAtDepth(context, bytes, size, {textureRoot}, 0, error);
 }
 
-int32_t ParseVmtMaterial(const uint8_t* bytes, uint32_t size, const char* textureRoot)
-{
-    LoadError error;
-    return ParseVmtMaterial(CurrentLoadContext(), bytes, size, textureRoot, error);
-}
 
 int32_t LoadVmtByName(const LoadContext& context, const char* firstRoot, const char* secondRoot, const char* name,
                       LoadError& error)
@@ -313,11 +308,6 @@ int32_t LoadVmtByName(const LoadContext& context, const char* firstRoot, const c
     return LoadVmtAtDepth(context, firstRoot, secondRoot, name, 0, error);
 }
 
-int32_t LoadVmtByName(const char* firstRoot, const char* secondRoot, const char* name)
-{
-    LoadError error;
-    return LoadVmtByName(CurrentLoadContext(), firstRoot, secondRoot, name, error);
-}
 
 void SetMaterialTexture(const LoadContext& context, const char* textureName, const char* textureRoot,
                         int32_t material, LoadError& error)
@@ -325,8 +315,3 @@ void SetMaterialTexture(const LoadContext& context, const char* textureName, con
     SetTextureFromRoots(context, textureName, {textureRoot}, material, error);
 }
 
-void SetMaterialTexture(const char* textureName, const char* textureRoot, int32_t material)
-{
-    LoadError error;
-    SetMaterialTexture(CurrentLoadContext(), textureName, textureRoot, material, error);
-}

@@ -998,8 +998,3 @@ int32_t LoadXFile(const LoadContext& context, const char* name, const uint8_t* b
     return reader.Load(bytes, size);
 }
 
-int32_t LoadXFile(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    LoadError error;
-    return Noted(name, LoadXFile(CurrentLoadContext(), name, bytes, size, error), error);
-}

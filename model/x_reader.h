@@ -18,5 +18,3 @@ void ReportUnreadXForm(const char* name, const uint8_t* bytes, uint32_t size, Lo
 // holds less of than it says is a warning, with its line.
 int32_t LoadXFile(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                   LoadError& error);
-// LoadXFile over the current context (model/model_stores.h).
-int32_t LoadXFile(const char* name, const uint8_t* bytes, uint32_t size);

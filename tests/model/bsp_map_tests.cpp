@@ -249,8 +249,8 @@ TEST_F(MapMaterialTest, MaterialsComeFromThePakLumpBeforeTheGameVpk)
     EXPECT_EQ(subsets[2].material, 0);
 
     std::string map = folder / "game/Maps/room.bsp";
-    EXPECT_EQ(std::string(CurrentMapRoots().mapPakRoot), map + "/packfile.zip");
-    EXPECT_EQ(std::string(CurrentMapRoots().gameVpkRoot), folder / "game/pack001.vpk");
+    EXPECT_EQ(std::string(mapRoots.mapPakRoot), map + "/packfile.zip");
+    EXPECT_EQ(std::string(mapRoots.gameVpkRoot), folder / "game/pack001.vpk");
 }
 
 TEST_F(MapMaterialTest, TexturesOfThePaksMaterialsComeFromThePakBeforeTheGameVpk)
@@ -279,8 +279,8 @@ TEST_F(MapMaterialTest, TexturesOfThePaksMaterialsComeFromThePakBeforeTheGameVpk
     ASSERT_EQ(meshes.size(), 1u);
     std::span<const Subset> subsets = meshes[0]->Subsets();
     ASSERT_EQ(subsets.size(), 5u);
-    std::string pakRoot = std::string(CurrentMapRoots().mapPakRoot) + "/materials/walls/";
-    std::string vpkRoot = std::string(CurrentMapRoots().gameVpkRoot) + "/materials/walls/";
+    std::string pakRoot = std::string(mapRoots.mapPakRoot) + "/materials/walls/";
+    std::string vpkRoot = std::string(mapRoots.gameVpkRoot) + "/materials/walls/";
     const std::string expected[] = {pakRoot + "pak_only.tth", pakRoot + "both.tth", vpkRoot + "vpk_only.tth",
                                     vpkRoot + "both.tth", ""};
     for (size_t s = 0; s < subsets.size(); ++s)
@@ -292,7 +292,7 @@ TEST_F(MapMaterialTest, TexturesOfThePaksMaterialsComeFromThePakBeforeTheGameVpk
 TEST_F(MapMaterialTest, MapOutsideAMapsFolderKeepsThePreviousRootsAndDefaultMaterials)
 {
     LoadMap(WriteGame());
-    MapRoots before = CurrentMapRoots();
+    MapRoots before = mapRoots;
     BspMapContent content;
     content.faces = {Quad(0, 0, 0, 8, "walls/a"), Quad(0, 0, 8, 8, "walls/b")};
     // "mapsets" is no maps folder.
@@ -300,8 +300,8 @@ TEST_F(MapMaterialTest, MapOutsideAMapsFolderKeepsThePreviousRootsAndDefaultMate
     ASSERT_EQ(meshes.size(), 1u);
     for (const Subset& subset : meshes[0]->Subsets())
         EXPECT_EQ(subset.material, 0);
-    EXPECT_STREQ(CurrentMapRoots().mapPakRoot, before.mapPakRoot);
-    EXPECT_STREQ(CurrentMapRoots().gameVpkRoot, before.gameVpkRoot);
+    EXPECT_STREQ(mapRoots.mapPakRoot, before.mapPakRoot);
+    EXPECT_STREQ(mapRoots.gameVpkRoot, before.gameVpkRoot);
 }
 
 TEST_F(MapTest, MissingGeometryLumpLoadsNoModelButPlacesBloodlinesProps)

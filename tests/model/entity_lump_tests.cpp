@@ -97,7 +97,7 @@ protected:
     void Parse(const std::string& text)
     {
         std::string root = folder / "game\\pack001.vpk";
-        ParseEntityLump(root.c_str(), text.data(), static_cast<uint32_t>(text.size()));
+        Loaded(ParseEntityLump, Context(), root.c_str(), text.data(), static_cast<uint32_t>(text.size()));
     }
 };
 

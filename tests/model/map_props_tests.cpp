@@ -116,7 +116,7 @@ TEST_F(StaticPropPlacementTest, EachDictionaryModelLoadsOnceAndFailedModelsArePl
     std::vector<uint8_t> bytes = GameLump({"models/props/crate.mdl", "models/props/missing.mdl"},
                                           {{{1, 2, 3}, {}, 0}, {{}, {}, 0}, {{}, {}, 1}, {{}, {}, 0}, {{}, {}, 1}});
     std::string root = folder / "game\\pack001.vpk";
-    LoadStaticProps(root.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    Loaded(LoadStaticProps, Context(), root.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
     EXPECT_EQ(Stores().models.nextIndex, 1u);
     std::span<const SceneInstance> placed = Stores().instances.Statics();
     ASSERT_EQ(placed.size(), 5u);

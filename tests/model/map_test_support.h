@@ -56,6 +56,7 @@ protected:
     }
 
     RendererStores& Stores() { return detached.Stores(); }
+    LoadContext Context() { return StoresContext(fileSystem, Stores(), mapRoots); }
 
     // Writes the map below the game folder and returns the path of its .blm header member.
     std::string WriteMap(const std::string& relative, const std::vector<uint8_t>& bytes)
@@ -79,7 +80,7 @@ protected:
         std::unique_ptr<uint8_t[]> header = fileSystem.ReadWholeFile(blm, &size);
         if (!header)
             return -1;
-        return LoadBspMap(blm.c_str(), header.get(), size);
+        return Loaded(LoadBspMap, Context(), blm.c_str(), header.get(), size);
     }
 
     // The meshes of row 0 of a model.
@@ -97,4 +98,5 @@ protected:
     TempFolder folder;
     FileSystem fileSystem;
     DetachedStores detached;
+    MapRoots mapRoots;
 };

@@ -399,13 +399,13 @@ TEST_F(Md5Test, FilesThatCannotBeBuiltGiveMinusOne)
         {"no MD5Version", "md5version 10\nnumJoints 1\nnumMeshes 1\n" + joints + mesh + padding},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LoadMd5Mesh("x.md5mesh", reinterpret_cast<const uint8_t*>(c.text.data()),
+        EXPECT_EQ(Loaded(LoadMd5Mesh, Context(), "x.md5mesh", reinterpret_cast<const uint8_t*>(c.text.data()),
                               static_cast<uint32_t>(c.text.size())),
                   -1)
             << c.what;
     }
     std::string good = "MD5Version 10\nnumJoints 1\nnumMeshes 1\n" + joints + mesh + padding;
-    EXPECT_GE(LoadMd5Mesh("x.md5mesh", reinterpret_cast<const uint8_t*>(good.data()), uint32_t(good.size())), 0);
+    EXPECT_GE(Loaded(LoadMd5Mesh, Context(), "x.md5mesh", reinterpret_cast<const uint8_t*>(good.data()), uint32_t(good.size())), 0);
 }
 
 TEST_F(Md5Test, IndicesOutsideTheirTablesAreClampedOrLeftOut)
@@ -434,7 +434,7 @@ TEST_F(Md5Test, IndicesOutsideTheirTablesAreClampedOrLeftOut)
                           "mesh {\nnumverts 2\nvert 0 ( 0 0 ) 0 1\nvert 99 ( 0.5 0.25 ) 0 1\nvert -1 ( 9 9 ) 0 1\n"
                           "numweights 1\nweight 5 0 1 ( 0 0 0 )\nnumtris 1\ntri 3 0 1 1\n}\n";
     ClearModelTables(Stores());
-    model = LoadMd5Mesh("x.md5mesh", reinterpret_cast<const uint8_t*>(clamped.data()),
+    model = Loaded(LoadMd5Mesh, Context(), "x.md5mesh", reinterpret_cast<const uint8_t*>(clamped.data()),
                         static_cast<uint32_t>(clamped.size()));
     mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
@@ -494,7 +494,7 @@ TEST_F(Md5Test, DamagedTextNeverReadsOutsideItsBytes)
     uint32_t built = 0;
     ForEachMutation(mesh, 2000, 0x5D5, [&](const std::vector<uint8_t>& damaged) {
         ClearModelTables(Stores());
-        if (LoadMd5Mesh(model.c_str(), damaged.data(), static_cast<uint32_t>(damaged.size())) >= 0)
+        if (Loaded(LoadMd5Mesh, Context(), model.c_str(), damaged.data(), static_cast<uint32_t>(damaged.size())) >= 0)
             ++built;
     });
     EXPECT_GT(built, 0u);
@@ -506,7 +506,7 @@ TEST_F(Md5Test, DamagedTextNeverReadsOutsideItsBytes)
     Stores().skeletons.AddBone(nullptr, 0);
     uint32_t added = 0;
     ForEachMutation(animation, 2000, 0xA41, [&](const std::vector<uint8_t>& damaged) {
-        if (LoadMd5Anim("damaged.md5anim", damaged.data(), static_cast<uint32_t>(damaged.size()), skeleton) >= 0)
+        if (Loaded(LoadMd5Anim, Context(), "damaged.md5anim", damaged.data(), static_cast<uint32_t>(damaged.size()), skeleton) >= 0)
             ++added;
     });
     EXPECT_GT(added, 0u);

@@ -68,7 +68,7 @@ protected:
         // Exactly the file's bytes on the heap, so that a read past them is caught.
         std::unique_ptr<uint8_t[]> exact(new uint8_t[std::max<size_t>(mdl.size(), 1)]);
         std::copy(mdl.begin(), mdl.end(), exact.get());
-        return LoadMdlModel(path.c_str(), exact.get(), static_cast<uint32_t>(mdl.size()));
+        return Loaded(LoadMdlModel, Context(), path.c_str(), exact.get(), static_cast<uint32_t>(mdl.size()));
     }
 
     int32_t LoadFixture(const MdlFixture& fixture)

@@ -6,6 +6,7 @@
 #include "model/map_roots.h"
 #include "render/mesh_builder.h"
 #include "render/mesh_table.h"
+#include "tests/model/loaded.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/mdl_writer.h"
 #include "tools/fixtures/tth_writer.h"

@@ -128,7 +128,7 @@ TEST_F(NodTest, GroupsOwnConsecutiveRunsAndNamesDifferingInCaseShareASubset)
     NodFile file;
     std::vector<uint8_t> bytes = WriteNod(nod);
     ASSERT_TRUE(ReadNodFile(bytes.data(), static_cast<uint32_t>(bytes.size()), file));
-    std::vector<NodMaterial> materials = CollectNodMaterials(file);
+    std::vector<NodMaterial> materials = Loaded(CollectNodMaterials, Context(), file, NodMaterialRoots(Context(), {}));
     ASSERT_EQ(materials.size(), 2u);
     EXPECT_STREQ(materials[0].name, "Wall");
     EXPECT_EQ(materials[0].groupCount, 2u);
@@ -313,7 +313,7 @@ TEST_F(NodTest, NamFilesOnDiskDescribeTheirMaterial)
         NamFixture nam;
         nam.lines = c.lines;
         folder.Write("game/Materials/Prague/test.nam", WriteNam(nam));
-        int32_t material = LoadNamMaterial("Materials\\Prague\\test.nam");
+        int32_t material = Loaded(LoadNamMaterial, Context(), NodMaterialRoots(Context(), {}), "Materials\\Prague\\test.nam");
         if (c.texture[0] == '\0') {
             EXPECT_EQ(material, -1) << c.what;
             continue;
@@ -332,7 +332,7 @@ TEST_F(NodTest, NamFilesOnDiskDescribeTheirMaterial)
         EXPECT_EQ(record->sourceBlend, materials.Get(reference)->sourceBlend) << c.what;
         EXPECT_EQ(record->destinationBlend, materials.Get(reference)->destinationBlend) << c.what;
     }
-    EXPECT_EQ(LoadNamMaterial("Materials\\Prague\\absent.nam"), -1);
+    EXPECT_EQ(Loaded(LoadNamMaterial, Context(), NodMaterialRoots(Context(), {}), "Materials\\Prague\\absent.nam"), -1);
 }
 
 TEST_F(NodTest, TheFirstFolderWithANamOrATargaEndsTheSearch)
@@ -350,12 +350,12 @@ TEST_F(NodTest, TheFirstFolderWithANamOrATargaEndsTheSearch)
     folder.Write("game/models/cape.nod", WriteNod(OneTriangle({"cape"})));
     CurrentFolderScope current(folder / "game");
 
-    int32_t cape = FindNodMaterial("cape.tga");
+    int32_t cape = Loaded(FindNodMaterial, Context(), NodMaterialRoots(Context(), {}), "cape.tga");
     EXPECT_NE(TextureName(cape).find("general/cape_fur"), std::string::npos) << TextureName(cape);
     EXPECT_NE(Stores().materials.Get(cape)->flags & MAT_TWO_SIDED, 0);
-    int32_t belt = FindNodMaterial("belt.tga");
+    int32_t belt = Loaded(FindNodMaterial, Context(), NodMaterialRoots(Context(), {}), "belt.tga");
     EXPECT_NE(TextureName(belt).find("3d/materials/belt"), std::string::npos) << TextureName(belt);
-    EXPECT_EQ(FindNodMaterial("hood.tga"), 0);
+    EXPECT_EQ(Loaded(FindNodMaterial, Context(), NodMaterialRoots(Context(), {}), "hood.tga"), 0);
 
     const RenderMesh* mesh = MeshOf(Load(folder / "game/models/cape.nod"));
     ASSERT_NE(mesh, nullptr);
@@ -378,7 +378,7 @@ TEST_F(NodTest, DamagedFilesNeverReadOutsideTheirBytes)
     uint32_t loaded = 0;
     ForEachMutation(original, 3000, 0x40D, [&](const std::vector<uint8_t>& damaged) {
         ClearModelTables(Stores());
-        if (LoadNodModel("damaged.nod", damaged.data(), static_cast<uint32_t>(damaged.size())) >= 0)
+        if (Loaded(LoadNodModel, Context(), "damaged.nod", damaged.data(), static_cast<uint32_t>(damaged.size())) >= 0)
             ++loaded;
     });
     EXPECT_GT(loaded, 0u);
@@ -444,7 +444,7 @@ TEST_F(NodTest, ALooseModelFindsItsMaterialsBelowItsOwnGameFolderBeforeTheFrontP
     // pack file has it for its game folder, searched once.
     std::string packed = game + "/redemption/Resources.nob/3d/Models/statue.nod";
     ASSERT_NE(MeshOf(Load(packed)), nullptr);
-    EXPECT_EQ(NodMaterialRoots(CurrentLoadContext(), packed),
+    EXPECT_EQ(NodMaterialRoots(Context(), packed),
               (std::vector<std::string>{game + "/redemption/Resources.nob"}));
     const RenderMesh* mesh = MeshOf(Load(game + "/redemption/3d/Models/statue.nod"));
     ASSERT_NE(mesh, nullptr);
@@ -458,10 +458,12 @@ TEST_F(NodTest, ALooseModelFindsItsMaterialsBelowItsOwnGameFolderBeforeTheFrontP
 
     // A material found in neither names both places.
     std::string model = folder.Write("game/redemption/3d/Models/bare.nod", WriteNod(OneTriangle({"Absent"})));
-    std::vector<std::string> roots = NodMaterialRoots(CurrentLoadContext(), model);
+    std::vector<std::string> roots = NodMaterialRoots(Context(), model);
     EXPECT_EQ(roots, (std::vector<std::string>{game + "/redemption", game + "/redemption/Resources.nob"}));
-    ASSERT_NE(MeshOf(Load(model)), nullptr);
-    EXPECT_EQ(LastLoadError(model).warnings,
+    ClearModelTables(Stores());
+    LoadError error;
+    ASSERT_NE(MeshOf(LoadModelFile(Context(), model.c_str(), error)), nullptr);
+    EXPECT_EQ(error.warnings,
               (std::vector<std::string>{"no NAM or Targa file for the material Absent.tga in any material folder below " +
                                         game + "/redemption or " + game + "/redemption/Resources.nob"}));
 }

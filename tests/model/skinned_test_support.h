@@ -2,7 +2,9 @@
 
 #include "model/detached_stores.h"
 #include "model/load_model_file.h"
+#include "model/map_roots.h"
 #include "render/mesh_table.h"
+#include "tests/model/loaded.h"
 #include "tests/support/temp_folder.h"
 #include "vfs/file_system.h"
 
@@ -88,12 +90,14 @@ protected:
     }
 
     RendererStores& Stores() { return detached.Stores(); }
+    LoadContext Context() { return StoresContext(fileSystem, Stores(), mapRoots); }
 
     // Loads a file from emptied tables, as the browser does.
     int32_t Load(const std::string& path)
     {
         ClearModelTables(Stores());
-        return LoadModelFile(path.c_str());
+        LoadError error;
+        return LoadModelFile(Context(), path.c_str(), error);
     }
 
     // The mesh of row 0 of a model, or null.
@@ -108,4 +112,5 @@ protected:
     TempFolder folder;
     FileSystem fileSystem;
     DetachedStores detached;
+    MapRoots mapRoots;
 };

@@ -17,7 +17,7 @@ constexpr uint8_t BLEND_FLAGS = MAT_ALPHA_TEST | MAT_ALPHA_BLEND;
 // A game VPK with a few textures and VMTs; the map roots point at a pak (a second VPK) and it.
 class VmtTest : public ModelTest {
 protected:
-    VmtTest() : savedRoots(CurrentMapRoots())
+    VmtTest()
     {
         TthFiles x = OneColourTth(1, 2, 3);
         TthFiles water = OneColourTth(200, 100, 0);
@@ -35,15 +35,13 @@ protected:
                         });
         pak = WriteVpk("game/maps/room.bsp.pak/pak.vpk",
                        {{"materials/models/shared.vmt", TextVmt("UnlitGeneric\n{\n\"$additive\" 1\n}\n")}});
-        std::strcpy(CurrentMapRoots().mapPakRoot, pak.c_str());
-        std::strcpy(CurrentMapRoots().gameVpkRoot, game.c_str());
+        std::strcpy(mapRoots.mapPakRoot, pak.c_str());
+        std::strcpy(mapRoots.gameVpkRoot, game.c_str());
     }
-
-    ~VmtTest() override { CurrentMapRoots() = savedRoots; }
 
     int32_t Parse(const std::string& text)
     {
-        return ParseVmtMaterial(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()),
+        return Loaded(ParseVmtMaterial, Context(), reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()),
                                 game.c_str());
     }
 
@@ -58,7 +56,6 @@ protected:
         return Stores().textures.HashName(path);
     }
 
-    MapRoots savedRoots;
     std::string game;
     std::string pak;
 };
@@ -118,7 +115,7 @@ TEST_F(VmtTest, TextWithoutAKnownShaderMakesNoMaterial)
     EXPECT_EQ(Parse("$nocull 1\n"), -1);
     EXPECT_EQ(Parse(""), -1);
     EXPECT_EQ(Parse("// only a comment\n"), -1);
-    EXPECT_EQ(ParseVmtMaterial(nullptr, 0, game.c_str()), -1);
+    EXPECT_EQ(Loaded(ParseVmtMaterial, Context(), nullptr, 0, game.c_str()), -1);
     EXPECT_EQ(Stores().materials.Count(), before);
 }
 
@@ -143,37 +140,37 @@ TEST_F(VmtTest, AnIncludeThatComesBackToItselfEndsWithTheDefaultMaterial)
 {
     uint32_t before = Stores().materials.Count();
     EXPECT_EQ(Parse("patch\n{\ninclude models/loop\n}\n"), 0);
-    EXPECT_EQ(LoadVmtByName(pak.c_str(), game.c_str(), "models/loop"), 0);
+    EXPECT_EQ(Loaded(LoadVmtByName, Context(), pak.c_str(), game.c_str(), "models/loop"), 0);
     EXPECT_EQ(Stores().materials.Count(), before);
 }
 
 TEST_F(VmtTest, LoadVmtByNameSearchesTheFirstRootThenTheSecond)
 {
-    int32_t fromPak = LoadVmtByName(pak.c_str(), game.c_str(), "models/shared");
+    int32_t fromPak = Loaded(LoadVmtByName, Context(), pak.c_str(), game.c_str(), "models/shared");
     ASSERT_GT(fromPak, 0);
     EXPECT_EQ(Record(fromPak).destinationBlend, gpu::BLEND_ONE) << "the pak's additive VMT";
-    int32_t fromGame = LoadVmtByName((folder / "nowhere").c_str(), game.c_str(), "models/shared");
+    int32_t fromGame = Loaded(LoadVmtByName, Context(), (folder / "nowhere").c_str(), game.c_str(), "models/shared");
     ASSERT_GT(fromGame, 0);
     EXPECT_EQ(Record(fromGame).flags & MAT_TWO_SIDED, MAT_TWO_SIDED);
     EXPECT_EQ(Record(fromGame).stages[0].texture, HandleOf("models/x")) << "textures come from the second root";
-    EXPECT_EQ(LoadVmtByName(pak.c_str(), game.c_str(), "models/missing"), 0);
-    EXPECT_EQ(LoadVmtByName(pak.c_str(), game.c_str(), "models/odd"), 0) << "no known shader";
-    EXPECT_EQ(LoadVmtByName("", "", "models/shared"), 0) << "empty roots find nothing";
+    EXPECT_EQ(Loaded(LoadVmtByName, Context(), pak.c_str(), game.c_str(), "models/missing"), 0);
+    EXPECT_EQ(Loaded(LoadVmtByName, Context(), pak.c_str(), game.c_str(), "models/odd"), 0) << "no known shader";
+    EXPECT_EQ(Loaded(LoadVmtByName, Context(), "", "", "models/shared"), 0) << "empty roots find nothing";
 }
 
 TEST_F(VmtTest, SetMaterialTextureFallsBackToTheCheckerTexture)
 {
     int32_t material = Stores().materials.Append(Stores().shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE));
-    SetMaterialTexture("models/x", game.c_str(), material);
+    Loaded(SetMaterialTexture, Context(), "models/x", game.c_str(), material);
     int32_t handle = Record(material).stages[0].texture;
     EXPECT_EQ(handle, HandleOf("models/x"));
     const Image* image = Stores().textures.Find(handle);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->storage, STORAGE_TEXTURE) << "uploaded once read";
-    SetMaterialTexture("models/missing", game.c_str(), material);
+    Loaded(SetMaterialTexture, Context(), "models/missing", game.c_str(), material);
     EXPECT_EQ(Record(material).stages[0].texture, 0);
-    SetMaterialTexture("models/x", "", material);
+    Loaded(SetMaterialTexture, Context(), "models/x", "", material);
     EXPECT_EQ(Record(material).stages[0].texture, 0);
-    SetMaterialTexture("models\\x", game.c_str(), material);
+    Loaded(SetMaterialTexture, Context(), "models\\x", game.c_str(), material);
     EXPECT_EQ(Record(material).stages[0].texture, handle) << "the cached texture, whatever the separators";
 }

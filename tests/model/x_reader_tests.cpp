@@ -274,13 +274,14 @@ protected:
     void TearDown() override { fileSystem.Shutdown(); }
 
     RendererStores& Stores() { return detached.Stores(); }
+    LoadContext Context() { return StoresContext(fileSystem, Stores(), mapRoots); }
 
     // Loads from a buffer of exactly the file's size, so a read past it is caught.
     int32_t Load(const std::vector<uint8_t>& bytes, const std::string& name = "model.x")
     {
         std::unique_ptr<uint8_t[]> exact(new uint8_t[std::max<size_t>(bytes.size(), 1)]);
         std::copy(bytes.begin(), bytes.end(), exact.get());
-        return LoadXFile((folder / name).c_str(), exact.get(), static_cast<uint32_t>(bytes.size()));
+        return Loaded(LoadXFile, Context(), (folder / name).c_str(), exact.get(), static_cast<uint32_t>(bytes.size()));
     }
 
     int32_t LoadText(const std::string& text) { return Load(Bytes(text)); }
@@ -366,6 +367,7 @@ protected:
     TempFolder folder;
     FileSystem fileSystem;
     DetachedStores detached;
+    MapRoots mapRoots;
 };
 
 } // namespace
@@ -405,8 +407,11 @@ TEST_F(XReaderTest, NeedsStoresAndRoomInTheModelTable)
     EXPECT_EQ(Stores().meshes.Get(0), nullptr) << "a refused file built a mesh";
     ClearModelTables(Stores());
     EXPECT_EQ(Load(file), 0);
-    ModelStoresScope none(nullptr);
-    EXPECT_EQ(Load(file), -1);
+    LoadContext withoutStores = Context();
+    withoutStores.stores = nullptr;
+    EXPECT_EQ(Loaded(LoadXFile, withoutStores, (folder / "model.x").c_str(), file.data(),
+                     static_cast<uint32_t>(file.size())),
+              -1);
 }
 
 TEST_F(XReaderTest, MeshHeadersInAnyCaseWithTheirBraceOnEitherLine)
