@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/file_browser.h"
+#include "app/program_context.h"
 #include "app/progress_dialog.h"
 #include "app/thumbnail_building.h"
 #include "app/view_page.h"
@@ -9,7 +10,6 @@
 #include "image/targa_export.h"
 #include "image/thumbnail_cache_name.h"
 #include "model/gltf_export.h"
-#include "model/map_roots.h"
 #include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
@@ -222,7 +222,7 @@ LoadContext Commands::ViewContext()
 {
     LoadContext context;
     context.fileSystem = &fileSystem;
-    context.mapRoots = &CurrentMapRoots();
+    context.mapRoots = &TheProgramContext().mapRoots;
     if (RendererStores* stores = view.Stores()) {
         context.stores = stores;
         context.textures = &stores->textures;

@@ -2,6 +2,7 @@
 
 #include "app/file_list_model.h"
 #include "app/history_ring.h"
+#include "app/program_context.h"
 
 #include <QObject>
 

@@ -1,5 +1,6 @@
 #include "app/thumbnail_building.h"
 
+#include "app/program_context.h"
 #include "app/progress_dialog.h"
 #include "app/view_area.h"
 #include "app/view_menus.h"

@@ -1,5 +1,6 @@
 // Loading BSP maps with their props and entities, and writing a map as a scene.
 #include "model/detached_stores.h"
+#include "model/map_roots.h"
 #include "model/load_model_file.h"
 #include "model/x_writer.h"
 #include "platform/real_file.h"
@@ -154,11 +155,13 @@ struct MapLoading {
     int32_t Load(const std::string& map)
     {
         ClearModelTables(stores.Stores());
-        return LoadModelFile(map.c_str());
+        LoadError error;
+        return LoadModelFile(StoresContext(fileSystem, stores.Stores(), mapRoots), map.c_str(), error);
     }
 
     FileSystem fileSystem;
     DetachedStores stores;
+    MapRoots mapRoots;
 };
 
 void LoadMapBenchmark(benchmark::State& state, const std::string& map)

@@ -1,4 +1,5 @@
 #include "model/detached_stores.h"
+#include "model/map_roots.h"
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/x_writer.h"
@@ -57,7 +58,15 @@ public:
     std::string ModelPath(const char* name) const { return (folder / "pack001.vpk/models/sample").string() + "/" + name; }
     std::string OutputPath(const char* name) const { return (folder / name).string(); }
 
+    // Loads with the bench's file system into its stores.
+    int32_t Load(const std::string& path)
+    {
+        LoadError error;
+        return LoadModelFile(StoresContext(fileSystem, stores.Stores(), mapRoots), path.c_str(), error);
+    }
+
     DetachedStores stores;
+    MapRoots mapRoots;
 
 private:
     static MdlFixture Boxes()
@@ -104,7 +113,7 @@ void LoadModel(benchmark::State& state, const char* name)
     std::string path = bench.ModelPath(name);
     for (auto _ : state) {
         ClearModelTables(bench.stores.Stores());
-        int32_t model = LoadModelFile(path.c_str());
+        int32_t model = bench.Load(path);
         benchmark::DoNotOptimize(model);
         if (model < 0)
             state.SkipWithError("the model does not load");
@@ -114,7 +123,7 @@ void LoadModel(benchmark::State& state, const char* name)
 void WriteModel(benchmark::State& state, const char* name)
 {
     ModelBench bench;
-    int32_t model = LoadModelFile(bench.ModelPath(name).c_str());
+    int32_t model = bench.Load(bench.ModelPath(name));
     if (model < 0) {
         state.SkipWithError("the model does not load");
         return;

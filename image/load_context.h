@@ -9,8 +9,8 @@ struct MapRoots;
 // current objects: the FileSystem it reads through, the TextureCache that names textures, the
 // renderer stores that loaders fill and the roots of the map loaded last. Each reader uses only
 // what it needs, and one whose needs are missing refuses. The design's interfaces, which take
-// none, are thin wrappers over the current context (CurrentImageContext here, and
-// CurrentLoadContext in model/model_stores.h for the loaders).
+// none, are thin wrappers over the current context (CurrentImageContext here; the desktop
+// program's loaders in app/program_context.h).
 struct LoadContext {
     FileSystem* fileSystem = nullptr;
     TextureCache* textures = nullptr;

@@ -561,8 +561,3 @@ bool ReadBspMapSummary(const LoadContext& context, const std::string& mapPath, B
     return true;
 }
 
-bool ReadBspMapSummary(const std::string& mapPath, BspMapSummary& summary)
-{
-    LoadError error;
-    return Noted(mapPath.c_str(), ReadBspMapSummary(CurrentLoadContext(), mapPath, summary, error), error);
-}

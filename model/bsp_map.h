@@ -63,4 +63,3 @@ struct BspMapSummary {
 // reason, for other names and for a header that is not an accepted map's.
 bool ReadBspMapSummary(const LoadContext& context, const std::string& mapPath, BspMapSummary& summary,
                        LoadError& error);
-bool ReadBspMapSummary(const std::string& mapPath, BspMapSummary& summary);

@@ -23,7 +23,7 @@ bool InitDetachedStores(RendererStores& stores)
 
 } // namespace
 
-DetachedStores::DetachedStores() : stores(std::make_unique<RendererStores>()), scope(stores.get())
+DetachedStores::DetachedStores() : stores(std::make_unique<RendererStores>())
 {
     valid = InitDetachedStores(*stores);
 }

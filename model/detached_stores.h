@@ -5,8 +5,8 @@
 #include <memory>
 
 // The renderer stores on a device without any GL context, with the same shader registrations
-// (and so the same shader and material indices) as the view's, current while the object
-// lives. Loading, converting and describing models need no more; nothing is drawn.
+// (and so the same shader and material indices) as the view's. Loading, converting and
+// describing models need no more; nothing is drawn.
 class DetachedStores {
 public:
     DetachedStores();
@@ -21,5 +21,4 @@ public:
 private:
     std::unique_ptr<RendererStores> stores;
     bool valid = false;
-    ModelStoresScope scope;
 };

@@ -4,7 +4,6 @@
 #include "model/bsp_map.h"
 #include "model/md5_model.h"
 #include "model/mdl_model.h"
-#include "model/model_stores.h"
 #include "model/nod_model.h"
 #include "model/x_reader.h"
 #include "vfs/file_system.h"
@@ -157,12 +156,6 @@ int32_t LoadModelFile(const LoadContext& context, const char* name, LoadError& e
     else
         error.Refuse(LOAD_UNSUPPORTED, "this build has no loader for %s files", ModelKindName(kind));
     return -1;
-}
-
-int32_t LoadModelFile(const char* name)
-{
-    LoadError error;
-    return Noted(name, LoadModelFile(CurrentLoadContext(), name, error), error);
 }
 
 ModelKind DetectModelKind(const char* name, const uint8_t* bytes, uint32_t size)

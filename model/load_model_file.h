@@ -27,9 +27,6 @@ using ModelLoader = int32_t (*)(const LoadContext& context, const char* name, co
 // Reads the file through the context's FileSystem and hands it to the loader of its kind,
 // filling the context's stores. The model index, or -1 with the reason in error.
 int32_t LoadModelFile(const LoadContext& context, const char* name, LoadError& error);
-// LoadModelFile over the current context (model/model_stores.h); the outcome is kept for
-// LastLoadError (name).
-int32_t LoadModelFile(const char* name);
 ModelKind DetectModelKind(const char* name, const uint8_t* bytes, uint32_t size);
 // The kind a name's extension stands for, without looking at any content.
 ModelKind ModelKindOfExtension(std::string_view name);

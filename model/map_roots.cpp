@@ -16,12 +16,6 @@ bool ComponentNamed(std::string_view path, size_t start, std::string_view name, 
 
 } // namespace
 
-MapRoots& CurrentMapRoots()
-{
-    static MapRoots roots;
-    return roots;
-}
-
 size_t FindMapsFolder(std::string_view path)
 {
     for (size_t i = 0; i < path.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "model/dependencies.h"
 #include "model/detached_stores.h"
 #include "model/load_model_file.h"
+#include "model/map_roots.h"
 #include "model/x_export.h"
 #include "platform/output_folder.h"
 #include "tests/cli/cli_test_support.h"
@@ -192,7 +193,12 @@ TEST_F(GltfCliTest, AMapWithItsDependenciesCopiesWhatItsLoadersReadAndNamesWhatI
             if (found)
                 read.insert(relative);
         });
-        ASSERT_GE(LoadModelFile(ModelSourcePath(Game(SAMPLE_ROOM)).c_str()), 0);
+        MapRoots mapRoots;
+        LoadError error;
+        ASSERT_GE(LoadModelFile(StoresContext(fileSystem, stores.Stores(), mapRoots),
+                                ModelSourcePath(Game(SAMPLE_ROOM)).c_str(), error),
+                  0)
+            << error.text;
         fileSystem.SetReadObserver({});
     }
     EXPECT_EQ(read.size(), 26u);

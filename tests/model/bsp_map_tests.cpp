@@ -423,7 +423,7 @@ TEST_F(MapTest, LoadModelFileTakesTheHeaderMember)
     std::string blm = WriteMap("a/dispatch.bsp", content);
     EXPECT_EQ(DetectModelKind(blm.c_str(), nullptr, 0), MODEL_KIND_BSP_MAP);
     ClearModelTables(Stores());
-    EXPECT_EQ(LoadModelFile(blm.c_str()), 0);
+    EXPECT_EQ(Loaded(LoadModelFile, Context(), blm.c_str()), 0);
     EXPECT_EQ(MeshesOf(0).size(), 1u);
 }
 
@@ -440,7 +440,7 @@ TEST_F(MapTest, SummaryCountsFacesMaterialsPropsAndEntities)
     std::string bsp = folder / "a/summary.bsp";
     for (const std::string& path : {blm, bsp}) {
         BspMapSummary summary;
-        ASSERT_TRUE(ReadBspMapSummary(path, summary)) << path;
+        ASSERT_TRUE(Loaded(ReadBspMapSummary, Context(), path, summary)) << path;
         EXPECT_EQ(summary.version, BspVersion::V17);
         EXPECT_EQ(summary.faces, 2u);
         EXPECT_EQ(summary.materials, 3u);
@@ -448,7 +448,7 @@ TEST_F(MapTest, SummaryCountsFacesMaterialsPropsAndEntities)
         EXPECT_EQ(summary.entities, 2u);
     }
     BspMapSummary summary;
-    EXPECT_FALSE(ReadBspMapSummary(folder / "a/summary.bsp/Entities.txt", summary));
+    EXPECT_FALSE(Loaded(ReadBspMapSummary, Context(), folder / "a/summary.bsp/Entities.txt", summary));
 }
 
 // Lumps of a damaged .bsp as the lump driver reads them: each cut to the file.
@@ -523,7 +523,7 @@ TEST_F(MapTest, DamagedMapFilesLoadThroughTheFileSystemWithoutReadingOutside)
     ForEachMutation(WriteBspMap(content), 400, 23, [&](const std::vector<uint8_t>& damaged) {
         std::string blm = WriteMap("mutated/" + std::to_string(number++) + "/m.bsp", damaged);
         BspMapSummary summary;
-        ReadBspMapSummary(blm, summary);
+        Loaded(ReadBspMapSummary, Context(), blm, summary);
         if (LoadMap(blm) == 0)
             ++loaded;
         for (const RenderMesh* mesh : MeshesOf(0)) {

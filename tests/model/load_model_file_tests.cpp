@@ -122,10 +122,10 @@ TEST_F(ModelTest, LoadModelFileFailsForWhatItCannotLoad)
     folder.Write("notes.txt", Bytes("IDST"));
     folder.Write("short.mdl", Content("IDST", 100));
     folder.Write("lonely.mdl", Content("IDST", 800));
-    EXPECT_EQ(LoadModelFile((folder / "missing.mdl").c_str()), -1);
-    EXPECT_EQ(LoadModelFile((folder / "notes.txt").c_str()), -1);
-    EXPECT_EQ(LoadModelFile((folder / "short.mdl").c_str()), -1);
-    EXPECT_EQ(LoadModelFile((folder / "lonely.mdl").c_str()), -1) << "no .dx80.vtx companion";
+    EXPECT_EQ(Loaded(LoadModelFile, Context(), (folder / "missing.mdl").c_str()), -1);
+    EXPECT_EQ(Loaded(LoadModelFile, Context(), (folder / "notes.txt").c_str()), -1);
+    EXPECT_EQ(Loaded(LoadModelFile, Context(), (folder / "short.mdl").c_str()), -1);
+    EXPECT_EQ(Loaded(LoadModelFile, Context(), (folder / "lonely.mdl").c_str()), -1) << "no .dx80.vtx companion";
     EXPECT_EQ(Stores().models.nextIndex, 0u);
 }
 

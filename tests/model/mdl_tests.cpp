@@ -223,7 +223,7 @@ TEST_F(MdlTest, MaterialsComeFromTheFirstTextureFolderWithAVmt)
             {"materials/models/second/skin.tth", texture.tth},
             {"materials/models/second/skin.ttz", texture.ttz},
         });
-    int32_t model = LoadModelFile((vpk + "/models/m.mdl").c_str());
+    int32_t model = Loaded(LoadModelFile, Context(), (vpk + "/models/m.mdl").c_str());
     const RenderMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     int32_t material = mesh->Subsets()[0].material;

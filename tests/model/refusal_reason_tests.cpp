@@ -74,12 +74,12 @@ TEST_F(LoadRefusalTest, EveryLoaderSaysWhyItRefusesAFile)
     EXPECT_EQ(missing.text, "the file cannot be read");
 }
 
-TEST_F(LoadRefusalTest, TheDesignsLoadModelFileLeavesTheReasonForThePath)
+TEST_F(LoadRefusalTest, LoadModelFileNamesTheMissingCompanion)
 {
     std::string path = folder.Write("box.mdl", WriteMdl(CrateFixture()).mdl);
-    ModelStoresScope scope(&Stores());
-    EXPECT_EQ(LoadModelFile(path.c_str()), -1);
-    EXPECT_TRUE(LastLoadError(path).text.starts_with("no .dx80.vtx companion beside")) << LastLoadError(path).text;
+    LoadError error;
+    EXPECT_EQ(LoadModelFile(Context(), path.c_str(), error), -1);
+    EXPECT_TRUE(error.text.starts_with("no .dx80.vtx companion beside")) << error.text;
 }
 
 // A text that loads although a line of it cannot be read, and how the warning must begin.

@@ -738,7 +738,7 @@ TEST_F(XReaderTest, TextFilesOfOtherExportersDrawWithTheirMaterials)
         SCOPED_TRACE(c.file);
         std::string path = std::string(ASSIMP_X_FOLDER) + c.file;
         ClearModelTables(Stores());
-        int32_t model = LoadModelFile(path.c_str());
+        int32_t model = Loaded(LoadModelFile, Context(), path.c_str());
         ASSERT_GE(model, 0);
         // The frames after a skin pass over the later meshes, so one mesh is built of each.
         EXPECT_EQ(MeshCount(model), 1u);
@@ -779,7 +779,7 @@ TEST_F(XReaderTest, BinaryAndCompressedFilesAreRefusedWithAMessageSayingSo)
     };
     for (const Case& c : cases) {
         messages.clear();
-        EXPECT_EQ(LoadModelFile(c.path.c_str()), -1) << c.path;
+        EXPECT_EQ(Loaded(LoadModelFile, Context(), c.path.c_str()), -1) << c.path;
         if (c.says == nullptr) {
             EXPECT_TRUE(messages.empty()) << c.path;
             continue;
@@ -979,7 +979,7 @@ TEST_F(XReaderTest, WrittenSkinnedModelsLoadBackTheirFirstMesh)
 TEST_F(XReaderTest, LoadModelFileReadsDotXFiles)
 {
     std::string path = folder.Write("box.x", XFileBytes(XMeshText(TexturedTriangle(""))));
-    int32_t model = LoadModelFile(path.c_str());
+    int32_t model = Loaded(LoadModelFile, Context(), path.c_str());
     ASSERT_GE(model, 0);
     EXPECT_EQ(MeshCount(model), 1u);
     std::string name = path.substr(0, path.find('.')).substr(0, Model::NAME_CAPACITY - 1);
@@ -1028,7 +1028,7 @@ TEST_F(XReaderTest, EverySampleModelWrittenAsDotXLoadsBack)
     uint32_t roundTrips = 0;
     for (size_t i = 0; i < models.size(); ++i) {
         ClearModelTables(Stores());
-        int32_t model = LoadModelFile(models[i].c_str());
+        int32_t model = Loaded(LoadModelFile, Context(), models[i].c_str());
         if (model < 0 || CopyModel(Stores(), model).empty())
             continue;
         SCOPED_TRACE(models[i]);

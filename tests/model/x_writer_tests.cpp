@@ -399,7 +399,7 @@ TEST_F(XWriterTest, AnExportedModelReadsBackAsTheSameMeshesAndMaterials)
             {"materials/models/props/lid.tth", lid.tth},
             {"materials/models/props/lid.ttz", lid.ttz},
         });
-    int32_t model = LoadModelFile((vpk + "/models/props/crate.mdl").c_str());
+    int32_t model = Loaded(LoadModelFile, Context(), (vpk + "/models/props/crate.mdl").c_str());
     ASSERT_EQ(model, 0);
     ASSERT_TRUE(WriteModelX(Stores(), folder / "crate.x", model, true));
 
