@@ -1,6 +1,7 @@
 #include "app/picture_surfaces.h"
 
 #include "app/preview_status.h"
+#include "app/program_context.h"
 #include "image/texture_cache.h"
 #include "render/render_view.h"
 #include "vfs/file_system.h"

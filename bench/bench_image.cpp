@@ -82,8 +82,13 @@ void BM_LoadTth1024Dxt5(benchmark::State& state)
     fileSystem.Init(16, (folder / "temp").string());
     TextureCache cache;
     cache.Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY);
+    LoadContext context;
+    context.fileSystem = &fileSystem;
+    context.textures = &cache;
     for (auto _ : state) {
-        int32_t handle = LoadTth(name.c_str(), files.tth.data(), static_cast<uint32_t>(files.tth.size()));
+        LoadError error;
+        int32_t handle =
+            LoadIntoCache(DecodeTth, context, name.c_str(), files.tth.data(), static_cast<uint32_t>(files.tth.size()), error);
         benchmark::DoNotOptimize(handle);
         cache.Release(handle);
     }

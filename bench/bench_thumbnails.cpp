@@ -144,11 +144,15 @@ void BM_DecodeTextures(benchmark::State& state)
     fileSystem.Init(16, folder.Folder() + "/temp");
     TextureCache cache;
     cache.Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY);
+    LoadContext context;
+    context.fileSystem = &fileSystem;
+    context.textures = &cache;
     for (auto _ : state) {
         for (const std::string& path : folder.Textures()) {
             uint32_t size = 0;
             std::unique_ptr<uint8_t[]> bytes = fileSystem.ReadWholeFile(path, &size);
-            int32_t handle = LoadTexture(path.c_str(), bytes.get(), size);
+            LoadError error;
+            int32_t handle = LoadTexture(context, path.c_str(), bytes.get(), size, error);
             Image* image = cache.Find(handle);
             if (image == nullptr) {
                 state.SkipWithError("a texture does not load");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -20,12 +19,6 @@ std::string Formatted(const char* format, va_list arguments)
 std::string LinePrefix(uint32_t lineIndex)
 {
     return "line " + std::to_string(uint64_t{lineIndex} + 1) + ": ";
-}
-
-std::map<std::string, LoadError>& Outcomes()
-{
-    static std::map<std::string, LoadError> outcomes;
-    return outcomes;
 }
 
 } // namespace
@@ -102,18 +95,4 @@ std::vector<std::string> ShownWarnings(const LoadError& error)
     if (error.WarningCount() > shown)
         lines.push_back("and " + std::to_string(error.WarningCount() - shown) + " more");
     return lines;
-}
-
-LoadError LastLoadError(const std::string& path)
-{
-    auto found = Outcomes().find(path);
-    return found != Outcomes().end() ? found->second : LoadError{};
-}
-
-void NoteLoadOutcome(const std::string& path, const LoadError& error)
-{
-    if (error.Failed() || error.Warned())
-        Outcomes()[path] = error;
-    else
-        Outcomes().erase(path);
 }

@@ -61,20 +61,3 @@ constexpr size_t WARNINGS_SHOWN = 10;
 // The warnings shown of a load, the first WARNINGS_SHOWN, and "and N more" after them when
 // there are more.
 std::vector<std::string> ShownWarnings(const LoadError& error);
-
-// The outcome of the last load of a path through the interfaces that take no LoadError (the
-// design's LoadModelFile (name), LoadTexture (name, bytes, size) and the like), for the
-// callers that only see -1, null or false: the refusal and a load's warnings; empty when the
-// path's last such load was clean or there was none.
-LoadError LastLoadError(const std::string& path);
-// Keeps a load's outcome for LastLoadError.
-void NoteLoadOutcome(const std::string& path, const LoadError& error);
-// NoteLoadOutcome for a path that may be null, and the result as it stands: the last step of
-// every wrapper.
-template <typename Result>
-Result Noted(const char* path, Result result, const LoadError& error)
-{
-    if (path != nullptr)
-        NoteLoadOutcome(path, error);
-    return result;
-}

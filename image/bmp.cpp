@@ -278,7 +278,3 @@ Decoded DecodeBmp(const LoadContext&, const char* name, const uint8_t* bytes, ui
     return fill.Finish();
 }
 
-int32_t LoadBmp(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    return LoadWithCurrentContext(DecodeBmp, name, bytes, size);
-}

@@ -15,5 +15,3 @@ bool ReadBmpHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, L
 // opaque unless a masked 32-bit one has an alpha mask.
 Decoded DecodeBmp(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error);
-// DecodeBmp into the current cache: a texture handle or -1.
-int32_t LoadBmp(const char* name, const uint8_t* bytes, uint32_t size);

@@ -234,7 +234,3 @@ Decoded DecodeDds(const LoadContext&, const char* name, const uint8_t* bytes, ui
     return fill.Finish();
 }
 
-int32_t LoadDds(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    return LoadWithCurrentContext(DecodeDds, name, bytes, size);
-}

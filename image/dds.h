@@ -15,5 +15,3 @@ bool ReadDdsHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, L
 // masks as PF_ARGB8888 (alpha only where the flags give it, black for an alpha-only picture).
 Decoded DecodeDds(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error);
-// DecodeDds into the current cache: a texture handle or -1.
-int32_t LoadDds(const char* name, const uint8_t* bytes, uint32_t size);

@@ -101,7 +101,3 @@ Decoded DecodeG3Image(const LoadContext&, const char* name, const uint8_t* bytes
     return fill.Finish();
 }
 
-int32_t LoadG3Image(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    return LoadWithCurrentContext(DecodeG3Image, name, bytes, size);
-}

@@ -13,5 +13,3 @@ bool ReadG3ImageHeader(const uint8_t* bytes, uint32_t size, PictureHeader& heade
 // The largest mip level of a DXT-compressed Gothic 3 image.
 Decoded DecodeG3Image(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                       Image& image, LoadError& error);
-// DecodeG3Image into the current cache: a texture handle or -1.
-int32_t LoadG3Image(const char* name, const uint8_t* bytes, uint32_t size);

@@ -56,8 +56,3 @@ bool DescribeImage(const LoadContext& context, const char* name, const uint8_t* 
     return true;
 }
 
-bool DescribeImage(const char* name, const uint8_t* bytes, uint32_t size, ImageDescription& description)
-{
-    LoadError error;
-    return Noted(name, DescribeImage(CurrentImageContext(), name, bytes, size, description, error), error);
-}

@@ -26,4 +26,3 @@ struct ImageDescription {
 // no device. error says why a file is not of its type or does not decode.
 bool DescribeImage(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                    ImageDescription& description, LoadError& error);
-bool DescribeImage(const char* name, const uint8_t* bytes, uint32_t size, ImageDescription& description);

@@ -120,11 +120,6 @@ int32_t LoadTexture(const LoadContext& context, const char* name, const uint8_t*
     return CacheDecoded(context, name, decoded, std::move(image), error);
 }
 
-int32_t LoadTexture(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    LoadError error;
-    return Noted(name, LoadTexture(CurrentImageContext(), name, bytes, size, error), error);
-}
 
 int32_t LoadTextureIntoMaterial(const LoadContext& context, const PreviewMaterial& preview, int32_t materialIndex,
                                 const char* name, LoadError& error)
@@ -151,11 +146,6 @@ int32_t LoadTextureIntoMaterial(const LoadContext& context, const PreviewMateria
     return handle;
 }
 
-int32_t LoadTextureIntoMaterial(const PreviewMaterial& preview, int32_t materialIndex, const char* name)
-{
-    LoadError error;
-    return Noted(name, LoadTextureIntoMaterial(CurrentImageContext(), preview, materialIndex, name, error), error);
-}
 
 int32_t LoadPreviewTexture(const LoadContext& context, const PreviewMaterial& preview, const char* name, bool reuse,
                            LoadError& error)
@@ -198,8 +188,3 @@ void PreparePreviewStage(const PreviewMaterial& preview, int32_t materialIndex, 
     }
 }
 
-int32_t LoadPreviewTexture(const PreviewMaterial& preview, const char* name, bool reuse)
-{
-    LoadError error;
-    return Noted(name, LoadPreviewTexture(CurrentImageContext(), preview, name, reuse, error), error);
-}

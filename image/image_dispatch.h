@@ -48,18 +48,15 @@ Decoded DecodeTexture(const LoadContext& context, const char* name, const uint8_
 // DecodeTexture into the context's cache: a texture handle, 0 for the checker texture, or -1.
 int32_t LoadTexture(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                     LoadError& error);
-int32_t LoadTexture(const char* name, const uint8_t* bytes, uint32_t size);
 // The cached picture of the name, or the file read through the FileSystem, as the stage-0
 // texture of a material: the handle put there, -1 when the file is no picture (the material
 // keeps its texture), or 0 when the file cannot be read.
 int32_t LoadTextureIntoMaterial(const LoadContext& context, const PreviewMaterial& preview, int32_t materialIndex,
                                 const char* name, LoadError& error);
-int32_t LoadTextureIntoMaterial(const PreviewMaterial& preview, int32_t materialIndex, const char* name);
 // With reuse the preview material takes the picture and, uploaded, is ready to draw; without,
 // a new material does. The material index, or -1.
 int32_t LoadPreviewTexture(const LoadContext& context, const PreviewMaterial& preview, const char* name, bool reuse,
                            LoadError& error);
-int32_t LoadPreviewTexture(const PreviewMaterial& preview, const char* name, bool reuse);
 // A cached picture made ready for the preview material's stage 0: uploaded when it is a memory
 // picture, and sampled smooth and once (the checker texture, handle 0, sharp and repeated).
 void PreparePreviewStage(const PreviewMaterial& preview, int32_t materialIndex, Image& image, int32_t handle);

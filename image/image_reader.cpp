@@ -1,17 +1,9 @@
 #include "image/image_reader.h"
 
 #include "image/texture_cache.h"
-#include "vfs/file_system.h"
 
 #include <utility>
 
-LoadContext CurrentImageContext()
-{
-    LoadContext context;
-    context.fileSystem = FileSystem::Instance();
-    context.textures = TextureCache::Instance();
-    return context;
-}
 
 int32_t CacheDecoded(const LoadContext& context, const char* name, Decoded decoded, Image&& image,
                      LoadError& error)
@@ -38,8 +30,3 @@ int32_t LoadIntoCache(ImageDecoder decode, const LoadContext& context, const cha
     return CacheDecoded(context, name, decoded, std::move(image), error);
 }
 
-int32_t LoadWithCurrentContext(ImageDecoder decode, const char* name, const uint8_t* bytes, uint32_t size)
-{
-    LoadError error;
-    return Noted(name, LoadIntoCache(decode, CurrentImageContext(), name, bytes, size, error), error);
-}

@@ -38,6 +38,3 @@ int32_t CacheDecoded(const LoadContext& context, const char* name, Decoded decod
 // Decodes with the reader and caches the picture: the design's result of a reader.
 int32_t LoadIntoCache(ImageDecoder decode, const LoadContext& context, const char* name, const uint8_t* bytes,
                       uint32_t size, LoadError& error);
-// The design's reader interface (name, bytes, size): LoadIntoCache over the current context,
-// its outcome kept for LastLoadError (name).
-int32_t LoadWithCurrentContext(ImageDecoder decode, const char* name, const uint8_t* bytes, uint32_t size);

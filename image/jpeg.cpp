@@ -227,7 +227,3 @@ Decoded DecodeJpeg(const LoadContext&, const char* name, const uint8_t* bytes, u
     return fill.Finish();
 }
 
-int32_t LoadJpeg(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    return LoadWithCurrentContext(DecodeJpeg, name, bytes, size);
-}

@@ -14,5 +14,3 @@ bool ReadJpegHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, 
 // complaint is the reason of a refusal.
 Decoded DecodeJpeg(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                    LoadError& error);
-// DecodeJpeg into the current cache: a texture handle or -1.
-int32_t LoadJpeg(const char* name, const uint8_t* bytes, uint32_t size);

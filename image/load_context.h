@@ -8,15 +8,11 @@ struct MapRoots;
 // What a reader or loader works with, handed to it instead of found through the program's
 // current objects: the FileSystem it reads through, the TextureCache that names textures, the
 // renderer stores that loaders fill and the roots of the map loaded last. Each reader uses only
-// what it needs, and one whose needs are missing refuses. The design's interfaces, which take
-// none, are thin wrappers over the current context (CurrentImageContext here; the desktop
-// program's loaders in app/program_context.h).
+// what it needs, and one whose needs are missing refuses. The design's interfaces that take
+// none live with the one program that calls them (app/program_context.h).
 struct LoadContext {
     FileSystem* fileSystem = nullptr;
     TextureCache* textures = nullptr;
     RendererStores* stores = nullptr;
     MapRoots* mapRoots = nullptr;
 };
-
-// The program's FileSystem and most recent TextureCache; no stores and no map roots.
-LoadContext CurrentImageContext();

@@ -215,7 +215,3 @@ Decoded DecodePng(const LoadContext&, const char* name, const uint8_t* bytes, ui
     return fill.Finish();
 }
 
-int32_t LoadPng(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    return LoadWithCurrentContext(DecodePng, name, bytes, size);
-}

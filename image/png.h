@@ -14,5 +14,3 @@ bool ReadPngHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, L
 // unless it carries alpha or a transparency chunk; libpng's complaint is the reason of a refusal.
 Decoded DecodePng(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error);
-// DecodePng into the current cache: a texture handle or -1.
-int32_t LoadPng(const char* name, const uint8_t* bytes, uint32_t size);

@@ -11,8 +11,6 @@ constexpr int32_t HASH_MASK = 0x7FFFFFFF;
 constexpr uint32_t CHECKER_LIGHT = 0x80FFFFFFu;
 constexpr uint32_t CHECKER_DARK = 0x80000000u;
 
-TextureCache* sharedCache = nullptr;
-
 // Letter case and slash against backslash give the same code.
 uint32_t HashCode(uint8_t byte)
 {
@@ -27,21 +25,9 @@ uint32_t HashCode(uint8_t byte)
 
 } // namespace
 
-TextureCache::TextureCache()
-{
-    sharedCache = this;
-}
+TextureCache::TextureCache() = default;
 
-TextureCache::~TextureCache()
-{
-    if (sharedCache == this)
-        sharedCache = nullptr;
-}
-
-TextureCache* TextureCache::Instance()
-{
-    return sharedCache;
-}
+TextureCache::~TextureCache() = default;
 
 bool TextureCache::Init(uint32_t unnamedSlots, uint32_t namedSlots)
 {

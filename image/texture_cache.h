@@ -21,12 +21,10 @@ public:
         std::unique_ptr<Image> image;
     };
 
-    // The most recently constructed cache is the one the readers' wrappers fill (CurrentImageContext).
     TextureCache();
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
-    static TextureCache* Instance();
 
     // Empties every slot and creates the checker texture in unnamed slot 0.
     bool Init(uint32_t unnamedSlots, uint32_t namedSlots);

@@ -323,10 +323,6 @@ Decoded DecodeTga(const LoadContext&, const char* name, const uint8_t* bytes, ui
     return fill.Finish();
 }
 
-int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    return LoadWithCurrentContext(DecodeTga, name, bytes, size);
-}
 
 bool SaveTga(Image* image, const char* path, uint32_t level)
 {

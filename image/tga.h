@@ -16,8 +16,6 @@ bool ReadTgaHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, L
 // Places the rows by the descriptor's origin bits.
 Decoded DecodeTga(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error);
-// DecodeTga into the current cache: a texture handle or -1.
-int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size);
 // Writes a level as an uncompressed 32-bit Targa file at a real path.
 bool SaveTga(Image* image, const char* path, uint32_t level);
 // SaveTga of the Image a handle names in the cache; false for a handle without one.

@@ -53,7 +53,3 @@ Decoded DecodeTth(const LoadContext& context, const char* name, const uint8_t* b
     return DecodeVtfWithCompanion(context, name, bytes, size, {companion.get(), companionSize}, image, error);
 }
 
-int32_t LoadTth(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    return LoadWithCurrentContext(DecodeTth, name, bytes, size);
-}

@@ -9,8 +9,5 @@
 // VTF file named "tth"; the checker texture stands in when the companion is missing.
 Decoded DecodeTth(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error);
-// DecodeTth into the current cache: a texture handle, -1, or 0 (the checker texture) when the
-// companion is missing.
-int32_t LoadTth(const char* name, const uint8_t* bytes, uint32_t size);
 // The companion of a TTH name: the name up to its last dot, then ".ttz".
 void TthCompanionName(const char* name, char (&companion)[PATH_CAPACITY]);

@@ -278,17 +278,4 @@ Decoded DecodeVtfWithCompanion(const LoadContext&, const char* name, const uint8
     return fill.Finish();
 }
 
-int32_t LoadVtf(const char* name, const uint8_t* bytes, uint32_t size)
-{
-    return LoadWithCurrentContext(DecodeVtf, name, bytes, size);
-}
 
-int32_t LoadVtfWithCompanion(const char* name, const uint8_t* bytes, uint32_t size,
-                             std::span<const uint8_t> companion)
-{
-    LoadContext context = CurrentImageContext();
-    Image image(name);
-    LoadError error;
-    Decoded decoded = DecodeVtfWithCompanion(context, name, bytes, size, companion, image, error);
-    return Noted(name, CacheDecoded(context, name, decoded, std::move(image), error), error);
-}

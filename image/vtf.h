@@ -36,9 +36,3 @@ Decoded DecodeVtf(const LoadContext& context, const char* name, const uint8_t* b
 // As DecodeVtf; a TTH container takes its compressed payload from companion.
 Decoded DecodeVtfWithCompanion(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                                std::span<const uint8_t> companion, Image& image, LoadError& error);
-// DecodeVtf into the current cache: a texture handle, -1 when the file cannot be loaded, or 0
-// (the checker texture) when its pixel format is refused.
-int32_t LoadVtf(const char* name, const uint8_t* bytes, uint32_t size);
-// DecodeVtfWithCompanion into the current cache, with LoadVtf's results.
-int32_t LoadVtfWithCompanion(const char* name, const uint8_t* bytes, uint32_t size,
-                             std::span<const uint8_t> companion);

@@ -11,8 +11,6 @@
 
 namespace {
 
-FileSystem* instance = nullptr;
-
 constexpr uint64_t LARGEST_FILE = 0xFFFFFFFFull;
 
 size_t LastSeparator(std::string_view path)
@@ -51,22 +49,12 @@ std::unique_ptr<uint8_t[]> AllocateBuffer(uint64_t size)
 
 } // namespace
 
-FileSystem::FileSystem()
-{
-    instance = this;
-}
+FileSystem::FileSystem() = default;
 
 FileSystem::~FileSystem()
 {
     if (mountCapacity != 0)
         Shutdown();
-    if (instance == this)
-        instance = nullptr;
-}
-
-FileSystem* FileSystem::Instance()
-{
-    return instance;
 }
 
 bool FileSystem::Init(uint32_t capacity, const std::string& temp)

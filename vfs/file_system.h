@@ -93,8 +93,6 @@ public:
     FileSystem(const FileSystem&) = delete;
     FileSystem& operator=(const FileSystem&) = delete;
 
-    // The one FileSystem of the program, set by its constructor.
-    static FileSystem* Instance();
 
     bool Init(uint32_t mountCapacity, const std::string& tempFolder);
     void Shutdown();

@@ -182,7 +182,10 @@ SheetPicture ReadSheet(const std::string& path)
     std::vector<uint8_t> bytes = ReadBytes(path);
     if (!cache.Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY))
         return picture;
-    Image* image = cache.Find(LoadTexture("sheet.png", bytes.data(), static_cast<uint32_t>(bytes.size())));
+    LoadContext context;
+    context.textures = &cache;
+    LoadError error;
+    Image* image = cache.Find(LoadTexture(context, "sheet.png", bytes.data(), static_cast<uint32_t>(bytes.size()), error));
     if (image != nullptr) {
         std::unique_ptr<uint8_t[]> argb = image->DecodeToArgb(0, picture.width, picture.height);
         picture.pixels.resize(size_t{picture.width} * picture.height);

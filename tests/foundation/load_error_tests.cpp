@@ -90,14 +90,4 @@ TEST(LoadError, TenWarningsAreShownAndHowManyMoreThereAre)
         EXPECT_EQ(ShownWarnings(Warned(c.count)), c.shown) << c.count;
 }
 
-TEST(LoadError, TheOutcomeKeptForAPathHoldsEveryWarning)
-{
-    const std::string path = "/kept/outcome.md5mesh";
-    NoteLoadOutcome(path, Warned(12));
-    EXPECT_EQ(LastLoadError(path).WarningCount(), 12u);
-    EXPECT_EQ(LastLoadError(path).warnings.back(), "w11");
-    NoteLoadOutcome(path, LoadError{});
-    EXPECT_FALSE(LastLoadError(path).Warned());
-}
-
 } // namespace

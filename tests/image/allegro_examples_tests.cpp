@@ -28,20 +28,20 @@ TEST_F(AllegroExamplesTest, EveryDdsAndTargaPictureDecodesAsPillowDecodesIt)
         GTEST_SKIP() << "Allegro's example data is not installed (package allegro5-doc)";
     struct Case {
         const char* name;
-        ImageLoader load;
+        ImageDecoder decode;
     };
     const Case cases[] = {
-        {"mysha_dxt1.dds", LoadDds},
-        {"mysha_dxt3.dds", LoadDds},
-        {"mysha_dxt5.dds", LoadDds},
-        {"mysha.tga", LoadTga},
+        {"mysha_dxt1.dds", DecodeDds},
+        {"mysha_dxt3.dds", DecodeDds},
+        {"mysha_dxt5.dds", DecodeDds},
+        {"mysha.tga", DecodeTga},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = std::string(ALLEGRO_DATA) + c.name;
         RawPicture expected;
         ASSERT_TRUE(PillowRead(path, expected));
-        LoadedPicture loaded = LoadPicture(cache, c.load, c.name, ReadBytes(path));
+        LoadedPicture loaded = LoadPicture(cache, c.decode, c.name, ReadBytes(path));
         ASSERT_NE(loaded.image, nullptr);
         EXPECT_EQ(loaded.decoded.width, expected.width);
         EXPECT_EQ(loaded.decoded.height, expected.height);

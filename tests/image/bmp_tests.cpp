@@ -77,7 +77,7 @@ protected:
     Image* Load(const BmpFixture& fixture)
     {
         std::vector<uint8_t> file = WriteBmp(fixture);
-        int32_t handle = LoadBmp("picture.bmp", file.data(), static_cast<uint32_t>(file.size()));
+        int32_t handle = LoadWith(DecodeBmp, CacheContext(cache), "picture.bmp", file.data(), static_cast<uint32_t>(file.size()));
         return handle > 0 ? cache.Find(handle) : nullptr;
     }
 };
@@ -183,7 +183,7 @@ TEST_F(BmpTest, ThirtyTwoBitPixelsAreOpaqueUnlessAnAlphaMaskSaysOtherwise)
         std::vector<uint8_t> file = WriteBmp(masked);
         if (c.headerSize > 40)
             std::memcpy(&file[66], &c.alphaMask, 4);
-        int32_t handle = LoadBmp("masked.bmp", file.data(), static_cast<uint32_t>(file.size()));
+        int32_t handle = LoadWith(DecodeBmp, CacheContext(cache), "masked.bmp", file.data(), static_cast<uint32_t>(file.size()));
         image = cache.Find(handle);
         ASSERT_NE(image, nullptr) << c.headerSize;
         EXPECT_EQ(image->format, c.format) << c.headerSize << " " << c.alphaMask;
@@ -255,7 +255,7 @@ TEST_F(BmpTest, RefusedFilesLeaveNoSlot)
         {"signature alone", Bytes("BM")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LoadBmp("bad.bmp", c.file.data(), static_cast<uint32_t>(c.file.size())), -1) << c.what;
+        EXPECT_EQ(LoadWith(DecodeBmp, CacheContext(cache), "bad.bmp", c.file.data(), static_cast<uint32_t>(c.file.size())), -1) << c.what;
         EXPECT_EQ(cache.NamedCount(), 0u) << c.what;
     }
     EXPECT_FALSE(IsBmp(sizeFieldTooLarge.data(), static_cast<uint32_t>(sizeFieldTooLarge.size())));
@@ -311,7 +311,7 @@ TEST_F(BmpTest, PicturesWrittenByImageMagickDecodeAsItDecodesThem)
         ASSERT_TRUE(MagickWrite(picture, c.options, c.output + path));
         RawPicture expected;
         ASSERT_TRUE(MagickRead(path, picture.width, picture.height, expected));
-        LoadedPicture loaded = LoadPicture(cache, LoadBmp, "magick.bmp", ReadBytes(path));
+        LoadedPicture loaded = LoadPicture(cache, DecodeBmp, "magick.bmp", ReadBytes(path));
         ASSERT_NE(loaded.image, nullptr);
         ASSERT_EQ(loaded.decoded.rgba.size(), expected.rgba.size());
         EXPECT_EQ(loaded.decoded.rgba, expected.rgba);
@@ -331,7 +331,7 @@ TEST_F(BmpTest, PicturesWrittenByPillowDecodeAsPillowDecodesThem)
         ASSERT_TRUE(PillowWrite(picture, mode, "", path));
         RawPicture expected;
         ASSERT_TRUE(PillowRead(path, expected));
-        LoadedPicture loaded = LoadPicture(cache, LoadBmp, "pillow.bmp", ReadBytes(path));
+        LoadedPicture loaded = LoadPicture(cache, DecodeBmp, "pillow.bmp", ReadBytes(path));
         ASSERT_NE(loaded.image, nullptr);
         EXPECT_EQ(loaded.decoded.rgba, expected.rgba);
         cache.Release(loaded.handle);
@@ -342,10 +342,10 @@ TEST_F(BmpTest, DamagedFilesAreRefusedOrReadWithinTheirBytes)
 {
     BmpFixture palettized = Bmp(5, 3, 8, Palette(6));
     palettized.rows = {{0, 1, 2, 3, 4}, {5, 4, 3, 2, 1}, {0, 0, 5, 5, 1}};
-    ExpectMutationsAreSafe(cache, LoadBmp, WriteBmp(palettized), 3000, 3);
+    ExpectMutationsAreSafe(cache, DecodeBmp, WriteBmp(palettized), 3000, 3);
     BmpFixture masked = Bmp(3, 2, 16);
     masked.compression = 3;
     masked.masks = {0x7C00, 0x03E0, 0x001F};
     masked.rows = {Le16({1, 2, 3}), Le16({4, 5, 6})};
-    ExpectMutationsAreSafe(cache, LoadBmp, WriteBmp(masked), 3000, 4);
+    ExpectMutationsAreSafe(cache, DecodeBmp, WriteBmp(masked), 3000, 4);
 }

@@ -120,7 +120,7 @@ TEST_F(DdsTest, PicturesDecodeByTheirFormatsRules)
 {
     for (const DecodeCase& c : DecodeCases()) {
         std::vector<uint8_t> file = WriteDds(c.fixture);
-        int32_t handle = LoadDds("case.dds", file.data(), static_cast<uint32_t>(file.size()));
+        int32_t handle = LoadWith(DecodeDds, CacheContext(cache), "case.dds", file.data(), static_cast<uint32_t>(file.size()));
         Image* image = cache.Find(handle);
         ASSERT_NE(image, nullptr) << c.what;
         EXPECT_EQ(image->format, c.format) << c.what;
@@ -145,7 +145,7 @@ TEST_F(DdsTest, PicturesBuiltByteByByteDecodeAsPillowDecodesThem)
         std::vector<uint8_t> file = WriteDds(c.fixture);
         RawPicture expected;
         ASSERT_TRUE(PillowRead(folder.Write("case.dds", file), expected));
-        LoadedPicture loaded = LoadPicture(cache, LoadDds, "case.dds", file);
+        LoadedPicture loaded = LoadPicture(cache, DecodeDds, "case.dds", file);
         ASSERT_NE(loaded.image, nullptr);
         EXPECT_EQ(loaded.decoded.rgba, expected.rgba);
         cache.Release(loaded.handle);
@@ -179,7 +179,7 @@ TEST_F(DdsTest, FormatsComeFromTheFourCcOrTheBitCount)
         std::vector<uint8_t> mips = Pattern(48, 99);
         withMips.pixels.insert(withMips.pixels.end(), mips.begin(), mips.end());
         std::vector<uint8_t> file = WriteDds(withMips);
-        int32_t handle = LoadDds("wall.dds", file.data(), static_cast<uint32_t>(file.size()));
+        int32_t handle = LoadWith(DecodeDds, CacheContext(cache), "wall.dds", file.data(), static_cast<uint32_t>(file.size()));
         ASSERT_GT(handle, 0);
         Image* image = cache.Find(handle);
         ASSERT_NE(image, nullptr);
@@ -199,7 +199,7 @@ TEST_F(DdsTest, LargeDxt5CopiesItsFirstSurfaceFromOffset128)
     DdsFixture fixture = FourCcFixture("DXT5", 512, 256, 131072 + 32768);
     fixture.mipCount = 2;
     std::vector<uint8_t> file = WriteDds(fixture);
-    int32_t handle = LoadDds("big.dds", file.data(), static_cast<uint32_t>(file.size()));
+    int32_t handle = LoadWith(DecodeDds, CacheContext(cache), "big.dds", file.data(), static_cast<uint32_t>(file.size()));
     ASSERT_GT(handle, 0);
     std::vector<uint8_t> level = LevelBytes(*cache.Find(handle));
     ASSERT_EQ(level.size(), 131072u);
@@ -211,7 +211,7 @@ TEST_F(DdsTest, ABitCountOfZeroMeansTheFourCcCountsEvenWithoutItsFlag)
     DdsFixture fixture = FourCcFixture("DXT1", 4, 4, 8);
     fixture.formatFlags = 0;
     std::vector<uint8_t> file = WriteDds(fixture);
-    int32_t handle = LoadDds("a.dds", file.data(), static_cast<uint32_t>(file.size()));
+    int32_t handle = LoadWith(DecodeDds, CacheContext(cache), "a.dds", file.data(), static_cast<uint32_t>(file.size()));
     ASSERT_GT(handle, 0);
     EXPECT_EQ(cache.Find(handle)->format, PF_DXT1);
 }
@@ -246,7 +246,7 @@ TEST_F(DdsTest, RefusedFilesLeaveNoSlot)
         {"header cut short", Bytes("DDS |\0\0\0")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LoadDds("bad.dds", c.file.data(), static_cast<uint32_t>(c.file.size())), -1) << c.what;
+        EXPECT_EQ(LoadWith(DecodeDds, CacheContext(cache), "bad.dds", c.file.data(), static_cast<uint32_t>(c.file.size())), -1) << c.what;
         EXPECT_EQ(cache.NamedCount(), 0u) << c.what;
     }
     EXPECT_FALSE(IsDds(nullptr, 0));
@@ -275,7 +275,7 @@ TEST_F(DdsTest, PicturesWrittenByImageMagickDecodeAsItDecodesThem)
         ASSERT_TRUE(MagickWrite(picture, c.options + std::string(" -define dds:mipmaps=0"), path));
         RawPicture expected;
         ASSERT_TRUE(MagickRead(path, picture.width, picture.height, expected));
-        LoadedPicture loaded = LoadPicture(cache, LoadDds, "magick.dds", ReadBytes(path));
+        LoadedPicture loaded = LoadPicture(cache, DecodeDds, "magick.dds", ReadBytes(path));
         ASSERT_NE(loaded.image, nullptr);
         ASSERT_EQ(loaded.decoded.rgba.size(), expected.rgba.size());
         for (size_t i = 0; i < expected.rgba.size(); ++i)
@@ -294,7 +294,7 @@ TEST_F(DdsTest, PicturesWrittenByPillowDecodeAsPillowDecodesThem)
     ASSERT_TRUE(PillowWrite(picture, "RGBA", "", path));
     RawPicture expected;
     ASSERT_TRUE(PillowRead(path, expected));
-    LoadedPicture loaded = LoadPicture(cache, LoadDds, "pillow.dds", ReadBytes(path));
+    LoadedPicture loaded = LoadPicture(cache, DecodeDds, "pillow.dds", ReadBytes(path));
     ASSERT_NE(loaded.image, nullptr);
     EXPECT_EQ(loaded.image->format, PF_ARGB8888);
     EXPECT_EQ(loaded.decoded.rgba, expected.rgba);
@@ -303,10 +303,10 @@ TEST_F(DdsTest, PicturesWrittenByPillowDecodeAsPillowDecodesThem)
 
 TEST_F(DdsTest, DamagedFilesAreRefusedOrReadWithinTheirBytes)
 {
-    ExpectMutationsAreSafe(cache, LoadDds, WriteDds(FourCcFixture("DXT1", 8, 8, 32)), 3000, 1);
-    ExpectMutationsAreSafe(cache, LoadDds, WriteDds(UncompressedDdsFixture(4, 4, 24, Pattern(48))), 3000, 2);
+    ExpectMutationsAreSafe(cache, DecodeDds, WriteDds(FourCcFixture("DXT1", 8, 8, 32)), 3000, 1);
+    ExpectMutationsAreSafe(cache, DecodeDds, WriteDds(UncompressedDdsFixture(4, 4, 24, Pattern(48))), 3000, 2);
     DdsFixture masked = MaskedDdsFixture(3, 5, DDS_FIXTURE_RGB | DDS_FIXTURE_ALPHA_PIXELS, 16,
                                          {0x7C00, 0x03E0, 0x001F, 0x8000}, Pattern(30));
-    ExpectMutationsAreSafe(cache, LoadDds, WriteDds(masked), 3000, 3);
-    ExpectMutationsAreSafe(cache, LoadDds, WriteDds(FourCcFixture("DXT5", 6, 2, 32)), 3000, 4);
+    ExpectMutationsAreSafe(cache, DecodeDds, WriteDds(masked), 3000, 3);
+    ExpectMutationsAreSafe(cache, DecodeDds, WriteDds(FourCcFixture("DXT5", 6, 2, 32)), 3000, 4);
 }

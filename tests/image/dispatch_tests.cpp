@@ -4,6 +4,7 @@
 #include "image/texture_materials.h"
 #include "image/tga.h"
 #include "platform/message_sink.h"
+#include "tests/support/loaded.h"
 #include "tests/image/allocation_probe.h"
 #include "tests/image/cache_test_support.h"
 #include "tests/image/reader_test_support.h"
@@ -197,26 +198,26 @@ TEST_F(DispatchTest, LoadTextureFollowsTheNameAndSharesOneImagePerName)
 {
     std::vector<uint8_t> dds = DdsFile();
     uint32_t size = static_cast<uint32_t>(dds.size());
-    int32_t lower = LoadTexture("materials/wall.dds", dds.data(), size);
+    int32_t lower = Loaded(LoadTexture, Context(), "materials/wall.dds", dds.data(), size);
     ASSERT_GT(lower, 0);
-    EXPECT_EQ(LoadTexture("MATERIALS\\WALL.DDS", dds.data(), size), lower);
+    EXPECT_EQ(Loaded(LoadTexture, Context(), "MATERIALS\\WALL.DDS", dds.data(), size), lower);
     EXPECT_EQ(cache.NamedCount(), 1u);
-    EXPECT_EQ(LoadTexture("materials/wall", dds.data(), size), -1) << "no extension";
-    EXPECT_EQ(LoadTexture("wall.tga", dds.data(), size), -1) << "a DDS picture named .tga";
-    EXPECT_EQ(LoadTexture("a.dds/wall", dds.data(), size), -1) << "the last dot counts";
+    EXPECT_EQ(Loaded(LoadTexture, Context(), "materials/wall", dds.data(), size), -1) << "no extension";
+    EXPECT_EQ(Loaded(LoadTexture, Context(), "wall.tga", dds.data(), size), -1) << "a DDS picture named .tga";
+    EXPECT_EQ(Loaded(LoadTexture, Context(), "a.dds/wall", dds.data(), size), -1) << "the last dot counts";
 }
 
 TEST_F(DispatchTest, CachedPicturesAreNotReadAgain)
 {
     std::string path = folder.Write("wall.dds", DdsFile());
-    int32_t handle = LoadTextureIntoMaterial(preview, preview.materialIndex, path.c_str());
+    int32_t handle = Loaded(LoadTextureIntoMaterial, Context(), preview, preview.materialIndex, path.c_str());
     ASSERT_GT(handle, 0);
     EXPECT_EQ(materials.records[0].stage0.handle, handle);
 
     folder.Write("wall.dds", Bytes("no longer a picture"));
-    EXPECT_EQ(LoadTextureIntoMaterial(preview, preview.materialIndex, path.c_str()), handle);
+    EXPECT_EQ(Loaded(LoadTextureIntoMaterial, Context(), preview, preview.materialIndex, path.c_str()), handle);
     cache.Release(handle);
-    EXPECT_EQ(LoadTextureIntoMaterial(preview, preview.materialIndex, path.c_str()), -1);
+    EXPECT_EQ(Loaded(LoadTextureIntoMaterial, Context(), preview, preview.materialIndex, path.c_str()), -1);
     EXPECT_EQ(materials.records[0].stage0.handle, handle) << "a refused file leaves the material as it was";
 }
 
@@ -224,7 +225,7 @@ TEST_F(DispatchTest, UnreadableFilesGiveZeroAndLeaveTheMaterial)
 {
     materials.records[0].stage0.handle = 77;
     std::string missing = folder / "missing.dds";
-    EXPECT_EQ(LoadTextureIntoMaterial(preview, preview.materialIndex, missing.c_str()), 0);
+    EXPECT_EQ(Loaded(LoadTextureIntoMaterial, Context(), preview, preview.materialIndex, missing.c_str()), 0);
     EXPECT_EQ(materials.records[0].stage0.handle, 77);
 }
 
@@ -233,7 +234,7 @@ TEST_F(DispatchTest, PreviewUploadsAndSmoothsPicturesButPointSamplesTheChecker)
     RendererValues::Shared().maxTextureWidth = 8;
     RendererValues::Shared().maxTextureHeight = 8;
     std::string big = folder.Write("big.dds", DdsFile(16, 4));
-    EXPECT_EQ(LoadPreviewTexture(preview, big.c_str(), true), preview.materialIndex);
+    EXPECT_EQ(Loaded(LoadPreviewTexture, Context(), preview, big.c_str(), true), preview.materialIndex);
     const RecordingMaterials::Material& material = materials.records[0];
     EXPECT_EQ(material.shader, LIT_GENERIC);
     Image* image = cache.Find(material.stage0.handle);
@@ -249,7 +250,7 @@ TEST_F(DispatchTest, PreviewUploadsAndSmoothsPicturesButPointSamplesTheChecker)
 
     // A refused VTF format stands in the checker texture.
     std::string refused = folder.Write("refused.vtf", WriteVtf(Vtf(VTF_FIXTURE_DXT3, 16)));
-    EXPECT_EQ(LoadPreviewTexture(preview, refused.c_str(), true), preview.materialIndex);
+    EXPECT_EQ(Loaded(LoadPreviewTexture, Context(), preview, refused.c_str(), true), preview.materialIndex);
     EXPECT_EQ(material.stage0.handle, 0);
     EXPECT_EQ(messages, std::vector<std::string>{"VTF Texture Format '14' Is Unsupported!"});
     EXPECT_EQ(material.stage0.minification, TEXF_POINT);
@@ -261,7 +262,7 @@ TEST_F(DispatchTest, SaveTextureLoadsIntoANewMaterialAtFullSize)
 {
     RendererValues::Shared().maxTextureWidth = 8;
     std::string big = folder.Write("big.dds", DdsFile(16, 4));
-    int32_t material = LoadPreviewTexture(preview, big.c_str(), false);
+    int32_t material = Loaded(LoadPreviewTexture, Context(), preview, big.c_str(), false);
     ASSERT_EQ(material, 1);
     Image* image = cache.Find(materials.StageTexture(material, 0));
     ASSERT_NE(image, nullptr);
@@ -269,11 +270,11 @@ TEST_F(DispatchTest, SaveTextureLoadsIntoANewMaterialAtFullSize)
     EXPECT_EQ(image->width, 16u);
 
     std::string text = folder.Write("notes.txt", Bytes("text"));
-    material = LoadPreviewTexture(preview, text.c_str(), false);
+    material = Loaded(LoadPreviewTexture, Context(), preview, text.c_str(), false);
     ASSERT_EQ(material, 2);
     EXPECT_EQ(materials.StageTexture(material, 0), 0) << "a new material starts with the checker texture";
     preview.materials = nullptr;
-    EXPECT_EQ(LoadPreviewTexture(preview, big.c_str(), false), -1);
+    EXPECT_EQ(Loaded(LoadPreviewTexture, Context(), preview, big.c_str(), false), -1);
 }
 
 TEST_F(DispatchTest, ExportWritesEveryReadableTypeAsTarga)
@@ -392,7 +393,7 @@ TEST_F(DispatchTest, PicturesWithoutAlphaExportAsOpaqueTargaFiles)
 TEST_F(DispatchTest, ExportRereadsTheFileAndWritesNothingForRefusedPictures)
 {
     std::string source = folder.Write("wall.dds", DdsFile());
-    ASSERT_GT(LoadTexture(source.c_str(), DdsFile().data(), static_cast<uint32_t>(DdsFile().size())), 0);
+    ASSERT_GT(Loaded(LoadTexture, Context(), source.c_str(), DdsFile().data(), static_cast<uint32_t>(DdsFile().size())), 0);
     folder.Write("wall.dds", WriteDds(UncompressedDdsFixture(1, 1, 32, {1, 2, 3, 4})));
     ASSERT_TRUE(ExportAsTarga(source, folder / "wall.tga"));
     EXPECT_EQ(ReadBytes(folder / "wall.tga").size(), 18u + 4) << "the cached 4 x 4 picture was dropped first";

@@ -27,7 +27,7 @@ TEST_F(G3ImageTest, TheLargestLevelEndsNineBytesBeforeTheEnd)
 {
     G3ImageFixture fixture = Fixture("DXT1", 256, 256, 32768);
     std::vector<uint8_t> file = WriteG3Image(fixture);
-    int32_t handle = LoadG3Image("a.ximg", file.data(), static_cast<uint32_t>(file.size()));
+    int32_t handle = LoadWith(DecodeG3Image, CacheContext(cache), "a.ximg", file.data(), static_cast<uint32_t>(file.size()));
     ASSERT_GT(handle, 0);
     Image* image = cache.Find(handle);
     EXPECT_EQ(image->format, PF_DXT1);
@@ -51,7 +51,7 @@ TEST_F(G3ImageTest, FourCcsMapToBlockFormatsWithoutChangingTheData)
         G3ImageFixture fixture = Fixture(c.fourCc, 8, 8, c.levelBytes);
         fixture.tag = "G3IMG";
         std::vector<uint8_t> file = WriteG3Image(fixture);
-        int32_t handle = LoadG3Image("a.ximg", file.data(), static_cast<uint32_t>(file.size()));
+        int32_t handle = LoadWith(DecodeG3Image, CacheContext(cache), "a.ximg", file.data(), static_cast<uint32_t>(file.size()));
         ASSERT_GT(handle, 0) << c.fourCc;
         EXPECT_EQ(cache.Find(handle)->format, c.format) << c.fourCc;
         EXPECT_EQ(LevelBytes(*cache.Find(handle)), fixture.largestLevel) << c.fourCc;
@@ -81,7 +81,7 @@ TEST_F(G3ImageTest, RefusedFilesLeaveNoSlot)
         {"cut inside the header", cutHeader},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LoadG3Image("bad.ximg", c.file.data(), static_cast<uint32_t>(c.file.size())), -1) << c.what;
+        EXPECT_EQ(LoadWith(DecodeG3Image, CacheContext(cache), "bad.ximg", c.file.data(), static_cast<uint32_t>(c.file.size())), -1) << c.what;
         EXPECT_EQ(cache.NamedCount(), 0u) << c.what;
     }
     EXPECT_TRUE(IsG3Image(cutHeader.data(), 43));
@@ -90,5 +90,5 @@ TEST_F(G3ImageTest, RefusedFilesLeaveNoSlot)
 
 TEST_F(G3ImageTest, DamagedFilesAreRefusedOrReadWithinTheirBytes)
 {
-    ExpectMutationsAreSafe(cache, LoadG3Image, WriteG3Image(Fixture("DXT5", 8, 4, 32)), 3000, 7);
+    ExpectMutationsAreSafe(cache, DecodeG3Image, WriteG3Image(Fixture("DXT5", 8, 4, 32)), 3000, 7);
 }

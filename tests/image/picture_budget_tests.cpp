@@ -9,6 +9,7 @@
 #include "image/vtf.h"
 #include "platform/message_sink.h"
 #include "tests/image/cache_test_support.h"
+#include "tests/image/reader_test_support.h"
 #include "tools/fixtures/bmp_writer.h"
 #include "tools/fixtures/dds_writer.h"
 #include "tools/fixtures/g3_image_writer.h"
@@ -182,19 +183,20 @@ TEST_F(PictureBudgetTest, EveryReaderRefusesPicturesOverTheBudgetWithAMessage)
 
     struct Case {
         const char* name;
-        int32_t (*load)(const char* name, const uint8_t* bytes, uint32_t size);
+        ImageDecoder decode;
         const std::vector<uint8_t>& file;
     };
     std::vector<uint8_t> png = WriteFlatGreyPng(30000);
     const Case cases[] = {
-        {"huge.png", LoadPng, png},   {"huge.jpg", LoadJpeg, jpeg}, {"huge.tga", LoadTga, tga},
-        {"huge.bmp", LoadBmp, bmp},   {"huge.dds", LoadDds, dds},   {"huge.vtf", LoadVtf, vtf},
-        {"huge.ximg", LoadG3Image, g3},
+        {"huge.png", DecodePng, png},   {"huge.jpg", DecodeJpeg, jpeg}, {"huge.tga", DecodeTga, tga},
+        {"huge.bmp", DecodeBmp, bmp},   {"huge.dds", DecodeDds, dds},   {"huge.vtf", DecodeVtf, vtf},
+        {"huge.ximg", DecodeG3Image, g3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
-        EXPECT_EQ(c.load(c.name, c.file.data(), static_cast<uint32_t>(c.file.size())), -1);
+        EXPECT_EQ(LoadWith(c.decode, CacheContext(cache), c.name, c.file.data(), static_cast<uint32_t>(c.file.size())),
+                  -1);
         EXPECT_EQ(cache.NamedCount(), 0u);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].rfind(std::string(c.name) + ": the picture is ", 0), 0u) << messages[0];
@@ -210,7 +212,8 @@ TEST_F(PictureBudgetTest, ATthWhosePayloadUnpacksPastTheBudgetIsRefusedBeforeUnp
     fixture.vtf.frames = 18;
     std::vector<uint8_t> companion(1200 * 1024);
     std::vector<uint8_t> tth = WriteTthHeader(fixture, 1207959552, static_cast<uint32_t>(companion.size()));
-    EXPECT_EQ(LoadVtfWithCompanion("wall.tth", tth.data(), static_cast<uint32_t>(tth.size()), companion), -1);
+    EXPECT_EQ(LoadWithCompanion(CacheContext(cache), "wall.tth", tth.data(), static_cast<uint32_t>(tth.size()), companion),
+              -1);
     EXPECT_EQ(cache.NamedCount(), 0u);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
@@ -227,8 +230,8 @@ TEST_F(PictureBudgetTest, PicturesWithinTheBudgetThatMemoryCannotHoldAreThatFile
     std::vector<uint8_t> tga = FlatTga(BUDGET_SIDE, BUDGET_SIDE);
     AddressSpaceLimit limit(uint64_t{128} << 20);
     ASSERT_TRUE(limit.Limited());
-    EXPECT_EQ(LoadPng("large.png", png.data(), static_cast<uint32_t>(png.size())), -1);
-    EXPECT_EQ(LoadTga("large.tga", tga.data(), static_cast<uint32_t>(tga.size())), -1);
+    EXPECT_EQ(LoadWith(DecodePng, CacheContext(cache), "large.png", png.data(), static_cast<uint32_t>(png.size())), -1);
+    EXPECT_EQ(LoadWith(DecodeTga, CacheContext(cache), "large.tga", tga.data(), static_cast<uint32_t>(tga.size())), -1);
     EXPECT_EQ(cache.NamedCount(), 0u);
     EXPECT_TRUE(messages.empty()) << "the pictures are within the budget";
 #endif

@@ -110,7 +110,7 @@ TEST_F(PngTest, EveryColourTypeAndDepthBecomesItsTrueColours)
         {"16-bit RGBA", Fixture(1, 1, 16, PNG_FIXTURE_RGBA, {{1, 2, 3, 4, 5, 6, 7, 8}}), {1, 3, 5, 7}},
     };
     for (const Case& c : cases) {
-        LoadedPicture loaded = LoadPicture(cache, LoadPng, "a.png", WritePng(c.fixture));
+        LoadedPicture loaded = LoadPicture(cache, DecodePng, "a.png", WritePng(c.fixture));
         ASSERT_NE(loaded.image, nullptr) << c.what;
         EXPECT_EQ(loaded.image->format, PF_ARGB8888) << c.what;
         EXPECT_EQ(loaded.decoded.rgba, c.rgba) << c.what;
@@ -143,7 +143,7 @@ TEST_F(PngTest, DamagedFilesAreRefused)
         {"signature alone", std::vector<uint8_t>(goodFile.begin(), goodFile.begin() + 8)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LoadPng("bad.png", c.file.data(), static_cast<uint32_t>(c.file.size())), -1) << c.what;
+        EXPECT_EQ(LoadWith(DecodePng, CacheContext(cache), "bad.png", c.file.data(), static_cast<uint32_t>(c.file.size())), -1) << c.what;
         EXPECT_EQ(cache.NamedCount(), 0u) << c.what;
     }
     EXPECT_FALSE(IsPng(reinterpret_cast<const uint8_t*>("\x89PNG\r\n\x1a"), 7));
@@ -269,7 +269,7 @@ TEST_F(PngTest, LibpngFilesOfEveryColourTypeAndDepthDecodeAsPillowDecodesThem)
         RawPicture expected;
         ASSERT_TRUE(PillowRead(path, expected));
         ApplySixteenBitTransparency(fixture, expected);
-        LoadedPicture loaded = LoadPicture(cache, LoadPng, "libpng.png", file);
+        LoadedPicture loaded = LoadPicture(cache, DecodePng, "libpng.png", file);
         ASSERT_NE(loaded.image, nullptr);
         EXPECT_EQ(loaded.image->format, PF_ARGB8888);
         EXPECT_EQ(loaded.decoded.width, expected.width);
@@ -301,7 +301,7 @@ TEST_F(PngTest, PicturesWrittenByImageMagickDecodeAsItDecodesThem)
         ASSERT_TRUE(MagickWrite(picture, c.options, c.output + path));
         RawPicture expected;
         ASSERT_TRUE(MagickRead(path, picture.width, picture.height, expected));
-        LoadedPicture loaded = LoadPicture(cache, LoadPng, "magick.png", ReadBytes(path));
+        LoadedPicture loaded = LoadPicture(cache, DecodePng, "magick.png", ReadBytes(path));
         ASSERT_NE(loaded.image, nullptr);
         EXPECT_EQ(loaded.decoded.rgba, expected.rgba);
         cache.Release(loaded.handle);
@@ -320,7 +320,7 @@ TEST_F(PngTest, PicturesWrittenByPillowDecodeAsPillowDecodesThem)
         ASSERT_TRUE(PillowWrite(picture, mode, "", path));
         RawPicture expected;
         ASSERT_TRUE(PillowRead(path, expected));
-        LoadedPicture loaded = LoadPicture(cache, LoadPng, "pillow.png", ReadBytes(path));
+        LoadedPicture loaded = LoadPicture(cache, DecodePng, "pillow.png", ReadBytes(path));
         ASSERT_NE(loaded.image, nullptr);
         EXPECT_EQ(loaded.decoded.rgba, expected.rgba);
         cache.Release(loaded.handle);
@@ -332,7 +332,7 @@ TEST_F(PngTest, DamagedFilesAreRefusedOrReadWithinTheirBytes)
     std::vector<std::vector<uint8_t>> rows;
     for (uint8_t y = 0; y < 4; ++y)
         rows.push_back({y, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
-    ExpectMutationsAreSafe(cache, LoadPng, WritePng(Fixture(4, 4, 8, PNG_FIXTURE_RGBA, rows)), 3000, 5);
+    ExpectMutationsAreSafe(cache, DecodePng, WritePng(Fixture(4, 4, 8, PNG_FIXTURE_RGBA, rows)), 3000, 5);
 }
 
 TEST_F(JpegTest, ColourJpegsBecomeOpaqueXrgb)
@@ -341,7 +341,7 @@ TEST_F(JpegTest, ColourJpegsBecomeOpaqueXrgb)
     fixture.width = 16;
     fixture.height = 8;
     fixture.blockSamples = {200, 100, 50, 0, 255, 128};
-    LoadedPicture loaded = LoadPicture(cache, LoadJpeg, "a.jpg", WriteJpeg(fixture));
+    LoadedPicture loaded = LoadPicture(cache, DecodeJpeg, "a.jpg", WriteJpeg(fixture));
     ASSERT_NE(loaded.image, nullptr);
     EXPECT_EQ(loaded.image->format, PF_XRGB8888);
     ASSERT_EQ(loaded.decoded.rgba.size(), 16u * 8 * 4);
@@ -361,7 +361,7 @@ TEST_F(JpegTest, FourComponentsAreScaledByTheFourth)
     fixture.components = 4;
     fixture.width = 24;
     fixture.blockSamples = {10, 20, 30, 255, 10, 20, 30, 0, 200, 100, 51, 128};
-    LoadedPicture loaded = LoadPicture(cache, LoadJpeg, "cmyk.jpg", WriteJpeg(fixture));
+    LoadedPicture loaded = LoadPicture(cache, DecodeJpeg, "cmyk.jpg", WriteJpeg(fixture));
     ASSERT_NE(loaded.image, nullptr);
     auto pixel = [&loaded](uint32_t x) {
         const uint8_t* at = &loaded.decoded.rgba[x * 4];
@@ -379,7 +379,7 @@ TEST_F(JpegTest, GreyJpegsBecomeOpaqueGrey)
     grey.adobeMarker = false;
     grey.width = 16;
     grey.blockSamples = {30, 220};
-    LoadedPicture loaded = LoadPicture(cache, LoadJpeg, "grey.jpg", WriteJpeg(grey));
+    LoadedPicture loaded = LoadPicture(cache, DecodeJpeg, "grey.jpg", WriteJpeg(grey));
     ASSERT_NE(loaded.image, nullptr);
     EXPECT_EQ(loaded.image->format, PF_XRGB8888);
     ASSERT_EQ(loaded.decoded.rgba.size(), 16u * 8 * 4);
@@ -420,10 +420,10 @@ TEST_F(JpegTest, TruncatedAndOversizedFilesAreRefused)
         {"start marker alone", {0xFF, 0xD8}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LoadJpeg("bad.jpg", c.file.data(), static_cast<uint32_t>(c.file.size())), -1) << c.what;
+        EXPECT_EQ(LoadWith(DecodeJpeg, CacheContext(cache), "bad.jpg", c.file.data(), static_cast<uint32_t>(c.file.size())), -1) << c.what;
         EXPECT_EQ(cache.NamedCount(), 0u) << c.what;
     }
-    EXPECT_GT(LoadJpeg("good.jpg", good.data(), static_cast<uint32_t>(good.size())), 0);
+    EXPECT_GT(LoadWith(DecodeJpeg, CacheContext(cache), "good.jpg", good.data(), static_cast<uint32_t>(good.size())), 0);
     EXPECT_FALSE(IsJpeg(good.data(), 1));
 }
 
@@ -440,7 +440,7 @@ TEST_F(JpegTest, PicturesWrittenByImageMagickDecodeAsItDecodesThem)
         ASSERT_TRUE(MagickWrite(picture, options, path));
         RawPicture expected;
         ASSERT_TRUE(MagickRead(path, picture.width, picture.height, expected));
-        LoadedPicture loaded = LoadPicture(cache, LoadJpeg, "magick.jpg", ReadBytes(path));
+        LoadedPicture loaded = LoadPicture(cache, DecodeJpeg, "magick.jpg", ReadBytes(path));
         ASSERT_NE(loaded.image, nullptr);
         ExpectClose(loaded.decoded.rgba, expected.rgba, 2);
         cache.Release(loaded.handle);
@@ -486,10 +486,10 @@ TEST_F(JpegTest, ProgressiveFilesOfEndlessScansAreRefused)
     std::vector<uint8_t> few = WithRepeatedScan(file, 3);
     std::vector<uint8_t> many = WithRepeatedScan(file, 300);
     ASSERT_FALSE(few.empty());
-    int32_t handle = LoadJpeg("few.jpg", few.data(), static_cast<uint32_t>(few.size()));
+    int32_t handle = LoadWith(DecodeJpeg, CacheContext(cache), "few.jpg", few.data(), static_cast<uint32_t>(few.size()));
     EXPECT_GT(handle, 0) << "repeated scans are only warned about";
     cache.Release(handle);
-    EXPECT_EQ(LoadJpeg("many.jpg", many.data(), static_cast<uint32_t>(many.size())), -1);
+    EXPECT_EQ(LoadWith(DecodeJpeg, CacheContext(cache), "many.jpg", many.data(), static_cast<uint32_t>(many.size())), -1);
     EXPECT_EQ(cache.NamedCount(), 0u);
 }
 
@@ -510,7 +510,7 @@ TEST_F(JpegTest, CmykPicturesFollowTheirDecodedComponents)
             expected.push_back(static_cast<uint8_t>(raw[i + c] * raw[i + 3] / 255));
         expected.push_back(255);
     }
-    LoadedPicture loaded = LoadPicture(cache, LoadJpeg, "cmyk.jpg", file);
+    LoadedPicture loaded = LoadPicture(cache, DecodeJpeg, "cmyk.jpg", file);
     ASSERT_NE(loaded.image, nullptr);
     EXPECT_EQ(loaded.decoded.rgba, expected);
 }
@@ -527,7 +527,7 @@ TEST_F(JpegTest, PicturesWrittenByPillowDecodeAsPillowDecodesThem)
         ASSERT_TRUE(PillowWrite(picture, mode, "quality=90", path));
         RawPicture expected;
         ASSERT_TRUE(PillowRead(path, expected));
-        LoadedPicture loaded = LoadPicture(cache, LoadJpeg, "pillow.jpg", ReadBytes(path));
+        LoadedPicture loaded = LoadPicture(cache, DecodeJpeg, "pillow.jpg", ReadBytes(path));
         ASSERT_NE(loaded.image, nullptr);
         ExpectClose(loaded.decoded.rgba, expected.rgba, 2);
         cache.Release(loaded.handle);
@@ -543,5 +543,5 @@ TEST_F(JpegTest, DamagedFilesAreRefusedOrReadWithinTheirBytes)
     fixture.width = 16;
     fixture.height = 16;
     fixture.blockSamples = samples;
-    ExpectMutationsAreSafe(cache, LoadJpeg, WriteJpeg(fixture), 3000, 6);
+    ExpectMutationsAreSafe(cache, DecodeJpeg, WriteJpeg(fixture), 3000, 6);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "image/image.h"
+#include "image/image_reader.h"
 #include "image/texture_cache.h"
+#include "image/vtf.h"
 #include "tests/image/independent_tools.h"
 #include "tests/support/mutation.h"
 
@@ -11,9 +13,37 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
-using ImageLoader = int32_t (*)(const char* name, const uint8_t* bytes, uint32_t size);
+// The readers' context of a test: its cache, and a file system for the readers that read a
+// companion (none without one).
+inline LoadContext CacheContext(TextureCache& cache, FileSystem* fileSystem = nullptr)
+{
+    LoadContext context;
+    context.fileSystem = fileSystem;
+    context.textures = &cache;
+    return context;
+}
+
+// A TTH file decoded with the companion given, cached as LoadWith caches.
+inline int32_t LoadWithCompanion(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                                 std::span<const uint8_t> companion)
+{
+    Image image(name);
+    LoadError error;
+    Decoded decoded = DecodeVtfWithCompanion(context, name, bytes, size, companion, image, error);
+    return CacheDecoded(context, name, decoded, std::move(image), error);
+}
+
+// What a reader gives as the design's reader: a texture handle in the context's cache, 0 for the
+// checker texture, or -1; the reason left out.
+inline int32_t LoadWith(ImageDecoder decode, const LoadContext& context, const char* name, const uint8_t* bytes,
+                        uint32_t size)
+{
+    LoadError error;
+    return LoadIntoCache(decode, context, name, bytes, size, error);
+}
 
 // Deterministic bytes that change from one to the next and do not repeat every 256 bytes, so a
 // level read from the wrong offset never matches by chance.
@@ -32,11 +62,11 @@ struct LoadedPicture {
     RawPicture decoded;
 };
 
-inline LoadedPicture LoadPicture(TextureCache& cache, ImageLoader load, const char* name,
+inline LoadedPicture LoadPicture(TextureCache& cache, ImageDecoder decode, const char* name,
                                  const std::vector<uint8_t>& bytes)
 {
     LoadedPicture loaded;
-    loaded.handle = load(name, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    loaded.handle = LoadWith(decode, CacheContext(cache), name, bytes.data(), static_cast<uint32_t>(bytes.size()));
     loaded.image = loaded.handle > 0 ? cache.Find(loaded.handle) : nullptr;
     if (loaded.image == nullptr)
         return loaded;
@@ -82,7 +112,7 @@ inline bool DecodeAndRelease(TextureCache& cache, int32_t handle)
 
 // Damaged copies of a good file either load or are refused with the slot released; none
 // reads outside its bytes (the sanitizer build sees to that).
-inline void ExpectMutationsAreSafe(TextureCache& cache, ImageLoader load, const std::vector<uint8_t>& good,
+inline void ExpectMutationsAreSafe(TextureCache& cache, ImageDecoder decode, const std::vector<uint8_t>& good,
                                    uint32_t count, uint64_t seed)
 {
     uint32_t loaded = 0;
@@ -90,8 +120,8 @@ inline void ExpectMutationsAreSafe(TextureCache& cache, ImageLoader load, const 
         // A copy on the heap of exactly the damaged size, so a read past it is caught.
         std::unique_ptr<uint8_t[]> exact(damaged.empty() ? nullptr : new uint8_t[damaged.size()]);
         std::copy(damaged.begin(), damaged.end(), exact.get());
-        int32_t handle = load("mutant.bin", exact.get(),
-                              static_cast<uint32_t>(damaged.size()));
+        int32_t handle =
+            LoadWith(decode, CacheContext(cache), "mutant.bin", exact.get(), static_cast<uint32_t>(damaged.size()));
         if (handle > 0) {
             ++loaded;
             ASSERT_NE(cache.Find(handle), nullptr);

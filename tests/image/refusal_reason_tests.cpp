@@ -115,21 +115,26 @@ TEST_F(RefusalReasonTest, EveryReaderSaysWhyItRefusesAFileWithoutACache)
     }
 }
 
-TEST_F(RefusalReasonTest, TheDesignsReadersKeepTheirResultsAndLeaveTheReasonForThePath)
+TEST_F(RefusalReasonTest, TheDesignsReadersKeepTheirResultsBesideTheReason)
 {
+    LoadContext context;
+    context.fileSystem = &fileSystem;
+    context.textures = &cache;
     for (const RefusalCase& c : RefusalCases()) {
         std::string path = folder.Write(c.name, c.bytes);
-        int32_t handle = LoadTexture(path.c_str(), c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+        LoadError error;
+        int32_t handle = LoadTexture(context, path.c_str(), c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), error);
         EXPECT_EQ(handle, c.result == Decoded::Checker ? 0 : -1) << c.name;
-        EXPECT_TRUE(LastLoadError(path).text.starts_with(c.reason)) << c.name << ": " << LastLoadError(path).text;
+        EXPECT_TRUE(error.text.starts_with(c.reason)) << c.name << ": " << error.text;
         EXPECT_EQ(cache.NamedCount(), 0u) << c.name;
     }
     TgaFixture fixture;
     fixture.pixels = {1, 2, 3, 4};
     std::vector<uint8_t> bytes = WriteTga(fixture);
     std::string good = folder.Write("box.tga", bytes);
-    ASSERT_GT(LoadTexture(good.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
-    EXPECT_FALSE(LastLoadError(good).Failed()) << "a load that succeeds forgets the last refusal";
+    LoadError error;
+    ASSERT_GT(LoadTexture(context, good.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()), error), 0);
+    EXPECT_FALSE(error.Failed()) << "a load that succeeds has no refusal";
 }
 
 TEST(TargaExport, ConvertsWithoutATextureCache)

@@ -3,6 +3,7 @@
 #include "image/tth.h"
 #include "image/vtf.h"
 #include "tests/image/cache_test_support.h"
+#include "tests/image/reader_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "vfs/file_system.h"
 
@@ -49,9 +50,9 @@ TEST_F(SampleTexturesTest, EveryTextureOfTheSampleGameLoads)
         std::unique_ptr<uint8_t[]> bytes = fileSystem.ReadWholeFile(path, &size);
         ASSERT_TRUE(bytes) << c.path;
         std::string extension = path.substr(path.size() - 3);
-        int32_t handle = extension == "tga"   ? LoadTga(path.c_str(), bytes.get(), size)
-                         : extension == "tth" ? LoadTth(path.c_str(), bytes.get(), size)
-                                              : LoadVtf(path.c_str(), bytes.get(), size);
+        int32_t handle = extension == "tga"   ? LoadWith(DecodeTga, CacheContext(cache, &fileSystem), path.c_str(), bytes.get(), size)
+                         : extension == "tth" ? LoadWith(DecodeTth, CacheContext(cache, &fileSystem), path.c_str(), bytes.get(), size)
+                                              : LoadWith(DecodeVtf, CacheContext(cache, &fileSystem), path.c_str(), bytes.get(), size);
         Image* image = cache.Find(handle);
         ASSERT_TRUE(image != nullptr && handle > 7) << c.path;
         EXPECT_EQ(image->format, c.format) << c.path;

@@ -182,11 +182,4 @@ TEST_F(TextureCacheTest, ShutdownEmptiesEverySlot)
     EXPECT_NE(cache.Find(0), nullptr);
 }
 
-TEST(TextureCacheInstance, TheLatestCacheIsTheShared)
-{
-    {
-        TextureCache cache;
-        EXPECT_EQ(TextureCache::Instance(), &cache);
-    }
-    EXPECT_EQ(TextureCache::Instance(), nullptr);
-}
+

@@ -67,9 +67,9 @@ TEST_F(TgaReferenceSetTest, EveryFileDecodesAsItsReferencePng)
         if (!std::filesystem::exists(reference))
             continue;
         SCOPED_TRACE(tga.string());
-        LoadedPicture expected = LoadPicture(cache, LoadPng, reference.c_str(), ReadBytes(reference));
+        LoadedPicture expected = LoadPicture(cache, DecodePng, reference.c_str(), ReadBytes(reference));
         ASSERT_NE(expected.image, nullptr);
-        LoadedPicture loaded = LoadPicture(cache, LoadTga, tga.c_str(), ReadBytes(tga.string()));
+        LoadedPicture loaded = LoadPicture(cache, DecodeTga, tga.c_str(), ReadBytes(tga.string()));
         ASSERT_NE(loaded.image, nullptr);
         ASSERT_EQ(loaded.decoded.width, expected.decoded.width);
         ASSERT_EQ(loaded.decoded.rgba.size(), expected.decoded.rgba.size());
@@ -87,12 +87,12 @@ TEST_F(TgaReferenceSetTest, FilesItRefusesAreRefusedAndDamagedOnesReadWithinThei
     EXPECT_FALSE(refused.empty());
     for (const std::filesystem::path& tga : refused) {
         std::vector<uint8_t> bytes = ReadBytes(tga.string());
-        EXPECT_EQ(LoadTga(tga.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())), -1) << tga;
+        EXPECT_EQ(LoadWith(DecodeTga, CacheContext(cache), tga.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())), -1) << tga;
         EXPECT_EQ(cache.NamedCount(), 0u) << tga;
     }
     for (const std::filesystem::path& tga : TargaFiles(std::filesystem::path(images) / "randomly-modified")) {
         std::vector<uint8_t> bytes = ReadBytes(tga.string());
-        DecodeAndRelease(cache, LoadTga(tga.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+        DecodeAndRelease(cache, LoadWith(DecodeTga, CacheContext(cache), tga.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
         EXPECT_EQ(cache.NamedCount(), 0u) << tga;
     }
 }

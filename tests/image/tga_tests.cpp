@@ -23,7 +23,7 @@ class TgaTest : public CacheTest {
 protected:
     int32_t Load(const std::vector<uint8_t>& file, const char* name = "picture.tga")
     {
-        return LoadTga(name, file.data(), static_cast<uint32_t>(file.size()));
+        return LoadWith(DecodeTga, CacheContext(cache), name, file.data(), static_cast<uint32_t>(file.size()));
     }
 
     // The loaded picture as A8R8G8B8 words, top row first.
@@ -362,7 +362,7 @@ TEST_F(TgaTest, EveryTypeDepthAndOriginDecodesToThePictureAndAsPillowDecodesIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> file = EncodeTga(c.encoding, 11, 5, picture.rgba);
-        LoadedPicture loaded = LoadPicture(cache, LoadTga, "variant.tga", file);
+        LoadedPicture loaded = LoadPicture(cache, DecodeTga, "variant.tga", file);
         ASSERT_NE(loaded.image, nullptr);
         // 16-bit pixels keep 5 bits a colour.
         bool sixteen = (c.encoding.imageType & 7) == 2 ? c.encoding.depth == 16 : c.encoding.colourMapDepth == 16;

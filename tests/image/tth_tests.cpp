@@ -57,7 +57,7 @@ protected:
 
     int32_t Load(const std::string& name, const std::vector<uint8_t>& tth)
     {
-        return LoadTth(name.c_str(), tth.data(), static_cast<uint32_t>(tth.size()));
+        return LoadWith(DecodeTth, CacheContext(cache, &fileSystem), name.c_str(), tth.data(), static_cast<uint32_t>(tth.size()));
     }
 
     TempFolder folder;
@@ -138,7 +138,7 @@ TEST_F(TthTest, AMissingOrEmptyCompanionOrATinyFileGivesTheChecker)
     folder.Write("empty/wall.ttz", {});
     EXPECT_EQ(Load(emptyName, wall.files.tth), 0);
     EXPECT_EQ(Load(name, {'T', 'T', 'H', 0}), 0);
-    EXPECT_EQ(LoadTth(name.c_str(), nullptr, 100), 0);
+    EXPECT_EQ(LoadWith(DecodeTth, CacheContext(cache, &fileSystem), name.c_str(), nullptr, 100), 0);
     EXPECT_EQ(cache.NamedCount(), 0u);
     EXPECT_TRUE(messages.empty());
 }
@@ -224,7 +224,8 @@ TEST_F(TthTest, MutatedHeadersAndCompanionsNeverReadOutside)
     });
     ForEachMutation(files.ttz, 2000, 0x78, [&](const std::vector<uint8_t>& damaged) {
         int32_t handle =
-            LoadVtfWithCompanion(name.c_str(), files.tth.data(), static_cast<uint32_t>(files.tth.size()), damaged);
+            LoadWithCompanion(CacheContext(cache, &fileSystem), name.c_str(), files.tth.data(), static_cast<uint32_t>(files.tth.size()),
+                              damaged);
         if (DecodeAndRelease(cache, handle))
             ++loaded;
     });

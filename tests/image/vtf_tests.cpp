@@ -41,7 +41,7 @@ protected:
 
     int32_t Load(const char* name, const std::vector<uint8_t>& file)
     {
-        return LoadVtf(name, file.data(), static_cast<uint32_t>(file.size()));
+        return LoadWith(DecodeVtf, CacheContext(cache), name, file.data(), static_cast<uint32_t>(file.size()));
     }
 
     std::vector<std::string> messages;

@@ -6,7 +6,7 @@
 #include "model/map_roots.h"
 #include "render/mesh_builder.h"
 #include "render/mesh_table.h"
-#include "tests/model/loaded.h"
+#include "tests/support/loaded.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/mdl_writer.h"
 #include "tools/fixtures/tth_writer.h"
@@ -83,14 +83,19 @@ inline TthFiles OneColourTth(uint8_t blue, uint8_t green, uint8_t red)
 inline std::vector<uint32_t> ReadPicture(const std::string& path, uint32_t& width, uint32_t& height)
 {
     std::vector<uint8_t> bytes = ReadBytes(path);
-    int32_t handle = LoadPng(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
-    Image* image = TextureCache::Instance()->Find(handle);
+    TextureCache cache;
+    if (!cache.Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY))
+        return {};
+    LoadContext context;
+    context.textures = &cache;
+    LoadError error;
+    Image* image =
+        cache.Find(LoadIntoCache(DecodePng, context, path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()), error));
     if (image == nullptr)
         return {};
     std::unique_ptr<uint8_t[]> argb = image->DecodeToArgb(0, width, height);
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     std::memcpy(pixels.data(), argb.get(), pixels.size() * 4);
-    TextureCache::Instance()->Release(handle);
     return pixels;
 }
 

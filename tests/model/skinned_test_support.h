@@ -4,7 +4,7 @@
 #include "model/load_model_file.h"
 #include "model/map_roots.h"
 #include "render/mesh_table.h"
-#include "tests/model/loaded.h"
+#include "tests/support/loaded.h"
 #include "tests/support/temp_folder.h"
 #include "vfs/file_system.h"
 

@@ -75,9 +75,9 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, const std::strin
 }
 
 // The picture of a texture handle, the checker texture's too, as A8R8G8B8 words; empty for none.
-std::vector<uint32_t> TexturePixels(int32_t handle)
+std::vector<uint32_t> TexturePixels(TextureCache& cache, int32_t handle)
 {
-    Image* image = handle >= 0 ? TextureCache::Instance()->Find(handle) : nullptr;
+    Image* image = handle >= 0 ? cache.Find(handle) : nullptr;
     if (image == nullptr)
         return {};
     uint32_t width = 0;
@@ -119,7 +119,7 @@ MeshCopy CopyMesh(RendererStores& stores, const RenderMesh& mesh)
             continue;
         auto first = indices.begin() + subset.firstIndex;
         copy.ranges.push_back({std::vector<uint16_t>(first, first + 3 * subset.triangleCount),
-                               TexturePixels(stores.materials.StageTexture(subset.material, 0))});
+                               TexturePixels(stores.textures, stores.materials.StageTexture(subset.material, 0))});
     }
     return copy;
 }
@@ -321,7 +321,7 @@ protected:
     int32_t AddTexture(const char* name, uint32_t side, uint32_t seed)
     {
         int32_t handle = -1;
-        Image* image = TextureCache::Instance()->Acquire(name, handle);
+        Image* image = Stores().textures.Acquire(name, handle);
         EXPECT_TRUE(image != nullptr && image->Create(PF_ARGB8888, side, side));
         LockedLevel level;
         EXPECT_TRUE(image->Lock(0, level));
@@ -570,7 +570,7 @@ TEST_F(XReaderTest, TexturesArePicturesBesideTheModel)
     std::vector<int32_t> handles;
     for (const Subset& subset : built->Subsets())
         handles.push_back(Stores().materials.StageTexture(subset.material, 0));
-    auto handleOf = [this](const char* file) { return TextureCache::Instance()->HashName((folder / file).c_str()); };
+    auto handleOf = [this](const char* file) { return Stores().textures.HashName((folder / file).c_str()); };
     int32_t brick = handleOf("brick.tga");
     EXPECT_EQ(handles, (std::vector<int32_t>{brick, handleOf("sign.dds"), 0, 0, brick, handleOf("earth.jpg"),
                                              handleOf("skin.png"), handleOf("wood.bmp"), -1}))
@@ -579,7 +579,7 @@ TEST_F(XReaderTest, TexturesArePicturesBesideTheModel)
     const std::pair<const char*, uint32_t> widths[] = {
         {"brick.tga", 2}, {"sign.dds", 2}, {"earth.jpg", 16}, {"skin.png", 3}, {"wood.bmp", 2}};
     for (const auto& [file, width] : widths) {
-        Image* image = TextureCache::Instance()->Find(handleOf(file));
+        Image* image = Stores().textures.Find(handleOf(file));
         ASSERT_NE(image, nullptr) << file;
         EXPECT_EQ(image->width, width) << file;
     }
@@ -600,9 +600,9 @@ TEST_F(XReaderTest, TexturesNamedByAbsolutePathsAreFoundByTheirFileNameBesideThe
     std::string lost = folder / "elsewhere/lost.tga";
     folder.Write("lost.tga", WriteTga(targa));
     // Names are looked up lower-cased.
-    auto handleOf = [](std::string path) {
+    auto handleOf = [this](std::string path) {
         std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
-        return TextureCache::Instance()->HashName(path.c_str());
+        return Stores().textures.HashName(path.c_str());
     };
     struct Case {
         std::string name;
@@ -634,7 +634,7 @@ TEST_F(XReaderTest, TexturesNamedByAbsolutePathsAreFoundByTheirFileNameBesideThe
         int32_t handle = Stores().materials.StageTexture(built->Subsets()[k].material, 0);
         EXPECT_EQ(handle, cases[k].handle) << cases[k].name;
         if (handle != 0)
-            EXPECT_NE(TextureCache::Instance()->Find(handle), nullptr) << cases[k].name;
+            EXPECT_NE(Stores().textures.Find(handle), nullptr) << cases[k].name;
     }
 }
 
@@ -700,7 +700,7 @@ TEST_F(XReaderTest, LayoutsOfOtherExportersDrawTheirMaterials)
         for (const Subset& subset : built->Subsets()) {
             triangles += subset.triangleCount;
             int32_t handle = Stores().materials.StageTexture(subset.material, 0);
-            Image* image = handle > 0 ? TextureCache::Instance()->Find(handle) : nullptr;
+            Image* image = handle > 0 ? Stores().textures.Find(handle) : nullptr;
             std::string name = image != nullptr ? image->name : "";
             textures.push_back(subset.material == 0 ? "" : name.substr(name.find_last_of("/\\") + 1));
         }
@@ -748,7 +748,7 @@ TEST_F(XReaderTest, TextFilesOfOtherExportersDrawWithTheirMaterials)
         EXPECT_EQ(summary.materials[0].material == 0, c.defaultMaterial);
         if (c.texture != nullptr) {
             EXPECT_TRUE(summary.materials[0].textureName.ends_with(c.texture)) << summary.materials[0].textureName;
-            EXPECT_NE(TextureCache::Instance()->Find(summary.materials[0].texture), nullptr);
+            EXPECT_NE(Stores().textures.Find(summary.materials[0].texture), nullptr);
         }
         std::vector<uint32_t> pixels = RenderWithCli(path, folder / (std::string(c.file) + ".png"), 64);
         ASSERT_EQ(pixels.size(), 64u * 64u);

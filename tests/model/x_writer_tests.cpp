@@ -303,8 +303,10 @@ TEST_F(XWriterTest, AOneTriangleMeshIsWrittenLineByLine)
     EXPECT_EQ(Body(text), ONE_TRIANGLE_MESH);
     // The checker texture goes beside it under the name the Material gives.
     std::vector<uint8_t> saved = ReadBytes(folder / "Missing.tga");
-    TextureCache& cache = *TextureCache::Instance();
-    int32_t handle = LoadTga("saved checker", saved.data(), static_cast<uint32_t>(saved.size()));
+    TextureCache& cache = Stores().textures;
+    LoadError error;
+    int32_t handle =
+        LoadIntoCache(DecodeTga, Context(), "saved checker", saved.data(), static_cast<uint32_t>(saved.size()), error);
     ASSERT_NE(cache.Find(handle), nullptr);
     EXPECT_EQ(ArgbPixels(*cache.Find(handle)), ArgbPixels(*cache.Find(0)));
     cache.Release(handle);

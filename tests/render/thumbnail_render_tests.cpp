@@ -168,7 +168,11 @@ TEST_F(ThumbnailRenderTest, TheViewGetsItsCameraProjectionAndTargetBack)
 TEST_F(ThumbnailRenderTest, AModelAndAPictureNeverShowInEachOthersThumbnail)
 {
     // The picture the browser shows stays cached and on the preview material.
-    ASSERT_NE(LoadPreviewTexture(preview, (folder / "square.tga").c_str(), true), -1);
+    LoadContext images;
+    images.fileSystem = &fileSystem;
+    images.textures = &view.Renderer()->textures;
+    LoadError error;
+    ASSERT_NE(LoadPreviewTexture(images, preview, (folder / "square.tga").c_str(), true, error), -1) << error.text;
     ThumbnailRecord model = Paint("cube.mdl", ThumbnailSource::Model);
     std::array<uint32_t, THUMBNAIL_PIXELS> pixels = ThumbnailPixels(model);
     EXPECT_EQ(pixels[0], BACKGROUND) << "no picture behind the model";
