@@ -62,7 +62,7 @@ bool MaterialTable::Init()
     for (uint32_t stage = 0; stage < Material::STAGE_COUNT; ++stage) {
         const MaterialStage& codes = current.stages[stage];
         if (checker != nullptr)
-            checker->Bind(stage);
+            device.BindTexture(stage, *checker);
         for (const StageSamplerCode& sampler : MATERIAL_SAMPLER_CODES)
             device.SetSamplerState(stage, sampler.state, SamplerValue(sampler.state, codes.*sampler.code));
     }
@@ -234,7 +234,7 @@ void MaterialTable::Apply(int32_t material)
         Image* image = textures.Find(wanted.texture);
         if (wanted.texture != set.texture || device.GetTexture(stage) != image) {
             if (image != nullptr)
-                image->Bind(stage);
+                device.BindTexture(stage, *image);
             set.texture = wanted.texture;
         }
         for (const StageSamplerCode& sampler : MATERIAL_SAMPLER_CODES)

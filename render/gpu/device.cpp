@@ -115,7 +115,6 @@ Device::Device()
     for (auto& stage : samplerStates)
         stage = DEVICE_DEFAULT_SAMPLER_STATES;
     CurrentDevice() = this;
-    Image::SetBindHook([this](Image& image, uint32_t stage) { SetTexture(stage, &image); });
 }
 
 Device::~Device()
@@ -127,10 +126,8 @@ Device::~Device()
     objects.clear();
     if (gl)
         DeleteGlObjects();
-    if (CurrentDevice() == this) {
+    if (CurrentDevice() == this)
         CurrentDevice() = nullptr;
-        Image::SetBindHook(nullptr);
-    }
 }
 
 Device* Device::Current()
@@ -397,6 +394,12 @@ void Device::SetSamplerState(uint32_t stage, SamplerState state, uint32_t value)
     samplerStates[stage][state] = value;
     if (gl)
         gl->dirtySamplerStates[stage] |= 1u << state;
+}
+
+void Device::BindTexture(uint32_t stage, Image& image)
+{
+    if (image.Use())
+        SetTexture(stage, &image);
 }
 
 void Device::SetTexture(uint32_t stage, Image* image)

@@ -329,8 +329,10 @@ public:
     {
         return stage < STAGE_COUNT && state < SAMP_COUNT ? samplerStates[stage][state] : 0;
     }
-    // A texture Image (null unbinds); Image::Bind comes here through the hook.
+    // A texture Image (null unbinds).
     void SetTexture(uint32_t stage, Image* image);
+    // Sets a texture Image on the stage and marks it used (Image::Use); a memory Image is not set.
+    void BindTexture(uint32_t stage, Image& image);
     // The Image bound to the stage, null when none (or when it was freed since).
     const Image* GetTexture(uint32_t stage) const;
     void SetVertexDeclaration(const VertexDeclaration* declaration);

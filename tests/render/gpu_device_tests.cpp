@@ -332,7 +332,7 @@ TEST_F(GpuDeviceGl, TextureFormatsSampleAsDirect3DDoes)
         image.Unlock(0);
         rig.device.Clear(gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         rig.device.BeginScene();
-        image.Bind(0);
+        rig.device.BindTexture(0, image);
         EXPECT_EQ(rig.device.GetTexture(0), &image);
         rig.DrawFullOverlay();
         rig.device.EndScene();
@@ -356,7 +356,7 @@ TEST_F(GpuDeviceGl, ChangedPixelsAndBytesReachTheNextDraw)
         image.Unlock(0);
         rig.device.Clear(gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         rig.device.BeginScene();
-        image.Bind(0);
+        rig.device.BindTexture(0, image);
         rig.DrawFullOverlay();
         rig.device.EndScene();
         EXPECT_TRUE(ColourNear(PixelAt(rig.Frame(), 10, 10), colour));
@@ -411,7 +411,7 @@ TEST_F(GpuDeviceGl, ObjectsOutliveTheirDeviceAndServeTheNextOne)
         DrawRig rig;
         rig.device.Clear(gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         rig.device.BeginScene();
-        image->Bind(1);
+        rig.device.BindTexture(1, *image);
         rig.UseColourPrograms();
         EXPECT_EQ(rig.DrawTriangles(*buffer, 2), gpu::GPU_OK);
         rig.device.EndScene();
@@ -419,7 +419,7 @@ TEST_F(GpuDeviceGl, ObjectsOutliveTheirDeviceAndServeTheNextOne)
     }
     // A texture freed while bound leaves the stage empty.
     DrawRig rig;
-    image->Bind(0);
+    rig.device.BindTexture(0, *image);
     EXPECT_EQ(rig.device.GetTexture(0), image.get());
     image.reset();
     EXPECT_EQ(rig.device.GetTexture(0), nullptr);
