@@ -10,6 +10,7 @@
 #include "tools/fixtures/vpk_writer.h"
 #include "tools/fixtures/zip_writer.h"
 #include "vfs/file_system.h"
+#include "platform/file_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 constexpr uint32_t LARGE_MAP_FACES = 20000;
 constexpr uint32_t LARGE_MAP_PROPS = 500;
@@ -204,7 +208,7 @@ void BM_ExportLargeMapScene(benchmark::State& state)
     std::string out = BenchMaps::Shared().Folder() + "/scene";
     platform::CreateFolderTree(out);
     for (auto _ : state) {
-        bool written = ExportScene(out, "large.blm");
+        bool written = ExportScene(realFiles, out, "large.blm");
         benchmark::DoNotOptimize(written);
     }
 }

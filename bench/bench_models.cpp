@@ -8,6 +8,7 @@
 #include "tools/fixtures/vmt_writer.h"
 #include "tools/fixtures/vpk_writer.h"
 #include "vfs/file_system.h"
+#include "platform/file_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 constexpr uint32_t BENCH_LARGE_BOXES = 1800; // 43200 vertices, 64800 indices: near the mesh limits
 
@@ -121,7 +125,7 @@ void WriteModel(benchmark::State& state, const char* name)
     }
     std::string output = bench.OutputPath("model.x");
     for (auto _ : state) {
-        if (!WriteModelX(output, model, true))
+        if (!WriteModelX(realFiles, output, model, true))
             state.SkipWithError("the .x file cannot be written");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(output)));

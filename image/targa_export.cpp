@@ -18,8 +18,8 @@ bool HasImageName(const std::string& name)
 
 const PasteConversion TARGA_CONVERSION = {"Save Texture", ".tga", HasImageName, ExportImageAsTarga};
 
-bool ExportImageAsTarga(const LoadContext& context, const std::string& source, const std::string& output,
-                        LoadError& error)
+bool ExportImageAsTarga(const LoadContext& context, platform::FileWriter& files, const std::string& source,
+                        const std::string& output, LoadError& error)
 {
     if (context.fileSystem == nullptr) {
         error.Refuse(LOAD_MISSING, "no file system to read the picture through");
@@ -41,15 +41,15 @@ bool ExportImageAsTarga(const LoadContext& context, const std::string& source, c
                      TARGA_LARGEST_SIDE, TARGA_LARGEST_SIDE, image.width, image.height);
         return false;
     }
-    if (!SaveTga(&image, output.c_str(), 0)) {
+    if (!SaveTga(files, &image, output.c_str(), 0)) {
         error.Refuse(LOAD_MISSING, "the Targa file %s cannot be written", output.c_str());
         return false;
     }
     return true;
 }
 
-bool ExportImageAsTarga(const std::string& source, const std::string& output)
+bool ExportImageAsTarga(platform::FileWriter& files, const std::string& source, const std::string& output)
 {
     LoadError error;
-    return Noted(source.c_str(), ExportImageAsTarga(CurrentImageContext(), source, output, error), error);
+    return Noted(source.c_str(), ExportImageAsTarga(CurrentImageContext(), files, source, output, error), error);
 }

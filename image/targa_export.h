@@ -11,10 +11,10 @@
 // part, and a picture of that name in a cache stays as it is. False, with the reason, when the
 // file is no picture, its reader refuses it (the checker texture that stands in for such a
 // picture is not written) or the Targa file cannot be written.
-bool ExportImageAsTarga(const LoadContext& context, const std::string& source, const std::string& output,
-                        LoadError& error);
+bool ExportImageAsTarga(const LoadContext& context, platform::FileWriter& files, const std::string& source,
+                        const std::string& output, LoadError& error);
 // ExportImageAsTarga over the current context; the reason is kept for LastLoadError (source).
-bool ExportImageAsTarga(const std::string& source, const std::string& output);
+bool ExportImageAsTarga(platform::FileWriter& files, const std::string& source, const std::string& output);
 
 // Paste As Targa: every name with an image extension, written as NAME.tga.
 extern const PasteConversion TARGA_CONVERSION;

@@ -7,7 +7,6 @@
 #include "image/picture_fill.h"
 #include "image/texture_cache.h"
 #include "image/tga_pixel_source.h"
-#include "platform/real_file.h"
 
 #include <algorithm>
 #include <array>
@@ -328,7 +327,7 @@ int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size)
     return LoadWithCurrentContext(DecodeTga, name, bytes, size);
 }
 
-bool SaveTga(Image* image, const char* path, uint32_t level)
+bool SaveTga(platform::FileWriter& files, Image* image, const char* path, uint32_t level)
 {
     LockedLevel locked;
     // The header holds 16-bit sides; a larger picture cannot be written faithfully.
@@ -342,7 +341,7 @@ bool SaveTga(Image* image, const char* path, uint32_t level)
     header[TGA_DEPTH_OFFSET] = TGA_WRITTEN_DEPTH;
     header[TGA_DESCRIPTOR_OFFSET] = TGA_WRITTEN_DESCRIPTOR;
     std::string reason;
-    return platform::WriteRealFile(
+    return files.WriteWhole(
         path,
         [&](platform::WritableFile& file) {
             return file.Write(header.data(), header.size()) &&
@@ -351,8 +350,8 @@ bool SaveTga(Image* image, const char* path, uint32_t level)
         reason);
 }
 
-bool SaveTgaByHandle(int32_t handle, const char* path, uint32_t level)
+bool SaveTgaByHandle(platform::FileWriter& files, int32_t handle, const char* path, uint32_t level)
 {
     TextureCache* cache = TextureCache::Instance();
-    return cache != nullptr && SaveTga(cache->Find(handle), path, level);
+    return cache != nullptr && SaveTga(files, cache->Find(handle), path, level);
 }

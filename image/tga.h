@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/image_reader.h"
+#include "platform/file_writer.h"
 
 #include <cstdint>
 
@@ -17,7 +18,7 @@ Decoded DecodeTga(const LoadContext& context, const char* name, const uint8_t* b
                   LoadError& error);
 // DecodeTga into the current cache: a texture handle or -1.
 int32_t LoadTga(const char* name, const uint8_t* bytes, uint32_t size);
-// Writes a level as an uncompressed 32-bit Targa file at a real path.
-bool SaveTga(Image* image, const char* path, uint32_t level);
+// Writes a level as an uncompressed 32-bit Targa file at a real path through the writer.
+bool SaveTga(platform::FileWriter& files, Image* image, const char* path, uint32_t level);
 // SaveTga of the cached Image of a handle; false for a handle without one.
-bool SaveTgaByHandle(int32_t handle, const char* path, uint32_t level);
+bool SaveTgaByHandle(platform::FileWriter& files, int32_t handle, const char* path, uint32_t level);

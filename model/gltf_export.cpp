@@ -7,7 +7,7 @@
 
 const PasteConversion GLTF_CONVERSION = {"Save glTF Model", ".glb", IsModelFileName, ExportModelAsGltf};
 
-bool ExportModelAsGltf(const std::string& source, const std::string& output)
+bool ExportModelAsGltf(platform::FileWriter& files, const std::string& source, const std::string& output)
 {
     int32_t model = LoadModelSource(source);
     if (model < 0)
@@ -15,6 +15,6 @@ bool ExportModelAsGltf(const std::string& source, const std::string& output)
     // The map's lumps lie below the mounted .bsp.
     std::string path = ModelSourcePath(source);
     if (ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP)
-        return WriteMapGltf(output, StoredModelPath(path));
-    return WriteModelGltf(output, model);
+        return WriteMapGltf(files, output, StoredModelPath(path));
+    return WriteModelGltf(files, output, model);
 }

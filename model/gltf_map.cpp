@@ -116,7 +116,7 @@ int AddInstances(GltfDocument& document, PlacedModels& models, const RendererSto
 
 } // namespace
 
-bool WriteMapGltf(const std::string& path, const std::string& mapFolder)
+bool WriteMapGltf(platform::FileWriter& files, const std::string& path, const std::string& mapFolder)
 {
     RendererStores* stores = CurrentModelStores();
     const Model* world = stores != nullptr ? stores->models.Get(MAP_MODEL) : nullptr;
@@ -135,5 +135,5 @@ bool WriteMapGltf(const std::string& path, const std::string& mapFolder)
         if (group != -1)
             document.AddRootNode(group);
     }
-    return document.Write(path);
+    return document.Write(files, path);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_writer.h"
+
 #include <string>
 
 // A map of the current stores (model/model_stores.h) as one binary glTF file: under a node
@@ -9,4 +11,4 @@
 // model is stored once, however often it is placed, and a model that did not load leaves an
 // empty node. mapFolder is the mounted .bsp whose lumps name the props. False when there is no
 // map or the file cannot be written.
-bool WriteMapGltf(const std::string& path, const std::string& mapFolder);
+bool WriteMapGltf(platform::FileWriter& files, const std::string& path, const std::string& mapFolder);

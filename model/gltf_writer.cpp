@@ -9,7 +9,7 @@
 
 #include <vector>
 
-bool WriteModelGltf(const std::string& path, int32_t modelIndex)
+bool WriteModelGltf(platform::FileWriter& files, const std::string& path, int32_t modelIndex)
 {
     RendererStores* stores = CurrentModelStores();
     const Model* model = stores != nullptr ? stores->models.Get(modelIndex) : nullptr;
@@ -30,5 +30,5 @@ bool WriteModelGltf(const std::string& path, int32_t modelIndex)
     if (skeleton.root != -1)
         document.AddRootNode(skeleton.root);
     AddGltfAnimations(document, stores->skeletons, model->skeleton, skeleton);
-    return document.Write(path);
+    return document.Write(files, path);
 }

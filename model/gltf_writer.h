@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_writer.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,4 +12,4 @@
 // its material and embedded texture. A model with a skeleton and skinned meshes also gets its
 // joints, a skin and one animation per animation after the bind pose. False when the model
 // does not exist or the file cannot be written.
-bool WriteModelGltf(const std::string& path, int32_t model);
+bool WriteModelGltf(platform::FileWriter& files, const std::string& path, int32_t model);

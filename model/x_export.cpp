@@ -65,8 +65,8 @@ int32_t LoadModelSource(const std::string& source)
     return Noted(source.c_str(), LoadModelSource(CurrentLoadContext(), source, error), error);
 }
 
-bool ExportModelAsX(const LoadContext& context, const std::string& source, const std::string& output,
-                    LoadError& error)
+bool ExportModelAsX(const LoadContext& context, platform::FileWriter& files, const std::string& source,
+                    const std::string& output, LoadError& error)
 {
     int32_t model = LoadModelSource(context, source, error);
     if (model < 0)
@@ -79,7 +79,7 @@ bool ExportModelAsX(const LoadContext& context, const std::string& source, const
     bool map = ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP || !stores->instances.Statics().empty() ||
                !stores->instances.Dynamics().empty();
     if (!map) {
-        bool written = WriteModelX(output, model, true);
+        bool written = WriteModelX(files, output, model, true);
         if (!written)
             error.Refuse(LOAD_MISSING, "the .x file %s cannot be written", output.c_str());
         return written;
@@ -87,14 +87,14 @@ bool ExportModelAsX(const LoadContext& context, const std::string& source, const
     size_t separator = output.find_last_of("\\/");
     std::string folder = separator == std::string::npos ? std::string(".") : output.substr(0, separator);
     std::string name = separator == std::string::npos ? output : output.substr(separator + 1);
-    bool written = ExportScene(folder, name);
+    bool written = ExportScene(files, folder, name);
     if (!written)
         error.Refuse(LOAD_MISSING, "the scene %s, or a model it places, cannot be written", output.c_str());
     return written;
 }
 
-bool ExportModelAsX(const std::string& source, const std::string& output)
+bool ExportModelAsX(platform::FileWriter& files, const std::string& source, const std::string& output)
 {
     LoadError error;
-    return Noted(source.c_str(), ExportModelAsX(CurrentLoadContext(), source, output, error), error);
+    return Noted(source.c_str(), ExportModelAsX(CurrentLoadContext(), files, source, output, error), error);
 }

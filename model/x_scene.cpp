@@ -69,17 +69,17 @@ void AddInstances(XText& text, const RendererStores& stores, InstanceList list, 
     }
 }
 
-bool WriteOnce(std::set<int32_t>& written, int32_t model, const std::string& folder)
+bool WriteOnce(platform::FileWriter& files, std::set<int32_t>& written, int32_t model, const std::string& folder)
 {
     if (!written.insert(model).second)
         return true;
-    return WriteModelIntoFolder(folder, model);
+    return WriteModelIntoFolder(files, folder, model);
 }
 
 // Writes the models of a list once each; a model that did not load but was placed by name is
 // not written, and its name joins the unloaded ones. False when a model could not be written.
-bool WriteListModels(const RendererStores& stores, InstanceList list, const std::string& folder,
-                     std::set<int32_t>& written, std::vector<std::string>& unloaded)
+bool WriteListModels(platform::FileWriter& files, const RendererStores& stores, InstanceList list,
+                     const std::string& folder, std::set<int32_t>& written, std::vector<std::string>& unloaded)
 {
     std::span<const SceneInstance> instances =
         list == InstanceList::Static ? stores.instances.Statics() : stores.instances.Dynamics();
@@ -87,7 +87,7 @@ bool WriteListModels(const RendererStores& stores, InstanceList list, const std:
     for (uint32_t i = 0; i < instances.size(); ++i) {
         const std::string* name = instances[i].modelIndex == -1 ? UnloadedModelName(stores, list, i) : nullptr;
         if (name == nullptr)
-            allWritten = WriteOnce(written, instances[i].modelIndex, folder) && allWritten;
+            allWritten = WriteOnce(files, written, instances[i].modelIndex, folder) && allWritten;
         else if (std::find(unloaded.begin(), unloaded.end(), *name) == unloaded.end())
             unloaded.push_back(*name);
     }
@@ -106,7 +106,7 @@ void ReportUnloadedModels(const std::string& sceneName, const std::vector<std::s
 
 } // namespace
 
-bool WriteModelIntoFolder(const std::string& folder, int32_t modelIndex)
+bool WriteModelIntoFolder(platform::FileWriter& files, const std::string& folder, int32_t modelIndex)
 {
     RendererStores* stores = CurrentModelStores();
     const Model* model = stores != nullptr ? stores->models.Get(modelIndex) : nullptr;
@@ -115,11 +115,11 @@ bool WriteModelIntoFolder(const std::string& folder, int32_t modelIndex)
     std::string path = JoinOutputPath(folder, ModelFileStem(model->name));
     size_t separator = path.find_last_of('/');
     if (separator != std::string::npos && separator > 0 && !platform::IsFolder(path.substr(0, separator)))
-        platform::CreateFolderTree(path.substr(0, separator));
-    return WriteModelX(path + X_EXTENSION, modelIndex, true);
+        files.MakeFolders(path.substr(0, separator));
+    return WriteModelX(files, path + X_EXTENSION, modelIndex, true);
 }
 
-bool ExportScene(const std::string& folder, const std::string& mapFileName)
+bool ExportScene(platform::FileWriter& files, const std::string& folder, const std::string& mapFileName)
 {
     RendererStores* stores = CurrentModelStores();
     if (stores == nullptr)
@@ -136,17 +136,17 @@ bool ExportScene(const std::string& folder, const std::string& mapFileName)
     text.Add("}\r\n");
     size_t separator = scenePath.find_last_of('/');
     if (separator != std::string::npos && separator > 0)
-        platform::CreateFolderTree(scenePath.substr(0, separator));
-    if (!platform::WriteRealFile(scenePath, text.Text().data(), text.Text().size()))
+        files.MakeFolders(scenePath.substr(0, separator));
+    if (!files.WriteWhole(scenePath, text.Text().data(), text.Text().size()))
         return false;
     std::string mapFolder = JoinOutputPath(folder, stem);
-    platform::CreateFolderTree(mapFolder);
-    WriteModelX(JoinOutputPath(mapFolder, stem) + X_EXTENSION, X_MAP_MODEL, true);
+    files.MakeFolders(mapFolder);
+    WriteModelX(files, JoinOutputPath(mapFolder, stem) + X_EXTENSION, X_MAP_MODEL, true);
     // A model placed many times is the same file each time: it is written once.
     std::set<int32_t> written;
     std::vector<std::string> unloaded;
-    bool allWritten = WriteListModels(*stores, InstanceList::Dynamic, folder, written, unloaded);
-    allWritten = WriteListModels(*stores, InstanceList::Static, folder, written, unloaded) && allWritten;
+    bool allWritten = WriteListModels(files, *stores, InstanceList::Dynamic, folder, written, unloaded);
+    allWritten = WriteListModels(files, *stores, InstanceList::Static, folder, written, unloaded) && allWritten;
     ReportUnloadedModels(stem + X_SCENE_EXTENSION, unloaded);
     return allWritten;
 }

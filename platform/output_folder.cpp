@@ -16,8 +16,6 @@
 namespace platform {
 namespace {
 
-OutputFolder* confining = nullptr;
-
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int NEW_FILE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t FOLDER_MODE = 0755;
@@ -283,24 +281,34 @@ bool OutputFolder::Contains(std::string_view path, std::string& relative) const
     return true;
 }
 
+bool OutputFolder::WriteWhole(std::string_view path, const FileWrite& write, std::string& reason)
+{
+    std::string relative;
+    if (!Contains(path, relative))
+        reason = "not a path inside the folder " + root + ": " + std::string(path);
+    else if (WriteFile(relative, write, reason))
+        return true;
+    Refuse(reason);
+    return false;
+}
+
+bool OutputFolder::MakeFolders(std::string_view path)
+{
+    std::string relative;
+    std::string reason;
+    if (path == root)
+        relative.clear();
+    else if (!Contains(path, relative))
+        reason = "not a path inside the folder " + root + ": " + std::string(path);
+    if (reason.empty() && CreateFolders(relative, reason))
+        return true;
+    Refuse(reason);
+    return false;
+}
+
 std::string OutputFolder::TakeRefusal()
 {
     return std::exchange(refusal, std::string());
-}
-
-ConfinedWrites::ConfinedWrites(OutputFolder& folder) : previous(confining)
-{
-    confining = &folder;
-}
-
-ConfinedWrites::~ConfinedWrites()
-{
-    confining = previous;
-}
-
-OutputFolder* ConfiningFolder()
-{
-    return confining;
 }
 
 } // namespace platform

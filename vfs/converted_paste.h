@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_writer.h"
 #include "vfs/clipboard.h"
 
 #include <string>
@@ -12,8 +13,9 @@ struct PasteConversion {
     const char* extension; // replaces everything from the name's last '.', dot included
     // The names it converts; the others are passed over.
     bool (*accepts)(const std::string& name);
-    // Writes the converted source at a real output path whose folder exists.
-    bool (*convert)(const std::string& source, const std::string& output);
+    // Writes the converted source at a real output path whose folder exists, through the
+    // writer, which keeps every file below the target.
+    bool (*convert)(platform::FileWriter& files, const std::string& source, const std::string& output);
 };
 
 // The name with everything from the last '.' of its last component replaced by the

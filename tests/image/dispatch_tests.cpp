@@ -18,6 +18,7 @@
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
 #include "vfs/file_system.h"
+#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,9 @@
 #include <map>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 // The material table as far as the dispatch uses it.
 class RecordingMaterials : public TextureMaterials {
@@ -277,7 +281,7 @@ TEST_F(DispatchTest, ExportWritesEveryReadableTypeAsTarga)
     for (const Case& c : cases) {
         std::string source = folder.Write(c.name, c.bytes);
         std::string output = folder / (std::string(c.name) + ".tga");
-        ASSERT_TRUE(ExportImageAsTarga(source, output)) << c.name;
+        ASSERT_TRUE(ExportImageAsTarga(realFiles, source, output)) << c.name;
         std::vector<uint8_t> written = ReadBytes(output);
         ASSERT_EQ(written.size(), 18u + 8) << c.name;
         EXPECT_EQ(written[2], 2);
@@ -295,7 +299,7 @@ TEST_F(DispatchTest, ExportKeepsTheTransparentTexelsOfDxt1)
     DdsFixture fixture;
     fixture.pixels = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};
     std::string source = folder.Write("leaves.dds", WriteDds(fixture));
-    ASSERT_TRUE(ExportImageAsTarga(source, folder / "leaves.tga"));
+    ASSERT_TRUE(ExportImageAsTarga(realFiles, source, folder / "leaves.tga"));
     std::vector<uint8_t> written = ReadBytes(folder / "leaves.tga");
     ASSERT_EQ(written.size(), 18u + 64);
     const std::vector<uint8_t> row = {255, 0, 0, 255, 0, 0, 255, 255, 127, 0, 127, 255, 0, 0, 0, 0};
@@ -332,7 +336,7 @@ TEST_F(DispatchTest, ExportHoldsAtMostOneDecodedCopyOfAPicture)
     for (const Case& c : cases) {
         std::string source = folder.Write(c.name, c.bytes);
         LargeAllocationProbe probe(DECODED_BYTES);
-        ASSERT_TRUE(ExportImageAsTarga(source, folder / "big.tga.tga")) << c.name;
+        ASSERT_TRUE(ExportImageAsTarga(realFiles, source, folder / "big.tga.tga")) << c.name;
         EXPECT_EQ(probe.Count(), c.decodedCopies) << c.name << ": the file is written from the picture itself";
     }
 }
@@ -366,7 +370,7 @@ TEST_F(DispatchTest, PicturesWithoutAlphaExportAsOpaqueTargaFiles)
     for (const Case& c : cases) {
         std::string source = folder.Write(c.name, c.bytes);
         std::string output = folder / (std::string(c.name) + ".tga");
-        ASSERT_TRUE(ExportImageAsTarga(source, output)) << c.name;
+        ASSERT_TRUE(ExportImageAsTarga(realFiles, source, output)) << c.name;
         std::vector<uint8_t> written = ReadBytes(output);
         ASSERT_GT(written.size(), 18u) << c.name;
         for (size_t alpha = 18 + 3; alpha < written.size(); alpha += 4)
@@ -379,13 +383,13 @@ TEST_F(DispatchTest, ExportRereadsTheFileAndWritesNothingForRefusedPictures)
     std::string source = folder.Write("wall.dds", DdsFile());
     ASSERT_GT(LoadTexture(source.c_str(), DdsFile().data(), static_cast<uint32_t>(DdsFile().size())), 0);
     folder.Write("wall.dds", WriteDds(UncompressedDdsFixture(1, 1, 32, {1, 2, 3, 4})));
-    ASSERT_TRUE(ExportImageAsTarga(source, folder / "wall.tga"));
+    ASSERT_TRUE(ExportImageAsTarga(realFiles, source, folder / "wall.tga"));
     EXPECT_EQ(ReadBytes(folder / "wall.tga").size(), 18u + 4) << "the cached 4 x 4 picture was dropped first";
 
     std::string refused = folder.Write("refused.vtf", WriteVtf(Vtf(VTF_FIXTURE_DXT3, 16)));
     std::string text = folder.Write("notes.txt", Bytes("text"));
     for (const std::string& path : {refused, text, folder / "missing.dds"}) {
-        EXPECT_FALSE(ExportImageAsTarga(path, folder / "out.tga")) << path;
+        EXPECT_FALSE(ExportImageAsTarga(realFiles, path, folder / "out.tga")) << path;
         EXPECT_FALSE(std::filesystem::exists(folder / "out.tga")) << path;
     }
 }

@@ -12,6 +12,7 @@
 #include "tools/fixtures/tth_writer.h"
 #include "tools/fixtures/vtf_writer.h"
 #include "vfs/file_system.h"
+#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 // A damaged or foreign file for one reader and how its refusal must begin.
 struct RefusalCase {
@@ -141,13 +145,13 @@ TEST(TargaExport, ConvertsWithoutATextureCache)
     TgaFixture fixture;
     fixture.pixels = {10, 20, 30, 40};
     std::string source = folder.Write("a.tga", WriteTga(fixture));
-    ASSERT_TRUE(ExportImageAsTarga(source, folder / "out.tga"));
+    ASSERT_TRUE(ExportImageAsTarga(realFiles, source, folder / "out.tga"));
     std::vector<uint8_t> written = ReadBytes(folder / "out.tga");
     ASSERT_EQ(written.size(), 18u + 4);
     EXPECT_EQ(std::vector<uint8_t>(written.begin() + 18, written.end()), (std::vector<uint8_t>{10, 20, 30, 40}));
 
     std::string damaged = folder.Write("b.tga", {1, 2, 3});
-    EXPECT_FALSE(ExportImageAsTarga(damaged, folder / "b_out.tga"));
+    EXPECT_FALSE(ExportImageAsTarga(realFiles, damaged, folder / "b_out.tga"));
     EXPECT_TRUE(LastLoadError(damaged).text.starts_with("Targa: the file is shorter than the 18-byte header"));
 }
 

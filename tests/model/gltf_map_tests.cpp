@@ -3,6 +3,7 @@
 #include "model/model_summary.h"
 #include "tests/model/gltf_test_support.h"
 #include "tests/model/model_test_support.h"
+#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,16 @@
 
 namespace {
 
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
+
 // The sample game's room map, written as .glb and read back.
 class GltfMapTest : public ModelTest {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(std::system((std::string(VAULTPEEK_SAMPLE_TOOL) + " " + folder / "game" + " >/dev/null").c_str()), 0);
-        ASSERT_TRUE(ExportModelAsGltf(folder / "game/maps/room.bsp", output));
+        ASSERT_TRUE(ExportModelAsGltf(realFiles, folder / "game/maps/room.bsp", output));
         ASSERT_TRUE(PassesGltfValidator(output));
         ASSERT_TRUE(LoadGlb(output, written));
     }

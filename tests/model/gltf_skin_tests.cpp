@@ -7,6 +7,7 @@
 #include "tests/model/model_test_support.h"
 #include "tests/model/skinned_test_support.h"
 #include "tools/fixtures/md5_writer.h"
+#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 constexpr char SENTRY[] = "game/doom3/base/pak000.pk4/models/md5/characters/sentry/sentry.md5mesh";
 
@@ -132,7 +136,7 @@ protected:
     bool WriteAndRead(tinygltf::Model& written)
     {
         std::string output = folder / "model.glb";
-        EXPECT_TRUE(WriteModelGltf(output, model));
+        EXPECT_TRUE(WriteModelGltf(realFiles, output, model));
         EXPECT_TRUE(PassesGltfValidator(output));
         return LoadGlb(output, written);
     }

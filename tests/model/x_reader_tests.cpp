@@ -17,6 +17,7 @@
 #include "tools/fixtures/tga_writer.h"
 #include "tools/fixtures/x_writer_fixture.h"
 #include "vfs/file_system.h"
+#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 // One vertex as the mesh holds it; elements the layout lacks stay zero.
 struct ReadVertex {
@@ -350,7 +354,7 @@ protected:
         bool hasSkeleton = Stores().models.Get(model)->skeleton != -1;
         std::string output = folder / (outputName + "/model.x");
         ASSERT_TRUE(platform::CreateFolderTree(folder / outputName));
-        ASSERT_TRUE(WriteModelX(output, model, true)) << outputName;
+        ASSERT_TRUE(WriteModelX(realFiles, output, model, true)) << outputName;
         ClearModelTables(Stores());
         std::vector<uint8_t> bytes = ReadBytes(output);
         int32_t reloaded = Load(bytes, outputName + "/model.x");
@@ -1038,7 +1042,7 @@ TEST_F(XReaderTest, EverySampleModelWrittenAsDotXLoadsBack)
             continue;
         // Without a skeleton nothing is lost: writing the model read back gives the same text.
         ASSERT_TRUE(platform::CreateFolderTree(folder / (name + "/again")));
-        ASSERT_TRUE(WriteModelX(folder / (name + "/again/model.x"), reloaded, true));
+        ASSERT_TRUE(WriteModelX(realFiles, folder / (name + "/again/model.x"), reloaded, true));
         EXPECT_EQ(FirstDifference(ReadBytes(folder / (name + "/again/model.x")),
                                   ReadBytes(folder / (name + "/model.x"))),
                   "");

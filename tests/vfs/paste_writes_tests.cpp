@@ -1,5 +1,6 @@
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/zip_writer.h"
+#include "platform/file_writer.h"
 #include "platform/real_file.h"
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
@@ -39,8 +40,8 @@ const PasteConversion NAME_CONVERSION = {
     "Write Names",
     ".out",
     [](const std::string&) { return true; },
-    [](const std::string& source, const std::string& output) {
-        return platform::WriteRealFile(output, source.data(), source.size());
+    [](platform::FileWriter& files, const std::string& source, const std::string& output) {
+        return files.WriteWhole(output, source.data(), source.size());
     },
 };
 
