@@ -12,23 +12,12 @@ namespace {
 // A level of this many pixels or more is never converted to 32 bits, nor held in memory.
 constexpr uint64_t IMAGE_PIXEL_LIMIT = uint64_t{1} << 30;
 
-Image::BindHook& SharedBindHook()
-{
-    static Image::BindHook hook;
-    return hook;
-}
-
 } // namespace
 
 RendererValues& RendererValues::Shared()
 {
     static RendererValues values;
     return values;
-}
-
-void Image::SetBindHook(BindHook hook)
-{
-    SharedBindHook() = std::move(hook);
 }
 
 Image::Image(const char* imageName)
@@ -102,13 +91,12 @@ void Image::Unlock(uint32_t level)
         ++pixelRevision;
 }
 
-void Image::Bind(uint32_t stage)
+bool Image::Use()
 {
     if (storage != STORAGE_TEXTURE || !pixels)
-        return;
+        return false;
     lastUsedFrame = RendererValues::Shared().frameCounter;
-    if (SharedBindHook())
-        SharedBindHook()(*this, stage);
+    return true;
 }
 
 void Image::Release()

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 
@@ -48,11 +47,6 @@ class Image {
 public:
     static constexpr size_t NAME_CAPACITY = 128;
 
-    // Called by Bind for a texture: the renderer refreshes its device copy when it is missing
-    // or older than pixelRevision, and sets it on the sampler stage.
-    using BindHook = std::function<void(Image& image, uint32_t stage)>;
-    static void SetBindHook(BindHook hook);
-
     // A name longer than 127 characters keeps its last 127; null gives an empty name.
     explicit Image(const char* name = nullptr);
 
@@ -62,8 +56,10 @@ public:
     bool Lock(uint32_t level, LockedLevel& locked);
     // Ends a write: a texture's pixelRevision moves on so that the device copy is refreshed.
     void Unlock(uint32_t level);
-    // Binds a texture to a sampler stage through the renderer's hook; a memory Image binds nothing.
-    void Bind(uint32_t stage);
+    // Notes a texture as used in this frame, for the cache's eviction; true for a texture, which
+    // the renderer then sets on its device (which refreshes its copy when it is missing or older
+    // than pixelRevision), false for a memory Image, which is never drawn.
+    bool Use();
     // Frees the pixels and the device copy; storage keeps its value.
     void Release();
     // The level as packed A8R8G8B8 pixels, top row first; null with width and height 0 on failure.

@@ -42,12 +42,6 @@ constexpr uint32_t DEVICE_ALL_SAMPLER_STATES = (1u << SAMP_COUNT) - 1;
 // Marks a cached GL binding as unknown.
 constexpr GLuint DEVICE_UNKNOWN_BINDING = std::numeric_limits<GLuint>::max();
 
-Device*& CurrentDevice()
-{
-    static Device* device = nullptr;
-    return device;
-}
-
 GLuint CompileProgramStage(GLenum stage, const char* prelude, const std::string& source)
 {
     GLuint shader = glCreateShader(stage);
@@ -114,8 +108,6 @@ Device::Device()
     renderStates = DEVICE_DEFAULT_RENDER_STATES;
     for (auto& stage : samplerStates)
         stage = DEVICE_DEFAULT_SAMPLER_STATES;
-    CurrentDevice() = this;
-    Image::SetBindHook([this](Image& image, uint32_t stage) { SetTexture(stage, &image); });
 }
 
 Device::~Device()
@@ -127,15 +119,6 @@ Device::~Device()
     objects.clear();
     if (gl)
         DeleteGlObjects();
-    if (CurrentDevice() == this) {
-        CurrentDevice() = nullptr;
-        Image::SetBindHook(nullptr);
-    }
-}
-
-Device* Device::Current()
-{
-    return CurrentDevice();
 }
 
 ContextInfo Device::QueryContext()

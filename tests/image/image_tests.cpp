@@ -313,17 +313,13 @@ TEST(ImageRelease, DropsPixelsButKeepsStorage)
 
 TEST(ImageBind, OnlyTexturesReachTheRenderer)
 {
-    std::vector<uint32_t> stages;
-    Image::SetBindHook([&](Image&, uint32_t stage) { stages.push_back(stage); });
     RendererValues::Shared().frameCounter = 41;
     Image texture = MakeImage(PF_ARGB8888, 4, 4, {});
     RendererValues::Shared().frameCounter = 42;
-    texture.Bind(3);
+    EXPECT_TRUE(texture.Use());
     Image memory = MakeImage(PF_RGB888, 4, 4, {});
-    memory.Bind(1);
-    Image::SetBindHook(nullptr);
+    EXPECT_FALSE(memory.Use());
     RendererValues::Shared() = RendererValues{};
-    EXPECT_EQ(stages, std::vector<uint32_t>{3});
     EXPECT_EQ(texture.lastUsedFrame, 42u);
     EXPECT_EQ(memory.lastUsedFrame, 0u);
 }

@@ -159,7 +159,7 @@ TEST_F(TextureCacheTest, WhenEverythingWasUsedThisFrameTheSmallestHandleGoes)
         int32_t handle = -1;
         Image* image = cache.Acquire(name.c_str(), handle);
         ASSERT_TRUE(image->Create(PF_ARGB8888, 1, 1));
-        image->Bind(0);
+        image->Use();
         handles.push_back(handle);
     }
     int32_t smallest = *std::min_element(handles.begin(), handles.end());
