@@ -31,7 +31,7 @@ bool ExportImageAsTarga(const LoadContext& context, platform::FileWriter& files,
         error.Refuse(LOAD_MISSING, "the file cannot be read");
         return false;
     }
-    Image image(source.c_str());
+    Image image = PictureFor(context, source.c_str());
     if (DecodeTexture(context, source.c_str(), bytes.get(), size, image, error) != Decoded::Picture)
         return false;
     // The picture owns its pixels; the file's bytes need not stay while it is written.

@@ -287,7 +287,7 @@ int32_t LoadVtfWithCompanion(const char* name, const uint8_t* bytes, uint32_t si
                              std::span<const uint8_t> companion)
 {
     LoadContext context = CurrentImageContext();
-    Image image(name);
+    Image image = PictureFor(context, name);
     LoadError error;
     Decoded decoded = DecodeVtfWithCompanion(context, name, bytes, size, companion, image, error);
     return Noted(name, CacheDecoded(context, name, decoded, std::move(image), error), error);

@@ -219,8 +219,8 @@ TEST_F(DispatchTest, UnreadableFilesGiveZeroAndLeaveTheMaterial)
 
 TEST_F(DispatchTest, PreviewUploadsAndSmoothsPicturesButPointSamplesTheChecker)
 {
-    RendererValues::Shared().maxTextureWidth = 8;
-    RendererValues::Shared().maxTextureHeight = 8;
+    cache.Renderer().maxTextureWidth = 8;
+    cache.Renderer().maxTextureHeight = 8;
     std::string big = folder.Write("big.dds", DdsFile(16, 4));
     EXPECT_EQ(LoadPreviewTexture(preview, big.c_str(), true), preview.materialIndex);
     const RecordingMaterials::Material& material = materials.records[0];
@@ -248,7 +248,7 @@ TEST_F(DispatchTest, PreviewUploadsAndSmoothsPicturesButPointSamplesTheChecker)
 
 TEST_F(DispatchTest, SaveTextureLoadsIntoANewMaterialAtFullSize)
 {
-    RendererValues::Shared().maxTextureWidth = 8;
+    cache.Renderer().maxTextureWidth = 8;
     std::string big = folder.Write("big.dds", DdsFile(16, 4));
     int32_t material = LoadPreviewTexture(preview, big.c_str(), false);
     ASSERT_EQ(material, 1);
