@@ -190,3 +190,31 @@ TEST(TextureCacheInstance, TheLatestCacheIsTheShared)
     }
     EXPECT_EQ(TextureCache::Instance(), nullptr);
 }
+
+// Two caches in one process keep renderer values of their own: a picture is made within the
+// limits of the cache it is for, used in that cache's frame, and inserted it takes that cache's.
+TEST_F(TextureCacheTest, EachCacheMakesAndUsesItsImagesWithItsOwnValues)
+{
+    TextureCache small;
+    ASSERT_TRUE(small.Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY));
+    small.Renderer().maxTextureWidth = 4;
+    small.Renderer().frameCounter = 70;
+    cache.Renderer().frameCounter = 3;
+    int32_t handle = -1;
+    Image* narrow = small.Acquire("wide", handle);
+    Image* wide = cache.Acquire("wide", handle);
+    ASSERT_TRUE(narrow->Create(PF_ARGB8888, 8, 1));
+    ASSERT_TRUE(wide->Create(PF_ARGB8888, 8, 1));
+    EXPECT_EQ(narrow->storage, STORAGE_MEMORY);
+    EXPECT_EQ(wide->storage, STORAGE_TEXTURE);
+    EXPECT_EQ(wide->lastUsedFrame, 3u);
+
+    Image loose("loose");
+    ASSERT_TRUE(loose.Create(PF_ARGB8888, 8, 1));
+    EXPECT_EQ(loose.storage, STORAGE_TEXTURE) << "an Image of no cache takes the defaults";
+    Image* inserted = small.Find(small.Insert("loose", std::move(loose)));
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_TRUE(inserted->Use());
+    EXPECT_EQ(inserted->lastUsedFrame, 70u);
+    small.Shutdown();
+}
