@@ -67,6 +67,11 @@ bool RenameUnlessTaken(int folder, const std::string& from, const std::string& t
     return true;
 }
 
+std::string NotInside(const std::string& root, std::string_view path)
+{
+    return "not a path inside the folder " + root + ": " + std::string(path);
+}
+
 bool IsUnsafeComponent(std::string_view component)
 {
     return component.empty() || component == "." || component == "..";
@@ -285,7 +290,7 @@ bool OutputFolder::WriteWhole(std::string_view path, const FileWrite& write, std
 {
     std::string relative;
     if (!Contains(path, relative))
-        reason = "not a path inside the folder " + root + ": " + std::string(path);
+        reason = NotInside(root, path);
     else if (WriteFile(relative, write, reason))
         return true;
     Refuse(reason);
@@ -299,7 +304,7 @@ bool OutputFolder::MakeFolders(std::string_view path)
     if (path == root)
         relative.clear();
     else if (!Contains(path, relative))
-        reason = "not a path inside the folder " + root + ": " + std::string(path);
+        reason = NotInside(root, path);
     if (reason.empty() && CreateFolders(relative, reason))
         return true;
     Refuse(reason);

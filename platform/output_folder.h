@@ -111,13 +111,13 @@ public:
 
     // Why the last refused write was refused, emptied as it is taken.
     std::string TakeRefusal();
-    void Refuse(std::string reason) { refusal = std::move(reason); }
     // How many files WriteFile wrote in place of existing ones, set to 0 as it is taken.
     uint32_t TakeReplaced() { return std::exchange(replaced, 0u); }
 
 private:
     // The open folder at a path below the root (the root itself for an empty path).
     std::shared_ptr<const FolderDescriptor> Folder(std::string_view relative, std::string& reason);
+    void Refuse(std::string reason) { refusal = std::move(reason); }
 
     std::string root;
     ExistingFiles existing;
