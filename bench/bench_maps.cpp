@@ -2,6 +2,7 @@
 #include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/x_writer.h"
+#include "platform/file_writer.h"
 #include "platform/real_file.h"
 #include "tools/fixtures/bsp_map_writer.h"
 #include "tools/fixtures/bsp_writer.h"
@@ -10,7 +11,6 @@
 #include "tools/fixtures/vpk_writer.h"
 #include "tools/fixtures/zip_writer.h"
 #include "vfs/file_system.h"
-#include "platform/file_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,9 +21,6 @@
 #include <vector>
 
 namespace {
-
-// The writers write at any real path the test names.
-platform::RealFileWriter realFiles;
 
 constexpr uint32_t LARGE_MAP_FACES = 20000;
 constexpr uint32_t LARGE_MAP_PROPS = 500;
@@ -207,8 +204,9 @@ void BM_ExportLargeMapScene(benchmark::State& state)
     }
     std::string out = BenchMaps::Shared().Folder() + "/scene";
     platform::CreateFolderTree(out);
+    platform::RealFileWriter files;
     for (auto _ : state) {
-        bool written = ExportScene(realFiles, out, "large.blm");
+        bool written = ExportScene(files, out, "large.blm");
         benchmark::DoNotOptimize(written);
     }
 }

@@ -2,13 +2,13 @@
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/x_writer.h"
+#include "platform/file_writer.h"
 #include "platform/real_file.h"
 #include "tools/fixtures/mdl_writer.h"
 #include "tools/fixtures/tth_writer.h"
 #include "tools/fixtures/vmt_writer.h"
 #include "tools/fixtures/vpk_writer.h"
 #include "vfs/file_system.h"
-#include "platform/file_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,9 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The writers write at any real path the test names.
-platform::RealFileWriter realFiles;
 
 constexpr uint32_t BENCH_LARGE_BOXES = 1800; // 43200 vertices, 64800 indices: near the mesh limits
 
@@ -124,8 +121,9 @@ void WriteModel(benchmark::State& state, const char* name)
         return;
     }
     std::string output = bench.OutputPath("model.x");
+    platform::RealFileWriter files;
     for (auto _ : state) {
-        if (!WriteModelX(realFiles, output, model, true))
+        if (!WriteModelX(files, output, model, true))
             state.SkipWithError("the .x file cannot be written");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(output)));

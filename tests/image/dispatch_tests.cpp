@@ -3,6 +3,7 @@
 #include "image/targa_export.h"
 #include "image/texture_materials.h"
 #include "image/tga.h"
+#include "platform/file_writer.h"
 #include "platform/message_sink.h"
 #include "tests/image/allocation_probe.h"
 #include "tests/image/cache_test_support.h"
@@ -18,7 +19,6 @@
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
 #include "vfs/file_system.h"
-#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "image/image_dispatch.h"
 #include "image/targa_export.h"
 #include "image/texture_cache.h"
+#include "platform/file_writer.h"
 #include "tests/image/cache_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/bmp_writer.h"
@@ -12,7 +13,6 @@
 #include "tools/fixtures/tth_writer.h"
 #include "tools/fixtures/vtf_writer.h"
 #include "vfs/file_system.h"
-#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "foundation/little_endian.h"
 #include "image/texture_cache.h"
 #include "image/tga.h"
+#include "platform/file_writer.h"
 #include "platform/real_file.h"
 #include "tests/image/cache_test_support.h"
 #include "tests/image/independent_tools.h"
@@ -9,7 +10,6 @@
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/tga_encoder.h"
 #include "tools/fixtures/tga_writer.h"
-#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 

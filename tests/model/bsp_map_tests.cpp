@@ -3,13 +3,13 @@
 #include "model/load_model_file.h"
 #include "model/map_roots.h"
 #include "model/x_writer.h"
+#include "platform/file_writer.h"
 #include "platform/real_file.h"
 #include "tests/model/map_test_support.h"
 #include "tests/support/mutation.h"
 #include "tools/fixtures/bsp_writer.h"
 #include "tools/fixtures/vpk_writer.h"
 #include "tools/fixtures/zip_writer.h"
-#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 

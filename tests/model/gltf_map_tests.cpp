@@ -1,9 +1,9 @@
 #include "model/gltf_axes.h"
 #include "model/gltf_export.h"
 #include "model/model_summary.h"
+#include "platform/file_writer.h"
 #include "tests/model/gltf_test_support.h"
 #include "tests/model/model_test_support.h"
-#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "model/gltf_axes.h"
 #include "model/gltf_writer.h"
 #include "model/hand_over.h"
+#include "platform/file_writer.h"
 #include "render/mesh_builder.h"
 #include "render/skinning.h"
 #include "tests/model/gltf_test_support.h"
 #include "tests/model/model_test_support.h"
 #include "tests/model/skinned_test_support.h"
 #include "tools/fixtures/md5_writer.h"
-#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "model/x_reader.h"
 #include "model/model_summary.h"
 #include "model/x_writer.h"
+#include "platform/file_writer.h"
 #include "platform/message_sink.h"
 #include "platform/real_file.h"
 #include "render/mesh_builder.h"
@@ -17,7 +18,6 @@
 #include "tools/fixtures/tga_writer.h"
 #include "tools/fixtures/x_writer_fixture.h"
 #include "vfs/file_system.h"
-#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "model/load_model_file.h"
 #include "model/x_text.h"
 #include "model/x_writer.h"
+#include "platform/file_writer.h"
 #include "render/mesh_builder.h"
 #include "tests/model/model_test_support.h"
-#include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
 
