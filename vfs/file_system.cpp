@@ -6,7 +6,9 @@
 #include "vfs/safe_path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -109,7 +111,9 @@ LoadError FileSystem::ProbeRefusal(const std::string& path, int driver)
     Walk walk;
     walk.currentPath = path + '/';
     RunPathWalk(walk);
-    if (walk.currentPath == walk.refused + '/')
+    if (!walk.uncopied.empty())
+        refusal.Refuse(LOAD_MISSING, "%s", walk.uncopied.c_str());
+    else if (walk.currentPath == walk.refused + '/')
         formats[driver]->Probe(walk.refused, &refusal);
     return refusal;
 }
@@ -281,7 +285,7 @@ void FileSystem::BuildSiblingList(MountSlot& slot)
 
 // A copy is named by a hash of the outer file's canonical path and the member's path, and
 // reused while the stamp beside it names the same outer file with the same size and time.
-std::string FileSystem::CopyNestedPackFile(PackEntry& entry, const std::string& canonical)
+FileSystem::NestedCopy FileSystem::CopyNestedPackFile(PackEntry& entry, const std::string& canonical)
 {
     std::string outer = platform::CanonicalPath(mounts[0].path);
     platform::RealFile outerFile;
@@ -291,26 +295,32 @@ std::string FileSystem::CopyNestedPackFile(PackEntry& entry, const std::string& 
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(HashOf(outer + '\0' + canonical)));
     std::string folder = tempFolder + hash;
-    size_t nameStart = canonical.rfind('\\') + 1;
-    std::string copyPath = folder + platform::HOST_SEPARATOR + std::string(SpellingOf(entry).substr(nameStart));
+    std::string name(SpellingOf(entry).substr(canonical.rfind('\\') + 1));
+    std::string copyPath = folder + platform::HOST_SEPARATOR + name;
     std::string stampPath = folder + ".origin";
     std::string stamp = outer + "\n" + canonical + "\n" + std::to_string(outerSize) + " " +
                         std::to_string(platform::ModificationTime(outer)) + "\n";
     if (platform::IsFile(copyPath) && SmallFileText(stampPath) == stamp)
-        return copyPath;
+        return {copyPath, {}};
 
-    platform::CreateFolderTree(folder);
+    const std::string unwritten = "the copy of " + name + " in the temp folder cannot be written: ";
+    if (!platform::CreateFolderTree(folder))
+        return {{}, unwritten + std::strerror(errno)};
     // Written beside and renamed, so that a reader never sees half a copy.
     std::string partial = copyPath + ".part";
     platform::WritableFile file;
     if (!file.Create(partial))
-        return copyPath;
+        return {{}, unwritten + std::strerror(file.Error())};
     StreamedFile streamed = StreamEntry(entry, [&file](const uint8_t* bytes, size_t count) {
         return file.Write(bytes, count);
     });
-    if (!file.Close() || streamed.refused) {
+    bool written = file.Close() && !streamed.refused;
+    std::string damage = DamageOf(streamed);
+    if (!written || !damage.empty()) {
         platform::DeleteRealFile(partial);
-        return copyPath;
+        if (!written)
+            return {{}, unwritten + std::strerror(file.Error())};
+        return {{}, "the copy of " + name + " in the temp folder cannot be made: " + damage};
     }
     for (uint32_t i = 0; i < mountCount; ++i) {
         if (mounts[i].path == copyPath) {
@@ -318,9 +328,13 @@ std::string FileSystem::CopyNestedPackFile(PackEntry& entry, const std::string& 
             break;
         }
     }
-    if (platform::RenameRealFile(partial, copyPath))
-        platform::WriteRealFile(stampPath, stamp.data(), stamp.size());
-    return copyPath;
+    if (!platform::RenameRealFile(partial, copyPath)) {
+        int cause = errno;
+        platform::DeleteRealFile(partial);
+        return {{}, unwritten + std::strerror(cause)};
+    }
+    platform::WriteRealFile(stampPath, stamp.data(), stamp.size());
+    return {copyPath, {}};
 }
 
 bool FileSystem::SearchSiblings(const std::string& archivePath, const std::function<bool()>& found)
@@ -401,10 +415,14 @@ void FileSystem::RunPathWalk(Walk& walk)
             walk.entered = -1;
             if (component == Component::Missing)
                 return;
-            std::string copyPath = CopyNestedPackFile(*entry, inner);
-            walk.currentPath = copyPath + walk.currentPath.substr(end);
-            walk.scan = copyPath.size() + 1;
-            walk.archivePath = copyPath;
+            NestedCopy copy = CopyNestedPackFile(*entry, inner);
+            if (!copy.failure.empty()) {
+                walk.uncopied = std::move(copy.failure);
+                return;
+            }
+            walk.currentPath = copy.path + walk.currentPath.substr(end);
+            walk.scan = copy.path.size() + 1;
+            walk.archivePath = std::move(copy.path);
         }
         if (MountPackFile(walk.archivePath)) {
             walk.entered = mounts[0].driverIndex;

@@ -143,7 +143,8 @@ public:
     // The driver index whose format's probe accepts a real file, or -1.
     int ProbeDriver(const std::string& path);
     // Why the driver refuses the file or member at path as its pack file (its own copy for a
-    // member); no refusal when it accepts it or when the path leads to no file.
+    // member, or why that copy cannot be made); no refusal when it accepts it or when the path
+    // leads to no file.
     LoadError ProbeRefusal(const std::string& path, int driver);
     uint32_t MountCount() const { return mountCount; }
     const MountSlot& Mount(uint32_t index) const { return mounts[index]; }
@@ -159,6 +160,13 @@ private:
         size_t memberStart = 0; // where the path inside that pack file begins
         std::string archivePath;
         std::string refused;    // the real path of the last file that no driver accepted
+        // Why the copy of a pack file inside the entered one cannot be made; the walk stops there.
+        std::string uncopied;
+    };
+    // The real copy of a nested pack file, or why it cannot be made (and no path).
+    struct NestedCopy {
+        std::string path;
+        std::string failure;
     };
 
     uint32_t UnobservedFileSize(const std::string& path);
@@ -176,7 +184,7 @@ private:
     Component LookUpComponent(const std::string& archivePath, const std::string& canonical, PackEntry*& member);
     bool HoldsFolder(uint32_t index, const std::string& canonical);
     // The real copy of a member of the pack file at index 0 that is itself a pack file.
-    std::string CopyNestedPackFile(PackEntry& entry, const std::string& canonical);
+    NestedCopy CopyNestedPackFile(PackEntry& entry, const std::string& canonical);
     StreamedFile StreamEntry(const PackEntry& entry, const ChunkSink& sink);
     PackEntry* FindInMount(uint32_t index, const std::string& canonical);
     void Unmount(uint32_t index);
