@@ -185,8 +185,11 @@ bool FileSystem::MountPackFile(const std::string& path)
         return false;
     for (uint32_t i = 0; i < mountCount; ++i) {
         if (mounts[i]->path == path) {
-            std::unique_lock guard(mountGuard);
-            std::rotate(mounts.begin(), mounts.begin() + i, mounts.begin() + i + 1);
+            // The front one, found by most look-ups, stays where it is without the lock.
+            if (i > 0) {
+                std::unique_lock guard(mountGuard);
+                std::rotate(mounts.begin(), mounts.begin() + i, mounts.begin() + i + 1);
+            }
             return true;
         }
     }
