@@ -4,6 +4,7 @@
 #include "app/info_pane.h"
 #include "app/preview_status.h"
 #include "app/progress_dialog.h"
+#include "app/ready_waits.h"
 #include "app/view_page.h"
 #include "app/wait_cursor.h"
 #include "config/file_type_table.h"
@@ -18,9 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QStandardItemModel>
-#include <QThread>
 #include <QWindow>
 
 namespace {
@@ -29,7 +28,7 @@ namespace {
 constexpr uint32_t SLOW_MAP_FACES = 20000;
 constexpr uint32_t SLOW_MAP_PROPS = 200;
 // How long the progress window may take to appear before the load begins without it.
-constexpr qint64 PROGRESS_APPEAR_MILLISECONDS = 250;
+constexpr int PROGRESS_APPEAR_MILLISECONDS = 250;
 
 // Opens the progress window of a map and lets it paint before the load holds the program.
 void OpenMapProgress(ProgressDialog& progress, QWidget* owner, const std::string& name, const BspMapSummary& map)
@@ -38,13 +37,8 @@ void OpenMapProgress(ProgressDialog& progress, QWidget* owner, const std::string
     progress.SetRange(0, 0);
     progress.SetItemText(name);
     progress.SetStatusText(std::to_string(map.faces) + " faces, " + std::to_string(map.props) + " props");
-    QWindow* window = progress.Window()->windowHandle();
-    QElapsedTimer waited;
-    waited.start();
-    while (window != nullptr && !window->isExposed() && waited.elapsed() < PROGRESS_APPEAR_MILLISECONDS) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::msleep(1);
-    }
+    if (QWindow* window = progress.Window()->windowHandle())
+        WaitForExposure(*window, PROGRESS_APPEAR_MILLISECONDS);
     progress.Window()->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

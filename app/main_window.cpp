@@ -6,6 +6,7 @@
 #include "app/file_browser.h"
 #include "app/info_pane.h"
 #include "app/open_dialog.h"
+#include "app/ready_waits.h"
 #include "app/shortcuts_box.h"
 #include "app/unreachable_path.h"
 #include "app/view_area.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -33,7 +33,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -58,7 +57,7 @@ constexpr QSize TOOLBAR_BUTTON_SIZE(32, 24);
 // A layout's split is kept as "WindowLayoutNPanes": both shares in ten-thousandths.
 constexpr double SPLIT_UNIT = 10000.0;
 // How long the View page may take to give its drawing area a context.
-constexpr qint64 VIEW_READY_MILLISECONDS = 3000;
+constexpr int VIEW_READY_MILLISECONDS = 3000;
 
 struct ViewsChoice {
     const char* text;
@@ -390,12 +389,7 @@ bool MainWindow::PrepareViewForDrawing()
     if (!area->isValid()) {
         int shown = tabs->currentIndex();
         ShowPage(PAGE_VIEW);
-        QElapsedTimer waited;
-        waited.start();
-        while (!area->isValid() && waited.elapsed() < VIEW_READY_MILLISECONDS) {
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QThread::msleep(1);
-        }
+        WaitForContext(*area, VIEW_READY_MILLISECONDS);
         ShowPage(shown);
     }
     return area->isValid() && area->CanDraw();

@@ -55,7 +55,7 @@ std::string PictureSurfaces::ShowFrom(const uint8_t* bytes, uint32_t size, Rende
     LoadError error;
     int32_t handle = context.textures != nullptr ? context.textures->HashName(key.c_str()) : -1;
     if (handle == -1 || context.textures->Find(handle) == nullptr) {
-        Image image(key.c_str());
+        Image image = PictureFor(context, key.c_str());
         Decoded decoded = bytes != nullptr
                               ? DecodeTextureSurface(context, path.c_str(), bytes, size, mip, layer, image, error)
                               : Decoded::Refused;

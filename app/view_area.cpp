@@ -61,6 +61,7 @@ void ViewArea::initializeGL()
     deviceFailed = view.Renderer() == nullptr || !view.Renderer()->device.Attached();
     if (deviceFailed)
         Q_EMIT DeviceFailed();
+    Q_EMIT ContextMade();
 }
 
 void ViewArea::resizeGL(int width, int height)

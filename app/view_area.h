@@ -26,6 +26,8 @@ public:
 
 Q_SIGNALS:
     void FrameDrawn();
+    // The widget has its OpenGL context and the renderer has been given it (or failed to be).
+    void ContextMade();
     // The context came without a device for the renderer.
     void DeviceFailed();
     void MenuRequested(const QPoint& position);

@@ -3,6 +3,7 @@
 #include "model/map_roots.h"
 #include "model/load_model_file.h"
 #include "model/x_writer.h"
+#include "platform/file_writer.h"
 #include "platform/real_file.h"
 #include "tools/fixtures/bsp_map_writer.h"
 #include "tools/fixtures/bsp_writer.h"
@@ -206,8 +207,9 @@ void BM_ExportLargeMapScene(benchmark::State& state)
     }
     std::string out = BenchMaps::Shared().Folder() + "/scene";
     platform::CreateFolderTree(out);
+    platform::RealFileWriter files;
     for (auto _ : state) {
-        bool written = ExportScene(loading.stores.Stores(), out, "large.blm");
+        bool written = ExportScene(files, loading.stores.Stores(), out, "large.blm");
         benchmark::DoNotOptimize(written);
     }
 }

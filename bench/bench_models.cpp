@@ -3,6 +3,7 @@
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/x_writer.h"
+#include "platform/file_writer.h"
 #include "platform/real_file.h"
 #include "tools/fixtures/mdl_writer.h"
 #include "tools/fixtures/tth_writer.h"
@@ -129,8 +130,9 @@ void WriteModel(benchmark::State& state, const char* name)
         return;
     }
     std::string output = bench.OutputPath("model.x");
+    platform::RealFileWriter files;
     for (auto _ : state) {
-        if (!WriteModelX(bench.stores.Stores(), output, model, true))
+        if (!WriteModelX(files, bench.stores.Stores(), output, model, true))
             state.SkipWithError("the .x file cannot be written");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(output)));

@@ -194,7 +194,9 @@ bool DrawToPng(RenderView& view, RendererStores& stores, const RenderRequest& re
     LockedLevel locked;
     if (!drawn || !target->LockRect(locked))
         return false;
-    bool written = WritePngFile(request.output, reinterpret_cast<const uint32_t*>(locked.bits), locked.width,
+    // The picture goes where the user names it, as any file would.
+    platform::RealFileWriter files;
+    bool written = WritePngFile(files, request.output, reinterpret_cast<const uint32_t*>(locked.bits), locked.width,
                                 locked.height);
     target->UnlockRect();
     return written;

@@ -195,7 +195,9 @@ int WriteSheet(CommandContext& context, const ThumbsRequest& request, const std:
         context.err << "vaultpeek-cli: no thumbnails of " << request.folder << "\n";
         return EXIT_FAILED;
     }
-    if (!WritePngFile(request.sheet, sheet.pixels.data(), sheet.width, sheet.height)) {
+    // The sheet goes where the user names it, as any file would.
+    platform::RealFileWriter files;
+    if (!WritePngFile(files, request.sheet, sheet.pixels.data(), sheet.width, sheet.height)) {
         context.err << "vaultpeek-cli: cannot write " << request.sheet << "\n";
         return EXIT_FAILED;
     }

@@ -12,12 +12,13 @@ namespace {
 // A level of this many pixels or more is never converted to 32 bits, nor held in memory.
 constexpr uint64_t IMAGE_PIXEL_LIMIT = uint64_t{1} << 30;
 
+constexpr RendererValues DEFAULT_RENDERER_VALUES;
+
 } // namespace
 
-RendererValues& RendererValues::Shared()
+const RendererValues& Image::Renderer() const
 {
-    static RendererValues values;
-    return values;
+    return renderer != nullptr ? *renderer : DEFAULT_RENDERER_VALUES;
 }
 
 Image::Image(const char* imageName)
@@ -44,7 +45,7 @@ bool Image::Create(PixelFormat pixelFormat, uint32_t pixelWidth, uint32_t pixelH
     height = pixelHeight;
     levels = 1;
     frames = 1;
-    const RendererValues& renderer = RendererValues::Shared();
+    const RendererValues& renderer = Renderer();
     const PixelFormatInfo& info = FormatInfo(pixelFormat);
     if (width <= renderer.maxTextureWidth && height <= renderer.maxTextureHeight && HasDeviceFormat(pixelFormat)) {
         storage = STORAGE_TEXTURE;
@@ -95,7 +96,7 @@ bool Image::Use()
 {
     if (storage != STORAGE_TEXTURE || !pixels)
         return false;
-    lastUsedFrame = RendererValues::Shared().frameCounter;
+    lastUsedFrame = Renderer().frameCounter;
     return true;
 }
 
@@ -183,7 +184,7 @@ void Image::Upload()
     pixels = std::move(argb);
     pixelBytes = size_t{fullWidth} * fullHeight * 4;
     format = PF_ARGB8888;
-    const RendererValues& renderer = RendererValues::Shared();
+    const RendererValues& renderer = Renderer();
     uint32_t shift = 0;
     while (shift < 31 && ((width >> shift) > renderer.maxTextureWidth || (height >> shift) > renderer.maxTextureHeight))
         ++shift;

@@ -20,17 +20,15 @@ struct LockedLevel {
     uint32_t pitch = 0;      // bytes from one row to the next (one row of 4 x 4 blocks for block formats)
 };
 
-// Renderer-wide values that Images read. The renderer sets the limits from its device (each
-// at most 2048) and advances frameCounter after each scene; programs without a device keep
-// the defaults.
+// The renderer's values that Images read, kept by each TextureCache for its Images. The
+// renderer sets the limits of its stores' cache from its device (each at most 2048) and
+// advances frameCounter after each scene; programs without a device keep the defaults.
 struct RendererValues {
     static constexpr uint32_t TEXTURE_SIDE_LIMIT = 2048;
 
     uint32_t maxTextureWidth = TEXTURE_SIDE_LIMIT;
     uint32_t maxTextureHeight = TEXTURE_SIDE_LIMIT;
     uint32_t frameCounter = 0;
-
-    static RendererValues& Shared();
 };
 
 // The renderer's object for an Image's texture on the device. The Image owns it and lets it go
@@ -56,9 +54,9 @@ public:
     bool Lock(uint32_t level, LockedLevel& locked);
     // Ends a write: a texture's pixelRevision moves on so that the device copy is refreshed.
     void Unlock(uint32_t level);
-    // Marks a texture as used in this frame, for the cache's eviction: true for a texture, which
-    // the renderer then sets on a sampler stage (gpu::Device::BindTexture); a memory Image is
-    // never bound.
+    // Notes a texture as used in this frame, for the cache's eviction; true for a texture, which
+    // the renderer then sets on its device (which refreshes its copy when it is missing or older
+    // than pixelRevision), false for a memory Image, which is never drawn.
     bool Use();
     // Frees the pixels and the device copy; storage keeps its value.
     void Release();
@@ -87,8 +85,11 @@ public:
     std::unique_ptr<uint8_t[]> pixels;
     size_t pixelBytes = 0;
     std::unique_ptr<DeviceTexture> deviceTexture;
+    // The values of the cache the Image is made for; null for none, which takes the defaults.
+    const RendererValues* renderer = nullptr;
 
 private:
+    const RendererValues& Renderer() const;
     bool AllocatePixels(size_t byteCount);
     uint32_t Pitch() const;
 };

@@ -115,7 +115,7 @@ Decoded DecodeTexture(const LoadContext& context, const char* name, const uint8_
 int32_t LoadTexture(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                     LoadError& error)
 {
-    Image image(name);
+    Image image = PictureFor(context, name);
     Decoded decoded = DecodeTexture(context, name, bytes, size, image, error);
     return CacheDecoded(context, name, decoded, std::move(image), error);
 }

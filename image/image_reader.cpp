@@ -5,6 +5,14 @@
 #include <utility>
 
 
+Image PictureFor(const LoadContext& context, const char* name)
+{
+    Image image(name);
+    if (context.textures != nullptr)
+        image.renderer = &context.textures->Renderer();
+    return image;
+}
+
 int32_t CacheDecoded(const LoadContext& context, const char* name, Decoded decoded, Image&& image,
                      LoadError& error)
 {
@@ -25,7 +33,7 @@ int32_t CacheDecoded(const LoadContext& context, const char* name, Decoded decod
 int32_t LoadIntoCache(ImageDecoder decode, const LoadContext& context, const char* name, const uint8_t* bytes,
                       uint32_t size, LoadError& error)
 {
-    Image image(name);
+    Image image = PictureFor(context, name);
     Decoded decoded = decode(context, name, bytes, size, image, error);
     return CacheDecoded(context, name, decoded, std::move(image), error);
 }

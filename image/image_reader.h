@@ -30,6 +30,9 @@ struct PictureHeader {
 // refuses before it decodes anything (the picture budget aside).
 using ImageHeaderReader = bool (*)(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error);
 
+// An empty picture of the name for the context's cache, made within its limits (the defaults
+// without a cache).
+Image PictureFor(const LoadContext& context, const char* name);
 // The caller's step: a decoded picture put into the context's cache under its name, replacing
 // whatever that name held. The handle, 0 for the checker texture, or -1 when nothing was decoded
 // or the cache has no room.

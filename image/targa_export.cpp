@@ -16,8 +16,8 @@ bool HasImageName(const std::string& name)
 
 } // namespace
 
-bool ExportImageAsTarga(const LoadContext& context, const std::string& source, const std::string& output,
-                        LoadError& error)
+bool ExportImageAsTarga(platform::FileWriter& files, const LoadContext& context, const std::string& source,
+                        const std::string& output, LoadError& error)
 {
     if (context.fileSystem == nullptr) {
         error.Refuse(LOAD_MISSING, "no file system to read the picture through");
@@ -29,7 +29,7 @@ bool ExportImageAsTarga(const LoadContext& context, const std::string& source, c
         error.Refuse(LOAD_MISSING, "the file cannot be read");
         return false;
     }
-    Image image(source.c_str());
+    Image image = PictureFor(context, source.c_str());
     if (DecodeTexture(context, source.c_str(), bytes.get(), size, image, error) != Decoded::Picture)
         return false;
     // The picture owns its pixels; the file's bytes need not stay while it is written.
@@ -39,7 +39,7 @@ bool ExportImageAsTarga(const LoadContext& context, const std::string& source, c
                      TARGA_LARGEST_SIDE, TARGA_LARGEST_SIDE, image.width, image.height);
         return false;
     }
-    if (!SaveTga(&image, output.c_str(), 0)) {
+    if (!SaveTga(files, &image, output.c_str(), 0)) {
         error.Refuse(LOAD_MISSING, "the Targa file %s cannot be written", output.c_str());
         return false;
     }
@@ -49,7 +49,6 @@ bool ExportImageAsTarga(const LoadContext& context, const std::string& source, c
 PasteConversion TargaConversion(const LoadContext& context)
 {
     return {"Save Texture", ".tga", HasImageName,
-            [context](const std::string& source, const std::string& output, LoadError& error) {
-                return ExportImageAsTarga(context, source, output, error);
-            }};
+            [context](platform::FileWriter& files, const std::string& source, const std::string& output,
+                      LoadError& error) { return ExportImageAsTarga(files, context, source, output, error); }};
 }

@@ -11,8 +11,8 @@
 // part, and a picture of that name in a cache stays as it is. False, with the reason, when the
 // file is no picture, its reader refuses it (the checker texture that stands in for such a
 // picture is not written) or the Targa file cannot be written.
-bool ExportImageAsTarga(const LoadContext& context, const std::string& source, const std::string& output,
-                        LoadError& error);
+bool ExportImageAsTarga(platform::FileWriter& files, const LoadContext& context, const std::string& source,
+                        const std::string& output, LoadError& error);
 
 // Paste As Targa: every name with an image extension, read through the context and written as
 // NAME.tga.

@@ -93,6 +93,7 @@ Image* TextureCache::Acquire(const char* name, int32_t& handle)
             if (slots[index].handle == -1) {
                 slots[index].handle = static_cast<int32_t>(index);
                 slots[index].image = std::make_unique<Image>();
+                slots[index].image->renderer = &renderer;
                 handle = slots[index].handle;
                 return slots[index].image.get();
             }
@@ -116,6 +117,7 @@ Image* TextureCache::Acquire(const char* name, int32_t& handle)
         slots[index] = std::move(slots[index - 1]);
     slots[insert].handle = wanted;
     slots[insert].image = std::make_unique<Image>(name);
+    slots[insert].image->renderer = &renderer;
     ++namedCount;
     handle = wanted;
     return slots[insert].image.get();
@@ -125,7 +127,7 @@ Image* TextureCache::Acquire(const char* name, int32_t& handle)
 void TextureCache::EvictLeastRecentlyUsed()
 {
     uint32_t candidate = unnamedCount;
-    uint32_t oldest = RendererValues::Shared().frameCounter;
+    uint32_t oldest = renderer.frameCounter;
     for (uint32_t index = unnamedCount; index < unnamedCount + namedCount; ++index) {
         if (slots[index].image->lastUsedFrame < oldest) {
             oldest = slots[index].image->lastUsedFrame;
@@ -150,8 +152,10 @@ void TextureCache::RemoveNamedAt(uint32_t index)
 int32_t TextureCache::Insert(const char* name, Image&& image)
 {
     int32_t handle = -1;
-    if (Image* slot = Acquire(name, handle))
+    if (Image* slot = Acquire(name, handle)) {
         *slot = std::move(image);
+        slot->renderer = &renderer;
+    }
     return handle;
 }
 

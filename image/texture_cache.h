@@ -46,12 +46,15 @@ public:
     // Every slot in table order: the unnamed slots, then the named entries in use. The renderer
     // walks them to drop device copies when its device goes.
     std::span<Slot> Slots() { return {slots.data(), unnamedCount + namedCount}; }
+    // The values its Images are made and used with.
+    RendererValues& Renderer() { return renderer; }
 
 private:
     int32_t FindNamedIndex(int32_t handle) const;
     void EvictLeastRecentlyUsed();
     void RemoveNamedAt(uint32_t index);
 
+    RendererValues renderer;
     uint32_t unnamedCount = 0;
     uint32_t namedCapacity = 0;
     uint32_t namedCount = 0;

@@ -7,7 +7,6 @@
 #include "image/picture_fill.h"
 #include "image/texture_cache.h"
 #include "image/tga_pixel_source.h"
-#include "platform/real_file.h"
 
 #include <algorithm>
 #include <array>
@@ -323,8 +322,7 @@ Decoded DecodeTga(const LoadContext&, const char* name, const uint8_t* bytes, ui
     return fill.Finish();
 }
 
-
-bool SaveTga(Image* image, const char* path, uint32_t level)
+bool SaveTga(platform::FileWriter& files, Image* image, const char* path, uint32_t level)
 {
     LockedLevel locked;
     // The header holds 16-bit sides; a larger picture cannot be written faithfully.
@@ -338,7 +336,7 @@ bool SaveTga(Image* image, const char* path, uint32_t level)
     header[TGA_DEPTH_OFFSET] = TGA_WRITTEN_DEPTH;
     header[TGA_DESCRIPTOR_OFFSET] = TGA_WRITTEN_DESCRIPTOR;
     std::string reason;
-    return platform::WriteRealFile(
+    return files.WriteWhole(
         path,
         [&](platform::WritableFile& file) {
             return file.Write(header.data(), header.size()) &&
@@ -347,7 +345,8 @@ bool SaveTga(Image* image, const char* path, uint32_t level)
         reason);
 }
 
-bool SaveTgaByHandle(TextureCache& cache, int32_t handle, const char* path, uint32_t level)
+bool SaveTgaByHandle(platform::FileWriter& files, TextureCache& cache, int32_t handle, const char* path,
+                     uint32_t level)
 {
-    return SaveTga(cache.Find(handle), path, level);
+    return SaveTga(files, cache.Find(handle), path, level);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/image_reader.h"
+#include "platform/file_writer.h"
 
 #include <cstdint>
 
@@ -16,7 +17,8 @@ bool ReadTgaHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, L
 // Places the rows by the descriptor's origin bits.
 Decoded DecodeTga(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error);
-// Writes a level as an uncompressed 32-bit Targa file at a real path.
-bool SaveTga(Image* image, const char* path, uint32_t level);
+// Writes a level as an uncompressed 32-bit Targa file at a real path through the writer.
+bool SaveTga(platform::FileWriter& files, Image* image, const char* path, uint32_t level);
 // SaveTga of the Image a handle names in the cache; false for a handle without one.
-bool SaveTgaByHandle(TextureCache& cache, int32_t handle, const char* path, uint32_t level);
+bool SaveTgaByHandle(platform::FileWriter& files, TextureCache& cache, int32_t handle, const char* path,
+                     uint32_t level);

@@ -277,5 +277,3 @@ Decoded DecodeVtfWithCompanion(const LoadContext&, const char* name, const uint8
     std::memcpy(fill.Level().bits, source + offset, std::min<uint64_t>(levelSize, fill.LevelSize()));
     return fill.Finish();
 }
-
-

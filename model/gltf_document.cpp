@@ -1,6 +1,5 @@
 #include "model/gltf_document.h"
 
-#include "platform/real_file.h"
 #include "version.h"
 
 #include <algorithm>
@@ -17,14 +16,14 @@ int ComponentsOf(int type)
     return tinygltf::GetNumComponentsInType(static_cast<uint32_t>(type));
 }
 
-bool WriteGlb(const tinygltf::Model& asset, const std::string& path)
+bool WriteGlb(platform::FileWriter& files, const tinygltf::Model& asset, const std::string& path)
 {
     tinygltf::TinyGLTF writer;
     std::ostringstream stream;
     if (!writer.WriteGltfSceneToStream(&asset, stream, false, true))
         return false;
     const std::string bytes = std::move(stream).str();
-    return platform::WriteRealFile(path, bytes.data(), bytes.size());
+    return files.WriteWhole(path, bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -117,13 +116,13 @@ void GltfDocument::AddRootNode(int node)
     asset.scenes[0].nodes.push_back(node);
 }
 
-bool GltfDocument::Write(const std::string& path) const
+bool GltfDocument::Write(platform::FileWriter& files, const std::string& path) const
 {
     // A buffer must hold at least one byte: an asset without data has none.
     if (asset.buffers[0].data.empty()) {
         tinygltf::Model withoutBuffer = asset;
         withoutBuffer.buffers.clear();
-        return WriteGlb(withoutBuffer, path);
+        return WriteGlb(files, withoutBuffer, path);
     }
-    return WriteGlb(asset, path);
+    return WriteGlb(files, asset, path);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_writer.h"
+
 #include <tiny_gltf.h>
 
 #include <cstdint>
@@ -30,8 +32,8 @@ public:
     int AddNode(tinygltf::Node node);
     void AddRootNode(int node);
 
-    // The asset as a .glb file at a real path; false when it cannot be written.
-    bool Write(const std::string& path) const;
+    // The asset as a .glb file at a real path through the writer; false when it cannot be written.
+    bool Write(platform::FileWriter& files, const std::string& path) const;
 
 private:
     tinygltf::Model asset;

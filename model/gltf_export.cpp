@@ -5,8 +5,8 @@
 #include "model/load_model_file.h"
 #include "model/x_export.h"
 
-bool ExportModelAsGltf(const LoadContext& context, const std::string& source, const std::string& output,
-                       LoadError& error)
+bool ExportModelAsGltf(platform::FileWriter& files, const LoadContext& context, const std::string& source,
+                       const std::string& output, LoadError& error)
 {
     int32_t model = LoadModelSource(context, source, error);
     if (model < 0)
@@ -14,14 +14,13 @@ bool ExportModelAsGltf(const LoadContext& context, const std::string& source, co
     // The map's lumps lie below the mounted .bsp.
     std::string path = ModelSourcePath(source);
     if (ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP)
-        return WriteMapGltf(*context.fileSystem, *context.stores, output, StoredModelPath(path));
-    return WriteModelGltf(*context.stores, output, model);
+        return WriteMapGltf(files, *context.fileSystem, *context.stores, output, StoredModelPath(path));
+    return WriteModelGltf(files, *context.stores, output, model);
 }
 
 PasteConversion GltfConversion(const LoadContext& context)
 {
     return {"Save glTF Model", ".glb", IsModelFileName,
-            [context](const std::string& source, const std::string& output, LoadError& error) {
-                return ExportModelAsGltf(context, source, output, error);
-            }};
+            [context](platform::FileWriter& files, const std::string& source, const std::string& output,
+                      LoadError& error) { return ExportModelAsGltf(files, context, source, output, error); }};
 }

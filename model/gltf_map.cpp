@@ -115,8 +115,8 @@ int AddInstances(GltfDocument& document, PlacedModels& models, const RendererSto
 
 } // namespace
 
-bool WriteMapGltf(FileSystem& fileSystem, RendererStores& stores, const std::string& path,
-                  const std::string& mapFolder)
+bool WriteMapGltf(platform::FileWriter& files, FileSystem& fileSystem, RendererStores& stores,
+                  const std::string& path, const std::string& mapFolder)
 {
     const Model* world = stores.models.Get(MAP_MODEL);
     if (world == nullptr || !world->InUse())
@@ -134,5 +134,5 @@ bool WriteMapGltf(FileSystem& fileSystem, RendererStores& stores, const std::str
         if (group != -1)
             document.AddRootNode(group);
     }
-    return document.Write(path);
+    return document.Write(files, path);
 }

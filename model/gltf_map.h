@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_writer.h"
 #include "render/render_view.h"
 
 #include <string>
@@ -13,5 +14,5 @@ class FileSystem;
 // model is stored once, however often it is placed, and a model that did not load leaves an
 // empty node. mapFolder is the mounted .bsp whose lumps, read through the file system, name the
 // props. False when there is no map or the file cannot be written.
-bool WriteMapGltf(FileSystem& fileSystem, RendererStores& stores, const std::string& path,
-                  const std::string& mapFolder);
+bool WriteMapGltf(platform::FileWriter& files, FileSystem& fileSystem, RendererStores& stores,
+                  const std::string& path, const std::string& mapFolder);

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-bool WriteModelGltf(RendererStores& stores, const std::string& path, int32_t modelIndex)
+bool WriteModelGltf(platform::FileWriter& files, RendererStores& stores, const std::string& path, int32_t modelIndex)
 {
     const Model* model = stores.models.Get(modelIndex);
     if (model == nullptr || !model->InUse() || model->rowCount == 0)
@@ -28,5 +28,5 @@ bool WriteModelGltf(RendererStores& stores, const std::string& path, int32_t mod
     if (skeleton.root != -1)
         document.AddRootNode(skeleton.root);
     AddGltfAnimations(document, stores.skeletons, model->skeleton, skeleton);
-    return document.Write(path);
+    return document.Write(files, path);
 }

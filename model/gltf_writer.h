@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_writer.h"
 #include "render/render_view.h"
 
 #include <cstdint>
@@ -12,4 +13,4 @@
 // its material and embedded texture. A model with a skeleton and skinned meshes also gets its
 // joints, a skin and one animation per animation after the bind pose. False when the model
 // does not exist or the file cannot be written.
-bool WriteModelGltf(RendererStores& stores, const std::string& path, int32_t model);
+bool WriteModelGltf(platform::FileWriter& files, RendererStores& stores, const std::string& path, int32_t model);

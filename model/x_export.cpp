@@ -57,8 +57,8 @@ int32_t LoadModelSource(const LoadContext& context, const std::string& source, L
     return LoadModelFile(context, ModelSourcePath(source).c_str(), error);
 }
 
-bool ExportModelAsX(const LoadContext& context, const std::string& source, const std::string& output,
-                    LoadError& error)
+bool ExportModelAsX(platform::FileWriter& files, const LoadContext& context, const std::string& source,
+                    const std::string& output, LoadError& error)
 {
     int32_t model = LoadModelSource(context, source, error);
     if (model < 0)
@@ -69,7 +69,7 @@ bool ExportModelAsX(const LoadContext& context, const std::string& source, const
     bool map = ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP || !stores->instances.Statics().empty() ||
                !stores->instances.Dynamics().empty();
     if (!map) {
-        bool written = WriteModelX(*stores, output, model, true);
+        bool written = WriteModelX(files, *stores, output, model, true);
         if (!written)
             error.Refuse(LOAD_MISSING, "the .x file %s cannot be written", output.c_str());
         return written;
@@ -77,7 +77,7 @@ bool ExportModelAsX(const LoadContext& context, const std::string& source, const
     size_t separator = output.find_last_of("\\/");
     std::string folder = separator == std::string::npos ? std::string(".") : output.substr(0, separator);
     std::string name = separator == std::string::npos ? output : output.substr(separator + 1);
-    bool written = ExportScene(*stores, folder, name);
+    bool written = ExportScene(files, *stores, folder, name);
     if (!written)
         error.Refuse(LOAD_MISSING, "the scene %s, or a model it places, cannot be written", output.c_str());
     return written;
@@ -86,7 +86,6 @@ bool ExportModelAsX(const LoadContext& context, const std::string& source, const
 PasteConversion ModelConversion(const LoadContext& context)
 {
     return {"Save DirectX Model", ".x", IsModelName,
-            [context](const std::string& source, const std::string& output, LoadError& error) {
-                return ExportModelAsX(context, source, output, error);
-            }};
+            [context](platform::FileWriter& files, const std::string& source, const std::string& output,
+                      LoadError& error) { return ExportModelAsX(files, context, source, output, error); }};
 }

@@ -12,8 +12,8 @@
 // the scene export in output's folder, named after output. A .bsp source stands for the
 // header member its pack file shows. False, with the reason, when nothing loads or the file
 // cannot be written.
-bool ExportModelAsX(const LoadContext& context, const std::string& source, const std::string& output,
-                    LoadError& error);
+bool ExportModelAsX(platform::FileWriter& files, const LoadContext& context, const std::string& source,
+                    const std::string& output, LoadError& error);
 
 // Loads the model or map at source into the context's stores, emptied first; a .bsp source
 // stands for its header member. The model index, or -1 with the reason.

@@ -67,23 +67,24 @@ void AddInstances(XText& text, const RendererStores& stores, std::span<const Sce
     }
 }
 
-bool WriteOnce(RendererStores& stores, std::set<int32_t>& written, int32_t model, const std::string& folder)
+bool WriteOnce(platform::FileWriter& files, RendererStores& stores, std::set<int32_t>& written, int32_t model,
+               const std::string& folder)
 {
     if (!written.insert(model).second)
         return true;
-    return WriteModelIntoFolder(stores, folder, model);
+    return WriteModelIntoFolder(files, stores, folder, model);
 }
 
 // Writes the models of a list once each; a model that did not load but was placed by name is
 // not written, and its name joins the unloaded ones. False when a model could not be written.
-bool WriteListModels(RendererStores& stores, std::span<const SceneInstance> instances, const std::string& folder,
-                     std::set<int32_t>& written, std::vector<std::string>& unloaded)
+bool WriteListModels(platform::FileWriter& files, RendererStores& stores, std::span<const SceneInstance> instances,
+                     const std::string& folder, std::set<int32_t>& written, std::vector<std::string>& unloaded)
 {
     bool allWritten = true;
     for (const SceneInstance& instance : instances) {
         const std::optional<std::string>& name = instance.unloadedName;
         if (instance.modelIndex != -1 || !name)
-            allWritten = WriteOnce(stores, written, instance.modelIndex, folder) && allWritten;
+            allWritten = WriteOnce(files, stores, written, instance.modelIndex, folder) && allWritten;
         else if (std::find(unloaded.begin(), unloaded.end(), *name) == unloaded.end())
             unloaded.push_back(*name);
     }
@@ -102,7 +103,8 @@ void ReportUnloadedModels(const std::string& sceneName, const std::vector<std::s
 
 } // namespace
 
-bool WriteModelIntoFolder(RendererStores& stores, const std::string& folder, int32_t modelIndex)
+bool WriteModelIntoFolder(platform::FileWriter& files, RendererStores& stores, const std::string& folder,
+                          int32_t modelIndex)
 {
     const Model* model = stores.models.Get(modelIndex);
     if (model == nullptr || !model->InUse())
@@ -110,11 +112,12 @@ bool WriteModelIntoFolder(RendererStores& stores, const std::string& folder, int
     std::string path = JoinOutputPath(folder, ModelFileStem(model->name));
     size_t separator = path.find_last_of('/');
     if (separator != std::string::npos && separator > 0 && !platform::IsFolder(path.substr(0, separator)))
-        platform::CreateFolderTree(path.substr(0, separator));
-    return WriteModelX(stores, path + X_EXTENSION, modelIndex, true);
+        files.MakeFolders(path.substr(0, separator));
+    return WriteModelX(files, stores, path + X_EXTENSION, modelIndex, true);
 }
 
-bool ExportScene(RendererStores& stores, const std::string& folder, const std::string& mapFileName)
+bool ExportScene(platform::FileWriter& files, RendererStores& stores, const std::string& folder,
+                 const std::string& mapFileName)
 {
     std::string stem = SafeRelativePath(mapFileName.substr(0, mapFileName.find('.')));
     if (stem.empty())
@@ -128,17 +131,17 @@ bool ExportScene(RendererStores& stores, const std::string& folder, const std::s
     text.Add("}\r\n");
     size_t separator = scenePath.find_last_of('/');
     if (separator != std::string::npos && separator > 0)
-        platform::CreateFolderTree(scenePath.substr(0, separator));
-    if (!platform::WriteRealFile(scenePath, text.Text().data(), text.Text().size()))
+        files.MakeFolders(scenePath.substr(0, separator));
+    if (!files.WriteWhole(scenePath, text.Text().data(), text.Text().size()))
         return false;
     std::string mapFolder = JoinOutputPath(folder, stem);
-    platform::CreateFolderTree(mapFolder);
-    WriteModelX(stores, JoinOutputPath(mapFolder, stem) + X_EXTENSION, X_MAP_MODEL, true);
+    files.MakeFolders(mapFolder);
+    WriteModelX(files, stores, JoinOutputPath(mapFolder, stem) + X_EXTENSION, X_MAP_MODEL, true);
     // A model placed many times is the same file each time: it is written once.
     std::set<int32_t> written;
     std::vector<std::string> unloaded;
-    bool allWritten = WriteListModels(stores, stores.instances.Dynamics(), folder, written, unloaded);
-    allWritten = WriteListModels(stores, stores.instances.Statics(), folder, written, unloaded) && allWritten;
+    bool allWritten = WriteListModels(files, stores, stores.instances.Dynamics(), folder, written, unloaded);
+    allWritten = WriteListModels(files, stores, stores.instances.Statics(), folder, written, unloaded) && allWritten;
     ReportUnloadedModels(stem + X_SCENE_EXTENSION, unloaded);
     return allWritten;
 }

@@ -5,7 +5,6 @@
 #include "render/render_view.h"
 #include "model/x_skeleton_text.h"
 #include "model/x_text.h"
-#include "platform/real_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -195,7 +194,8 @@ std::string TextureFolderOf(const std::string& path)
 
 } // namespace
 
-bool WriteModelX(RendererStores& stores, const std::string& path, int32_t modelIndex, bool exportTextures)
+bool WriteModelX(platform::FileWriter& files, RendererStores& stores, const std::string& path, int32_t modelIndex,
+                 bool exportTextures)
 {
     Model* model = stores.models.Get(modelIndex);
     if (model == nullptr || !model->InUse() || model->rowCount == 0)
@@ -217,9 +217,9 @@ bool WriteModelX(RendererStores& stores, const std::string& path, int32_t modelI
     text.Add("}\r\n");
     if (skeleton != -1)
         AddAnimationSet(text, stores.skeletons, skeleton);
-    if (!platform::WriteRealFile(path, text.Text().data(), text.Text().size()))
+    if (!files.WriteWhole(path, text.Text().data(), text.Text().size()))
         return false;
     for (const auto& [name, image] : exports.files)
-        SaveTga(image, (exports.folder + name).c_str(), 0);
+        SaveTga(files, image, (exports.folder + name).c_str(), 0);
     return true;
 }

@@ -16,8 +16,6 @@
 namespace platform {
 namespace {
 
-OutputFolder* confining = nullptr;
-
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int NEW_FILE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t FOLDER_MODE = 0755;
@@ -67,6 +65,11 @@ bool RenameUnlessTaken(int folder, const std::string& from, const std::string& t
         return false;
     ::unlinkat(folder, from.c_str(), 0);
     return true;
+}
+
+std::string NotInside(const std::string& root, std::string_view path)
+{
+    return "not a path inside the folder " + root + ": " + std::string(path);
 }
 
 bool IsUnsafeComponent(std::string_view component)
@@ -283,24 +286,34 @@ bool OutputFolder::Contains(std::string_view path, std::string& relative) const
     return true;
 }
 
+bool OutputFolder::WriteWhole(std::string_view path, const FileWrite& write, std::string& reason)
+{
+    std::string relative;
+    if (!Contains(path, relative))
+        reason = NotInside(root, path);
+    else if (WriteFile(relative, write, reason))
+        return true;
+    Refuse(reason);
+    return false;
+}
+
+bool OutputFolder::MakeFolders(std::string_view path)
+{
+    std::string relative;
+    std::string reason;
+    if (path == root)
+        relative.clear();
+    else if (!Contains(path, relative))
+        reason = NotInside(root, path);
+    if (reason.empty() && CreateFolders(relative, reason))
+        return true;
+    Refuse(reason);
+    return false;
+}
+
 std::string OutputFolder::TakeRefusal()
 {
     return std::exchange(refusal, std::string());
-}
-
-ConfinedWrites::ConfinedWrites(OutputFolder& folder) : previous(confining)
-{
-    confining = &folder;
-}
-
-ConfinedWrites::~ConfinedWrites()
-{
-    confining = previous;
-}
-
-OutputFolder* ConfiningFolder()
-{
-    return confining;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_writer.h"
 #include "platform/real_file.h"
 
 #include <cstdint>
@@ -76,8 +77,9 @@ private:
 // Files and folders written below one folder and never outside it. Each folder on the way
 // is opened without following links and created, exactly as named, when it is missing; a
 // link met on the way, or in place of the file, refuses the write. Folders once opened are
-// kept open for the files that follow, so that no path is walked twice.
-class OutputFolder {
+// kept open for the files that follow, so that no path is walked twice. As a FileWriter it
+// takes real paths below the root and refuses every other.
+class OutputFolder final : public FileWriter {
 public:
     explicit OutputFolder(std::string root, ExistingFiles existing = ExistingFiles::Replace);
     OutputFolder(const OutputFolder&) = delete;
@@ -100,15 +102,22 @@ public:
     // The path relative to the root of a path that lies below it; false for any other.
     bool Contains(std::string_view path, std::string& relative) const;
 
+    // A whole file at a real path below the root, its folders made; a refusal is kept for
+    // TakeRefusal.
+    bool WriteWhole(std::string_view path, const FileWrite& write, std::string& reason) override;
+    // The folders of a real path that is the root or lies below it.
+    bool MakeFolders(std::string_view path) override;
+    using FileWriter::WriteWhole;
+
     // Why the last refused write was refused, emptied as it is taken.
     std::string TakeRefusal();
-    void Refuse(std::string reason) { refusal = std::move(reason); }
     // How many files WriteFile wrote in place of existing ones, set to 0 as it is taken.
     uint32_t TakeReplaced() { return std::exchange(replaced, 0u); }
 
 private:
     // The open folder at a path below the root (the root itself for an empty path).
     std::shared_ptr<const FolderDescriptor> Folder(std::string_view relative, std::string& reason);
+    void Refuse(std::string reason) { refusal = std::move(reason); }
 
     std::string root;
     ExistingFiles existing;
@@ -117,21 +126,5 @@ private:
     std::string refusal;
     uint32_t replaced = 0;
 };
-
-// While one is alive, WriteRealFile and CreateFolderTree write every path below the output
-// folder through it, so that writers that take real paths stay inside it too.
-class ConfinedWrites {
-public:
-    explicit ConfinedWrites(OutputFolder& folder);
-    ~ConfinedWrites();
-    ConfinedWrites(const ConfinedWrites&) = delete;
-    ConfinedWrites& operator=(const ConfinedWrites&) = delete;
-
-private:
-    OutputFolder* previous;
-};
-
-// The output folder that writes are confined to, or null.
-OutputFolder* ConfiningFolder();
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/real_file.h"
 
-#include "platform/output_folder.h"
 #include "platform/real_path.h"
 
 #include <dirent.h>
@@ -228,14 +227,6 @@ bool WriteRealFile(std::string_view path, const void* data, size_t size, std::st
 
 bool WriteRealFile(std::string_view path, const FileWrite& write, std::string& reason)
 {
-    OutputFolder* confined = ConfiningFolder();
-    std::string relative;
-    if (confined != nullptr && confined->Contains(path, relative)) {
-        if (confined->WriteFile(relative, write, reason))
-            return true;
-        confined->Refuse(reason);
-        return false;
-    }
     WritableFile file;
     bool written = file.Create(path) && write(file);
     if (file.Close() && written)
@@ -269,15 +260,6 @@ bool CreateFolder(std::string_view path)
 
 bool CreateFolderTree(std::string_view path)
 {
-    OutputFolder* confined = ConfiningFolder();
-    std::string relative;
-    std::string reason;
-    if (confined != nullptr && confined->Contains(path, relative)) {
-        if (confined->CreateFolders(relative, reason))
-            return true;
-        confined->Refuse(reason);
-        return false;
-    }
     std::string host = HostSpelling(path);
     for (size_t i = 1; i < host.size(); ++i) {
         if (host[i] == HOST_SEPARATOR && !IsFolderSpelled(host.substr(0, i)) && !CreateFolder(host.substr(0, i)))

@@ -61,8 +61,8 @@ bool MaterialTable::Init()
     Image* checker = textures.Find(0);
     for (uint32_t stage = 0; stage < Material::STAGE_COUNT; ++stage) {
         const MaterialStage& codes = current.stages[stage];
-        if (checker != nullptr)
-            device.BindTexture(stage, *checker);
+        if (checker != nullptr && checker->Use())
+            device.SetTexture(stage, checker);
         for (const StageSamplerCode& sampler : MATERIAL_SAMPLER_CODES)
             device.SetSamplerState(stage, sampler.state, SamplerValue(sampler.state, codes.*sampler.code));
     }
@@ -233,8 +233,8 @@ void MaterialTable::Apply(int32_t material)
         // any more leaves the stage as it was.
         Image* image = textures.Find(wanted.texture);
         if (wanted.texture != set.texture || device.GetTexture(stage) != image) {
-            if (image != nullptr)
-                device.BindTexture(stage, *image);
+            if (image != nullptr && image->Use())
+                device.SetTexture(stage, image);
             set.texture = wanted.texture;
         }
         for (const StageSamplerCode& sampler : MATERIAL_SAMPLER_CODES)

@@ -109,6 +109,7 @@ bool RenderView::CreateDevice()
     if (!CheckContext())
         return false;
     renderer = std::make_unique<RendererStores>();
+    TakeTextureLimits();
     if (!AttachToContext())
         return false;
     if (!CreateStores()) {
@@ -125,10 +126,21 @@ bool RenderView::AttachDevice()
         return CreateDevice();
     if (renderer->device.Attached())
         return true;
-    if (!CheckContext() || !AttachToContext())
+    if (!CheckContext())
+        return false;
+    TakeTextureLimits();
+    if (!AttachToContext())
         return false;
     renderer->device.SetRenderState(gpu::RS_ZENABLE, gpu::ZB_TRUE);
     return true;
+}
+
+void RenderView::TakeTextureLimits()
+{
+    gpu::ContextInfo context = gpu::Device::QueryContext();
+    RendererValues& values = renderer->textures.Renderer();
+    values.maxTextureWidth = std::min(context.maxTextureSize, RendererValues::TEXTURE_SIDE_LIMIT);
+    values.maxTextureHeight = values.maxTextureWidth;
 }
 
 bool RenderView::CheckContext()
@@ -138,9 +150,6 @@ bool RenderView::CheckContext()
         ShowRenderMessage(RENDER_MESSAGE_NO_DEVICE);
         return false;
     }
-    RendererValues& values = RendererValues::Shared();
-    values.maxTextureWidth = std::min(context.maxTextureSize, RendererValues::TEXTURE_SIDE_LIMIT);
-    values.maxTextureHeight = values.maxTextureWidth;
     if (!context.gl33) {
         ShowRenderMessage(RENDER_MESSAGE_NO_SHADERS);
         return false;
@@ -289,7 +298,7 @@ bool RenderView::DrawFrame(uint8_t flags)
         DrawPreview();
         DrawModel(flags);
         device.EndScene();
-        ++RendererValues::Shared().frameCounter;
+        ++renderer->textures.Renderer().frameCounter;
     }
     return device.Present() != gpu::GPU_DEVICE_LOST;
 }

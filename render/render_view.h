@@ -178,6 +178,8 @@ public:
 
 private:
     bool CheckContext();
+    // The stores' cache makes its textures within the limits of the current context.
+    void TakeTextureLimits();
     bool AttachToContext();
     bool CreateStores();
     void DrawPreview();

@@ -64,7 +64,7 @@ Converted ConvertOne(const Clipboard& clipboard, size_t index, const std::string
     target.Output().TakeRefusal();
     std::string source = clipboard.clipboardFolder + "/" + name;
     LoadError error;
-    bool converted = conversion.convert(source, JoinOutputPath(target.Folder(), relative), error);
+    bool converted = conversion.convert(target.Output(), source, JoinOutputPath(target.Folder(), relative), error);
     // Readers take damaged bytes as they come: the output of a damaged source is no faithful
     // copy, and the damage is the first cause of a refusal.
     std::string damage = clipboard.DamageOfName(index);
@@ -110,8 +110,6 @@ PasteResult PasteConverted(const Clipboard& clipboard, PasteTarget& target, cons
         return result;
     if (progress != nullptr)
         progress->Begin(conversion.title, accepted);
-    // The converters write real paths; those below the target go through it.
-    platform::ConfinedWrites confined(target.Output());
     std::vector<std::string> outputs = ClaimOutputs(clipboard, target, conversion);
     target.Output().TakeReplaced();
     for (size_t i = 0; i < outputs.size(); ++i) {

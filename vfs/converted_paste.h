@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/load_error.h"
+#include "platform/file_writer.h"
 #include "vfs/clipboard.h"
 
 #include <functional>
@@ -14,9 +15,12 @@ struct PasteConversion {
     const char* extension; // replaces everything from the name's last '.', dot included
     // The names it converts; the others are passed over.
     bool (*accepts)(const std::string& name);
-    // Writes the converted source at a real output path whose folder exists; false, with the
-    // reason in error, when it cannot.
-    std::function<bool(const std::string& source, const std::string& output, LoadError& error)> convert;
+    // Writes the converted source at a real output path whose folder exists, through the
+    // writer, which keeps every file below the target; false, with the reason in error, when
+    // it cannot.
+    std::function<bool(platform::FileWriter& files, const std::string& source, const std::string& output,
+                       LoadError& error)>
+        convert;
 };
 
 // The name with everything from the last '.' of its last component replaced by the

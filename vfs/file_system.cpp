@@ -6,7 +6,10 @@
 #include "vfs/safe_path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -61,6 +64,7 @@ bool FileSystem::Init(uint32_t capacity, const std::string& temp)
 {
     for (size_t i = 0; i < DRIVER_COUNT; ++i)
         formats[i] = DRIVER_TABLE[i].create();
+    std::unique_lock guard(mountGuard);
     mountCapacity = capacity;
     mountCount = 0;
     mounts.clear();
@@ -73,9 +77,9 @@ bool FileSystem::Init(uint32_t capacity, const std::string& temp)
 
 void FileSystem::Shutdown()
 {
-    while (mountCount > 0)
-        Unmount(mountCount - 1);
+    std::unique_lock guard(mountGuard);
     mounts.clear();
+    mountCount = 0;
     mountCapacity = 0;
 }
 
@@ -97,7 +101,9 @@ LoadError FileSystem::ProbeRefusal(const std::string& path, int driver)
     Walk walk;
     walk.currentPath = path + '/';
     RunPathWalk(walk);
-    if (walk.currentPath == walk.refused + '/')
+    if (!walk.uncopied.empty())
+        refusal.Refuse(LOAD_MISSING, "%s", walk.uncopied.c_str());
+    else if (walk.currentPath == walk.refused + '/')
         formats[driver]->Probe(walk.refused, &refusal);
     return refusal;
 }
@@ -139,9 +145,26 @@ int FileSystem::DriverOfExtension(const std::string& path) const
 
 void FileSystem::Unmount(uint32_t index)
 {
+    std::unique_lock guard(mountGuard);
     std::rotate(mounts.begin() + index, mounts.begin() + index + 1, mounts.begin() + mountCount);
-    mounts[mountCount - 1] = MountSlot{};
+    mounts[mountCount - 1].reset();
     --mountCount;
+}
+
+const MountSlot& FileSystem::Mount(uint32_t index) const
+{
+    static const MountSlot unmounted;
+    return mounts[index] ? *mounts[index] : unmounted;
+}
+
+std::shared_ptr<const MountSlot> FileSystem::MountedPack(const std::string& path) const
+{
+    std::shared_lock guard(mountGuard);
+    for (uint32_t i = 0; i < mountCount; ++i) {
+        if (mounts[i]->path == path)
+            return mounts[i];
+    }
+    return nullptr;
 }
 
 bool FileSystem::MountPackFile(const std::string& path)
@@ -149,8 +172,12 @@ bool FileSystem::MountPackFile(const std::string& path)
     if (mountCapacity == 0)
         return false;
     for (uint32_t i = 0; i < mountCount; ++i) {
-        if (mounts[i].path == path) {
-            std::rotate(mounts.begin(), mounts.begin() + i, mounts.begin() + i + 1);
+        if (mounts[i]->path == path) {
+            // The front one, found by most look-ups, stays where it is without the lock.
+            if (i > 0) {
+                std::unique_lock guard(mountGuard);
+                std::rotate(mounts.begin(), mounts.begin() + i, mounts.begin() + i + 1);
+            }
             return true;
         }
     }
@@ -163,19 +190,21 @@ bool FileSystem::MountPackFile(const std::string& path)
     }
     if (!pack)
         return false;
+    // The slot is whole before it joins the list, and never changes after.
+    auto slot = std::make_shared<MountSlot>();
+    slot->path = path;
+    slot->driverIndex = driver;
+    slot->pack = std::move(pack);
+    slot->pack->List([this, &slot](PackEntry&& entry) { AddEntry(*slot, std::move(entry)); }, slot->damage);
+    folderSpellings = {};
+    SortByCanonicalName(slot->entries);
+    BuildSiblingList(*slot);
     if (mountCount == mountCapacity)
         Unmount(mountCount - 1);
+    std::unique_lock guard(mountGuard);
     std::rotate(mounts.begin(), mounts.begin() + mountCount, mounts.begin() + mountCount + 1);
+    mounts[0] = std::move(slot);
     ++mountCount;
-    MountSlot& slot = mounts[0];
-    slot = MountSlot{};
-    slot.path = path;
-    slot.driverIndex = driver;
-    slot.pack = std::move(pack);
-    slot.pack->List([this](PackEntry&& entry) { AddEntry(std::move(entry)); }, slot.damage);
-    folderSpellings = {};
-    SortByCanonicalName(slot.entries);
-    BuildSiblingList(slot);
     return true;
 }
 
@@ -184,11 +213,8 @@ bool FileSystem::MountPackFile(const std::string& path)
 // so that whoever writes the member can say so. Each name is kept twice, back to back:
 // folded for look-ups, then as the pack file spells it, its folders spelled as by the first
 // member that named them.
-void FileSystem::AddEntry(PackEntry&& entry)
+void FileSystem::AddEntry(MountSlot& slot, PackEntry&& entry)
 {
-    if (mountCount == 0)
-        return;
-    MountSlot& slot = mounts[0];
     std::string_view stored = entry.name.View().substr(0, entry.name.View().find('\0'));
     // Folding makes separators of '|', so separators are found in the folded form.
     foldedName.assign(stored);
@@ -269,9 +295,9 @@ void FileSystem::BuildSiblingList(MountSlot& slot)
 
 // A copy is named by a hash of the outer file's canonical path and the member's path, and
 // reused while the stamp beside it names the same outer file with the same size and time.
-std::string FileSystem::CopyNestedPackFile(PackEntry& entry, const std::string& canonical)
+FileSystem::NestedCopy FileSystem::CopyNestedPackFile(PackEntry& entry, const std::string& canonical)
 {
-    std::string outer = platform::CanonicalPath(mounts[0].path);
+    std::string outer = platform::CanonicalPath(mounts[0]->path);
     platform::RealFile outerFile;
     uint64_t outerSize = outerFile.Open(outer) ? outerFile.Size() : 0;
     outerFile.Close();
@@ -279,45 +305,55 @@ std::string FileSystem::CopyNestedPackFile(PackEntry& entry, const std::string& 
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(HashOf(outer + '\0' + canonical)));
     std::string folder = tempFolder + hash;
-    size_t nameStart = canonical.rfind('\\') + 1;
-    std::string copyPath = folder + platform::HOST_SEPARATOR + std::string(SpellingOf(entry).substr(nameStart));
+    std::string name(SpellingOf(entry).substr(canonical.rfind('\\') + 1));
+    std::string copyPath = folder + platform::HOST_SEPARATOR + name;
     std::string stampPath = folder + ".origin";
     std::string stamp = outer + "\n" + canonical + "\n" + std::to_string(outerSize) + " " +
                         std::to_string(platform::ModificationTime(outer)) + "\n";
     if (platform::IsFile(copyPath) && SmallFileText(stampPath) == stamp)
-        return copyPath;
+        return {copyPath, {}};
 
-    platform::CreateFolderTree(folder);
+    const std::string unwritten = "the copy of " + name + " in the temp folder cannot be written: ";
+    if (!platform::CreateFolderTree(folder))
+        return {{}, unwritten + std::strerror(errno)};
     // Written beside and renamed, so that a reader never sees half a copy.
     std::string partial = copyPath + ".part";
     platform::WritableFile file;
     if (!file.Create(partial))
-        return copyPath;
-    StreamedFile streamed = StreamEntry(entry, [&file](const uint8_t* bytes, size_t count) {
+        return {{}, unwritten + std::strerror(file.Error())};
+    StreamedFile streamed = StreamEntry(*mounts[0], entry, [&file](const uint8_t* bytes, size_t count) {
         return file.Write(bytes, count);
     });
-    if (!file.Close() || streamed.refused) {
+    bool written = file.Close() && !streamed.refused;
+    std::string damage = DamageOf(streamed);
+    if (!written || !damage.empty()) {
         platform::DeleteRealFile(partial);
-        return copyPath;
+        if (!written)
+            return {{}, unwritten + std::strerror(file.Error())};
+        return {{}, "the copy of " + name + " in the temp folder cannot be made: " + damage};
     }
     for (uint32_t i = 0; i < mountCount; ++i) {
-        if (mounts[i].path == copyPath) {
+        if (mounts[i]->path == copyPath) {
             Unmount(i);
             break;
         }
     }
-    if (platform::RenameRealFile(partial, copyPath))
-        platform::WriteRealFile(stampPath, stamp.data(), stamp.size());
-    return copyPath;
+    if (!platform::RenameRealFile(partial, copyPath)) {
+        int cause = errno;
+        platform::DeleteRealFile(partial);
+        return {{}, unwritten + std::strerror(cause)};
+    }
+    platform::WriteRealFile(stampPath, stamp.data(), stamp.size());
+    return {copyPath, {}};
 }
 
 bool FileSystem::SearchSiblings(const std::string& archivePath, const std::function<bool()>& found)
 {
-    std::vector<std::string> siblings = mounts[0].siblings;
+    std::vector<std::string> siblings = mounts[0]->siblings;
     size_t separator = LastSeparator(archivePath);
     std::string folder = separator == std::string::npos ? std::string() : archivePath.substr(0, separator + 1);
     for (const std::string& sibling : siblings) {
-        if (MountPackFile(folder + sibling) && !mounts[0].entries.empty() && found())
+        if (MountPackFile(folder + sibling) && !mounts[0]->entries.empty() && found())
             return true;
     }
     return false;
@@ -335,7 +371,7 @@ PackEntry* FileSystem::FindMember(const std::string& archivePath, const std::str
 bool FileSystem::HoldsFolder(uint32_t index, const std::string& canonical)
 {
     std::string folder = canonical + '\\';
-    std::vector<PackEntry>& entries = mounts[index].entries;
+    std::vector<PackEntry>& entries = mounts[index]->entries;
     auto first = std::lower_bound(entries.begin(), entries.end(), folder,
                                   [](const PackEntry& entry, const std::string& name) { return CanonicalLess(entry.name, name); });
     return first != entries.end() && first->name.View().starts_with(folder);
@@ -389,13 +425,17 @@ void FileSystem::RunPathWalk(Walk& walk)
             walk.entered = -1;
             if (component == Component::Missing)
                 return;
-            std::string copyPath = CopyNestedPackFile(*entry, inner);
-            walk.currentPath = copyPath + walk.currentPath.substr(end);
-            walk.scan = copyPath.size() + 1;
-            walk.archivePath = copyPath;
+            NestedCopy copy = CopyNestedPackFile(*entry, inner);
+            if (!copy.failure.empty()) {
+                walk.uncopied = std::move(copy.failure);
+                return;
+            }
+            walk.currentPath = copy.path + walk.currentPath.substr(end);
+            walk.scan = copy.path.size() + 1;
+            walk.archivePath = std::move(copy.path);
         }
         if (MountPackFile(walk.archivePath)) {
-            walk.entered = mounts[0].driverIndex;
+            walk.entered = mounts[0]->driverIndex;
             walk.memberStart = walk.scan;
         } else {
             walk.refused = walk.archivePath;
@@ -405,7 +445,7 @@ void FileSystem::RunPathWalk(Walk& walk)
 
 PackEntry* FileSystem::FindInMount(uint32_t index, const std::string& canonical)
 {
-    std::vector<PackEntry>& entries = mounts[index].entries;
+    std::vector<PackEntry>& entries = mounts[index]->entries;
     auto found = std::lower_bound(entries.begin(), entries.end(), canonical,
                                   [](const PackEntry& entry, const std::string& name) { return CanonicalLess(entry.name, name); });
     if (found == entries.end() || found->name.View() != canonical)
@@ -425,9 +465,9 @@ PackEntry* FileSystem::ResolveEntry(const std::string& path)
 
 PackEntry* FileSystem::EntryOf(const MemberRef& member)
 {
-    if (!member || !MountPackFile(*member.pack) || member.index >= mounts[0].entries.size())
+    if (!member || !MountPackFile(*member.pack) || member.index >= mounts[0]->entries.size())
         return nullptr;
-    return &mounts[0].entries[member.index];
+    return &mounts[0]->entries[member.index];
 }
 
 std::optional<std::chrono::local_seconds> FileSystem::MemberTime(const MemberRef& member)
@@ -435,32 +475,37 @@ std::optional<std::chrono::local_seconds> FileSystem::MemberTime(const MemberRef
     PackEntry* entry = EntryOf(member);
     if (entry == nullptr)
         return std::nullopt;
-    return mounts[0].pack->Time(*entry);
+    return mounts[0]->pack->Time(*entry);
 }
 
 StreamedFile FileSystem::Described(const PackEntry& entry) const
+{
+    return DescribedIn(*mounts[0], entry);
+}
+
+StreamedFile FileSystem::DescribedIn(const MountSlot& slot, const PackEntry& entry)
 {
     StreamedFile described;
     described.found = true;
     described.expected = entry.size;
     if (entry.storedName >= 0)
-        described.storedName = mounts[0].storedNames[entry.storedName];
-    described.linkTarget = mounts[0].pack->LinkTarget(entry);
+        described.storedName = slot.storedNames[entry.storedName];
+    described.linkTarget = slot.pack->LinkTarget(entry);
     return described;
 }
 
 bool FileSystem::SpanOfEntry(const PackEntry& entry, MemberSpan& span, StreamedFile& described) const
 {
-    if (entry.size == 0 || !mounts[0].pack->Span(entry, span))
+    if (entry.size == 0 || !mounts[0]->pack->Span(entry, span))
         return false;
     described = Described(entry);
     return true;
 }
 
-StreamedFile FileSystem::StreamEntry(const PackEntry& entry, const ChunkSink& sink)
+StreamedFile FileSystem::StreamEntry(const MountSlot& slot, const PackEntry& entry, const ChunkSink& sink)
 {
-    const OpenPack& pack = *mounts[0].pack;
-    StreamedFile streamed = Described(entry);
+    const OpenPack& pack = *slot.pack;
+    StreamedFile streamed = DescribedIn(slot, entry);
     streamed.unreadable = pack.Unreadable(entry);
     if (!streamed.unreadable.empty())
         return streamed;
@@ -474,14 +519,21 @@ StreamedFile FileSystem::StreamEntry(const PackEntry& entry, const ChunkSink& si
 
 StreamedFile FileSystem::StreamMember(const MemberRef& member, const ChunkSink& sink)
 {
-    const PackEntry* entry = EntryOf(member);
-    return entry != nullptr ? StreamEntry(*entry, sink) : StreamedFile{};
+    // A mounted pack file is read where it is in the list, which stays as it is.
+    std::shared_ptr<const MountSlot> slot = member ? MountedPack(*member.pack) : nullptr;
+    if (slot == nullptr) {
+        const PackEntry* entry = EntryOf(member);
+        return entry != nullptr ? StreamEntry(*mounts[0], *entry, sink) : StreamedFile{};
+    }
+    if (member.index >= slot->entries.size())
+        return {};
+    return StreamEntry(*slot, slot->entries[member.index], sink);
 }
 
 StreamedFile FileSystem::StreamFile(const std::string& path, const ChunkSink& sink)
 {
     if (PackEntry* entry = ResolveEntry(path))
-        return StreamEntry(*entry, sink);
+        return StreamEntry(*mounts[0], *entry, sink);
     StreamedFile streamed;
     platform::RealFile file;
     if (!file.Open(path))
@@ -535,7 +587,7 @@ std::unique_ptr<uint8_t[]> FileSystem::UnobservedReadWholeFile(const std::string
         std::unique_ptr<uint8_t[]> buffer = AllocateBuffer(expected);
         if (!buffer || expected == 0)
             return buffer;
-        uint32_t got = mounts[0].pack->Read(*entry, buffer.get(), expected);
+        uint32_t got = mounts[0]->pack->Read(*entry, buffer.get(), expected);
         if (got == 0)
             return nullptr;
         if (size != nullptr)
@@ -558,7 +610,7 @@ std::unique_ptr<uint8_t[]> FileSystem::UnobservedReadWholeFile(const std::string
 bool FileSystem::UnobservedReadIntoBuffer(const std::string& path, uint8_t* buffer, uint32_t maximum)
 {
     if (const PackEntry* entry = ResolveEntry(path))
-        return entry->size == 0 || mounts[0].pack->Read(*entry, buffer, maximum) != 0;
+        return entry->size == 0 || mounts[0]->pack->Read(*entry, buffer, maximum) != 0;
     platform::RealFile file;
     if (!file.Open(path))
         return false;
@@ -590,7 +642,7 @@ int32_t FileSystem::FindFirst(const std::string& pattern, FindData& data)
     if (walk.entered < 0)
         return -1;
     data.driver = walk.entered;
-    data.pack = std::make_shared<const std::string>(mounts[0].path);
+    data.pack = std::make_shared<const std::string>(mounts[0]->path);
     std::string_view rest = std::string_view(walk.currentPath).substr(walk.memberStart);
     rest = rest.substr(0, rest.rfind('*'));
     data.prefix = CanonicalMemberPath(rest);
@@ -630,8 +682,7 @@ bool FileSystem::NextPackItem(FindData& data)
 {
     if (mountCount == 0)
         return false;
-    MountSlot& slot = mounts[0];
-    std::vector<PackEntry>& entries = slot.entries;
+    std::vector<PackEntry>& entries = mounts[0]->entries;
     const std::string& prefix = data.prefix;
     size_t index = static_cast<size_t>(data.cursor + 1);
     if (data.cursor < 0) {

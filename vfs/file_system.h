@@ -12,12 +12,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// One mounted pack file, known by its exact real path.
+// One mounted pack file, known by its exact real path; whole before it is mounted, and never
+// changed after.
 struct MountSlot {
     std::string path;         // real path (for a nested pack file, its copy in the temp folder)
     int32_t driverIndex = -1;
@@ -80,12 +82,15 @@ using ReadObserver = std::function<void(const std::string& path, bool found)>;
 
 // One path syntax over real folders and pack files, nested ones included.
 //
-// Threads: the calls that take a path, the listings, EntryOf and MountPackFile may mount a pack
-// file or move one to the front of the mount list; they run on one thread at a time, with
-// nothing else running. Between them, members already mounted are read from many threads at
-// once: by StreamMember, for members of the pack file at the front of the list (the one mounted
-// or read last), which it leaves where it is, and through any Mount(i).pack (Read, Stream, Span,
-// Unreadable, LinkTarget) over that slot's entries. Neither changes anything.
+// Threads: the calls that take a path, the listings, EntryOf, MemberTime, MountPackFile, Mount
+// and MountCount may mount a pack file, move one in the mount list or read the list as it is;
+// they run on one thread at a time, the path thread. Meanwhile any number of other threads read
+// members of mounted pack files, whichever their place in the list: MountedPack hands out a
+// mounted pack file, which stays readable (its pack's Read, Stream, Span, Unreadable and
+// LinkTarget over its entries) while the list changes and after it is unmounted, and
+// StreamMember reads a member of a pack file that is mounted, leaving the list as it is. The
+// list changes under a lock, which these two take only to find their pack file. StreamMember
+// of a pack file that is no longer mounted mounts it again, which is the path thread's to do.
 class FileSystem {
 public:
     FileSystem();
@@ -126,8 +131,6 @@ public:
     StreamedFile Described(const PackEntry& entry) const;
     bool MountPackFile(const std::string& path);
     bool WriteRealFile(const std::string& path, const uint8_t* buffer, uint32_t size);
-    // Appends a canonical copy of an open pack file's member record to mount slot 0.
-    void AddEntry(PackEntry&& entry);
 
     // Whether the path leads to a folder inside a pack file (or a pack file's root), empty or not.
     bool IsPackFolder(const std::string& path);
@@ -141,10 +144,15 @@ public:
     // The driver index whose format's probe accepts a real file, or -1.
     int ProbeDriver(const std::string& path);
     // Why the driver refuses the file or member at path as its pack file (its own copy for a
-    // member); no refusal when it accepts it or when the path leads to no file.
+    // member, or why that copy cannot be made); no refusal when it accepts it or when the path
+    // leads to no file.
     LoadError ProbeRefusal(const std::string& path, int driver);
     uint32_t MountCount() const { return mountCount; }
-    const MountSlot& Mount(uint32_t index) const { return mounts[index]; }
+    // The slot at that place in the list; an empty one beyond the pack files mounted.
+    const MountSlot& Mount(uint32_t index) const;
+    // The mounted pack file of that exact real path, held for reads from any thread; null when
+    // it is not mounted.
+    std::shared_ptr<const MountSlot> MountedPack(const std::string& path) const;
     const std::string& TempFolderPath() const { return tempFolder; }
     // The observer of the reads from now on (an empty one observes nothing); the previous one.
     ReadObserver SetReadObserver(ReadObserver observer);
@@ -157,6 +165,13 @@ private:
         size_t memberStart = 0; // where the path inside that pack file begins
         std::string archivePath;
         std::string refused;    // the real path of the last file that no driver accepted
+        // Why the copy of a pack file inside the entered one cannot be made; the walk stops there.
+        std::string uncopied;
+    };
+    // The real copy of a nested pack file, or why it cannot be made (and no path).
+    struct NestedCopy {
+        std::string path;
+        std::string failure;
     };
 
     uint32_t UnobservedFileSize(const std::string& path);
@@ -174,8 +189,11 @@ private:
     Component LookUpComponent(const std::string& archivePath, const std::string& canonical, PackEntry*& member);
     bool HoldsFolder(uint32_t index, const std::string& canonical);
     // The real copy of a member of the pack file at index 0 that is itself a pack file.
-    std::string CopyNestedPackFile(PackEntry& entry, const std::string& canonical);
-    StreamedFile StreamEntry(const PackEntry& entry, const ChunkSink& sink);
+    NestedCopy CopyNestedPackFile(PackEntry& entry, const std::string& canonical);
+    static StreamedFile DescribedIn(const MountSlot& slot, const PackEntry& entry);
+    static StreamedFile StreamEntry(const MountSlot& slot, const PackEntry& entry, const ChunkSink& sink);
+    // Appends a canonical copy of an open pack file's member record to the slot being mounted.
+    void AddEntry(MountSlot& slot, PackEntry&& entry);
     PackEntry* FindInMount(uint32_t index, const std::string& canonical);
     void Unmount(uint32_t index);
     void BuildSiblingList(MountSlot& slot);
@@ -186,7 +204,9 @@ private:
     std::array<std::unique_ptr<PackFormat>, DRIVER_COUNT> formats;
     uint32_t mountCapacity = 0;
     uint32_t mountCount = 0;
-    std::vector<MountSlot> mounts;
+    // Changed by the path thread under the lock, which the other threads' look-ups share.
+    mutable std::shared_mutex mountGuard;
+    std::vector<std::shared_ptr<MountSlot>> mounts;
     std::string tempFolder;
     ReadObserver readObserver;
     // AddEntry's buffers, and the spelling of each folder named so far by the pack file being

@@ -42,12 +42,6 @@ constexpr uint32_t DEVICE_ALL_SAMPLER_STATES = (1u << SAMP_COUNT) - 1;
 // Marks a cached GL binding as unknown.
 constexpr GLuint DEVICE_UNKNOWN_BINDING = std::numeric_limits<GLuint>::max();
 
-Device*& CurrentDevice()
-{
-    static Device* device = nullptr;
-    return device;
-}
-
 GLuint CompileProgramStage(GLenum stage, const char* prelude, const std::string& source)
 {
     GLuint shader = glCreateShader(stage);
@@ -114,7 +108,6 @@ Device::Device()
     renderStates = DEVICE_DEFAULT_RENDER_STATES;
     for (auto& stage : samplerStates)
         stage = DEVICE_DEFAULT_SAMPLER_STATES;
-    CurrentDevice() = this;
 }
 
 Device::~Device()
@@ -126,13 +119,6 @@ Device::~Device()
     objects.clear();
     if (gl)
         DeleteGlObjects();
-    if (CurrentDevice() == this)
-        CurrentDevice() = nullptr;
-}
-
-Device* Device::Current()
-{
-    return CurrentDevice();
 }
 
 ContextInfo Device::QueryContext()
@@ -394,12 +380,6 @@ void Device::SetSamplerState(uint32_t stage, SamplerState state, uint32_t value)
     samplerStates[stage][state] = value;
     if (gl)
         gl->dirtySamplerStates[stage] |= 1u << state;
-}
-
-void Device::BindTexture(uint32_t stage, Image& image)
-{
-    if (image.Use())
-        SetTexture(stage, &image);
 }
 
 void Device::SetTexture(uint32_t stage, Image* image)

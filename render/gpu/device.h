@@ -293,15 +293,12 @@ public:
     static constexpr uint32_t CONSTANT_REGISTERS = 256;
     static constexpr uint32_t PROGRAM_CONSTANTS = 8; // c0..c7 reach the programs
 
-    // The newest device becomes the current one; it installs the Image bind hook.
     Device();
     // Destroy the device where its context is current (or after the context is gone).
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    // The device the renderer draws with; null without one.
-    static Device* Current();
     static ContextInfo QueryContext();
 
     // Attaches to the GL context current on this thread: creates the 1024 x 1024 back buffer
@@ -329,10 +326,8 @@ public:
     {
         return stage < STAGE_COUNT && state < SAMP_COUNT ? samplerStates[stage][state] : 0;
     }
-    // A texture Image (null unbinds).
+    // A texture Image (null unbinds); the renderer sets each Image it draws with here.
     void SetTexture(uint32_t stage, Image* image);
-    // Sets a texture Image on the stage and marks it used (Image::Use); a memory Image is not set.
-    void BindTexture(uint32_t stage, Image& image);
     // The Image bound to the stage, null when none (or when it was freed since).
     const Image* GetTexture(uint32_t stage) const;
     void SetVertexDeclaration(const VertexDeclaration* declaration);

@@ -345,3 +345,42 @@ TEST(OutputWrites, ConvertSaysWhenItConfinesAName)
         << run.err;
     EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"escape.zip", "out/Pictures/Wall.tga"}));
 }
+
+// Where the copy of a nested pack file cannot be written, ls, info, extract and cat of a
+// member inside it say why.
+TEST(OutputWrites, ANestedPackFileWhoseCopyCannotBeWrittenSaysWhyWhereverItIsUsed)
+{
+    TempFolder folder;
+    ZipWriter inner;
+    inner.AddFile("Big.bin", Noise(2 << 20), ZipMethod::Stored);
+    ZipWriter outer;
+    outer.AddFile("inner.zip", inner.Bytes(), ZipMethod::Stored);
+    const std::string nested = folder.Write("outer.zip", outer.Bytes()) + "/inner.zip";
+    folder.Write("in the way", Bytes("a file where the cache folder would be"));
+    SmallDisk disk(folder / "disk");
+
+    struct Case {
+        const char* what;
+        ChildSetting setting;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"a cache folder that cannot be made", {{{"XDG_CACHE_HOME", folder / "in the way"}}}, "File exists"},
+        {"the file-size limit", {{{"XDG_CACHE_HOME", folder / "cache"}}, 1 << 20}, "File too large"},
+    };
+    if (disk.NotMounted().empty()) {
+        disk.Fill();
+        cases.push_back({"a full disk", {{{"XDG_CACHE_HOME", folder / "disk"}}}, "No space left on device"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string why = "the copy of inner.zip in the temp folder cannot be written: " + c.reason;
+        const std::string said = "vaultpeek-cli: " + nested + ": not opened as ZIP Archive: " + why + "\n";
+        EXPECT_TRUE(Contains(RunChild(folder, {"ls", nested}, c.setting).err, said));
+        EXPECT_TRUE(Contains(RunChild(folder, {"extract", nested, "-o", folder / "out"}, c.setting).err, said));
+        EXPECT_TRUE(Contains(RunChild(folder, {"cat", nested + "/Big.bin"}, c.setting).err, said));
+        CliRun info = RunChild(folder, {"info", nested}, c.setting);
+        EXPECT_TRUE(Contains(info.out, "state: not opened as ZIP Archive\nreason: " + why + "\n"))
+            << info.out;
+    }
+}

@@ -263,7 +263,7 @@ TEST_F(BmpTest, RefusedFilesLeaveNoSlot)
 
 TEST_F(BmpTest, FiveSixFivePicturesBeyondTheDeviceLimitsCannotBeLoaded)
 {
-    RendererValues::Shared().maxTextureWidth = 4;
+    cache.Renderer().maxTextureWidth = 4;
     BmpFixture wide = Bmp(8, 1, 16);
     wide.compression = 3;
     wide.masks = {0xF800, 0x07E0, 0x001F};

@@ -8,19 +8,17 @@
 #include <cstring>
 #include <vector>
 
-// A fresh TextureCache (8 unnamed, 512 named slots) for each test, and default renderer values.
+// A fresh TextureCache (8 unnamed, 512 named slots), with default renderer values, for each test.
 class CacheTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RendererValues::Shared() = RendererValues{};
         ASSERT_TRUE(cache.Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY));
     }
 
     void TearDown() override
     {
         cache.Shutdown();
-        RendererValues::Shared() = RendererValues{};
     }
 
     TextureCache cache;

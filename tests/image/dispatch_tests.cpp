@@ -3,6 +3,7 @@
 #include "image/targa_export.h"
 #include "image/texture_materials.h"
 #include "image/tga.h"
+#include "platform/file_writer.h"
 #include "platform/message_sink.h"
 #include "tests/support/loaded.h"
 #include "tests/image/allocation_probe.h"
@@ -27,6 +28,9 @@
 #include <map>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 // The material table as far as the dispatch uses it.
 class RecordingMaterials : public TextureMaterials {
@@ -145,7 +149,7 @@ protected:
     bool ExportAsTarga(const std::string& source, const std::string& output)
     {
         LoadError error;
-        return ExportImageAsTarga(Context(), source, output, error);
+        return ExportImageAsTarga(realFiles, Context(), source, output, error);
     }
 
     TempFolder folder;
@@ -231,8 +235,8 @@ TEST_F(DispatchTest, UnreadableFilesGiveZeroAndLeaveTheMaterial)
 
 TEST_F(DispatchTest, PreviewUploadsAndSmoothsPicturesButPointSamplesTheChecker)
 {
-    RendererValues::Shared().maxTextureWidth = 8;
-    RendererValues::Shared().maxTextureHeight = 8;
+    cache.Renderer().maxTextureWidth = 8;
+    cache.Renderer().maxTextureHeight = 8;
     std::string big = folder.Write("big.dds", DdsFile(16, 4));
     EXPECT_EQ(Loaded(LoadPreviewTexture, Context(), preview, big.c_str(), true), preview.materialIndex);
     const RecordingMaterials::Material& material = materials.records[0];
@@ -260,7 +264,7 @@ TEST_F(DispatchTest, PreviewUploadsAndSmoothsPicturesButPointSamplesTheChecker)
 
 TEST_F(DispatchTest, SaveTextureLoadsIntoANewMaterialAtFullSize)
 {
-    RendererValues::Shared().maxTextureWidth = 8;
+    cache.Renderer().maxTextureWidth = 8;
     std::string big = folder.Write("big.dds", DdsFile(16, 4));
     int32_t material = Loaded(LoadPreviewTexture, Context(), preview, big.c_str(), false);
     ASSERT_EQ(material, 1);

@@ -14,9 +14,12 @@
 namespace {
 
 // An Image of the given format whose level 0 starts with bytes.
-Image MakeImage(PixelFormat format, uint32_t width, uint32_t height, const std::vector<uint8_t>& bytes)
+// A picture made with the renderer values given, or the defaults without.
+Image MakeImage(PixelFormat format, uint32_t width, uint32_t height, const std::vector<uint8_t>& bytes,
+                const RendererValues* renderer = nullptr)
 {
     Image image("test");
+    image.renderer = renderer;
     EXPECT_TRUE(image.Create(format, width, height));
     LockedLevel locked;
     EXPECT_TRUE(image.Lock(0, locked));
@@ -162,8 +165,9 @@ TEST(DecodeToArgb, BlocksAtTheEdgesGiveTheTexelsInsideThePicture)
     const Case cases[] = {{6, 6, false}, {6, 6, true}, {5, 7, false}, {2, 2, false}, {1, 8, false}, {8, 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.memory ? " in memory" : ""));
+        RendererValues renderer;
         if (c.memory)
-            RendererValues::Shared().maxTextureWidth = 1;
+            renderer.maxTextureWidth = 1;
         uint32_t columns = (c.width + 3) / 4;
         std::vector<uint8_t> bytes;
         for (uint32_t row = 0; row < (c.height + 3) / 4; ++row) {
@@ -172,13 +176,12 @@ TEST(DecodeToArgb, BlocksAtTheEdgesGiveTheTexelsInsideThePicture)
                 bytes.insert(bytes.end(), block, block + 8);
             }
         }
-        Image image = MakeImage(PF_DXT1, c.width, c.height, bytes);
+        Image image = MakeImage(PF_DXT1, c.width, c.height, bytes, &renderer);
         EXPECT_EQ(image.storage, c.memory ? STORAGE_MEMORY : STORAGE_TEXTURE);
         EXPECT_EQ(image.LevelBytes(0).size(), bytes.size());
         uint32_t width = 0;
         uint32_t height = 0;
         std::vector<uint32_t> decoded = DecodeWords(image, width, height);
-        RendererValues::Shared() = RendererValues{};
         ASSERT_EQ(width, c.width);
         ASSERT_EQ(height, c.height);
         for (uint32_t y = 0; y < c.height; ++y) {
@@ -313,13 +316,13 @@ TEST(ImageRelease, DropsPixelsButKeepsStorage)
 
 TEST(ImageBind, OnlyTexturesReachTheRenderer)
 {
-    RendererValues::Shared().frameCounter = 41;
-    Image texture = MakeImage(PF_ARGB8888, 4, 4, {});
-    RendererValues::Shared().frameCounter = 42;
+    RendererValues renderer;
+    renderer.frameCounter = 41;
+    Image texture = MakeImage(PF_ARGB8888, 4, 4, {}, &renderer);
+    renderer.frameCounter = 42;
     EXPECT_TRUE(texture.Use());
-    Image memory = MakeImage(PF_RGB888, 4, 4, {});
+    Image memory = MakeImage(PF_RGB888, 4, 4, {}, &renderer);
     EXPECT_FALSE(memory.Use());
-    RendererValues::Shared() = RendererValues{};
     EXPECT_EQ(texture.lastUsedFrame, 42u);
     EXPECT_EQ(memory.lastUsedFrame, 0u);
 }
@@ -349,9 +352,10 @@ TEST(ImageUpload, HalvesBothSidesUntilTheyFit)
         bytes[i] = static_cast<uint8_t>(i * 7 + i / 3001);
     Image image = MakeImage(PF_RGB888, width, height, bytes);
     ASSERT_EQ(image.storage, STORAGE_MEMORY);
-    RendererValues::Shared().frameCounter = 9;
+    RendererValues renderer;
+    renderer.frameCounter = 9;
+    image.renderer = &renderer;
     image.Upload();
-    RendererValues::Shared() = RendererValues{};
     EXPECT_EQ(image.storage, STORAGE_TEXTURE);
     EXPECT_EQ(image.format, PF_ARGB8888);
     ASSERT_EQ(image.width, 1500u);

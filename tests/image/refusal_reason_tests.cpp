@@ -1,6 +1,7 @@
 #include "image/image_dispatch.h"
 #include "image/targa_export.h"
 #include "image/texture_cache.h"
+#include "platform/file_writer.h"
 #include "tests/image/cache_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/bmp_writer.h"
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 // A damaged or foreign file for one reader and how its refusal must begin.
 struct RefusalCase {
@@ -148,14 +152,14 @@ TEST(TargaExport, ConvertsWithoutATextureCache)
     fixture.pixels = {10, 20, 30, 40};
     std::string source = folder.Write("a.tga", WriteTga(fixture));
     LoadError error;
-    ASSERT_TRUE(ExportImageAsTarga(context, source, folder / "out.tga", error)) << error.text;
+    ASSERT_TRUE(ExportImageAsTarga(realFiles, context, source, folder / "out.tga", error)) << error.text;
     std::vector<uint8_t> written = ReadBytes(folder / "out.tga");
     ASSERT_EQ(written.size(), 18u + 4);
     EXPECT_EQ(std::vector<uint8_t>(written.begin() + 18, written.end()), (std::vector<uint8_t>{10, 20, 30, 40}));
 
     std::string damaged = folder.Write("b.tga", {1, 2, 3});
     LoadError damagedError;
-    EXPECT_FALSE(ExportImageAsTarga(context, damaged, folder / "b_out.tga", damagedError));
+    EXPECT_FALSE(ExportImageAsTarga(realFiles, context, damaged, folder / "b_out.tga", damagedError));
     EXPECT_TRUE(damagedError.text.starts_with("Targa: the file is shorter than the 18-byte header"));
 }
 

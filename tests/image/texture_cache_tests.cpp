@@ -127,7 +127,7 @@ TEST_F(TextureCacheTest, NamedEntriesStaySortedForTheBinarySearch)
 
 TEST_F(TextureCacheTest, A513thNameEvictsTheLeastRecentlyUsed)
 {
-    RendererValues::Shared().frameCounter = 1000;
+    cache.Renderer().frameCounter = 1000;
     std::vector<int32_t> handles;
     for (uint32_t i = 0; i < TextureCache::TEXTURE_NAMED_CAPACITY; ++i) {
         std::string name = "t" + std::to_string(i);
@@ -152,7 +152,7 @@ TEST_F(TextureCacheTest, A513thNameEvictsTheLeastRecentlyUsed)
 
 TEST_F(TextureCacheTest, WhenEverythingWasUsedThisFrameTheSmallestHandleGoes)
 {
-    RendererValues::Shared().frameCounter = 50;
+    cache.Renderer().frameCounter = 50;
     std::vector<int32_t> handles;
     for (uint32_t i = 0; i < TextureCache::TEXTURE_NAMED_CAPACITY; ++i) {
         std::string name = "frame/" + std::to_string(i);
@@ -181,5 +181,4 @@ TEST_F(TextureCacheTest, ShutdownEmptiesEverySlot)
     EXPECT_TRUE(cache.Init(TextureCache::TEXTURE_UNNAMED_COUNT, TextureCache::TEXTURE_NAMED_CAPACITY));
     EXPECT_NE(cache.Find(0), nullptr);
 }
-
 

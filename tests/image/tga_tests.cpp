@@ -1,6 +1,7 @@
 #include "foundation/little_endian.h"
 #include "image/texture_cache.h"
 #include "image/tga.h"
+#include "platform/file_writer.h"
 #include "platform/real_file.h"
 #include "tests/image/cache_test_support.h"
 #include "tests/image/independent_tools.h"
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 class TgaTest : public CacheTest {
 protected:
@@ -384,7 +388,7 @@ TEST_F(TgaTest, SavedFilesAre32BitsBottomRowFirst)
     std::copy(texels.begin(), texels.end(), locked.bits);
     image.Unlock(0);
     std::string path = folder / "saved.tga";
-    ASSERT_TRUE(SaveTga(&image, path.c_str(), 0));
+    ASSERT_TRUE(SaveTga(realFiles, &image, path.c_str(), 0));
     std::vector<uint8_t> file = ReadBytes(path);
     std::vector<uint8_t> header = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8};
     ASSERT_EQ(file.size(), 18u + 16);
@@ -413,7 +417,7 @@ TEST_F(TgaTest, SavedPicturesOfManyBandsKeepEveryRowInPlace)
         uint32_t height = 0;
         std::vector<uint32_t> words = DecodeWords(image, width, height);
         std::string path = folder / "bands.tga";
-        ASSERT_TRUE(SaveTga(&image, path.c_str(), 0));
+        ASSERT_TRUE(SaveTga(realFiles, &image, path.c_str(), 0));
         std::vector<uint8_t> file = ReadBytes(path);
         ASSERT_EQ(file.size(), 18 + words.size() * 4);
         for (uint32_t y = 0; y < height; ++y) {
@@ -427,25 +431,25 @@ TEST_F(TgaTest, SavedPicturesOfManyBandsKeepEveryRowInPlace)
 TEST_F(TgaTest, SavingRefusesWhatCannotBeWritten)
 {
     std::string path = folder / "none.tga";
-    EXPECT_FALSE(SaveTga(nullptr, path.c_str(), 0));
+    EXPECT_FALSE(SaveTga(realFiles, nullptr, path.c_str(), 0));
     Image empty("empty");
-    EXPECT_FALSE(SaveTga(&empty, path.c_str(), 0));
-    EXPECT_FALSE(SaveTgaByHandle(cache, -1, path.c_str(), 0));
-    EXPECT_FALSE(SaveTgaByHandle(cache, cache.HashName("unknown"), path.c_str(), 0));
+    EXPECT_FALSE(SaveTga(realFiles, &empty, path.c_str(), 0));
+    EXPECT_FALSE(SaveTgaByHandle(realFiles, cache, -1, path.c_str(), 0));
+    EXPECT_FALSE(SaveTgaByHandle(realFiles, cache, cache.HashName("unknown"), path.c_str(), 0));
     EXPECT_FALSE(platform::IsFile(path));
     std::string missingFolder = folder / "missing/out.tga";
-    EXPECT_FALSE(SaveTgaByHandle(cache, 0, missingFolder.c_str(), 0));
+    EXPECT_FALSE(SaveTgaByHandle(realFiles, cache, 0, missingFolder.c_str(), 0));
     // The header's 16-bit sides cannot describe a wider picture.
     Image wide("wide");
     ASSERT_TRUE(wide.Create(PF_RGB888, 70000, 1));
-    EXPECT_FALSE(SaveTga(&wide, path.c_str(), 0));
+    EXPECT_FALSE(SaveTga(realFiles, &wide, path.c_str(), 0));
     EXPECT_FALSE(platform::IsFile(path));
 }
 
 TEST_F(TgaTest, SavingTheCheckerAndLoadingItBackGivesTheSamePixels)
 {
     std::string path = folder / "checker.tga";
-    ASSERT_TRUE(SaveTgaByHandle(cache, 0, path.c_str(), 0));
+    ASSERT_TRUE(SaveTgaByHandle(realFiles, cache, 0, path.c_str(), 0));
     std::vector<uint8_t> file = ReadBytes(path);
     uint32_t width = 0;
     uint32_t height = 0;
@@ -530,7 +534,7 @@ TEST_F(TgaTest, SavedFilesDecodeInImageMagickAndPillowAsTheyWereSaved)
     uint32_t height = 0;
     std::vector<uint32_t> words = DecodeWords(image, width, height);
     std::string path = folder / "saved.tga";
-    ASSERT_TRUE(SaveTga(&image, path.c_str(), 0));
+    ASSERT_TRUE(SaveTga(realFiles, &image, path.c_str(), 0));
     if (HaveImageMagick()) {
         std::vector<uint32_t> decoded;
         ASSERT_TRUE(MagickReadOriented(path, 11, 5, decoded));

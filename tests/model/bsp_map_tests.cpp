@@ -3,6 +3,7 @@
 #include "model/load_model_file.h"
 #include "model/map_roots.h"
 #include "model/x_writer.h"
+#include "platform/file_writer.h"
 #include "platform/real_file.h"
 #include "tests/model/map_test_support.h"
 #include "tests/support/mutation.h"
@@ -21,6 +22,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 BspMapFace Quad(float x, float y, float z, float side, const std::string& material, int32_t flags = 0)
 {
@@ -694,7 +698,7 @@ TEST_F(SampleMapTest, SceneExportParsesBackIntoTheSameMeshesAndMaterials)
     ASSERT_EQ(LoadMap(MapPath() + "/room.blm"), 0);
     std::string out = folder / "export";
     ASSERT_TRUE(platform::CreateFolderTree(out));
-    EXPECT_TRUE(ExportScene(Stores(), out, "room.blm"));
+    EXPECT_TRUE(ExportScene(realFiles, Stores(), out, "room.blm"));
 
     std::vector<XMesh> parsed = ParseXMeshes(ReadText(out + "/room/room.x"));
     std::vector<const RenderMesh*> meshes = MeshesOf(0);

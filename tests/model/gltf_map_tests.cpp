@@ -1,6 +1,7 @@
 #include "model/gltf_axes.h"
 #include "model/gltf_export.h"
 #include "model/model_summary.h"
+#include "platform/file_writer.h"
 #include "tests/model/gltf_test_support.h"
 #include "tests/model/model_test_support.h"
 
@@ -14,6 +15,9 @@
 
 namespace {
 
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
+
 // The sample game's room map, written as .glb and read back.
 class GltfMapTest : public ModelTest {
 protected:
@@ -21,7 +25,7 @@ protected:
     {
         ASSERT_EQ(std::system((std::string(VAULTPEEK_SAMPLE_TOOL) + " " + folder / "game" + " >/dev/null").c_str()), 0);
         LoadError error;
-        ASSERT_TRUE(ExportModelAsGltf(Context(), folder / "game/maps/room.bsp", output, error)) << error.text;
+        ASSERT_TRUE(ExportModelAsGltf(realFiles, Context(), folder / "game/maps/room.bsp", output, error)) << error.text;
         ASSERT_TRUE(PassesGltfValidator(output));
         ASSERT_TRUE(LoadGlb(output, written));
     }

@@ -1,6 +1,7 @@
 #include "model/gltf_axes.h"
 #include "model/gltf_writer.h"
 #include "model/hand_over.h"
+#include "platform/file_writer.h"
 #include "render/mesh_builder.h"
 #include "render/skinning.h"
 #include "tests/model/gltf_test_support.h"
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 constexpr char SENTRY[] = "game/doom3/base/pak000.pk4/models/md5/characters/sentry/sentry.md5mesh";
 
@@ -132,7 +136,7 @@ protected:
     bool WriteAndRead(tinygltf::Model& written)
     {
         std::string output = folder / "model.glb";
-        EXPECT_TRUE(WriteModelGltf(Stores(), output, model));
+        EXPECT_TRUE(WriteModelGltf(realFiles, Stores(), output, model));
         EXPECT_TRUE(PassesGltfValidator(output));
         return LoadGlb(output, written);
     }

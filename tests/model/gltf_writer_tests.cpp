@@ -1,6 +1,7 @@
 #include "model/gltf_axes.h"
 #include "model/gltf_writer.h"
 #include "model/hand_over.h"
+#include "platform/file_writer.h"
 #include "render/mesh_builder.h"
 #include "tests/model/gltf_test_support.h"
 #include "tests/model/model_test_support.h"
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 // An embedded PNG image as RGBA pixels, and whether it carries an alpha channel.
 struct DecodedPng {
@@ -45,7 +49,7 @@ protected:
     bool Write(int32_t model, tinygltf::Model& written)
     {
         std::string path = folder / "model.glb";
-        EXPECT_TRUE(WriteModelGltf(Stores(), path, model));
+        EXPECT_TRUE(WriteModelGltf(realFiles, Stores(), path, model));
         EXPECT_TRUE(PassesGltfValidator(path));
         return LoadGlb(path, written);
     }
@@ -216,8 +220,8 @@ TEST_F(GltfWriterTest, ValuesGltfForbidsAreReplacedAndEmptyModelsStayValid)
     ASSERT_TRUE(Write(ClaimModel(Stores(), "empty", -1), empty));
     EXPECT_TRUE(empty.meshes.empty());
     EXPECT_EQ(empty.nodes.size(), 1u);
-    EXPECT_FALSE(WriteModelGltf(Stores(), folder / "none.glb", 7));
-    EXPECT_FALSE(WriteModelGltf(Stores(), folder / "missing-folder/model.glb", 0));
+    EXPECT_FALSE(WriteModelGltf(realFiles, Stores(), folder / "none.glb", 7));
+    EXPECT_FALSE(WriteModelGltf(realFiles, Stores(), folder / "missing-folder/model.glb", 0));
 }
 
 TEST(GltfAxes, TransformsAreMirroredIntoGltfAndTakenApart)

@@ -5,6 +5,7 @@
 #include "model/x_reader.h"
 #include "model/model_summary.h"
 #include "model/x_writer.h"
+#include "platform/file_writer.h"
 #include "platform/message_sink.h"
 #include "platform/real_file.h"
 #include "render/mesh_builder.h"
@@ -31,6 +32,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 // One vertex as the mesh holds it; elements the layout lacks stay zero.
 struct ReadVertex {
@@ -351,7 +355,7 @@ protected:
         bool hasSkeleton = Stores().models.Get(model)->skeleton != -1;
         std::string output = folder / (outputName + "/model.x");
         ASSERT_TRUE(platform::CreateFolderTree(folder / outputName));
-        ASSERT_TRUE(WriteModelX(Stores(), output, model, true)) << outputName;
+        ASSERT_TRUE(WriteModelX(realFiles, Stores(), output, model, true)) << outputName;
         ClearModelTables(Stores());
         std::vector<uint8_t> bytes = ReadBytes(output);
         int32_t reloaded = Load(bytes, outputName + "/model.x");
@@ -1043,7 +1047,7 @@ TEST_F(XReaderTest, EverySampleModelWrittenAsDotXLoadsBack)
             continue;
         // Without a skeleton nothing is lost: writing the model read back gives the same text.
         ASSERT_TRUE(platform::CreateFolderTree(folder / (name + "/again")));
-        ASSERT_TRUE(WriteModelX(Stores(), folder / (name + "/again/model.x"), reloaded, true));
+        ASSERT_TRUE(WriteModelX(realFiles, Stores(), folder / (name + "/again/model.x"), reloaded, true));
         EXPECT_EQ(FirstDifference(ReadBytes(folder / (name + "/again/model.x")),
                                   ReadBytes(folder / (name + "/model.x"))),
                   "");

@@ -4,6 +4,7 @@
 #include "model/load_model_file.h"
 #include "model/x_text.h"
 #include "model/x_writer.h"
+#include "platform/file_writer.h"
 #include "render/mesh_builder.h"
 #include "tests/model/model_test_support.h"
 
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+// The writers write at any real path the test names.
+platform::RealFileWriter realFiles;
 
 std::string ReadText(const std::string& path)
 {
@@ -296,7 +300,7 @@ TEST_F(XWriterTest, AOneTriangleMeshIsWrittenLineByLine)
 {
     int32_t model = TriangleModel("triangle", AddMaterial(0));
     std::string path = folder / "triangle.x";
-    ASSERT_TRUE(WriteModelX(Stores(), path, model, true));
+    ASSERT_TRUE(WriteModelX(realFiles, Stores(), path, model, true));
     std::string text = ReadText(path);
     EXPECT_TRUE(std::string_view(text).starts_with(XPreamble()));
     EXPECT_EQ(text.substr(XPreamble().size(), 26), "XFileVersion\r\n{\r\n\t2;0;\r\n\t\"");
@@ -311,7 +315,7 @@ TEST_F(XWriterTest, AOneTriangleMeshIsWrittenLineByLine)
     EXPECT_EQ(ArgbPixels(*cache.Find(handle)), ArgbPixels(*cache.Find(0)));
     cache.Release(handle);
     std::filesystem::remove(folder / "Missing.tga");
-    ASSERT_TRUE(WriteModelX(Stores(), folder / "names.x", model, false));
+    ASSERT_TRUE(WriteModelX(realFiles, Stores(), folder / "names.x", model, false));
     EXPECT_FALSE(std::filesystem::exists(folder / "Missing.tga")) << "nothing is saved without exports";
 }
 
@@ -324,9 +328,9 @@ TEST_F(XWriterTest, TexturesAreNamedAfterTheirLastComponentAndSavedBeside)
             {Vertex({0, 0, 0}, {}, 0, 0), Vertex({1, 0, 0}, {}, 0, 0), Vertex({0, 1, 0}, {}, 0, 0),
              Vertex({1, 1, 0}, {}, 0, 0)},
             {0, 1, 2, 1, 3, 2, 0, 2, 3}, {{brick, 0, 2}, {plank, 6, 1}});
-    ASSERT_TRUE(WriteModelX(Stores(), folder / "out/textured.x", model, true) == false) << "the folder does not exist yet";
+    ASSERT_TRUE(WriteModelX(realFiles, Stores(), folder / "out/textured.x", model, true) == false) << "the folder does not exist yet";
     std::filesystem::create_directories(folder / "out");
-    ASSERT_TRUE(WriteModelX(Stores(), folder / "out/textured.x", model, true));
+    ASSERT_TRUE(WriteModelX(realFiles, Stores(), folder / "out/textured.x", model, true));
     std::string text = ReadText(folder / "out/textured.x");
     EXPECT_NE(text.find("\t\t\t0,\r\n\t\t\t0,\r\n\t\t\t1;\r\n"), std::string::npos) << "faces of subsets 0, 0, 1";
     EXPECT_NE(text.find("\"brick.tga\";"), std::string::npos);
@@ -336,7 +340,7 @@ TEST_F(XWriterTest, TexturesAreNamedAfterTheirLastComponentAndSavedBeside)
     EXPECT_EQ(tga[18], 0x30);
     EXPECT_TRUE(std::filesystem::exists(folder / "out/plank.tga"));
 
-    ASSERT_TRUE(WriteModelX(Stores(), folder / "names.x", model, false));
+    ASSERT_TRUE(WriteModelX(realFiles, Stores(), folder / "names.x", model, false));
     std::string plain = ReadText(folder / "names.x");
     EXPECT_NE(plain.find("\"brick.tth\";"), std::string::npos) << "without export the name stays";
     EXPECT_FALSE(std::filesystem::exists(folder / "brick.tga"));
@@ -344,13 +348,13 @@ TEST_F(XWriterTest, TexturesAreNamedAfterTheirLastComponentAndSavedBeside)
 
 TEST_F(XWriterTest, NothingIsWrittenForAModelThatIsNotThere)
 {
-    EXPECT_FALSE(WriteModelX(Stores(), folder / "none.x", 0, true));
-    EXPECT_FALSE(WriteModelX(Stores(), folder / "none.x", -1, true));
-    EXPECT_FALSE(WriteModelX(Stores(), folder / "none.x", 100000, true));
+    EXPECT_FALSE(WriteModelX(realFiles, Stores(), folder / "none.x", 0, true));
+    EXPECT_FALSE(WriteModelX(realFiles, Stores(), folder / "none.x", -1, true));
+    EXPECT_FALSE(WriteModelX(realFiles, Stores(), folder / "none.x", 100000, true));
     EXPECT_FALSE(std::filesystem::exists(folder / "none.x"));
     int32_t model = TriangleModel("blocked", AddMaterial(AddTexture("materials\\brick.tth", 0xFF000000)));
     std::filesystem::create_directories(folder / "blocked.x");
-    EXPECT_FALSE(WriteModelX(Stores(), folder / "blocked.x", model, true)) << "a folder stands where the file would go";
+    EXPECT_FALSE(WriteModelX(realFiles, Stores(), folder / "blocked.x", model, true)) << "a folder stands where the file would go";
     EXPECT_FALSE(std::filesystem::exists(folder / "brick.tga")) << "no texture without its .x file";
 }
 
@@ -364,7 +368,7 @@ TEST_F(XWriterTest, MeshesAreNumberedFromOneAndEmptyPartsLeftOut)
             {Vertex({std::numeric_limits<float>::infinity(), 0, 0}, {}, 0, 0), Vertex({1, 0, 0}, {}, 0, 0),
              Vertex({0, 1, 0}, {}, 0, 0)},
             {0, 1, 2}, {{material, 0, 1}});
-    ASSERT_TRUE(WriteModelX(Stores(), folder / "parts.x", model, true));
+    ASSERT_TRUE(WriteModelX(realFiles, Stores(), folder / "parts.x", model, true));
     std::string text = ReadText(folder / "parts.x");
     EXPECT_NE(text.find("Mesh LOD0_MESH1\r\n"), std::string::npos);
     EXPECT_NE(text.find("Mesh LOD0_MESH2\r\n"), std::string::npos);
@@ -403,7 +407,7 @@ TEST_F(XWriterTest, AnExportedModelReadsBackAsTheSameMeshesAndMaterials)
         });
     int32_t model = Loaded(LoadModelFile, Context(), (vpk + "/models/props/crate.mdl").c_str());
     ASSERT_EQ(model, 0);
-    ASSERT_TRUE(WriteModelX(Stores(), folder / "crate.x", model, true));
+    ASSERT_TRUE(WriteModelX(realFiles, Stores(), folder / "crate.x", model, true));
 
     XParser parser(ReadText(folder / "crate.x"));
     std::vector<ParsedMesh> meshes = parser.Meshes();
@@ -442,15 +446,15 @@ TEST_F(XWriterTest, ModelsGoBelowTheFolderUnderTheirOwnNames)
     int32_t rooted = TriangleModel("\\abs\\evil", material);
     int32_t slashed = TriangleModel("npc//guard", material);
     int32_t unnamed = TriangleModel("", material);
-    ASSERT_TRUE(WriteModelIntoFolder(Stores(), folder / "out", crate));
-    ASSERT_TRUE(WriteModelIntoFolder(Stores(), folder / "out", rooted));
-    ASSERT_TRUE(WriteModelIntoFolder(Stores(), folder / "out", slashed));
-    ASSERT_TRUE(WriteModelIntoFolder(Stores(), folder / "out", unnamed));
+    ASSERT_TRUE(WriteModelIntoFolder(realFiles, Stores(), folder / "out", crate));
+    ASSERT_TRUE(WriteModelIntoFolder(realFiles, Stores(), folder / "out", rooted));
+    ASSERT_TRUE(WriteModelIntoFolder(realFiles, Stores(), folder / "out", slashed));
+    ASSERT_TRUE(WriteModelIntoFolder(realFiles, Stores(), folder / "out", unnamed));
     EXPECT_TRUE(std::filesystem::exists(folder / "out/props/crate.x"));
     EXPECT_TRUE(std::filesystem::exists(folder / "out/abs/evil.x")) << "a name never leads outside the folder";
     EXPECT_TRUE(std::filesystem::exists(folder / "out/npc/guard.x"));
     EXPECT_TRUE(std::filesystem::exists(folder / "out/model.x"));
-    EXPECT_FALSE(WriteModelIntoFolder(Stores(), folder / "out", 77));
+    EXPECT_FALSE(WriteModelIntoFolder(realFiles, Stores(), folder / "out", 77));
 }
 
 TEST_F(XWriterTest, ASceneHoldsTheInstancesAndEveryModelIsWrittenOnce)
@@ -464,7 +468,7 @@ TEST_F(XWriterTest, ASceneHoldsTheInstancesAndEveryModelIsWrittenOnce)
     instances.AddStatic(crate, {1.0f, 2.0f, 3.0f}, {});
     instances.AddStatic(crate, {4.0f, 5.0f, 6.0f}, {});
     instances.AddDynamic(guard, {0.0f, 0.0f, 0.0f}, {});
-    ASSERT_TRUE(ExportScene(Stores(), folder / "out", "room.blm"));
+    ASSERT_TRUE(ExportScene(realFiles, Stores(), folder / "out", "room.blm"));
     std::string scene = ReadText(folder / "out/room.scene");
     EXPECT_TRUE(std::string_view(scene).starts_with(XPreamble()));
     EXPECT_EQ(Body(scene),
@@ -486,7 +490,7 @@ TEST_F(XWriterTest, ASceneHoldsTheInstancesAndEveryModelIsWrittenOnce)
     EXPECT_TRUE(std::filesystem::exists(folder / "out/npc/floor.tga"));
 
     instances.AddStatic(-1, {}, {});
-    EXPECT_FALSE(ExportScene(Stores(), folder / "again", "room.blm")) << "a prop whose model did not load";
+    EXPECT_FALSE(ExportScene(realFiles, Stores(), folder / "again", "room.blm")) << "a prop whose model did not load";
     std::string again = ReadText(folder / "again/room.scene");
     EXPECT_EQ(Body(again).find("\"\""), std::string::npos) << "a place holder gets no record";
     EXPECT_TRUE(std::filesystem::exists(folder / "again/props/crate.x"));
@@ -530,7 +534,7 @@ TEST_F(XWriterTest, SkinnedModelsCarryWeightsFramesAndTheAnimationSet)
     }
     writer.AddSubset(AddMaterial(0), 0, 3, 0, 1);
     writer.Attach(model);
-    ASSERT_TRUE(WriteModelX(Stores(), folder / "skinned.x", model, true));
+    ASSERT_TRUE(WriteModelX(realFiles, Stores(), folder / "skinned.x", model, true));
     std::string text = ReadText(folder / "skinned.x");
 
     EXPECT_NE(text.find("\r\n\t\tXSkinMeshHeader\r\n\t\t{\r\n\t\t\t4;\r\n\t\t\t12;\r\n\t\t\t3;\r\n\t\t}\r\n"),
@@ -599,7 +603,7 @@ TEST_F(XWriterTest, AFewAnimationsExportTheLastAndABindPoseAloneNone)
         }
         writer.AddSubset(0, 0, 3, 0, 1);
         writer.Attach(model);
-        ASSERT_TRUE(WriteModelX(Stores(), folder / "bone.x", model, true));
+        ASSERT_TRUE(WriteModelX(realFiles, Stores(), folder / "bone.x", model, true));
         std::string text = ReadText(folder / "bone.x");
         EXPECT_NE(text.find("\"Bone0\";"), std::string::npos) << "a bone without a name";
         EXPECT_NE(text.find("\r\n\tFrame Bone0\r\n"), std::string::npos);

@@ -352,10 +352,11 @@ TEST_F(FrameTest, InstancesDrawUnlessHiddenAndShowTheirAxes)
 
 TEST_F(FrameTest, EachTickCountsADrawnFrameAndATickWithoutAContextShowsWhy)
 {
-    const uint32_t startCounter = RendererValues::Shared().frameCounter;
+    const uint32_t& counter = view.Renderer()->textures.Renderer().frameCounter;
+    const uint32_t startCounter = counter;
     view.Tick();
     view.Tick();
-    EXPECT_EQ(RendererValues::Shared().frameCounter, startCounter + 2);
+    EXPECT_EQ(counter, startCounter + 2);
 
     view.Shutdown();
     SharedGlContext()->DoneCurrent();
@@ -365,7 +366,7 @@ TEST_F(FrameTest, EachTickCountsADrawnFrameAndATickWithoutAContextShowsWhy)
         EXPECT_EQ(messages.texts.size(), 1u);
     }
     ASSERT_TRUE(SharedGlContext()->MakeCurrent());
-    EXPECT_EQ(RendererValues::Shared().frameCounter, startCounter + 2);
+    EXPECT_EQ(view.Renderer(), nullptr) << "a tick without a context makes no stores to draw a frame with";
 }
 
 TEST_F(FrameTest, DeviceMessagesRepeatUntilAContextReturnsAndRecoveryStartsAfresh)

@@ -124,7 +124,6 @@ TEST(GpuDevice, DetachedDeviceKeepsStateAndCountsCalls)
 {
     gpu::Device device;
     EXPECT_FALSE(device.Attached());
-    EXPECT_EQ(gpu::Device::Current(), &device);
     EXPECT_EQ(device.GetRenderState(gpu::RS_CULLMODE), gpu::CULL_CCW);
     EXPECT_EQ(device.GetRenderState(gpu::RS_ZFUNC), gpu::CMP_LESSEQUAL);
     EXPECT_EQ(device.GetSamplerState(2, gpu::SAMP_ADDRESSU), gpu::TADDRESS_WRAP);
@@ -332,7 +331,7 @@ TEST_F(GpuDeviceGl, TextureFormatsSampleAsDirect3DDoes)
         image.Unlock(0);
         rig.device.Clear(gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         rig.device.BeginScene();
-        rig.device.BindTexture(0, image);
+        rig.device.SetTexture(0, &image);
         EXPECT_EQ(rig.device.GetTexture(0), &image);
         rig.DrawFullOverlay();
         rig.device.EndScene();
@@ -356,7 +355,7 @@ TEST_F(GpuDeviceGl, ChangedPixelsAndBytesReachTheNextDraw)
         image.Unlock(0);
         rig.device.Clear(gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         rig.device.BeginScene();
-        rig.device.BindTexture(0, image);
+        rig.device.SetTexture(0, &image);
         rig.DrawFullOverlay();
         rig.device.EndScene();
         EXPECT_TRUE(ColourNear(PixelAt(rig.Frame(), 10, 10), colour));
@@ -411,7 +410,7 @@ TEST_F(GpuDeviceGl, ObjectsOutliveTheirDeviceAndServeTheNextOne)
         DrawRig rig;
         rig.device.Clear(gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         rig.device.BeginScene();
-        rig.device.BindTexture(1, *image);
+        rig.device.SetTexture(1, image.get());
         rig.UseColourPrograms();
         EXPECT_EQ(rig.DrawTriangles(*buffer, 2), gpu::GPU_OK);
         rig.device.EndScene();
@@ -419,7 +418,7 @@ TEST_F(GpuDeviceGl, ObjectsOutliveTheirDeviceAndServeTheNextOne)
     }
     // A texture freed while bound leaves the stage empty.
     DrawRig rig;
-    rig.device.BindTexture(0, *image);
+    rig.device.SetTexture(0, image.get());
     EXPECT_EQ(rig.device.GetTexture(0), image.get());
     image.reset();
     EXPECT_EQ(rig.device.GetTexture(0), nullptr);

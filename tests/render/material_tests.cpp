@@ -397,7 +397,7 @@ TEST(MaterialTable, AHandleWhoseImageWasReplacedIsBoundAgain)
         {"evicted and loaded again",
          [](TextureCache& textures, int32_t handle) {
              // Bound in an earlier frame than the fillers, the stone is the one that goes.
-             RendererValues::Shared().frameCounter += 1;
+             textures.Renderer().frameCounter += 1;
              for (uint32_t i = 0; i < TextureCache::TEXTURE_NAMED_CAPACITY; ++i)
                  SolidTexture(textures, ("filler" + std::to_string(i)).c_str(), 0xFF000000, 1, 1);
              EXPECT_EQ(textures.Find(handle), nullptr);

@@ -3,6 +3,7 @@
 #include "tools/fixtures/bsp_writer.h"
 #include "tools/fixtures/vpk_writer.h"
 #include "tools/fixtures/zip_writer.h"
+#include "vfs/pack_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,77 @@ TEST(FileSystemPacks, NestedPackFileIsCopiedOnceAndAgainWhenTheOuterChanges)
         FileSystem fileSystem;
         fileSystem.Init(16, folder / "temp");
         EXPECT_EQ(ReadText(fileSystem, map + "/PackFile.zip/materials/b.vtf"), change.texture) << change.what;
+    }
+}
+
+// An outer ZIP archive that stores inner.zip, which holds which.txt; with damaged, a byte of
+// which.txt's data flipped inside the outer archive, so that inner.zip fails its CRC there.
+std::vector<uint8_t> OuterWithInner(const std::string& text, bool damaged)
+{
+    ZipWriter inner;
+    inner.AddFile("which.txt", Bytes(text));
+    std::vector<MemberExtent> innerExtents;
+    std::vector<uint8_t> innerBytes = inner.Bytes(&innerExtents);
+    ZipWriter outer;
+    outer.AddFile("inner.zip", innerBytes, ZipMethod::Stored);
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> bytes = outer.Bytes(&extents);
+    if (damaged)
+        bytes[extents[0].dataEnd - innerBytes.size() + innerExtents[0].dataEnd - 1] ^= 0xFF;
+    return bytes;
+}
+
+TEST(FileSystemPacks, ANestedPackFileWhoseCopyCannotBeMadeEndsThePathWithTheReason)
+{
+    constexpr char WRITTEN[] = "the copy of inner.zip in the temp folder cannot be written: ";
+    constexpr char MADE[] = "the copy of inner.zip in the temp folder cannot be made: ";
+    // What stands in the way of the copy of the changed outer archive's inner.zip.
+    enum class Obstacle {
+        None,
+        FileForTheTempFolder,
+        FolderForThePartialCopy, // after an earlier run made the copy of the unchanged archive
+    };
+    struct Case {
+        const char* what;
+        Obstacle obstacle;
+        bool damaged;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a file in the way of the temp folder", Obstacle::FileForTheTempFolder, false,
+         std::string(WRITTEN) + "File exists"},
+        {"a folder in the way of the partial copy", Obstacle::FolderForThePartialCopy, false,
+         std::string(WRITTEN) + "Is a directory"},
+        {"a damaged member", Obstacle::None, true, std::string(MADE) + "damaged: CRC mismatch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        if (c.obstacle == Obstacle::FileForTheTempFolder)
+            folder.Write("temp", Bytes("not a folder"));
+        std::string outer = folder.Write("outer.zip", OuterWithInner("old", false));
+        const std::string inner = outer + "/inner.zip";
+        if (c.obstacle == Obstacle::FolderForThePartialCopy) {
+            FileSystem earlier;
+            earlier.Init(16, folder / "temp");
+            ASSERT_EQ(ReadText(earlier, inner + "/which.txt"), "old");
+            std::filesystem::create_directory(earlier.Mount(0).path + ".part");
+        }
+        folder.Write("outer.zip", OuterWithInner("new", c.damaged));
+        SetModificationTime(outer, std::chrono::seconds(100));
+        FileSystem fileSystem;
+        fileSystem.Init(16, folder / "temp");
+        // The walk stops at the copy: neither an old copy nor a damaged one is read.
+        EXPECT_EQ(fileSystem.ResolveEntry(inner + "/which.txt"), nullptr);
+        EXPECT_TRUE(ListNames(fileSystem, inner).empty());
+        EXPECT_EQ(ListPackFile(fileSystem, inner, fileSystem.DriverOfExtension(inner)).failure, c.reason);
+        EXPECT_EQ(UnreadableReason(fileSystem, inner + "/which.txt"), c.reason);
+        for (uint32_t i = 0; i < fileSystem.MountCount(); ++i)
+            EXPECT_EQ(fileSystem.Mount(i).path, outer);
+        if (c.obstacle == Obstacle::None) {
+            for (const auto& item : std::filesystem::recursive_directory_iterator(folder / "temp"))
+                EXPECT_FALSE(item.path().string().ends_with(".part")) << item.path();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/zip_writer.h"
+#include "platform/file_writer.h"
 #include "platform/real_file.h"
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -39,8 +41,8 @@ const PasteConversion NAME_CONVERSION = {
     "Write Names",
     ".out",
     [](const std::string&) { return true; },
-    [](const std::string& source, const std::string& output, LoadError&) {
-        return platform::WriteRealFile(output, source.data(), source.size());
+    [](platform::FileWriter& files, const std::string& source, const std::string& output, LoadError&) {
+        return files.WriteWhole(output, source.data(), source.size());
     },
 };
 
@@ -122,4 +124,59 @@ TEST_F(PasteWritesTest, ACancelledConversionStopsBetweenTwoFiles)
         written.push_back(item.path().filename().string());
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"a.out", "b.out"}));
+}
+
+namespace {
+
+// Where the side file of an output goes: beside it in a folder of its own, or, for two names,
+// through a link and above the output's folder.
+std::string SideFileOf(const std::string& output)
+{
+    const std::string folder = output.substr(0, output.rfind('/'));
+    const std::string name = output.substr(output.rfind('/') + 1);
+    if (name == "linked.out")
+        return folder + "/linked/side.bin";
+    if (name == "outside.out")
+        return folder + "/../side.bin";
+    return folder + "/side/" + name;
+}
+
+const PasteConversion SIDE_FILE_CONVERSION = {
+    "Write Side Files",
+    ".out",
+    [](const std::string&) { return true; },
+    [](platform::FileWriter& files, const std::string& source, const std::string& output, LoadError&) {
+        const std::string side = SideFileOf(output);
+        return files.MakeFolders(side.substr(0, side.rfind('/'))) &&
+               files.WriteWhole(side, source.data(), source.size()) &&
+               files.WriteWhole(output, source.data(), source.size());
+    },
+};
+
+} // namespace
+
+TEST_F(PasteWritesTest, EveryFileAConversionWritesStaysInsideTheTarget)
+{
+    for (const char* name : {"plain.txt", "linked.txt", "outside.txt"})
+        folder.Write(std::string("game/") + name, Filled(4, 'x'));
+    std::filesystem::create_directory(folder / "elsewhere");
+    ASSERT_TRUE(platform::CreateFolderTree(folder / "out"));
+    std::filesystem::create_directory_symlink(folder / "elsewhere", folder / "out/linked");
+    Clipboard clipboard(fileSystem);
+    clipboard.CopyPath(folder / "game");
+    PasteResult result = PasteConverted(clipboard, folder / "out", SIDE_FILE_CONVERSION, nullptr);
+    EXPECT_EQ(result.copied, 1u);
+    EXPECT_EQ(result.failed, 2u);
+    // The conversion writes its source's name.
+    EXPECT_EQ(ReadBytes(folder / "out/side/plain.out"), Bytes(folder / "game/plain.txt"));
+    EXPECT_EQ(ReadBytes(folder / "out/plain.out"), Bytes(folder / "game/plain.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "elsewhere"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "side.bin"));
+    std::map<std::string, std::string> reasons;
+    for (const PasteNote& note : result.notes)
+        reasons[note.name] = note.text;
+    EXPECT_NE(reasons["linked.txt"].find("a symbolic link is in the way: linked"), std::string::npos)
+        << reasons["linked.txt"];
+    EXPECT_NE(reasons["outside.txt"].find("not a name inside the folder: .."), std::string::npos)
+        << reasons["outside.txt"];
 }

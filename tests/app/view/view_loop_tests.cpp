@@ -21,29 +21,30 @@ const char* const SENTRY = "/doom3/base/pak000.pk4/models/md5/characters/sentry/
 // The sample's animations give 24 frames a second.
 constexpr uint32_t SAMPLE_FRAME_RATE = 24;
 
-uint32_t FrameCounter()
+// The frames the view's stores have drawn.
+uint32_t FrameCounter(RenderView& view)
 {
-    return RendererValues::Shared().frameCounter;
+    return view.Renderer() != nullptr ? view.Renderer()->textures.Renderer().frameCounter : 0;
 }
 
-uint32_t FramesDrawnIn(int milliseconds)
+uint32_t FramesDrawnIn(RenderView& view, int milliseconds)
 {
-    uint32_t start = FrameCounter();
+    uint32_t start = FrameCounter(view);
     QTest::qWait(milliseconds);
-    return FrameCounter() - start;
+    return FrameCounter(view) - start;
 }
 
-bool FramesAreDrawn()
+bool FramesAreDrawn(RenderView& view)
 {
-    uint32_t start = FrameCounter();
-    return QTest::qWaitFor([start] { return FrameCounter() > start + 2; }, 2000);
+    uint32_t start = FrameCounter(view);
+    return QTest::qWaitFor([&view, start] { return FrameCounter(view) > start + 2; }, 2000);
 }
 
-bool NoFramesAreDrawn()
+bool NoFramesAreDrawn(RenderView& view)
 {
     // A frame asked for before drawing stopped may still come.
     QTest::qWait(100);
-    return FramesDrawnIn(300) == 0;
+    return FramesDrawnIn(view, 300) == 0;
 }
 
 } // namespace
@@ -56,14 +57,14 @@ TEST_F(ViewLoopTest, AStillModelOrPictureDrawsNoFramesUntilSomethingChanges)
         // The frames of the start are drawn, their rate shown and then taken away.
         EXPECT_TRUE(QTest::qWaitFor([this] { return Page().RateLine()->text().isEmpty(); }, 4000))
             << Page().RateLine()->text().toStdString();
-        EXPECT_EQ(FramesDrawnIn(2000), 0u);
+        EXPECT_EQ(FramesDrawnIn(View(), 2000), 0u);
         EXPECT_FALSE(Page().AnimationWaiting());
 
         // A menu switch draws one frame, and no rate is shown for it.
-        uint32_t before = FrameCounter();
+        uint32_t before = FrameCounter(View());
         Page().Menus()->useAlpha->trigger();
-        EXPECT_TRUE(QTest::qWaitFor([before] { return FrameCounter() > before; }, 2000));
-        EXPECT_TRUE(NoFramesAreDrawn());
+        EXPECT_TRUE(QTest::qWaitFor([this, before] { return FrameCounter(View()) > before; }, 2000));
+        EXPECT_TRUE(NoFramesAreDrawn(View()));
         QTest::qWait(1200);
         EXPECT_TRUE(Page().RateLine()->text().isEmpty()) << Page().RateLine()->text().toStdString();
         Stop();
@@ -75,7 +76,7 @@ TEST_F(ViewLoopTest, AnAnimationPlaysAtItsFilesRateWhileActiveAndShown)
     StartShown(sample + SENTRY);
     // The first animation is the bind pose, one frame: nothing moves.
     EXPECT_FALSE(Page().AnimationWaiting());
-    EXPECT_TRUE(NoFramesAreDrawn());
+    EXPECT_TRUE(NoFramesAreDrawn(View()));
 
     QList<QAction*> animations = Page().Menus()->animationMenu->actions();
     ASSERT_EQ(animations.size(), 3);
@@ -83,7 +84,7 @@ TEST_F(ViewLoopTest, AnAnimationPlaysAtItsFilesRateWhileActiveAndShown)
     EXPECT_TRUE(QTest::qWaitFor([this] { return Page().AnimationWaiting(); }, 2000));
     // At the file's rate, not the display's: two seconds give about 48 frames, far from the
     // 120 of a display of 60 Hz, and well above none on a loaded machine.
-    uint32_t drawn = FramesDrawnIn(2000);
+    uint32_t drawn = FramesDrawnIn(View(), 2000);
     EXPECT_GE(drawn, SAMPLE_FRAME_RATE / 2);
     EXPECT_LE(drawn, SAMPLE_FRAME_RATE * 5 / 2);
     EXPECT_TRUE(QTest::qWaitFor([this] { return Page().RateLine()->text().startsWith(QLatin1String("FPS: ")); },
@@ -94,19 +95,19 @@ TEST_F(ViewLoopTest, AnAnimationPlaysAtItsFilesRateWhileActiveAndShown)
 
     Window().ShowPage(PAGE_INFO);
     EXPECT_FALSE(Page().AnimationWaiting());
-    EXPECT_TRUE(NoFramesAreDrawn());
+    EXPECT_TRUE(NoFramesAreDrawn(View()));
     Window().ShowPage(PAGE_VIEW);
-    EXPECT_TRUE(FramesAreDrawn());
+    EXPECT_TRUE(FramesAreDrawn(View()));
 
     // Another application in front: the program waits for events.
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_FALSE(Page().AnimationWaiting());
-    EXPECT_TRUE(NoFramesAreDrawn());
+    EXPECT_TRUE(NoFramesAreDrawn(View()));
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_TRUE(FramesAreDrawn());
+    EXPECT_TRUE(FramesAreDrawn(View()));
 
     // The bind pose again: the animation stops, and so do the frames.
     animations[0]->trigger();
-    EXPECT_TRUE(NoFramesAreDrawn());
+    EXPECT_TRUE(NoFramesAreDrawn(View()));
     EXPECT_TRUE(QTest::qWaitFor([this] { return Page().RateLine()->text().isEmpty(); }, 3000));
 }
