@@ -2,6 +2,7 @@
 
 #include "foundation/little_endian.h"
 #include "image/channel_mask.h"
+#include "image/dds_header.h"
 #include "image/four_cc_format.h"
 #include "image/picture_fill.h"
 
@@ -10,26 +11,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t DDS_MAGIC_SIZE = 4;
-constexpr uint32_t DDS_HEADER_SIZE_OFFSET = 4;
-constexpr uint32_t DDS_HEADER_SIZE = 124;
-constexpr uint32_t DDS_HEIGHT_OFFSET = 12;
-constexpr uint32_t DDS_WIDTH_OFFSET = 16;
-constexpr uint32_t DDS_FORMAT_FLAGS_OFFSET = 80;
-constexpr uint32_t DDS_FOURCC_OFFSET = 84;
-constexpr uint32_t DDS_BIT_COUNT_OFFSET = 88;
-// Red, green, blue and alpha, one 32-bit mask each.
-constexpr uint32_t DDS_MASKS_OFFSET = 92;
-constexpr uint32_t DDS_PIXELS_OFFSET = 128;
-
-// Pixel-format flags.
-constexpr uint32_t DDS_FLAG_ALPHA_PIXELS = 0x1;
-constexpr uint32_t DDS_FLAG_ALPHA = 0x2;
-constexpr uint32_t DDS_FLAG_FOURCC = 0x4;
-constexpr uint32_t DDS_FLAG_PALETTE = 0x20;
-constexpr uint32_t DDS_FLAG_RGB = 0x40;
-constexpr uint32_t DDS_FLAG_LUMINANCE = 0x20000;
 
 constexpr uint8_t DDS_OPAQUE = 255;
 

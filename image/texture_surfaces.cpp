@@ -2,9 +2,11 @@
 
 #include "foundation/little_endian.h"
 #include "image/dds.h"
+#include "image/dds_header.h"
 #include "image/four_cc_format.h"
 #include "image/image_dispatch.h"
 #include "image/vtf.h"
+#include "image/vtf_header.h"
 #include "platform/message_sink.h"
 
 #include <algorithm>
@@ -14,32 +16,8 @@
 
 namespace {
 
-constexpr uint32_t VTF_WIDTH_OFFSET = 16;
-constexpr uint32_t VTF_HEIGHT_OFFSET = 18;
-constexpr uint32_t VTF_FLAGS_OFFSET = 20;
-constexpr uint32_t VTF_FRAMES_OFFSET = 24;
-constexpr uint32_t VTF_MIP_COUNT_OFFSET = 56;
-constexpr uint32_t VTF_LOW_FORMAT_OFFSET = 57;
-constexpr uint32_t VTF_DEPTH_OFFSET = 63;
-constexpr uint32_t VTF_MINOR_OFFSET = 8;
-constexpr uint32_t VTF_HEADER_FIELDS = 64;
-constexpr uint32_t VTF_FLAG_ENVIRONMENT_MAP = 0x4000;
-constexpr uint32_t VTF_NO_LOW_RESOLUTION = 0xFFFFFFFFu;
-// Depth slices begin with minor version 2.
-constexpr uint32_t VTF_DEPTH_FROM_MINOR = 2;
 constexpr const char* VTF_FACES[] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z", "sphere map"};
 
-constexpr uint32_t DDS_FLAGS_OFFSET = 8;
-constexpr uint32_t DDS_HEIGHT_OFFSET = 12;
-constexpr uint32_t DDS_WIDTH_OFFSET = 16;
-constexpr uint32_t DDS_MIP_COUNT_OFFSET = 28;
-constexpr uint32_t DDS_FOURCC_OFFSET = 84;
-constexpr uint32_t DDS_BIT_COUNT_OFFSET = 88;
-constexpr uint32_t DDS_CAPS2_OFFSET = 112;
-constexpr uint32_t DDS_PIXELS_OFFSET = 128;
-constexpr uint32_t DDS_FLAG_MIP_COUNT = 0x20000;
-constexpr uint32_t DDS_CUBE_MAP = 0x200;
-constexpr uint32_t DDS_VOLUME = 0x200000;
 // The face bits of a cube map, in the order its faces are stored.
 constexpr struct {
     uint32_t bit;
