@@ -2,6 +2,8 @@
 
 #include "cli/cli.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -32,6 +34,20 @@ inline std::vector<std::string> FilesIn(const std::string& folder)
 inline bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// Becomes the command-line program with the given arguments: for a child process that a test
+// forked and set up (limits, environment, output files) first.
+[[noreturn]] inline void ExecCli(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words = {VAULTPEEK_CLI};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
 }
 
 // Runs vaultpeek-cli in-process with the given arguments.

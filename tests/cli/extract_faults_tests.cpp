@@ -48,14 +48,7 @@ int RunLimited(const std::vector<std::string>& arguments, [[maybe_unused]] uint6
 #endif
         int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, STDOUT_FILENO);
-        std::vector<std::string> words = {VAULTPEEK_CLI};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        ExecCli(arguments);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -32,6 +32,17 @@ std::vector<uint8_t> SolidTga(uint16_t width, uint16_t height, uint32_t argb)
     return WriteTga(fixture);
 }
 
+// The thumbnail of wide.tga, twice as wide as high: the middle half of the rows is the
+// picture, the rows above and below the thumbnail's background.
+void ExpectFittedWidePicture(const ThumbnailRecord& record)
+{
+    std::array<uint32_t, THUMBNAIL_PIXELS> pixels = ThumbnailPixels(record);
+    EXPECT_EQ(pixels[4 * THUMBNAIL_SIDE + 32], BACKGROUND);
+    EXPECT_EQ(pixels[60 * THUMBNAIL_SIDE + 32], BACKGROUND);
+    EXPECT_TRUE(ColourNear(pixels[32 * THUMBNAIL_SIDE + 2], PICTURE));
+    EXPECT_TRUE(ColourNear(pixels[20 * THUMBNAIL_SIDE + 61], PICTURE));
+}
+
 std::set<uint8_t> IndicesUsed(const ThumbnailRecord& record)
 {
     return std::set<uint8_t>(std::begin(record.indices), std::end(record.indices));
@@ -100,13 +111,8 @@ protected:
 
 TEST_F(ThumbnailRenderTest, APictureIsFittedOverTheThumbnailBackground)
 {
-    ThumbnailRecord record = Paint("wide.tga", ThumbnailSource::Image);
-    std::array<uint32_t, THUMBNAIL_PIXELS> pixels = ThumbnailPixels(record);
     // A picture twice as wide as high fills the middle half of the rows.
-    EXPECT_EQ(pixels[4 * THUMBNAIL_SIDE + 32], BACKGROUND);
-    EXPECT_EQ(pixels[60 * THUMBNAIL_SIDE + 32], BACKGROUND);
-    EXPECT_TRUE(ColourNear(pixels[32 * THUMBNAIL_SIDE + 2], PICTURE));
-    EXPECT_TRUE(ColourNear(pixels[20 * THUMBNAIL_SIDE + 61], PICTURE));
+    ExpectFittedWidePicture(Paint("wide.tga", ThumbnailSource::Image));
 }
 
 TEST_F(ThumbnailRenderTest, APictureZoomedInTheViewIsWholeInItsThumbnailWithoutTheChecker)
@@ -116,13 +122,8 @@ TEST_F(ThumbnailRenderTest, APictureZoomedInTheViewIsWholeInItsThumbnailWithoutT
     const int32_t backdrop = view.alphaCheckerMaterial;
     const PicturePlacement zoomed = {false, 9.0f, 40.0f, -30.0f};
     view.picture = zoomed;
-    ThumbnailRecord record = Paint("wide.tga", ThumbnailSource::Image);
-    std::array<uint32_t, THUMBNAIL_PIXELS> pixels = ThumbnailPixels(record);
     // Fitted as ever: the middle half of the rows, the thumbnail's background around it.
-    EXPECT_EQ(pixels[4 * THUMBNAIL_SIDE + 32], BACKGROUND);
-    EXPECT_EQ(pixels[60 * THUMBNAIL_SIDE + 32], BACKGROUND);
-    EXPECT_TRUE(ColourNear(pixels[32 * THUMBNAIL_SIDE + 2], PICTURE));
-    EXPECT_TRUE(ColourNear(pixels[20 * THUMBNAIL_SIDE + 61], PICTURE));
+    ExpectFittedWidePicture(Paint("wide.tga", ThumbnailSource::Image));
     // The view keeps its own.
     EXPECT_FALSE(view.picture.fitted);
     EXPECT_EQ(view.picture.scale, zoomed.scale);
