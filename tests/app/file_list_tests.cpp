@@ -328,10 +328,12 @@ TEST_F(FileListTest, DetailsShowWhenRealFilesAndZipMembersChangedAndBlankWithout
     ZipWriter zip;
     zip.AddFile("docs/b.txt", Bytes("b\n"));
     zip.AddFile("c.txt", Bytes("c\n"));
-    std::vector<uint8_t> zipBytes = zip.Bytes();
+    std::vector<MemberExtent> extents;
+    std::vector<uint8_t> zipBytes = zip.Bytes(&extents);
     data.Write("game/docs.zip", zipBytes);
-    // The first member's local header with no date, and with a thirteenth month.
-    constexpr size_t FIRST_DATE = 12;
+    // The first member's directory record with no date, and with a thirteenth month.
+    constexpr size_t CENTRAL_DATE = 14;
+    const size_t FIRST_DATE = extents[0].recordBegin + CENTRAL_DATE;
     for (auto [name, date] : {std::pair{"nodate.zip", 0}, std::pair{"month13.zip", (44 << 9) | (13 << 5) | 1}}) {
         std::vector<uint8_t> bytes = zipBytes;
         bytes[FIRST_DATE] = static_cast<uint8_t>(date);

@@ -31,6 +31,8 @@ constexpr uint32_t ZIP_CENTRAL_HEADER_SIZE = 46;
 constexpr size_t ZIP_CENTRAL_MADE_BY = 4;
 constexpr size_t ZIP_CENTRAL_FLAGS = 8;
 constexpr size_t ZIP_CENTRAL_METHOD = 10;
+constexpr size_t ZIP_CENTRAL_TIME = 12;
+constexpr size_t ZIP_CENTRAL_DATE = 14;
 constexpr size_t ZIP_CENTRAL_CRC = 16;
 constexpr size_t ZIP_CENTRAL_COMPRESSED_SIZE = 20;
 constexpr size_t ZIP_CENTRAL_UNCOMPRESSED_SIZE = 24;
@@ -53,8 +55,6 @@ constexpr uint32_t LONGEST_LINK_TARGET = 4096;
 // Local file header, followed by name and extra field, then the data.
 constexpr uint32_t ZIP_LOCAL_SIGNATURE = 0x04034B50;
 constexpr uint32_t ZIP_LOCAL_HEADER_SIZE = 30;
-constexpr size_t ZIP_LOCAL_TIME = 10;
-constexpr size_t ZIP_LOCAL_DATE = 12;
 constexpr size_t ZIP_LOCAL_NAME_LENGTH = 26;
 constexpr size_t ZIP_LOCAL_EXTRA_LENGTH = 28;
 
@@ -113,6 +113,8 @@ struct CentralValues {
     uint64_t size = 0;
     uint64_t localOffset = 0;
     bool link = false;
+    uint16_t time = 0; // MS-DOS time and date of the last change
+    uint16_t date = 0;
 };
 
 // Why and where the read of a central directory stopped; no reason while it goes on.
@@ -128,6 +130,10 @@ struct ZipMemberInfo {
     uint32_t crc;
     uint16_t method;
     uint16_t flags;
+    // The MS-DOS time and date of the last change, kept from the directory so that showing
+    // or sorting by them reads nothing.
+    uint16_t time;
+    uint16_t date;
     bool link;
     // The index among the archive's overlapped names of the member whose data this one's
     // overlaps; -1 for a member whose data is its own.
@@ -268,7 +274,9 @@ CentralValues ReadCentralValues(const uint8_t* fixed, const std::vector<uint8_t>
                          ReadU32(&fixed[ZIP_CENTRAL_LOCAL_OFFSET]),
                          fixed[ZIP_CENTRAL_MADE_BY + 1] == ZIP_HOST_UNIX &&
                              (ReadU32(&fixed[ZIP_CENTRAL_EXTERNAL_ATTRIBUTES]) >> 16 & UNIX_FILE_TYPE) ==
-                                 UNIX_SYMBOLIC_LINK};
+                                 UNIX_SYMBOLIC_LINK,
+                         ReadU16(&fixed[ZIP_CENTRAL_TIME]),
+                         ReadU16(&fixed[ZIP_CENTRAL_DATE])};
     for (size_t at = 0; at + 4 <= extra.size();) {
         uint16_t id = ReadU16(&extra[at]);
         size_t end = std::min(extra.size(), at + 4 + ReadU16(&extra[at + 2]));
@@ -526,7 +534,8 @@ void ZipPack::ListMember(const CentralValues& values, const std::string& name, D
         size = static_cast<uint32_t>(std::min<uint64_t>(size, uint64_t{storedSize} * DEFLATE_LARGEST_RATIO));
     std::vector<ZipMemberInfo>& members = archive.members;
     auto location = static_cast<uint32_t>(members.size());
-    members.push_back({static_cast<uint32_t>(localHeader), values.crc, values.method, values.flags, values.link});
+    members.push_back({static_cast<uint32_t>(localHeader), values.crc, values.method, values.flags, values.time,
+                       values.date, values.link});
     // The local header repeats the name.
     read.extents.push_back({localHeader, dataStart + name.size() + storedSize, read.entry});
     addEntry(PackEntry{name, location, storedSize, size});
@@ -562,11 +571,9 @@ std::string ZipPack::Unreadable(const PackEntry& entry) const
 std::optional<std::chrono::local_seconds> ZipPack::Time(const PackEntry& entry) const
 {
     const ZipMemberInfo* info = InfoOf(entry);
-    uint8_t local[ZIP_LOCAL_HEADER_SIZE];
-    if (info == nullptr || !File().ReadExact(info->localHeader, local, sizeof local) ||
-        ReadU32(local) != ZIP_LOCAL_SIGNATURE)
+    if (info == nullptr)
         return std::nullopt;
-    return DosTime(ReadU16(&local[ZIP_LOCAL_DATE]), ReadU16(&local[ZIP_LOCAL_TIME]));
+    return DosTime(info->date, info->time);
 }
 
 std::string ZipPack::LinkTarget(const PackEntry& entry) const
