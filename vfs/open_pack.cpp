@@ -84,6 +84,11 @@ std::string OpenPack::Unreadable(const PackEntry&) const
     return {};
 }
 
+std::vector<std::string> OpenPack::SectionFaults() const
+{
+    return {};
+}
+
 std::optional<std::chrono::local_seconds> OpenPack::Time(const PackEntry&) const
 {
     return std::nullopt;

@@ -80,6 +80,9 @@ public:
     // What a member stored as a symbolic link points to, as its bytes name it (it is read as a
     // file all the same); empty for any other member, as every member of most formats.
     virtual std::string LinkTarget(const PackEntry& entry) const;
+    // What the pack file's own checksums of whole sections say beyond its members' checks
+    // (Valve VPK's MD5 sections), one line a fault; empty where they hold or there are none.
+    virtual std::vector<std::string> SectionFaults() const;
 
 protected:
     const platform::RealFile& File() const { return file; }
