@@ -24,7 +24,7 @@ std::string ImageStatusText(std::string_view name, const Image& image)
 
 std::string ModelStatusText(std::string_view name, const ModelSummary& summary)
 {
-    return std::string(ModelKindName(ModelKindOfExtension(name))) + " model: " +
+    return ModelFormatName(name, ModelKindOfExtension(name)) + " model: " +
            Counted(summary.meshes, "mesh", "meshes") + ", " + Counted(summary.vertices, "vertex", "vertices") + ", " +
            Counted(summary.triangles, "triangle", "triangles");
 }

@@ -2,10 +2,13 @@
 
 #include "cli/command.h"
 #include "cli/load_reason_lines.h"
+#include "model/assimp_model.h"
 #include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/model_summary.h"
+#include "model/vertex_frames.h"
+#include "vfs/file_system.h"
 #include "platform/real_path.h"
 
 #include <ostream>
@@ -43,6 +46,20 @@ void PrintSummary(CommandContext& context, const ModelSummary& summary)
                     << summary.animations[i].frames << " frames\n";
 }
 
+// The format as the content shows it (a Half-Life MDL is Assimp's, a Bloodlines one the
+// design's), the loader when it is Assimp, and the vertex frames of a Quake model.
+void PrintFormat(CommandContext& context, const std::string& path)
+{
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = context.fileSystem.ReadWholeFile(path, &size);
+    ModelKind kind = bytes ? DetectModelKind(path.c_str(), bytes.get(), size) : ModelKindOfExtension(path);
+    context.out << "format: " << ModelFormatName(path, kind) << "\n";
+    if (kind == MODEL_KIND_ASSIMP)
+        context.out << "loader: " << AssimpLoaderText(path) << "\n";
+    if (uint32_t frames = VertexFrameCount(bytes.get(), size); frames > 0)
+        context.out << "frames: " << frames << "\n";
+}
+
 } // namespace
 
 bool IsModelDescription(const std::string& path)
@@ -53,7 +70,8 @@ bool IsModelDescription(const std::string& path)
 
 bool PrintModelDescription(CommandContext& context, const std::string& path)
 {
-    context.out << "type: model\nformat: " << ModelKindName(ModelKindOfExtension(path)) << "\n";
+    context.out << "type: model\n";
+    PrintFormat(context, path);
     DetachedStores stores;
     LoadError error;
     int32_t model = -1;

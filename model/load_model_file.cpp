@@ -1,6 +1,7 @@
 #include "model/load_model_file.h"
 
 #include "foundation/little_endian.h"
+#include "model/assimp_model.h"
 #include "model/bsp_map.h"
 #include "model/md5_model.h"
 #include "model/mdl_model.h"
@@ -20,6 +21,8 @@ constexpr size_t MODEL_EXTENSION_LIMIT = 8; // with the dot
 constexpr char X_TEXT_SIGNATURE[] = "xof 0303txt 0032";
 constexpr uint32_t X_TEXT_SIGNATURE_SIZE = 16;
 constexpr char MDL_SIGNATURE[] = "IDST";
+// Half-Life's MDL shares Bloodlines' signature; its version goes to Assimp.
+constexpr uint32_t MDL_HALF_LIFE_VERSION = 10;
 constexpr uint32_t NOD_SMALLEST_FILE = 8;
 constexpr uint32_t NOD_VERSION = 7;
 constexpr char MD5_SIGNATURE[] = "MD5Version";
@@ -40,7 +43,8 @@ bool IsAnything(const uint8_t*, uint32_t)
 
 bool IsMdl(const uint8_t* bytes, uint32_t size)
 {
-    return size >= MDL_SMALLEST_FILE && std::memcmp(bytes, MDL_SIGNATURE, 4) == 0;
+    return size >= MDL_SMALLEST_FILE && std::memcmp(bytes, MDL_SIGNATURE, 4) == 0 &&
+           ReadU32(bytes + 4) != MDL_HALF_LIFE_VERSION;
 }
 
 bool IsNod(const uint8_t* bytes, uint32_t size)
@@ -66,19 +70,17 @@ struct ModelKindRow {
     ModelKind kind;
     const char* name;
     const char* expected; // what the content test looks for, for the reason of a refusal
-    // Tells the user why content that fails the test is not read; null to stay silent.
-    void (*reportRefusal)(const char* name, const uint8_t* bytes, uint32_t size, LoadError& error);
 };
 
 constexpr ModelKindRow MODEL_KINDS[] = {
-    {"x", IsXText, MODEL_KIND_X_TEXT, "DirectX text", "\"xof 0303txt 0032\" and at least 17 bytes",
-     ReportUnreadXForm},
-    {"blm", IsAnything, MODEL_KIND_BSP_MAP, "Source BSP map", "", nullptr},
-    {"mdl", IsMdl, MODEL_KIND_MDL, "Bloodlines MDL", "\"IDST\" and at least 728 bytes", nullptr},
-    {"nod", IsNod, MODEL_KIND_NOD, "Redemption NOD", "version 7 and at least 8 bytes", nullptr},
-    {"md5mesh", IsMd5Mesh, MODEL_KIND_MD5_MESH, "Doom 3 md5mesh", "\"MD5Version\" within the first 256 bytes",
-     nullptr},
+    {"x", IsXText, MODEL_KIND_X_TEXT, "DirectX text", "\"xof 0303txt 0032\" and at least 17 bytes"},
+    {"blm", IsAnything, MODEL_KIND_BSP_MAP, "Source BSP map", ""},
+    {"mdl", IsMdl, MODEL_KIND_MDL, "Bloodlines MDL", "\"IDST\", a version other than 10 and at least 728 bytes"},
+    {"nod", IsNod, MODEL_KIND_NOD, "Redemption NOD", "version 7 and at least 8 bytes"},
+    {"md5mesh", IsMd5Mesh, MODEL_KIND_MD5_MESH, "Doom 3 md5mesh", "\"MD5Version\" within the first 256 bytes"},
 };
+
+constexpr char ASSIMP_KIND_NAME[] = "Assimp";
 
 struct ModelLoaderRow {
     ModelKind kind;
@@ -91,6 +93,7 @@ constexpr ModelLoaderRow MODEL_LOADERS[] = {
     {MODEL_KIND_MD5_MESH, LoadMd5Mesh},
     {MODEL_KIND_MDL, LoadMdlModel},
     {MODEL_KIND_BSP_MAP, LoadBspMap},
+    {MODEL_KIND_ASSIMP, LoadAssimpModel},
 };
 
 // The row of the name's extension: from its last '.' among the first 260 characters.
@@ -119,17 +122,14 @@ ModelLoader LoaderOf(ModelKind kind)
     return nullptr;
 }
 
-// Why content of the name's kind is not read: the user is told of forms that are known but not
-// read, and the reason says what the kind starts with.
-void RefuseContent(const char* name, const uint8_t* bytes, uint32_t size, LoadError& error)
+// Why content of the name's kind is not read: the reason says what the kind starts with.
+void RefuseContent(const char* name, LoadError& error)
 {
     const ModelKindRow* row = KindRowOf(name);
     if (row == nullptr) {
         error.Refuse(LOAD_NOT_RECOGNISED, "the name's extension names no model or map type");
         return;
     }
-    if (row->reportRefusal != nullptr)
-        row->reportRefusal(name, bytes, size, error);
     error.Refuse(LOAD_NOT_RECOGNISED, "not a %s file (expected %s)", row->name, row->expected);
 }
 
@@ -152,7 +152,7 @@ int32_t LoadModelFile(const LoadContext& context, const char* name, LoadError& e
     if (load != nullptr)
         return load(context, name, bytes.get(), size, error);
     if (kind == MODEL_KIND_UNKNOWN)
-        RefuseContent(name, bytes.get(), size, error);
+        RefuseContent(name, error);
     else
         error.Refuse(LOAD_UNSUPPORTED, "this build has no loader for %s files", ModelKindName(kind));
     return -1;
@@ -163,15 +163,18 @@ ModelKind DetectModelKind(const char* name, const uint8_t* bytes, uint32_t size)
     if (name == nullptr)
         return MODEL_KIND_UNKNOWN;
     const ModelKindRow* row = KindRowOf(name);
-    if (row == nullptr || (bytes == nullptr && size > 0) || !row->contentTest(bytes, size))
-        return MODEL_KIND_UNKNOWN;
-    return row->kind;
+    if (row != nullptr && (bytes != nullptr || size == 0) && row->contentTest(bytes, size))
+        return row->kind;
+    // Files of the design's extensions that their loaders do not claim go to Assimp too.
+    return AssimpFormatOf(name) != nullptr ? MODEL_KIND_ASSIMP : MODEL_KIND_UNKNOWN;
 }
 
 ModelKind ModelKindOfExtension(std::string_view name)
 {
     const ModelKindRow* row = KindRowOf(name);
-    return row != nullptr ? row->kind : MODEL_KIND_UNKNOWN;
+    if (row != nullptr)
+        return row->kind;
+    return AssimpFormatOf(name) != nullptr ? MODEL_KIND_ASSIMP : MODEL_KIND_UNKNOWN;
 }
 
 bool HasModelLoader(ModelKind kind)
@@ -181,6 +184,8 @@ bool HasModelLoader(ModelKind kind)
 
 const char* ModelKindName(ModelKind kind)
 {
+    if (kind == MODEL_KIND_ASSIMP)
+        return ASSIMP_KIND_NAME;
     for (const ModelKindRow& row : MODEL_KINDS) {
         if (row.kind == kind)
             return row.name;
@@ -188,3 +193,9 @@ const char* ModelKindName(ModelKind kind)
     return "";
 }
 
+
+std::string ModelFormatName(std::string_view name, ModelKind kind)
+{
+    const AssimpFormat* format = kind == MODEL_KIND_ASSIMP ? AssimpFormatOf(name) : nullptr;
+    return format != nullptr ? format->name : ModelKindName(kind);
+}

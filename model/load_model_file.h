@@ -16,6 +16,7 @@ enum ModelKind : int32_t {
     MODEL_KIND_MD5_MESH = 4,
     MODEL_KIND_MDL = 5,
     MODEL_KIND_BSP_MAP = 6,
+    MODEL_KIND_ASSIMP = 7, // any other model format, read by Assimp
 };
 
 // Every loader takes the context it reads through and fills, the name given to LoadModelFile
@@ -34,3 +35,6 @@ ModelKind ModelKindOfExtension(std::string_view name);
 bool HasModelLoader(ModelKind kind);
 // Short name of a kind for people ("Bloodlines MDL"), "" for MODEL_KIND_UNKNOWN.
 const char* ModelKindName(ModelKind kind);
+// The format of a file of that kind for people: the kind's name, or for Assimp's kind the
+// format its extension names ("Quake 3 MD3").
+std::string ModelFormatName(std::string_view name, ModelKind kind);

@@ -18,8 +18,8 @@ namespace {
 constexpr const char* NO_RENDERER[] = {"no OpenGL context", "the renderer cannot start"};
 // The .x files of Debian's assimp-testmodels, which scripts/packages.sh installs.
 constexpr char ASSIMP_X_FOLDER[] = "/usr/share/assimp/models/X";
-constexpr char BINARY_X[] = "a binary DirectX file: only .x text files are read";
-constexpr char COMPRESSED_X[] = "a compressed binary DirectX file: only .x text files are read";
+// Binary and compressed .x files are Assimp's.
+constexpr char ASSIMP_X[] = "loader: loaded through Assimp (X importer)\n";
 constexpr char NOT_MD5[] = "not an MD5 file";
 constexpr char NOT_VBSP[] = "the file does not begin with the map ident \"VBSP\"";
 constexpr char SHORT_BSP[] = "the file is 8 bytes, shorter than the 1036-byte map header";
@@ -88,12 +88,11 @@ TEST(MessagePaths, RealPathsAreNamedWithSlashesAsGivenAndEachFailureOnce)
     std::string png = folder / "out.png";
 
     const MessageRun runs[] = {
-        {{"info", x + "fromtruespace_bin32.x"}, std::string("reason: ") + BINARY_X},
-        {{"convert", x + "fromtruespace_bin32.x", "-o", out}, std::string("fromtruespace_bin32.x: ") + BINARY_X},
-        {{"render", x + "fromtruespace_bin32.x", "-o", png},
-         "cannot load the model " + x + "fromtruespace_bin32.x: " + BINARY_X},
-        {{"info", x + "test_cube_compressed.x"}, std::string("reason: ") + COMPRESSED_X},
-        {{"convert", x, "-o", out}, std::string("vaultpeek-cli: test_cube_binary.x: ") + BINARY_X},
+        {{"info", x + "fromtruespace_bin32.x"}, ASSIMP_X},
+        {{"convert", x + "fromtruespace_bin32.x", "-o", out}, ""},
+        {{"render", x + "fromtruespace_bin32.x", "-o", png}, ""},
+        {{"info", x + "test_cube_compressed.x"}, ASSIMP_X},
+        {{"convert", x, "-o", out}, ""},
         {{"render", x + "test.x", "-o", png}, ""},
         {{"info", x + "anim_test.x"}, ""},
         {{"info", mesh}, "warning: " + anim + ": " + NOT_MD5},

@@ -1,0 +1,35 @@
+#include "model/assimp_file_system.h"
+
+#include "vfs/file_system.h"
+
+#include <assimp/MemoryIOWrapper.h>
+
+#include <cstring>
+#include <strings.h>
+
+bool AssimpFileSystem::Exists(const char* path) const
+{
+    return path != nullptr && fileSystem.FileSize(path) > 0;
+}
+
+Assimp::IOStream* AssimpFileSystem::Open(const char* path, const char* mode)
+{
+    if (path == nullptr || mode == nullptr || std::strpbrk(mode, "wa+") != nullptr)
+        return nullptr;
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = fileSystem.ReadWholeFile(path, &size);
+    if (!bytes)
+        return nullptr;
+    // The stream owns the buffer from here on.
+    return new Assimp::MemoryIOStream(bytes.release(), size, true);
+}
+
+void AssimpFileSystem::Close(Assimp::IOStream* stream)
+{
+    delete stream;
+}
+
+bool AssimpFileSystem::ComparePaths(const char* one, const char* second) const
+{
+    return strcasecmp(one, second) == 0;
+}

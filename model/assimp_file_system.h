@@ -1,0 +1,24 @@
+#pragma once
+
+#include <assimp/IOSystem.hpp>
+
+class FileSystem;
+
+// Assimp's file access over the FileSystem: a model inside a pack file finds its companions
+// (.mtl, .skin, .shader, textures) in the same pack file and its siblings, and every file Assimp
+// opens is read, and seen by the FileSystem's read observer, like any loader's.
+class AssimpFileSystem final : public Assimp::IOSystem {
+public:
+    explicit AssimpFileSystem(FileSystem& fileSystem) : fileSystem(fileSystem) {}
+
+    bool Exists(const char* path) const override;
+    char getOsSeparator() const override { return '/'; }
+    // Read-only: a mode that writes opens nothing.
+    Assimp::IOStream* Open(const char* path, const char* mode) override;
+    void Close(Assimp::IOStream* stream) override;
+    // Names compare without regard to case, as the FileSystem looks them up.
+    bool ComparePaths(const char* one, const char* second) const override;
+
+private:
+    FileSystem& fileSystem;
+};
