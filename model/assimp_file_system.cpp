@@ -1,5 +1,6 @@
 #include "model/assimp_file_system.h"
 
+#include "model/quiet_probe.h"
 #include "vfs/file_system.h"
 
 #include <assimp/MemoryIOWrapper.h>
@@ -7,14 +8,15 @@
 #include <cstring>
 #include <strings.h>
 
+// Importers probe many names a file might have, by asking and by opening.
 bool AssimpFileSystem::Exists(const char* path) const
 {
-    return path != nullptr && fileSystem.FileSize(path) > 0;
+    return path != nullptr && ExistsQuietly(fileSystem, path);
 }
 
 Assimp::IOStream* AssimpFileSystem::Open(const char* path, const char* mode)
 {
-    if (path == nullptr || mode == nullptr || std::strpbrk(mode, "wa+") != nullptr)
+    if (path == nullptr || mode == nullptr || std::strpbrk(mode, "wa+") != nullptr || !Exists(path))
         return nullptr;
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = fileSystem.ReadWholeFile(path, &size);

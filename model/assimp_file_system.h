@@ -6,7 +6,8 @@ class FileSystem;
 
 // Assimp's file access over the FileSystem: a model inside a pack file finds its companions
 // (.mtl, .skin, .shader, textures) in the same pack file and its siblings, and every file Assimp
-// opens is read, and seen by the FileSystem's read observer, like any loader's.
+// reads is seen by the FileSystem's read observer, like any loader's; the names it only asks
+// about, or fails to open, are not.
 class AssimpFileSystem final : public Assimp::IOSystem {
 public:
     explicit AssimpFileSystem(FileSystem& fileSystem) : fileSystem(fileSystem) {}

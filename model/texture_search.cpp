@@ -3,6 +3,7 @@
 #include "foundation/bounded_string.h"
 #include "image/image_dispatch.h"
 #include "image/texture_cache.h"
+#include "model/quiet_probe.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
 
@@ -101,6 +102,8 @@ int32_t TextureSearch::Find(const std::vector<std::string>& paths, LoadError& er
         int32_t handle = cache->HashName(path.c_str());
         if (cache->Find(handle) != nullptr)
             return handle;
+        if (!ExistsQuietly(*context.fileSystem, path))
+            continue;
         uint32_t size = 0;
         std::unique_ptr<uint8_t[]> bytes = context.fileSystem->ReadWholeFile(path, &size);
         if (bytes && DetectImageType(ImageExtensionOf(path), bytes.get(), size) != IMAGE_NONE)
@@ -109,8 +112,12 @@ int32_t TextureSearch::Find(const std::vector<std::string>& paths, LoadError& er
     return -1;
 }
 
+// The texture's first place is where it is missing from, for those who follow the reads.
 int32_t TextureSearch::Missing(std::string_view textureName, LoadError& error) const
 {
+    std::vector<std::string> paths = Candidates(textureName);
+    if (context.fileSystem != nullptr && !paths.empty())
+        context.fileSystem->FileSize(paths.front());
     error.Warn("the texture %.*s is found nowhere: the checker texture stands in for it",
                static_cast<int>(std::min<size_t>(textureName.size(), PATH_CAPACITY)), textureName.data());
     return 0;
