@@ -114,6 +114,9 @@ Described DescribePackFile(CommandContext& context, const std::string& path, Pat
 // A .bsp whose header is no accepted map's is still a pack file; a .blm of such a map is unreadable.
 Described DescribeMapFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
 {
+    // A map inside a pack file (a pk3's maps/NAME.bsp) is a member that opens as a pack file.
+    if (kind == PathKind::File && IsMapDescription(path, PathKind::PackFile) && context.fileSystem.IsPackFolder(path))
+        kind = PathKind::PackFile;
     if (!IsMapDescription(path, kind))
         return Described::NotMine;
     LoadError error;

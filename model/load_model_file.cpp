@@ -6,6 +6,7 @@
 #include "model/md5_model.h"
 #include "model/mdl_model.h"
 #include "model/nod_model.h"
+#include "model/quake3_map.h"
 #include "model/x_reader.h"
 #include "vfs/file_system.h"
 #include "vfs/pack_failure.h"
@@ -36,9 +37,10 @@ bool IsXText(const uint8_t* bytes, uint32_t size)
            strncasecmp(reinterpret_cast<const char*>(bytes), X_TEXT_SIGNATURE, X_TEXT_SIGNATURE_SIZE) == 0;
 }
 
-bool IsAnything(const uint8_t*, uint32_t)
+// A map header that is not Quake 3's is the Source loader's to read or refuse.
+bool IsNotQuake3Map(const uint8_t* bytes, uint32_t size)
 {
-    return true;
+    return !IsQuake3MapHeader(bytes, size);
 }
 
 bool IsMdl(const uint8_t* bytes, uint32_t size)
@@ -74,7 +76,8 @@ struct ModelKindRow {
 
 constexpr ModelKindRow MODEL_KINDS[] = {
     {"x", IsXText, MODEL_KIND_X_TEXT, "DirectX text", "\"xof 0303txt 0032\" and at least 17 bytes"},
-    {"blm", IsAnything, MODEL_KIND_BSP_MAP, "Source BSP map", ""},
+    {"blm", IsNotQuake3Map, MODEL_KIND_BSP_MAP, "Source BSP map", ""},
+    {"blm", IsQuake3MapHeader, MODEL_KIND_QUAKE3_MAP, "Quake 3 BSP map", "\"IBSP\" and version 46"},
     {"mdl", IsMdl, MODEL_KIND_MDL, "Bloodlines MDL", "\"IDST\", a version other than 10 and at least 728 bytes"},
     {"nod", IsNod, MODEL_KIND_NOD, "Redemption NOD", "version 7 and at least 8 bytes"},
     {"md5mesh", IsMd5Mesh, MODEL_KIND_MD5_MESH, "Doom 3 md5mesh", "\"MD5Version\" within the first 256 bytes"},
@@ -94,20 +97,32 @@ constexpr ModelLoaderRow MODEL_LOADERS[] = {
     {MODEL_KIND_MDL, LoadMdlModel},
     {MODEL_KIND_BSP_MAP, LoadBspMap},
     {MODEL_KIND_ASSIMP, LoadAssimpModel},
+    {MODEL_KIND_QUAKE3_MAP, LoadQuake3Map},
 };
 
-// The row of the name's extension: from its last '.' among the first 260 characters.
-const ModelKindRow* KindRowOf(std::string_view name)
+// The extension of a name: from its last '.' among the first 260 characters; empty without one.
+std::string_view ExtensionOf(std::string_view name)
 {
     name = name.substr(0, std::min(name.size(), PATH_CAPACITY));
     name = name.substr(0, std::min(name.size(), name.find('\0')));
     size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || name.size() - dot > MODEL_EXTENSION_LIMIT)
-        return nullptr;
-    std::string_view extension = name.substr(dot + 1);
+        return {};
+    return name.substr(dot + 1);
+}
+
+bool IsRowOf(const ModelKindRow& row, std::string_view extension)
+{
+    return !extension.empty() && extension.size() == std::strlen(row.extension) &&
+           strncasecmp(extension.data(), row.extension, extension.size()) == 0;
+}
+
+// The first row of the name's extension.
+const ModelKindRow* KindRowOf(std::string_view name)
+{
+    std::string_view extension = ExtensionOf(name);
     for (const ModelKindRow& row : MODEL_KINDS) {
-        if (extension.size() == std::strlen(row.extension) &&
-            strncasecmp(extension.data(), row.extension, extension.size()) == 0)
+        if (IsRowOf(row, extension))
             return &row;
     }
     return nullptr;
@@ -162,9 +177,11 @@ ModelKind DetectModelKind(const char* name, const uint8_t* bytes, uint32_t size)
 {
     if (name == nullptr)
         return MODEL_KIND_UNKNOWN;
-    const ModelKindRow* row = KindRowOf(name);
-    if (row != nullptr && (bytes != nullptr || size == 0) && row->contentTest(bytes, size))
-        return row->kind;
+    std::string_view extension = ExtensionOf(name);
+    for (const ModelKindRow& row : MODEL_KINDS) {
+        if (IsRowOf(row, extension) && (bytes != nullptr || size == 0) && row.contentTest(bytes, size))
+            return row.kind;
+    }
     // Files of the design's extensions that their loaders do not claim go to Assimp too.
     return AssimpFormatOf(name) != nullptr ? MODEL_KIND_ASSIMP : MODEL_KIND_UNKNOWN;
 }

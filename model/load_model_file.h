@@ -17,6 +17,7 @@ enum ModelKind : int32_t {
     MODEL_KIND_MDL = 5,
     MODEL_KIND_BSP_MAP = 6,
     MODEL_KIND_ASSIMP = 7, // any other model format, read by Assimp
+    MODEL_KIND_QUAKE3_MAP = 8,
 };
 
 // Every loader takes the context it reads through and fills, the name given to LoadModelFile
@@ -29,7 +30,8 @@ using ModelLoader = int32_t (*)(const LoadContext& context, const char* name, co
 // filling the context's stores. The model index, or -1 with the reason in error.
 int32_t LoadModelFile(const LoadContext& context, const char* name, LoadError& error);
 ModelKind DetectModelKind(const char* name, const uint8_t* bytes, uint32_t size);
-// The kind a name's extension stands for, without looking at any content.
+// The kind a name's extension stands for, without looking at any content: a .blm is a map,
+// MODEL_KIND_BSP_MAP, whichever engine's.
 ModelKind ModelKindOfExtension(std::string_view name);
 // Whether this build has a loader for the kind.
 bool HasModelLoader(ModelKind kind);
