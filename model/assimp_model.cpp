@@ -128,6 +128,9 @@ const aiScene* Import(Assimp::Importer& importer, const char* name, LoadError& e
     importer.SetPropertyInteger(AI_CONFIG_PP_SLM_TRIANGLE_LIMIT, ASSIMP_TRIANGLE_LIMIT);
     importer.SetPropertyInteger(AI_CONFIG_PP_LBW_MAX_WEIGHTS, ASSIMP_WEIGHT_LIMIT);
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    // A Quake 3 player's lower, upper and head parts are files of their own, each shown alone:
+    // Assimp 5.2 joins them with tags scaled eight times over.
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_MD3_HANDLE_MULTIPART, false);
     const aiScene* scene = nullptr;
     try {
         scene = importer.ReadFile(name, ASSIMP_STEPS);

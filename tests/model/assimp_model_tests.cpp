@@ -128,7 +128,11 @@ TEST_F(AssimpModelTest, OpenArenaPlayersFindTheirSkinsAndShadersInTheirPackFile)
         ASSERT_TRUE(std::filesystem::exists(loose)) << loose;
         std::string skin = loose.substr(0, loose.rfind('.')) + "_default.skin";
         EXPECT_TRUE(std::filesystem::exists(skin)) << skin;
-        ExpectShown(pack + "/" + member, loose, true);
+        // Each part is shown alone; Assimp's tool joins the three parts of a player named
+        // lower, upper and head, and counts one part alone under another name.
+        std::string alone = loose.substr(0, loose.rfind('.')) + "_alone.md3";
+        std::filesystem::copy_file(loose, alone);
+        ExpectShown(pack + "/" + member, alone, true);
     }
 }
 
