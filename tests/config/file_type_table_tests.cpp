@@ -228,6 +228,14 @@ TEST(FileTypeTableTest, TheProgramsOwnTableRegistersEveryTypeItReads)
         {"a.txt", nullptr, FILE_KIND_TEXT}, {"a.vmt", nullptr, FILE_KIND_TEXT}, {"a.nam", nullptr, FILE_KIND_TEXT},
         {"a.cfg", nullptr, FILE_KIND_TEXT}, {"a.lst", nullptr, FILE_KIND_TEXT}, {"a.xml", nullptr, FILE_KIND_TEXT},
         {"a.md5anim", nullptr, FILE_KIND_TEXT},
+        // Other engines' models, read through Assimp, and the text files of their games.
+        {"a.md3", nullptr, FILE_KIND_MODEL}, {"a.md2", nullptr, FILE_KIND_MODEL}, {"a.iqm", nullptr, FILE_KIND_MODEL},
+        {"a.obj", nullptr, FILE_KIND_MODEL}, {"a.ase", nullptr, FILE_KIND_MODEL}, {"a.smd", nullptr, FILE_KIND_MODEL},
+        {"a.b3d", nullptr, FILE_KIND_MODEL}, {"a.ms3d", nullptr, FILE_KIND_MODEL}, {"a.glb", nullptr, FILE_KIND_MODEL},
+        {"a.fbx", nullptr, FILE_KIND_MODEL}, {"a.dae", nullptr, FILE_KIND_MODEL}, {"a.3ds", nullptr, FILE_KIND_MODEL},
+        {"a.shader", nullptr, FILE_KIND_TEXT}, {"a.skin", nullptr, FILE_KIND_TEXT}, {"a.mtl", nullptr, FILE_KIND_TEXT},
+        {"animation.cfg", nullptr, FILE_KIND_TEXT}, {"a.def", nullptr, FILE_KIND_TEXT}, {"a.arena", nullptr, FILE_KIND_TEXT},
+        {"a.qc", nullptr, FILE_KIND_TEXT}, {"a.vmf", nullptr, FILE_KIND_TEXT}, {"a.ent", nullptr, FILE_KIND_TEXT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
