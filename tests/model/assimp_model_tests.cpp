@@ -1,4 +1,7 @@
 #include "model/assimp_model.h"
+#include "model/gltf_export.h"
+#include "model/x_export.h"
+#include "platform/file_writer.h"
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/model_summary.h"
@@ -227,6 +230,24 @@ TEST_F(AssimpModelTest, TexturesAreFoundFromThePackRootAcrossThePackFilesWithOth
     LoadError error;
     std::string texture = Summary(folder / "baseq3/pak0.pk3/models/box/box.md3", error).materials[0].textureName;
     EXPECT_TRUE(texture.ends_with("models/box/skin.jpg")) << texture;
+}
+
+// Paste As D3d .x and Paste As glTF take the models that Assimp reads, and Quake 3 maps.
+TEST_F(AssimpModelTest, PasteAsConvertsModelsThatAssimpReads)
+{
+    ASSERT_TRUE(HasTestModels()) << "assimp-testmodels is not installed (scripts/packages.sh)";
+    platform::RealFileWriter files;
+    std::string model = std::string(ASSIMP_MODELS) + "MD2/sydney.md2";
+    for (const PasteConversion& paste : {ModelConversion(Context()), GltfConversion(Context())}) {
+        SCOPED_TRACE(paste.extension);
+        for (const char* name : {"a.md3", "b.IQM", "c.obj", "maps/d.bsp"})
+            EXPECT_TRUE(paste.accepts(name)) << name;
+        EXPECT_FALSE(paste.accepts("notes.shader"));
+        std::string output = folder / (std::string("sydney") + paste.extension);
+        LoadError error;
+        ASSERT_TRUE(paste.convert(files, model, output, error)) << error.text;
+        EXPECT_TRUE(std::filesystem::exists(output));
+    }
 }
 
 // Assimp's own reason follows its name; a file without meshes says so.
