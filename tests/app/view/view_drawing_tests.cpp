@@ -211,3 +211,25 @@ TEST_F(ViewDrawingTest, TheRightButtonShowsThePopupOfTheMode)
     QTest::mouseClick(&Area(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_EQ(shown, Page().Menus()->modelMenu);
 }
+
+// A model that Assimp reads is shown with the same menus: Half-Life's man.mdl lists its bind
+// pose and its sequences, and one of them poses it otherwise.
+TEST_F(ViewDrawingTest, AHalfLifeModelListsItsSequencesAndASequencePosesIt)
+{
+    StartShown("/usr/share/assimp/models/MDL/MDL (HL1)/man.mdl");
+    EXPECT_EQ(View().viewMode, VIEW_MODE_MODEL);
+    QList<QAction*> animations = Page().Menus()->animationMenu->actions();
+    ASSERT_GT(animations.size(), 2);
+    EXPECT_EQ(animations[0]->text().toStdString(), "Base Frame");
+    QAction* walk = nullptr;
+    for (QAction* animation : animations) {
+        if (animation->text() == "walk")
+            walk = animation;
+    }
+    ASSERT_NE(walk, nullptr);
+    DriveClock(1000);
+    QImage standing = Frame();
+    walk->trigger();
+    clockNow = 1000 + 500;
+    EXPECT_GT(DifferentPixels(standing, Frame()), 100);
+}
