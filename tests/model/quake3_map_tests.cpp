@@ -2,6 +2,7 @@
 #include "model/model_stores.h"
 #include "model/model_summary.h"
 #include "model/quake3_map.h"
+#include "model/quake3_shaders.h"
 #include "model/x_export.h"
 #include "tests/model/gltf_test_support.h"
 #include "tests/model/model_test_support.h"
@@ -181,4 +182,26 @@ TEST_F(Quake3MapTest, OpenArenaMapsLoadWithTheirPatches)
     EXPECT_NE(info.output.find("type: map\nformat: Quake 3 BSP map\nversion: 46\nfaces: 537\npatches: 21\n"),
               std::string::npos)
         << info.output;
+}
+
+// Damaged copies of a shader script give what they hold and never read past their text.
+TEST(Quake3ShadersTest, DamagedScriptsNeverCrash)
+{
+    const std::string script = "textures/base/pipe\n{\n\tqer_editorimage textures/base/pipe_ed.tga\n\tsurfaceparm sky\n"
+                               "\t{\n\t\tanimMap 8 textures/base/a.tga textures/base/b.tga\n\t}\n}\n";
+    Quake3Shaders whole;
+    whole.Parse(script);
+    const Quake3Shader* pipe = whole.Find("textures/base/pipe.tga");
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(pipe->texture, "textures/base/a.tga");
+    EXPECT_FALSE(pipe->drawn);
+    ASSERT_NE(whole.Find("pipe"), nullptr);
+    EXPECT_EQ(whole.Find("pipe")->texture, pipe->texture);
+    EXPECT_EQ(whole.Find("textures/other/pipe"), nullptr);
+    std::vector<uint8_t> bytes(script.begin(), script.end());
+    ForEachMutation(bytes, 2000, 0x5ADE, [](const std::vector<uint8_t>& damaged) {
+        Quake3Shaders shaders;
+        shaders.Parse(std::string_view(reinterpret_cast<const char*>(damaged.data()), damaged.size()));
+        shaders.Find("textures/base/pipe");
+    });
 }
