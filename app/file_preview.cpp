@@ -156,7 +156,8 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
                                  : -1);
     std::string counts = isMap      ? MapStatusText(map, static_cast<uint32_t>(stores->instances.Dynamics().size()))
                          : isQuake3 ? Quake3MapStatusText(quake3)
-                                    : ModelStatusText(name, SummarizeModel(*stores, index));
+                                    : ModelStatusText(name, DetectModelKindOfFile(fileSystem, path),
+                                                      SummarizeModel(*stores, index));
     LoadError loaded = LastLoadError(path);
     view.SetModelStatus(WithWarnings(counts, loaded));
     if (loaded.Warned())

@@ -23,9 +23,9 @@ std::string ImageStatusText(std::string_view name, const Image& image)
            PixelFormatName(image.format) + ", " + std::to_string(image.width) + " x " + std::to_string(image.height);
 }
 
-std::string ModelStatusText(std::string_view name, const ModelSummary& summary)
+std::string ModelStatusText(std::string_view name, ModelKind kind, const ModelSummary& summary)
 {
-    return ModelFormatName(name, ModelKindOfExtension(name)) + " model: " +
+    return ModelFormatName(name, kind) + " model: " +
            Counted(summary.meshes, "mesh", "meshes") + ", " + Counted(summary.vertices, "vertex", "vertices") + ", " +
            Counted(summary.triangles, "triangle", "triangles");
 }

@@ -11,6 +11,7 @@ struct TextureSurfaces;
 struct BspMapSummary;
 struct Quake3MapSummary;
 struct ModelSummary;
+enum ModelKind : int32_t;
 
 // Why a file cannot be shown, in the words the command line's info uses.
 constexpr const char* PREVIEW_UNREADABLE = "the file cannot be read";
@@ -20,8 +21,8 @@ constexpr const char* PREVIEW_MAP_FAILED = "the map cannot be loaded";
 
 // The status line under the view, for the file named: "PNG image, PF_ARGB8888, 64 x 64".
 std::string ImageStatusText(std::string_view name, const Image& image);
-// "Bloodlines MDL model: 1 mesh, 24 vertices, 12 triangles".
-std::string ModelStatusText(std::string_view name, const ModelSummary& summary);
+// "Bloodlines MDL model: 1 mesh, 24 vertices, 12 triangles", for a file of the name and kind.
+std::string ModelStatusText(std::string_view name, ModelKind kind, const ModelSummary& summary);
 // "Source BSP map, version 17: 6 faces, 5 props, 2 entity models".
 std::string MapStatusText(const BspMapSummary& summary, uint32_t entityModels);
 // "Quake 3 BSP map: 537 faces, 21 patches, 3 models".

@@ -186,6 +186,13 @@ ModelKind DetectModelKind(const char* name, const uint8_t* bytes, uint32_t size)
     return AssimpFormatOf(name) != nullptr ? MODEL_KIND_ASSIMP : MODEL_KIND_UNKNOWN;
 }
 
+ModelKind DetectModelKindOfFile(FileSystem& fileSystem, const std::string& path)
+{
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = fileSystem.ReadWholeFile(path, &size);
+    return bytes ? DetectModelKind(path.c_str(), bytes.get(), size) : ModelKindOfExtension(path);
+}
+
 ModelKind ModelKindOfExtension(std::string_view name)
 {
     const ModelKindRow* row = KindRowOf(name);

@@ -4,6 +4,8 @@
 #include "foundation/load_error.h"
 #include "image/load_context.h"
 
+class FileSystem;
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +32,9 @@ using ModelLoader = int32_t (*)(const LoadContext& context, const char* name, co
 // filling the context's stores. The model index, or -1 with the reason in error.
 int32_t LoadModelFile(const LoadContext& context, const char* name, LoadError& error);
 ModelKind DetectModelKind(const char* name, const uint8_t* bytes, uint32_t size);
+// The kind of the file the FileSystem reads at path, by its name and content; its extension's
+// kind when it cannot be read.
+ModelKind DetectModelKindOfFile(FileSystem& fileSystem, const std::string& path);
 // The kind a name's extension stands for, without looking at any content: a .blm is a map,
 // MODEL_KIND_BSP_MAP, whichever engine's.
 ModelKind ModelKindOfExtension(std::string_view name);
