@@ -133,7 +133,8 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
     bool isMap = kind == VIEW_MODE_MAP && ReadBspMapSummary(path, map);
     Quake3MapSummary quake3;
     LoadError quake3Error;
-    bool isQuake3 = kind == VIEW_MODE_MAP && !isMap && ReadQuake3MapSummary(CurrentLoadContext(), path, quake3, quake3Error);
+    bool isQuake3 =
+        kind == VIEW_MODE_MAP && !isMap && ReadQuake3MapSummary(CurrentLoadContext(), path, quake3, quake3Error);
     ProgressDialog progress;
     if (isMap && (map.faces >= SLOW_MAP_FACES || map.props >= SLOW_MAP_PROPS))
         OpenMapProgress(progress, listParent->window(), name, map);

@@ -63,7 +63,9 @@ private:
         for (uint32_t y = 0; y < BENCH_GRID_SIDE; ++y) {
             for (uint32_t x = 0; x < BENCH_GRID_SIDE; ++x) {
                 surface.positions.push_back({static_cast<float>(x), static_cast<float>(y), 0.0f});
-                surface.texCoords.push_back({static_cast<float>(x) / BENCH_GRID_SIDE, static_cast<float>(y) / BENCH_GRID_SIDE});
+                float u = static_cast<float>(x) / BENCH_GRID_SIDE;
+                float v = static_cast<float>(y) / BENCH_GRID_SIDE;
+                surface.texCoords.push_back({u, v});
             }
         }
         for (uint32_t y = 0; y + 1 < BENCH_GRID_SIDE; ++y) {

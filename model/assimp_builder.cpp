@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -58,14 +59,20 @@ ShortString ShortOf(const aiString& name, const char* fallback)
     return result;
 }
 
-// Walks the tree below node, parents first, depth bounded by the node count.
-void ForEachNode(const aiNode* node, const std::function<void(const aiNode*)>& visit)
+// Walks the tree below root, parents first, children in order, on a stack of its own so that
+// no depth of a file's tree exhausts the program's.
+void ForEachNode(const aiNode* root, const std::function<void(const aiNode*)>& visit)
 {
-    if (node == nullptr)
-        return;
-    visit(node);
-    for (unsigned i = 0; i < node->mNumChildren; ++i)
-        ForEachNode(node->mChildren[i], visit);
+    std::vector<const aiNode*> pending = {root};
+    while (!pending.empty()) {
+        const aiNode* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr)
+            continue;
+        visit(node);
+        for (unsigned i = node->mNumChildren; i > 0; --i)
+            pending.push_back(node->mChildren[i - 1]);
+    }
 }
 
 std::vector<uint8_t> TargaOf(const aiTexture& texture)
@@ -101,15 +108,12 @@ int32_t EmbeddedTexture(const aiTexture& texture, int index, const TextureSearch
     return textures.LoadBytes(name + ".tga", targa.data(), static_cast<uint32_t>(targa.size()), error);
 }
 
-// The skeleton bone of every vertex of a mesh with its weight.
-struct VertexWeights {
-    std::vector<std::vector<BoneInfluence>> pairs;
-};
+// The skeleton bones of every vertex of a mesh with their weights.
+using VertexWeights = std::vector<std::vector<BoneInfluence>>;
 
 VertexWeights WeightsOf(const aiMesh& mesh, const AssimpSkeleton& skeleton)
 {
-    VertexWeights weights;
-    weights.pairs.resize(mesh.mNumVertices);
+    VertexWeights weights(mesh.mNumVertices);
     for (unsigned b = 0; b < mesh.mNumBones; ++b) {
         const aiBone* bone = mesh.mBones[b];
         auto found = skeleton.boneOfName.find(bone->mName.C_Str());
@@ -118,7 +122,7 @@ VertexWeights WeightsOf(const aiMesh& mesh, const AssimpSkeleton& skeleton)
         for (unsigned w = 0; w < bone->mNumWeights; ++w) {
             const aiVertexWeight& weight = bone->mWeights[w];
             if (weight.mVertexId < mesh.mNumVertices && weight.mWeight > 0.0f)
-                weights.pairs[weight.mVertexId].push_back({found->second, weight.mWeight});
+                weights[weight.mVertexId].push_back({found->second, weight.mWeight});
         }
     }
     return weights;
@@ -147,8 +151,13 @@ struct Placement {
 std::vector<Placement> Placements(const aiScene& scene, const AssimpSkeleton& skeleton)
 {
     std::vector<Placement> placements;
+    // Parents come first, so each node's world matrix is its parent's, found before it.
+    std::unordered_map<const aiNode*, Matrix43> worlds;
     ForEachNode(scene.mRootNode, [&](const aiNode* node) {
-        Matrix43 world = WorldOf(node);
+        auto parent = worlds.find(node->mParent);
+        Matrix43 local = RowMatrix(node->mTransformation);
+        Matrix43 world = parent == worlds.end() ? local : Matrix43::Multiply(local, parent->second);
+        worlds[node] = world;
         for (unsigned i = 0; i < node->mNumMeshes; ++i) {
             if (node->mMeshes[i] >= scene.mNumMeshes)
                 continue;
@@ -209,19 +218,19 @@ void WriteVertices(MeshWriter& writer, const Placement& placement, uint32_t firs
         if (mesh.mNormals != nullptr)
             normal = {mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z};
         uint32_t at = firstVertex + v;
-        if (placement.skinned && !weights.pairs[v].empty()) {
+        if (placement.skinned && !weights[v].empty()) {
             Vector3 placed;
             Vector3 turned;
             float total = 0.0f;
-            for (const BoneInfluence& pair : weights.pairs[v])
+            for (const BoneInfluence& pair : weights[v])
                 total += pair.weight;
-            for (const BoneInfluence& pair : weights.pairs[v]) {
+            for (const BoneInfluence& pair : weights[v]) {
                 placed += TransformPoint(position, rest[pair.bone]) * (pair.weight / total);
                 turned += TransformDirection(normal, rest[pair.bone]) * (pair.weight / total);
             }
             writer.SetPosition(at, placed);
             writer.SetNormal(at, Normalize(turned));
-            writer.SetInfluences(at, weights.pairs[v]);
+            writer.SetInfluences(at, weights[v]);
         } else {
             writer.SetPosition(at, TransformPoint(position, placement.world));
             writer.SetNormal(at, Normalize(TransformDirection(normal, placement.world)));
@@ -298,12 +307,13 @@ void AddAnimation(RendererStores& stores, const aiAnimation& animation, uint32_t
         if (animation.mChannels[c] != nullptr)
             channels.emplace(animation.mChannels[c]->mNodeName.C_Str(), animation.mChannels[c]);
     }
-    double ticksPerSecond = animation.mTicksPerSecond > 0.0 ? animation.mTicksPerSecond : ASSIMP_DEFAULT_TICKS_PER_SECOND;
-    double seconds = std::isfinite(animation.mDuration) && animation.mDuration > 0.0 ? animation.mDuration / ticksPerSecond
-                                                                                     : 0.0;
+    double ticksPerSecond =
+        animation.mTicksPerSecond > 0.0 ? animation.mTicksPerSecond : ASSIMP_DEFAULT_TICKS_PER_SECOND;
+    bool timed = std::isfinite(animation.mDuration) && animation.mDuration > 0.0;
+    double seconds = timed ? animation.mDuration / ticksPerSecond : 0.0;
     uint32_t bones = static_cast<uint32_t>(skeleton.bones.size());
-    uint32_t frames = static_cast<uint32_t>(std::min<double>(std::floor(seconds * ASSIMP_FRAME_RATE) + 1.0,
-                                                             std::min(ASSIMP_FRAME_LIMIT, ASSIMP_ANIMATION_MATRIX_LIMIT / bones)));
+    uint32_t limit = std::min(ASSIMP_FRAME_LIMIT, ASSIMP_ANIMATION_MATRIX_LIMIT / bones);
+    uint32_t frames = static_cast<uint32_t>(std::min<double>(std::floor(seconds * ASSIMP_FRAME_RATE) + 1.0, limit));
     std::string fallback = "Animation " + std::to_string(number);
     ShortString name = ShortOf(animation.mName, fallback.c_str());
     int32_t added = stores.skeletons.AddAnimation(skeleton.skeleton, &name, frames);
@@ -312,6 +322,13 @@ void AddAnimation(RendererStores& stores, const aiAnimation& animation, uint32_t
         return;
     }
     stores.skeletons.SetFrameRate(added, ASSIMP_FRAME_RATE);
+    // A root's frames are in the model's space: below its parent's world matrix at rest.
+    std::vector<std::optional<Matrix43>> above(bones);
+    for (uint32_t b = 0; b < bones; ++b) {
+        const aiNode* parent = skeleton.bones[b]->mParent;
+        if (parent == nullptr || !skeleton.boneOfName.contains(parent->mName.C_Str()))
+            above[b] = WorldOf(parent);
+    }
     std::vector<Matrix43> matrices(bones);
     for (uint32_t f = 0; f < frames; ++f) {
         double time = static_cast<double>(f) / ASSIMP_FRAME_RATE * ticksPerSecond;
@@ -319,8 +336,7 @@ void AddAnimation(RendererStores& stores, const aiAnimation& animation, uint32_t
             const aiNode* node = skeleton.bones[b];
             auto channel = channels.find(node->mName.C_Str());
             Matrix43 local = RowMatrix(LocalAt(*node, channel == channels.end() ? nullptr : channel->second, time));
-            bool root = node->mParent == nullptr || !skeleton.boneOfName.contains(node->mParent->mName.C_Str());
-            matrices[b] = root ? Matrix43::Multiply(local, WorldOf(node->mParent)) : local;
+            matrices[b] = above[b] ? Matrix43::Multiply(local, *above[b]) : local;
         }
         stores.skeletons.AddFrame(added, matrices);
     }
@@ -436,7 +452,8 @@ int32_t BuildAssimpMeshes(RendererStores& stores, const aiScene& scene, const ch
                           group.indices, static_cast<uint32_t>(group.count),
                           skinned ? HAND_OVER_SKINNED_ELEMENTS : HAND_OVER_STATIC_ELEMENTS);
         if (writer.MeshIndex() < 0) {
-            error.Warn("the mesh table is full: %zu of the file's meshes are left out", placements.size() - group.first);
+            error.Warn("the mesh table is full: %zu of the file's meshes are left out",
+                       placements.size() - group.first);
             break;
         }
         if (!writer.Writable()) {

@@ -123,7 +123,8 @@ ModelDependencies FindModelDependencies(const LoadContext& context, const std::s
     for (const FileRead& read : reads) {
         std::string folded = Folded(read.path);
         std::string name = FileNameOf(folded);
-        bool foundAs = foundNames.contains(name) || (!PictureStem(name).empty() && foundPictures.contains(PictureStem(name)));
+        std::string stem = PictureStem(name);
+        bool foundAs = foundNames.contains(name) || (!stem.empty() && foundPictures.contains(stem));
         if (Within(folded, storedFolded) || (!read.found && foundAs))
             continue;
         if (!Within(folded, gameFolded)) {

@@ -75,8 +75,10 @@ size_t WriteMesh(RendererStores& stores, int32_t model, std::span<const SurfaceP
             writer.SetNormal(at, vertex.normal);
             writer.SetTexCoord(at, vertex.u, vertex.v);
         }
-        for (size_t c = 0; c < part.corners.size(); ++c)
-            writer.SetIndex(firstIndex + static_cast<uint32_t>(c), static_cast<uint16_t>(firstVertex + part.corners[c]));
+        for (size_t c = 0; c < part.corners.size(); ++c) {
+            uint16_t corner = static_cast<uint16_t>(firstVertex + part.corners[c]);
+            writer.SetIndex(firstIndex + static_cast<uint32_t>(c), corner);
+        }
         writer.AddSubset(part.material, firstVertex, static_cast<uint32_t>(part.vertices.size()), firstIndex,
                          static_cast<uint32_t>(part.corners.size() / 3));
         firstVertex += static_cast<uint32_t>(part.vertices.size());

@@ -355,8 +355,9 @@ void PlaceModels(const LoadContext& context, const std::vector<Quake3Entity>& en
         Vector3 angles = Triple(entity, "angles");
         if (auto angle = entity.find("angle"); angle != entity.end())
             angles.y = static_cast<float>(std::atof(angle->second.c_str()));
-        int32_t instance = context.stores->instances.AddDynamic(cached->second, MapPosition(origin.x, origin.y, origin.z),
-                                                                MapRotation(angles.x, angles.y, angles.z));
+        int32_t instance =
+            context.stores->instances.AddDynamic(cached->second, MapPosition(origin.x, origin.y, origin.z),
+                                                 MapRotation(angles.x, angles.y, angles.z));
         if (cached->second == -1 && instance >= 0)
             context.stores->instances.dynamicInstances[instance].unloadedName = name;
     }

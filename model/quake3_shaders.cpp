@@ -79,7 +79,8 @@ void ReadShaderLine(TextReader& reader, uint32_t depth, Quake3Shader& shader, st
 void Quake3Shaders::Parse(std::string_view text)
 {
     TextReader reader;
-    if (text.size() > UINT32_MAX || !reader.LoadMemory(text.data(), static_cast<uint32_t>(text.size()), COMMENT_SLASHES))
+    if (text.size() > UINT32_MAX ||
+        !reader.LoadMemory(text.data(), static_cast<uint32_t>(text.size()), COMMENT_SLASHES))
         return;
     uint32_t depth = 0;
     std::string name;

@@ -142,7 +142,8 @@ TEST_F(AssimpModelTest, OpenArenaPlayersFindTheirSkinsAndShadersInTheirPackFile)
 TEST_F(AssimpModelTest, InfoNamesAssimpAndTheVertexFramesOfAQuakeModel)
 {
     ASSERT_TRUE(HasTestModels()) << "assimp-testmodels is not installed (scripts/packages.sh)";
-    ProgramRun run = RunProgram(Quoted(VAULTPEEK_CLI) + " info " + Quoted(std::string(ASSIMP_MODELS) + "MD2/sydney.md2"));
+    std::string sydney = std::string(ASSIMP_MODELS) + "MD2/sydney.md2";
+    ProgramRun run = RunProgram(Quoted(VAULTPEEK_CLI) + " info " + Quoted(sydney));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("format: Quake 2 MD2\nloader: loaded through Assimp (MD2 importer)\nframes: 198\n"),
               std::string::npos)

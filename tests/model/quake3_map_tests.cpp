@@ -47,9 +47,10 @@ protected:
         TgaFixture metal;
         metal.pixels = {0x20, 0x40, 0x80, 0xFF};
         data.AddFile("textures/base/metal.tga", WriteTga(metal));
-        data.AddFile("scripts/base.shader", Text("// the pipes\ntextures/base/pipe\n{\n\tqer_editorimage textures/base/pipe_ed.tga\n"
-                                                 "\t{\n\t\tmap $lightmap\n\t}\n\t{\n\t\tmap textures/base/metal.tga\n"
-                                                 "\t\tblendFunc filter\n\t}\n}\n"));
+        data.AddFile("scripts/base.shader",
+                     Text("// the pipes\ntextures/base/pipe\n{\n\tqer_editorimage textures/base/pipe_ed.tga\n"
+                          "\t{\n\t\tmap $lightmap\n\t}\n\t{\n\t\tmap textures/base/metal.tga\n"
+                          "\t\tblendFunc filter\n\t}\n}\n"));
         data.AddFile("models/box/box.md3", WriteMd3(TriangleMd3("textures/base/metal.tga")));
         folder.Write("baseq3/pak0.pk3", data.Bytes());
         return folder / "baseq3/pak1.pk3/maps/room.bsp";
@@ -70,8 +71,10 @@ TEST_F(Quake3MapTest, TheMapBuildsItsFacesAndPatchesPerShaderWithTheirTexturesAn
     // The floor's two triangles and the tessellated patch; the sky and the caulk are left out.
     EXPECT_EQ(summary.triangles, 2u + PATCH_TRIANGLES);
     ASSERT_EQ(summary.materials.size(), 2u);
-    EXPECT_TRUE(summary.materials[0].textureName.ends_with("textures/base/floor.jpg")) << summary.materials[0].textureName;
-    EXPECT_TRUE(summary.materials[1].textureName.ends_with("textures/base/metal.tga")) << summary.materials[1].textureName;
+    const std::string& floor = summary.materials[0].textureName;
+    const std::string& pipe = summary.materials[1].textureName;
+    EXPECT_TRUE(floor.ends_with("textures/base/floor.jpg")) << floor;
+    EXPECT_TRUE(pipe.ends_with("textures/base/metal.tga")) << pipe;
     for (const ModelMaterialSummary& material : summary.materials)
         EXPECT_GT(material.texture, 0);
     // The patch arches: its middle row stands above its edges, in the renderer's Y-up axes.

@@ -222,7 +222,8 @@ TEST_F(ViewDrawingTest, AHalfLifeModelListsItsSequencesAndASequencePosesIt)
 {
     StartShown("/usr/share/assimp/models/MDL/MDL (HL1)/man.mdl");
     EXPECT_EQ(View().viewMode, VIEW_MODE_MODEL);
-    EXPECT_TRUE(Page().StatusLine()->text().startsWith("Quake or Half-Life MDL model: ")) << Page().StatusLine()->text().toStdString();
+    EXPECT_TRUE(Page().StatusLine()->text().startsWith("Quake or Half-Life MDL model: "))
+        << Page().StatusLine()->text().toStdString();
     QList<QAction*> animations = Page().Menus()->animationMenu->actions();
     ASSERT_GT(animations.size(), 2);
     EXPECT_EQ(animations[0]->text().toStdString(), "Base Frame");
