@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -376,3 +377,27 @@ TEST_F(ThumbsCliTest, InterruptingDeletesTheCacheBeingWrittenAndKeepsTheFinished
 }
 
 } // namespace
+
+// The Quake 2 models of Debian's assimp-testmodels are drawn through Assimp, with the skins
+// beside them.
+TEST_F(ThumbsCliTest, ModelsThatAssimpReadsAreDrawnInTheirThumbnails)
+{
+    const std::string folder = "/usr/share/assimp/models/MD2";
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << "assimp-testmodels is not installed (scripts/packages.sh)";
+    CliRun run;
+    if (!Thumbs({folder}, run))
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "4 thumbnails, 0 failed\n");
+    std::optional<ThumbnailCache> cache = LoadThumbnailCache(folder);
+    RemoveCachesOf(folder);
+    ASSERT_TRUE(cache.has_value());
+    for (const char* model : {"faerie.md2", "sydney.md2"}) {
+        auto named = std::find(cache->names.begin(), cache->names.end(), model);
+        ASSERT_NE(named, cache->names.end()) << model;
+        std::vector<uint32_t> pixels = RecordPixels(cache->records[static_cast<size_t>(named - cache->names.begin())]);
+        size_t drawn = static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(),
+                                                         [](uint32_t pixel) { return !Near(pixel, BACKGROUND); }));
+        EXPECT_GT(drawn, pixels.size() / 20) << model;
+    }
+}
