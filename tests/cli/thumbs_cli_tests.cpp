@@ -134,20 +134,36 @@ TEST_F(ThumbsCliTest, DrawsTexturesAndModelsInsidePackFiles)
     EXPECT_NE(crate[32 * THUMBNAIL_SIDE + 32], BACKGROUND);
 }
 
-TEST_F(ThumbsCliTest, AFolderOfMapsAndOtherFilesGetsNoCache)
+// A map is drawn as a model is: the sample's maps folder gets a thumbnail of its room.
+TEST_F(ThumbsCliTest, AFolderOfMapsGetsAThumbnailOfEachMap)
 {
     CliRun run;
     if (!Thumbs({Game("maps")}, run))
         GTEST_SKIP() << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1 thumbnails, 0 failed\n");
+    std::optional<ThumbnailCache> cache = LoadThumbnailCache(Game("maps"));
+    ASSERT_TRUE(cache.has_value());
+    ASSERT_EQ(cache->names, std::vector<std::string>{"room.bsp"});
+    std::vector<uint32_t> room = RecordPixels(cache->records[0]);
+    EXPECT_NE(room[32 * THUMBNAIL_SIDE + 32], BACKGROUND);
+}
+
+TEST_F(ThumbsCliTest, AFolderWithoutPicturesModelsOrMapsGetsNoCache)
+{
+    std::string texts = std::filesystem::path(output.Write("texts/readme.txt", {'h', 'i'})).parent_path().string();
+    CliRun run;
+    if (!Thumbs({texts}, run))
+        GTEST_SKIP() << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "0 thumbnails, 0 failed\n");
     EXPECT_NE(run.err.find("no images or models in"), std::string::npos) << run.err;
-    EXPECT_FALSE(platform::IsFile(ThumbnailCacheName(Game("maps"))));
+    EXPECT_FALSE(platform::IsFile(ThumbnailCacheName(texts)));
 
-    ASSERT_TRUE(Thumbs({"--sheet", output / "maps.png", Game("maps")}, run));
+    ASSERT_TRUE(Thumbs({"--sheet", output / "texts.png", texts}, run));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no thumbnails of"), std::string::npos) << run.err;
-    EXPECT_FALSE(platform::IsFile(output / "maps.png"));
+    EXPECT_FALSE(platform::IsFile(output / "texts.png"));
 }
 
 TEST_F(ThumbsCliTest, FilesThatDoNotDrawAreCountedAndNamed)
