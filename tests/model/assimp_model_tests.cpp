@@ -303,3 +303,20 @@ TEST_F(AssimpModelTest, DamagedModelsNeverCrash)
         EXPECT_GT(built, 0u) << fixture.name;
     }
 }
+
+// A loose model below a "models" folder names its textures from the game folder above it,
+// so --with-dependencies takes them along from there.
+TEST_F(AssimpModelTest, WithDependenciesTakesTexturesNamedFromTheGameFolder)
+{
+    folder.Write("baseq3/models/crate/crate.obj", Text("mtllib crate.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\n"
+                                                       "vt 0 1\nusemtl wood\nf 1/1 2/2 3/3\n"));
+    folder.Write("baseq3/models/crate/crate.mtl", Text("newmtl wood\nmap_Kd textures/wood.tga\n"));
+    JpegFixture picture;
+    folder.Write("baseq3/textures/wood.jpg", WriteJpeg(picture));
+    std::string out = folder / "copied";
+    ProgramRun run = RunProgram(Quoted(VAULTPEEK_CLI) + " extract --with-dependencies " +
+                                Quoted(folder / "baseq3/models/crate/crate.obj") + " -o " + Quoted(out));
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* file : {"models/crate/crate.obj", "models/crate/crate.mtl", "textures/wood.jpg"})
+        EXPECT_TRUE(std::filesystem::exists(out + "/" + file)) << file << "\n" << run.output;
+}
