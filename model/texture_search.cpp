@@ -18,12 +18,18 @@ constexpr const char* PICTURE_EXTENSIONS[] = {".tga", ".jpg", ".png", ".dds", ".
 // Folders above the model that a relative name is tried below; deeper trees are not games'.
 constexpr uint32_t TEXTURE_FOLDER_REACH = 12;
 
-// The name with '/' separators, without leading "./" and separators, cut at 259 characters.
+std::string WithSlashes(std::string_view path)
+{
+    std::string slashed(path.substr(0, path.find('\0')));
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return slashed;
+}
+
+// A name as a model gives it: cut at 259 characters, with '/' separators and without a
+// leading "./".
 std::string CleanName(std::string_view name)
 {
-    std::string clean(name.substr(0, std::min(name.size(), PATH_CAPACITY - 1)));
-    clean = clean.substr(0, clean.find('\0'));
-    std::replace(clean.begin(), clean.end(), '\\', '/');
+    std::string clean = WithSlashes(name.substr(0, std::min(name.size(), PATH_CAPACITY - 1)));
     while (clean.starts_with("./"))
         clean.erase(0, 2);
     return clean;
@@ -59,7 +65,7 @@ void AddWithExtensions(const std::string& path, std::vector<std::string>& paths)
 } // namespace
 
 TextureSearch::TextureSearch(const LoadContext& loadContext, std::string_view path)
-    : context(loadContext), modelPath(CleanName(path))
+    : context(loadContext), modelPath(WithSlashes(path))
 {
     size_t separator = modelPath.find_last_of('/');
     if (separator != std::string::npos)
