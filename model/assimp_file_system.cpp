@@ -6,18 +6,21 @@
 #include <assimp/MemoryIOWrapper.h>
 
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 // Importers probe many names a file might have, by asking and by opening.
 bool AssimpFileSystem::Exists(const char* path) const
 {
-    return path != nullptr && ExistsQuietly(fileSystem, path);
+    return path != nullptr && (IsModel(path) || ExistsQuietly(fileSystem, path));
 }
 
 Assimp::IOStream* AssimpFileSystem::Open(const char* path, const char* mode)
 {
     if (path == nullptr || mode == nullptr || std::strpbrk(mode, "wa+") != nullptr || !Exists(path))
         return nullptr;
+    if (IsModel(path))
+        return new Assimp::MemoryIOStream(modelBytes, modelSize, false);
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = fileSystem.ReadWholeFile(path, &size);
     if (!bytes)

@@ -7,7 +7,6 @@
 #include "platform/real_path.h"
 
 #include <assimp/Importer.hpp>
-#include <assimp/MemoryIOWrapper.h>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -93,35 +92,6 @@ std::string ModelNameOf(std::string_view name)
     return std::string(separator == std::string_view::npos ? name : name.substr(separator + 1));
 }
 
-// Serves the file the loader was handed from its bytes, and every other file through the
-// FileSystem.
-class FirstFileSystem final : public Assimp::IOSystem {
-public:
-    FirstFileSystem(FileSystem& fileSystem, std::string name, const uint8_t* bytes, uint32_t size)
-        : files(fileSystem), name(std::move(name)), bytes(bytes), size(size)
-    {
-    }
-
-    bool Exists(const char* path) const override { return IsFirst(path) || files.Exists(path); }
-    char getOsSeparator() const override { return files.getOsSeparator(); }
-    Assimp::IOStream* Open(const char* path, const char* mode) override
-    {
-        if (IsFirst(path) && mode != nullptr && mode[0] == 'r')
-            return new Assimp::MemoryIOStream(bytes, size, false);
-        return files.Open(path, mode);
-    }
-    void Close(Assimp::IOStream* stream) override { delete stream; }
-    bool ComparePaths(const char* one, const char* second) const override { return files.ComparePaths(one, second); }
-
-private:
-    bool IsFirst(const char* path) const { return path != nullptr && bytes != nullptr && name == path; }
-
-    AssimpFileSystem files;
-    std::string name;
-    const uint8_t* bytes;
-    uint32_t size;
-};
-
 const aiScene* Import(Assimp::Importer& importer, const char* name, LoadError& error)
 {
     importer.SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT, ASSIMP_VERTEX_LIMIT);
@@ -176,7 +146,7 @@ int32_t LoadAssimpModel(const LoadContext& context, const char* name, const uint
     }
     Assimp::Importer importer;
     // The importer owns its file access.
-    importer.SetIOHandler(new FirstFileSystem(*context.fileSystem, name, bytes, size));
+    importer.SetIOHandler(new AssimpFileSystem(*context.fileSystem, name, bytes, size));
     const aiScene* scene = Import(importer, name, error);
     if (scene == nullptr)
         return -1;
