@@ -12,6 +12,8 @@ struct PasteResult;
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+// A listing whose reader closed standard output before its end, as the shell reports SIGPIPE.
+constexpr int EXIT_CLOSED_OUTPUT = 141;
 
 // What a command reads through and loads with: the run's one file system and the roots of
 // the map it loaded last.
