@@ -48,8 +48,10 @@ constexpr char SKIP_EXISTING_FLAG[] = "--skip-existing";
 // Adds one paste's counts to the totals; what it said about its files went to the progress.
 void AddPasteResult(const PasteResult& result, PasteResult& total);
 // "N <copiedWords>, M failed" on standard output, then ", N replaced" and ", N skipped" where
-// there were any and ", cancelled" for a run that a signal stopped.
-void ReportPasteSummary(CommandContext& context, const PasteResult& total, const char* copiedWords);
+// there were any and ", cancelled" for a run that a signal stopped; with json one object of
+// the counts, the first named copiedKey, and "cancelled".
+void ReportPasteSummary(CommandContext& context, const PasteResult& total, const char* copiedWords,
+                        const char* copiedKey, bool json);
 // The exit status of an extract or convert run: interrupted, a missing path, a failure, or
 // every listed file written whole.
 int PasteStatus(const PasteResult& total, bool missing);

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/output_arguments.h"
 #include "cli/progress_bar.h"
 #include "image/targa_export.h"
@@ -88,6 +89,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
     const Command& command = CommandNamed("convert");
     std::vector<std::string> rest = arguments;
     bool skipExisting = std::erase(rest, SKIP_EXISTING_FLAG) > 0;
+    bool json = std::erase(rest, JSON_FLAG) > 0;
     OutputArguments parsed;
     if (!ParseOutputArguments(context, command, rest, {CONVERT_TARGET_OPTION}, parsed))
         return EXIT_USAGE;
@@ -140,6 +142,6 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
             ++total.failed;
         }
     }
-    ReportPasteSummary(context, total, "written");
+    ReportPasteSummary(context, total, "written", "written", json);
     return PasteStatus(total, missing);
 }

@@ -1,6 +1,7 @@
 #include "cli/command.h"
 
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/pack_file_state.h"
 #include "config/file_type_table.h"
 #include "config/file_type_table_location.h"
@@ -83,8 +84,17 @@ void AddPasteResult(const PasteResult& result, PasteResult& total)
     total.cancelled = total.cancelled || result.cancelled;
 }
 
-void ReportPasteSummary(CommandContext& context, const PasteResult& total, const char* copiedWords)
+void ReportPasteSummary(CommandContext& context, const PasteResult& total, const char* copiedWords,
+                        const char* copiedKey, bool json)
 {
+    if (json) {
+        WriteJson(context.out, Json{{copiedKey, total.copied},
+                                    {"failed", total.failed},
+                                    {"replaced", total.replaced},
+                                    {"skipped", total.skipped},
+                                    {"cancelled", total.cancelled}});
+        return;
+    }
     context.out << total.copied << " " << copiedWords << ", " << total.failed << " failed";
     if (total.replaced != 0)
         context.out << ", " << total.replaced << " replaced";
