@@ -18,6 +18,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
 int RunInfo(CommandContext& context, const std::vector<std::string>& arguments);
 int RunRender(CommandContext& context, const std::vector<std::string>& arguments);
 int RunThumbs(CommandContext& context, const std::vector<std::string>& arguments);
+int RunVerify(CommandContext& context, const std::vector<std::string>& arguments);
 
 const std::vector<Command>& Commands()
 {
@@ -43,6 +44,8 @@ const std::vector<Command>& Commands()
          "build the thumbnail caches of a folder (-R: and of every folder below it) as the desktop program does, or "
          "write a contact sheet of a folder's thumbnails",
          RunThumbs},
+        {"verify", "verify PATH...",
+         "read every member of every pack file below each PATH and name each damaged one with the reason", RunVerify},
     };
     return commands;
 }
