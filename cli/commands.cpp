@@ -19,6 +19,7 @@ int RunInfo(CommandContext& context, const std::vector<std::string>& arguments);
 int RunRender(CommandContext& context, const std::vector<std::string>& arguments);
 int RunThumbs(CommandContext& context, const std::vector<std::string>& arguments);
 int RunVerify(CommandContext& context, const std::vector<std::string>& arguments);
+int RunDiff(CommandContext& context, const std::vector<std::string>& arguments);
 
 const std::vector<Command>& Commands()
 {
@@ -46,6 +47,10 @@ const std::vector<Command>& Commands()
          RunThumbs},
         {"verify", "verify PATH...",
          "read every member of every pack file below each PATH and name each damaged one with the reason", RunVerify},
+        {"diff", "diff A B [--extract-changed DIR]",
+         "compare two folders or pack files: + for a file only in B, - for one only in A, M for one changed; with "
+         "--extract-changed the added and changed files of B are written into DIR",
+         RunDiff},
     };
     return commands;
 }
