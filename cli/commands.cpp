@@ -20,6 +20,7 @@ int RunRender(CommandContext& context, const std::vector<std::string>& arguments
 int RunThumbs(CommandContext& context, const std::vector<std::string>& arguments);
 int RunVerify(CommandContext& context, const std::vector<std::string>& arguments);
 int RunDiff(CommandContext& context, const std::vector<std::string>& arguments);
+int RunFind(CommandContext& context, const std::vector<std::string>& arguments);
 
 const std::vector<Command>& Commands()
 {
@@ -51,6 +52,10 @@ const std::vector<Command>& Commands()
          "compare two folders or pack files: + for a file only in B, - for one only in A, M for one changed; with "
          "--extract-changed the added and changed files of B are written into DIR",
          RunDiff},
+        {"find", "find PATH [PATTERN...] [--regex] [-type f|d|p] [-size [+|-]N[k|M|G]] [-0] [--json]",
+         "print every item below PATH, inside pack files and pack files inside them, whose name matches a "
+         "pattern (* and ?, ignoring case) or, with --regex, whose path matches a regular expression",
+         RunFind},
     };
     return commands;
 }
