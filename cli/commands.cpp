@@ -26,7 +26,7 @@ const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
         {"ls", "ls [-l] [-R] [-0] PATH", "list a folder, a pack file or a folder inside pack files", RunLs},
-        {"cat", "cat PATH", "write a file or a member of a pack file to standard output", RunCat},
+        {"cat", "cat PATH...", "write files or members of pack files to standard output, one after another", RunCat},
         {"extract", "extract PATH... -o DIR [--with-dependencies] [--skip-existing]",
          "copy files, folders and pack files into DIR; with --with-dependencies each model or map with every file "
          "it reads; with --skip-existing (not with --with-dependencies) files already in DIR are left as they are "
