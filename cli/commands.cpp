@@ -25,24 +25,24 @@ int RunFind(CommandContext& context, const std::vector<std::string>& arguments);
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
-        {"ls", "ls [-l] [-R] [-0] PATH", "list a folder, a pack file or a folder inside pack files", RunLs},
+        {"ls", "ls [-l] [-R] [-0] [--json] PATH", "list a folder, a pack file or a folder inside pack files", RunLs},
         {"cat", "cat PATH...", "write files or members of pack files to standard output, one after another", RunCat},
-        {"extract", "extract PATH... -o DIR [--with-dependencies] [--skip-existing]",
+        {"extract", "extract PATH... -o DIR [--with-dependencies] [--skip-existing] [--json]",
          "copy files, folders and pack files into DIR; with --with-dependencies each model or map with every file "
          "it reads; with --skip-existing (not with --with-dependencies) files already in DIR are left as they are "
          "(counted as skipped), where otherwise they are replaced (counted as replaced)",
          RunExtract},
-        {"convert", "convert PATH... -o DIR [--to tga|x|gltf] [--skip-existing]",
+        {"convert", "convert PATH... -o DIR|- [--to tga|x|gltf] [--skip-existing] [--json]",
          "write the images of files, folders and pack files into DIR as Targa files, and the models and maps as "
          "DirectX .x files or, with --to gltf, binary glTF files; with --skip-existing files already in DIR are "
          "left as they are (counted as skipped), where otherwise they are replaced (counted as replaced)",
          RunConvert},
-        {"info", "info PATH",
+        {"info", "info [--json] PATH",
          "tell what a file is: an image's format and size, a model's meshes, materials and animations, a map's contents",
          RunInfo},
-        {"render", "render PATH -o FILE.png [--size N] [--yaw DEGREES] [--animation NAME] [--frame K]",
+        {"render", "render PATH -o FILE.png|- [--size N] [--yaw DEGREES] [--animation NAME] [--frame K]",
          "draw a texture, model or map as the preview does and write the picture as a PNG file", RunRender},
-        {"thumbs", "thumbs DIR [-R] | thumbs --sheet OUT.png DIR",
+        {"thumbs", "thumbs DIR [-R] [--json] | thumbs --sheet OUT.png DIR [--json]",
          "build the thumbnail caches of a folder (-R: and of every folder below it) as the desktop program does, or "
          "write a contact sheet of a folder's thumbnails",
          RunThumbs},
