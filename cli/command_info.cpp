@@ -82,7 +82,8 @@ void PrintImageLines(InfoReport& report, const ImageDescription& description)
 
 // Pictures are described from their headers where their readers can, otherwise decoded into
 // an Image of their own: no texture cache and no device take part.
-Described DescribeImageFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind, FileBytes& file)
+Described DescribeImageFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                            FileBytes& file)
 {
     if (kind != PathKind::File || !HasImageExtension(path) || !file.Load())
         return Described::NotMine;
@@ -100,7 +101,8 @@ Described DescribeImageFile(CommandContext& context, InfoReport& report, const s
     return description.decoded ? Described::Described : Described::Unreadable;
 }
 
-Described DescribePackFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind, FileBytes& file)
+Described DescribePackFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                           FileBytes& file)
 {
     if (kind != PathKind::PackFile)
         return Described::NotMine;
@@ -118,7 +120,8 @@ Described DescribePackFile(CommandContext& context, InfoReport& report, const st
 }
 
 // A .bsp whose header is no accepted map's is still a pack file; a .blm of such a map is unreadable.
-Described DescribeMapFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind, FileBytes& file)
+Described DescribeMapFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                          FileBytes& file)
 {
     if (!IsMapDescription(path, kind))
         return Described::NotMine;
@@ -135,7 +138,8 @@ Described DescribeMapFile(CommandContext& context, InfoReport& report, const std
     return Described::Unreadable;
 }
 
-Described DescribeModelFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind, FileBytes&)
+Described DescribeModelFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                            FileBytes&)
 {
     if (kind != PathKind::File || !IsModelDescription(path))
         return Described::NotMine;
@@ -150,7 +154,8 @@ Described DescribeFolder(CommandContext&, InfoReport& report, const std::string&
     return Described::Described;
 }
 
-Described DescribePlainFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind, FileBytes& file)
+Described DescribePlainFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                            FileBytes& file)
 {
     report.Field("type", "file");
     report.Field("size", context.fileSystem.FileSize(path));

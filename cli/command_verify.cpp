@@ -121,7 +121,8 @@ int RunVerify(CommandContext& context, const std::vector<std::string>& arguments
             counts.missing = true;
         } else if (kind == PathKind::RealFolder) {
             VerifyFolder(context, path, counts);
-        } else if (kind == PathKind::PackFile || (kind == PathKind::PackFolder && context.fileSystem.HasPackExtension(path))) {
+        } else if (kind == PathKind::PackFile ||
+                   (kind == PathKind::PackFolder && context.fileSystem.HasPackExtension(path))) {
             VerifyPackFile(context, path, counts);
         } else if (context.fileSystem.HasPackExtension(path)) {
             VerifyNamedPackFile(context, path, counts);

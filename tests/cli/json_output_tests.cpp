@@ -190,7 +190,8 @@ TEST(JsonNames, NamesThatAreNotUtf8AreTheirLatin1ReadingWithTheirBytes)
     ASSERT_EQ(run.status, 0) << run.err;
     // Every character beyond ASCII is an escape.
     EXPECT_TRUE(Contains(run.out, R"("caf\u00e9.txt")")) << run.out;
-    EXPECT_TRUE(std::all_of(run.out.begin(), run.out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    EXPECT_TRUE(
+        std::all_of(run.out.begin(), run.out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     json items = json::parse(run.out);
     const json* latin = ItemWithPath(items, "caf\xc3\xa9.txt");
     ASSERT_NE(latin, nullptr);
