@@ -65,6 +65,9 @@ void VerifyPackFile(CommandContext& context, const std::string& path, VerifyCoun
     ++counts.packFiles;
     counts.members += slot->entries.size();
     std::vector<std::string> damage = ReadEveryMember(fileSystem, *slot);
+    // Reads that a signal stopped end short without being damaged.
+    if (Interrupted())
+        return;
     for (size_t i = 0; i < damage.size(); ++i) {
         if (!damage[i].empty())
             ReportDamage(context, counts, path + "/" + std::string(SpellingOf(slot->entries[i])), damage[i]);
