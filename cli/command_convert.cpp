@@ -1,7 +1,9 @@
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/output_arguments.h"
 #include "cli/progress_bar.h"
+#include "cli/standard_output.h"
 #include "image/targa_export.h"
 #include "model/detached_stores.h"
 #include "model/gltf_export.h"
@@ -81,6 +83,36 @@ bool PasteEveryTarget(const Clipboard& clipboard, const std::vector<const Conver
     return accepted;
 }
 
+// convert FILE -o -: the one file through the first target that takes it, to standard output.
+int ConvertToStandardOutput(CommandContext& context, const OutputArguments& parsed,
+                            const std::vector<const ConvertTarget*>& targets, const LoadContext& loads)
+{
+    std::string path = TrimTrailingSeparators(parsed.paths.front());
+    PathKind kind = ClassifyPath(context.fileSystem, path, false);
+    if (parsed.paths.size() != 1 || IsListable(kind)) {
+        context.err << "vaultpeek-cli: only one file is converted to standard output\n";
+        return EXIT_USAGE;
+    }
+    if (kind == PathKind::Missing) {
+        ReportMissing(context, path);
+        return EXIT_USAGE;
+    }
+    for (const ConvertTarget* target : targets) {
+        PasteConversion conversion = target->conversion(loads);
+        if (!conversion.accepts(path))
+            continue;
+        StandardOutputWriter output(context.out, context.fileSystem.TempFolderPath());
+        LoadError error;
+        if (conversion.convert(output, path, STANDARD_OUTPUT_NAME, error))
+            return EXIT_OK;
+        context.err << "vaultpeek-cli: cannot convert: " << path << ": " << error.text << "\n";
+        return EXIT_FAILED;
+    }
+    context.err << "vaultpeek-cli: cannot convert: " << path << ": no conversion of this run (" << TargetNames(targets)
+                << ") takes files of its type\n";
+    return EXIT_FAILED;
+}
+
 } // namespace
 
 int RunConvert(CommandContext& context, const std::vector<std::string>& arguments)
@@ -88,6 +120,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
     const Command& command = CommandNamed("convert");
     std::vector<std::string> rest = arguments;
     bool skipExisting = std::erase(rest, SKIP_EXISTING_FLAG) > 0;
+    bool json = std::erase(rest, JSON_FLAG) > 0;
     OutputArguments parsed;
     if (!ParseOutputArguments(context, command, rest, {CONVERT_TARGET_OPTION}, parsed))
         return EXIT_USAGE;
@@ -97,7 +130,8 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
                     << " (known: " << TargetNames(EveryTarget()) << ")\n";
         return EXIT_USAGE;
     }
-    if (!platform::CreateFolderTree(parsed.outputFolder)) {
+    bool toStandardOutput = parsed.outputFolder == STANDARD_OUTPUT_NAME;
+    if (!toStandardOutput && !platform::CreateFolderTree(parsed.outputFolder)) {
         context.err << "vaultpeek-cli: cannot create the folder " << parsed.outputFolder << "\n";
         return EXIT_FAILED;
     }
@@ -116,6 +150,8 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
         }
         loads = StoresContext(context.fileSystem, stores->Stores(), context.mapRoots);
     }
+    if (toStandardOutput)
+        return ConvertToStandardOutput(context, parsed, targets, loads);
     Clipboard clipboard(context.fileSystem);
     PasteTarget output(parsed.outputFolder, 1,
                        skipExisting ? platform::ExistingFiles::Keep : platform::ExistingFiles::Replace);
@@ -140,6 +176,6 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
             ++total.failed;
         }
     }
-    ReportPasteSummary(context, total, "written");
+    ReportPasteSummary(context, total, "written", "written", json);
     return PasteStatus(total, missing);
 }

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/png_output.h"
 #include "cli/progress_bar.h"
 #include "cli/shared_context.h"
@@ -33,6 +34,7 @@ struct ThumbsRequest {
     std::string folder;
     bool recursive = false;
     std::string sheet;
+    bool json = false;
 };
 
 bool ParseRequest(CommandContext& context, const std::vector<std::string>& arguments, ThumbsRequest& request)
@@ -42,6 +44,8 @@ bool ParseRequest(CommandContext& context, const std::vector<std::string>& argum
     for (size_t i = 0; i < arguments.size() && fits; ++i) {
         if (arguments[i] == THUMBS_RECURSIVE_OPTION)
             request.recursive = true;
+        else if (arguments[i] == JSON_FLAG)
+            request.json = true;
         else if (arguments[i] == THUMBS_SHEET_OPTION && i + 1 < arguments.size())
             request.sheet = arguments[++i];
         else if (arguments[i].size() > 1 && arguments[i][0] == '-')
@@ -160,7 +164,12 @@ int BuildCaches(CommandContext& context, const ThumbsRequest& request, const std
     std::optional<ThumbnailBuild> build = DrawCaches(context, FoldersToBuild(context.fileSystem, request, folder));
     if (!build)
         return EXIT_FAILED;
-    context.out << build->thumbnails << " thumbnails, " << build->failedFiles.size() << " failed\n";
+    if (request.json)
+        WriteJson(context.out, Json{{"thumbnails", build->thumbnails},
+                                    {"failed", build->failedFiles.size()},
+                                    {"cancelled", build->cancelled}});
+    else
+        context.out << build->thumbnails << " thumbnails, " << build->failedFiles.size() << " failed\n";
     if (build->cancelled) {
         context.err << "vaultpeek-cli: cancelled; the cache being written was deleted\n";
         return EXIT_INTERRUPTED;
@@ -201,7 +210,13 @@ int WriteSheet(CommandContext& context, const ThumbsRequest& request, const std:
         context.err << "vaultpeek-cli: cannot write " << request.sheet << "\n";
         return EXIT_FAILED;
     }
-    context.out << cache->records.size() << " thumbnails on " << request.sheet << "\n";
+    if (request.json) {
+        Json summary{{"thumbnails", cache->records.size()}};
+        SetName(summary, "sheet", request.sheet);
+        WriteJson(context.out, summary);
+    } else {
+        context.out << cache->records.size() << " thumbnails on " << request.sheet << "\n";
+    }
     return complete ? EXIT_OK : EXIT_FAILED;
 }
 

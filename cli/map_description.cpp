@@ -1,11 +1,11 @@
 #include "cli/map_description.h"
 
 #include "cli/command.h"
+#include "cli/info_report.h"
 #include "cli/load_reason_lines.h"
 #include "model/bsp_map.h"
 #include "platform/real_path.h"
 
-#include <ostream>
 #include <string_view>
 
 namespace {
@@ -34,16 +34,20 @@ bool IsMapDescription(const std::string& path, PathKind kind)
     return false;
 }
 
-bool PrintMapDescription(CommandContext& context, const std::string& path, LoadError& error)
+bool PrintMapDescription(CommandContext& context, InfoReport& report, const std::string& path, LoadError& error)
 {
     LoadContext loads;
     loads.fileSystem = &context.fileSystem;
     BspMapSummary summary;
     if (!ReadBspMapSummary(loads, path, summary, error))
         return false;
-    context.out << "type: map\nformat: Source BSP map\nversion: " << BspVersionName(summary.version)
-                << "\nfaces: " << summary.faces << "\nmaterials: " << summary.materials << "\nprops: " << summary.props
-                << "\nentities: " << summary.entities << "\n";
-    PrintLoadReason(context, error);
+    report.Field("type", "map");
+    report.Field("format", "Source BSP map");
+    report.Field("version", BspVersionName(summary.version));
+    report.Field("faces", summary.faces);
+    report.Field("materials", summary.materials);
+    report.Field("props", summary.props);
+    report.Field("entities", summary.entities);
+    PrintLoadReason(report, error);
     return true;
 }

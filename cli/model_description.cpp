@@ -1,6 +1,7 @@
 #include "cli/model_description.h"
 
 #include "cli/command.h"
+#include "cli/info_report.h"
 #include "cli/load_reason_lines.h"
 #include "model/detached_stores.h"
 #include "model/load_model_file.h"
@@ -8,39 +9,61 @@
 #include "model/model_summary.h"
 #include "platform/real_path.h"
 
-#include <ostream>
+#include <string>
 
 namespace {
 
-void PrintMaterial(CommandContext& context, size_t number, const ModelMaterialSummary& material)
+// The material's line and its JSON: "kind" is "default", "untextured", "missing texture" or
+// "texture", with "texture" naming it.
+void PrintMaterial(InfoReport& report, size_t number, const ModelMaterialSummary& material)
 {
-    context.out << "material " << number << ": ";
-    if (material.material == 0)
-        context.out << "the default material\n";
-    else if (material.texture == -1)
-        context.out << "no texture\n";
-    else if (material.texture == 0)
-        context.out << "the checker texture (the texture is missing)\n";
-    else
-        context.out << "texture " << platform::HostSpelling(material.textureName) << "\n";
+    std::string line = "material " + std::to_string(number) + ": ";
+    Json element;
+    if (material.material == 0) {
+        line += "the default material";
+        element["kind"] = "default";
+    } else if (material.texture == -1) {
+        line += "no texture";
+        element["kind"] = "untextured";
+    } else if (material.texture == 0) {
+        line += "the checker texture (the texture is missing)";
+        element["kind"] = "missing texture";
+    } else {
+        std::string texture = platform::HostSpelling(material.textureName);
+        line += "texture " + texture;
+        element["kind"] = "texture";
+        SetName(element, "texture", texture);
+    }
+    report.Item("materials", line, std::move(element));
 }
 
-void PrintSummary(CommandContext& context, const ModelSummary& summary)
+void PrintSummary(InfoReport& report, const ModelSummary& summary)
 {
     // A model's own name may be a path as its tools spell it ("sample\crate").
-    context.out << "name: " << platform::HostSpelling(summary.name) << "\nmeshes: " << summary.meshes
-                << "\nvertices: " << summary.vertices << "\ntriangles: " << summary.triangles
-                << "\nmaterials: " << summary.materials.size() << "\n";
+    report.Name("name", platform::HostSpelling(summary.name));
+    report.Field("meshes", summary.meshes);
+    report.Field("vertices", summary.vertices);
+    report.Field("triangles", summary.triangles);
+    // The JSON arrays tell the counts.
+    report.Line("materials: " + std::to_string(summary.materials.size()), "", nullptr);
     for (size_t i = 0; i < summary.materials.size(); ++i)
-        PrintMaterial(context, i + 1, summary.materials[i]);
+        PrintMaterial(report, i + 1, summary.materials[i]);
     if (!summary.hasSkeleton) {
-        context.out << "skeleton: none\n";
+        report.Line("skeleton: none", "", nullptr);
         return;
     }
-    context.out << "skeleton: " << summary.bones << " bones\nanimations: " << summary.animations.size() << "\n";
-    for (size_t i = 0; i < summary.animations.size(); ++i)
-        context.out << "animation " << i + 1 << ": " << summary.animations[i].name << ", "
-                    << summary.animations[i].frames << " frames\n";
+    report.Line("skeleton: " + std::to_string(summary.bones) + " bones", "bones", summary.bones);
+    report.Line("animations: " + std::to_string(summary.animations.size()), "animations", Json::array());
+    for (size_t i = 0; i < summary.animations.size(); ++i) {
+        const auto& animation = summary.animations[i];
+        Json element;
+        SetName(element, "name", animation.name);
+        element["frames"] = animation.frames;
+        report.Item("animations",
+                    "animation " + std::to_string(i + 1) + ": " + animation.name + ", " +
+                        std::to_string(animation.frames) + " frames",
+                    std::move(element));
+    }
 }
 
 } // namespace
@@ -51,9 +74,10 @@ bool IsModelDescription(const std::string& path)
     return kind != MODEL_KIND_UNKNOWN && kind != MODEL_KIND_BSP_MAP && HasModelLoader(kind);
 }
 
-bool PrintModelDescription(CommandContext& context, const std::string& path)
+bool PrintModelDescription(CommandContext& context, InfoReport& report, const std::string& path)
 {
-    context.out << "type: model\nformat: " << ModelKindName(ModelKindOfExtension(path)) << "\n";
+    report.Field("type", "model");
+    report.Field("format", ModelKindName(ModelKindOfExtension(path)));
     DetachedStores stores;
     LoadError error;
     int32_t model = -1;
@@ -62,11 +86,11 @@ bool PrintModelDescription(CommandContext& context, const std::string& path)
     else
         error.Refuse(LOAD_NO_ROOM, "the renderer's tables cannot be set up");
     if (model < 0) {
-        context.out << "state: the model cannot be loaded\n";
-        PrintLoadReason(context, error);
+        report.Field("state", "the model cannot be loaded");
+        PrintLoadReason(report, error);
         return false;
     }
-    PrintSummary(context, SummarizeModel(stores.Stores(), model));
-    PrintLoadReason(context, error);
+    PrintSummary(report, SummarizeModel(stores.Stores(), model));
+    PrintLoadReason(report, error);
     return true;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Extracts the same archives with vaultpeek-cli and with unzip, bsdtar and 7z, whole process,
-# medians of paired runs, and prints the ratios; mounts a VPK of a million members; converts
+# medians of paired runs, and prints the ratios; verifies two of them beside unzip -t; mounts a VPK of a million members; converts
 # large pictures to Targa beside Pillow.
 #   scripts/bench-peers.sh [ROUNDS]     (inputs and outputs in build/release/bench-peers)
 set -euo pipefail
@@ -166,6 +166,23 @@ for key, what, archive, peer, goal in archives:
         ratio = ours / statistics.median(times[peer])
         verdict = "met" if ratio <= goal else "MISSED"
         print("%-44s %s: vaultpeek at %.2fx %s, goal %.1fx: %s\n" % ("", what, ratio, peer, goal, verdict))
+
+# verify reads every member as unzip -t tests it: inflated and checked against its CRC-32.
+print("%-44s %-10s %9s %9s %15s" % ("verify", "tool", "seconds", "MB/s", "vaultpeek/tool"))
+for key, what, archive, peer, goal in archives[:2]:
+    tools = [("vaultpeek", [cli, "verify", archive]), ("unzip -t", ["unzip", "-tq", archive])]
+    times = {name: [] for name, _ in tools}
+    for round in range(rounds):
+        for name, command in tools[round % 2:] + tools[:round % 2]:
+            times[name].append(run(command)[0])
+    megabytes = os.path.getsize(archive) / 1000000
+    for name, _ in tools:
+        median = statistics.median(times[name])
+        ratio = "" if name == "vaultpeek" else "%.2fx" % (statistics.median(times["vaultpeek"]) / median)
+        print("%-44s %-10s %9.2f %9.0f %15s" % (os.path.basename(archive) if name == "vaultpeek" else "", name, median,
+                                                megabytes / median, ratio))
+    ratio = statistics.median(times["vaultpeek"]) / statistics.median(times["unzip -t"])
+    print("%-44s %s: vaultpeek at %.2fx unzip -t, goal 1x: %s\n" % ("", what, ratio, "met" if ratio <= 1 else "MISSED"))
 
 member = million + "/models/set007/props/prop_000007.mdl"
 times, peak = [], 0.0

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -376,3 +377,18 @@ TEST_F(ThumbsCliTest, InterruptingDeletesTheCacheBeingWrittenAndKeepsTheFinished
 }
 
 } // namespace
+
+TEST_F(ThumbsCliTest, SummariesAreJsonWithJson)
+{
+    CliRun run;
+    if (!Thumbs({Game("materials/walls"), "--json"}, run))
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out),
+              nlohmann::json::parse(R"({"thumbnails": 4, "failed": 0, "cancelled": false})"));
+    ASSERT_TRUE(Thumbs({"--sheet", output / "walls.png", Game("materials/walls"), "--json"}, run));
+    ASSERT_EQ(run.status, 0) << run.err;
+    nlohmann::json sheet = nlohmann::json::parse(run.out);
+    EXPECT_EQ(sheet["thumbnails"], 4);
+    EXPECT_EQ(sheet["sheet"], output / "walls.png");
+}
