@@ -17,6 +17,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
 int RunInfo(CommandContext& context, const std::vector<std::string>& arguments);
 int RunRender(CommandContext& context, const std::vector<std::string>& arguments);
 int RunThumbs(CommandContext& context, const std::vector<std::string>& arguments);
+int RunMount(CommandContext& context, const std::vector<std::string>& arguments);
 
 const std::vector<Command>& Commands()
 {
@@ -42,6 +43,11 @@ const std::vector<Command>& Commands()
          "build the thumbnail caches of a folder (-R: and of every folder below it) as the desktop program does, or "
          "write a contact sheet of a folder's thumbnails",
          RunThumbs},
+        {"mount", "mount [--no-nested] PATH MOUNTPOINT [-f] [-o OPTION,...]",
+         "serve a folder, a pack file or a folder inside pack files as a read-only file system (FUSE) at "
+         "MOUNTPOINT, pack files inside it as folders (--no-nested: as files); -f stays in the foreground, other "
+         "FUSE options are passed on; fusermount3 -u MOUNTPOINT or Ctrl+C ends it",
+         RunMount},
     };
     return commands;
 }

@@ -1,0 +1,93 @@
+#include "cli/command.h"
+#include "cli/mount_operations.h"
+#include "cli/mount_tree.h"
+#include "cli/pack_file_state.h"
+#include "vfs/path_kind.h"
+
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+namespace {
+
+constexpr char MOUNT_NO_NESTED_OPTION[] = "--no-nested";
+constexpr char FUSE_OPTIONS_FLAG[] = "-o";
+// Always passed on: nothing is written, and files keep the modes they are shown with.
+constexpr char MOUNT_FIXED_OPTIONS[] = "ro,default_permissions,fsname=vaultpeek,subtype=vaultpeek";
+
+// What fuse_main returns when its arguments do not make a mount: bad options, no mount point.
+constexpr int FUSE_BAD_OPTIONS = 1;
+constexpr int FUSE_NO_MOUNT_POINT = 2;
+
+struct MountRequest {
+    std::string path;
+    std::string mountPoint;
+    bool nested = true;
+    std::vector<std::string> fuseArguments; // FUSE's own options, passed on as given
+};
+
+bool ParseRequest(CommandContext& context, const std::vector<std::string>& arguments, MountRequest& request)
+{
+    std::vector<std::string> places;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == MOUNT_NO_NESTED_OPTION) {
+            request.nested = false;
+        } else if (argument == FUSE_OPTIONS_FLAG && i + 1 < arguments.size()) {
+            request.fuseArguments.push_back(argument);
+            request.fuseArguments.push_back(arguments[++i]);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            request.fuseArguments.push_back(argument);
+        } else {
+            places.push_back(argument);
+        }
+    }
+    if (places.size() != 2) {
+        ReportUsage(context, CommandNamed("mount"));
+        return false;
+    }
+    request.path = places[0];
+    request.mountPoint = places[1];
+    return true;
+}
+
+// FUSE leaves the current folder for the root when it goes to the background.
+std::string AbsolutePath(const std::string& given)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(given, error);
+    return TrimTrailingSeparators(error ? given : absolute.lexically_normal().string());
+}
+
+} // namespace
+
+int RunMount(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    MountRequest request;
+    if (!ParseRequest(context, arguments, request))
+        return EXIT_USAGE;
+    std::string root = AbsolutePath(request.path);
+    PathKind kind = ClassifyPath(context.fileSystem, root, true);
+    if (kind == PathKind::Missing) {
+        ReportMissing(context, request.path);
+        return EXIT_USAGE;
+    }
+    if (!IsListable(kind)) {
+        context.err << "vaultpeek-cli: not a folder or pack file: " << request.path << "\n";
+        return EXIT_USAGE;
+    }
+    ReportPackFileState(context, root, kind);
+    MountTree tree(context, root, request.nested);
+    std::vector<std::string> words = {"vaultpeek-cli", request.mountPoint};
+    words.insert(words.end(), request.fuseArguments.begin(), request.fuseArguments.end());
+    words.insert(words.end(), {FUSE_OPTIONS_FLAG, MOUNT_FIXED_OPTIONS});
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    context.err.flush();
+    int result = fuse_main(static_cast<int>(words.size()), argv.data(), &MountOperations(), &tree);
+    if (result == FUSE_BAD_OPTIONS || result == FUSE_NO_MOUNT_POINT)
+        return EXIT_USAGE;
+    return result == 0 ? EXIT_OK : EXIT_FAILED;
+}
