@@ -1,5 +1,5 @@
 #include "cli/command.h"
-#include "cli/mount_operations.h"
+#include "cli/mount_session.h"
 #include "cli/mount_tree.h"
 #include "cli/pack_file_state.h"
 #include "vfs/path_kind.h"
@@ -14,10 +14,6 @@ constexpr char MOUNT_NO_NESTED_OPTION[] = "--no-nested";
 constexpr char FUSE_OPTIONS_FLAG[] = "-o";
 // Always passed on: nothing is written, and files keep the modes they are shown with.
 constexpr char MOUNT_FIXED_OPTIONS[] = "ro,default_permissions,fsname=vaultpeek,subtype=vaultpeek";
-
-// What fuse_main returns when its arguments do not make a mount: bad options, no mount point.
-constexpr int FUSE_BAD_OPTIONS = 1;
-constexpr int FUSE_NO_MOUNT_POINT = 2;
 
 struct MountRequest {
     std::string path;
@@ -81,13 +77,10 @@ int RunMount(CommandContext& context, const std::vector<std::string>& arguments)
     std::vector<std::string> words = {"vaultpeek-cli", request.mountPoint};
     words.insert(words.end(), request.fuseArguments.begin(), request.fuseArguments.end());
     words.insert(words.end(), {FUSE_OPTIONS_FLAG, MOUNT_FIXED_OPTIONS});
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    // What is said before the background is written before it goes.
     context.err.flush();
-    int result = fuse_main(static_cast<int>(words.size()), argv.data(), &MountOperations(), &tree);
-    if (result == FUSE_BAD_OPTIONS || result == FUSE_NO_MOUNT_POINT)
+    SessionEnd end = ServeMount(words, tree);
+    if (end == SessionEnd::BadOptions)
         return EXIT_USAGE;
-    return result == 0 ? EXIT_OK : EXIT_FAILED;
+    return end == SessionEnd::Unmounted ? EXIT_OK : EXIT_FAILED;
 }
