@@ -18,6 +18,7 @@ int RunInfo(CommandContext& context, const std::vector<std::string>& arguments);
 int RunRender(CommandContext& context, const std::vector<std::string>& arguments);
 int RunThumbs(CommandContext& context, const std::vector<std::string>& arguments);
 int RunMount(CommandContext& context, const std::vector<std::string>& arguments);
+int RunThumbnail(CommandContext& context, const std::vector<std::string>& arguments);
 
 const std::vector<Command>& Commands()
 {
@@ -48,6 +49,10 @@ const std::vector<Command>& Commands()
          "MOUNTPOINT, pack files inside it as folders (--no-nested: as files); -f stays in the foreground, other "
          "FUSE options are passed on; fusermount3 -u MOUNTPOINT or Ctrl+C ends it",
          RunMount},
+        {"thumbnail", "thumbnail -s SIZE INPUT OUTPUT",
+         "write a PNG thumbnail of at most SIZE x SIZE pixels of a texture (with its alpha), model or map, as file "
+         "managers ask a thumbnailer for one; nothing is written for a file that cannot be drawn",
+         RunThumbnail},
     };
     return commands;
 }
