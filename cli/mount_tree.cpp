@@ -175,6 +175,7 @@ std::shared_ptr<ServedMember> MountTree::Serve(const Node& node, const std::stri
     if (member == nullptr) {
         member = std::make_shared<ServedMember>(slot, node.member.index, shown);
         held = member;
+        std::erase_if(served, [](const auto& item) { return item.second.expired(); });
     }
     return member;
 }
