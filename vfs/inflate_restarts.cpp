@@ -56,7 +56,7 @@ struct InflateRestarts::Inflater {
     bool ready = false;
     uint64_t out = 0;
     uint64_t fed = 0;     // compressed bytes handed to the stream
-    uint8_t lastFed = 0;  // the last byte of the chunk before the one in input
+    uint8_t lastFed = 0;  // the byte before the chunk in input
     uint32_t crc = 0;
     std::vector<uint8_t> input;
 };
@@ -95,6 +95,7 @@ std::unique_ptr<InflateRestarts::Inflater> InflateRestarts::StartAt(const Point&
         return nullptr;
     inflater->out = point.out;
     inflater->fed = point.in;
+    inflater->lastFed = point.partial;
     inflater->crc = point.crc;
     inflater->input.resize(std::min<uint64_t>(RESTART_INPUT_CHUNK, span.storedSize));
     return inflater;

@@ -42,7 +42,7 @@ OffsetRead MemberOffsetReader::ReadStored(uint64_t offset, uint8_t* buffer, uint
     uint32_t got = file.ReadAt(span.offset + offset, buffer, wanted);
     if (got < wanted)
         return Damaged(got, "damaged from byte " + std::to_string(offset + got) + ": the pack file ends first");
-    return {got};
+    return {got, false, {}};
 }
 
 OffsetRead MemberOffsetReader::ReadStreamed(uint64_t offset, uint8_t* buffer, uint32_t count) const
@@ -62,7 +62,7 @@ OffsetRead MemberOffsetReader::ReadStreamed(uint64_t offset, uint8_t* buffer, ui
         return position < end || end == entry.size;
     });
     if (streamEnd == StreamEnd::Whole && offset + filled == end)
-        return {filled};
+        return {filled, false, {}};
     // A mismatch shows once every byte came: the read that reached the end fails.
     if (streamEnd == StreamEnd::Mismatch)
         return Damaged(0, "damaged from byte " + std::to_string(offset) + ": CRC mismatch");
