@@ -1,12 +1,11 @@
+#include "cli/absolute_path.h"
 #include "cli/command.h"
 #include "cli/mount_session.h"
 #include "cli/mount_tree.h"
 #include "cli/pack_file_state.h"
 #include "vfs/path_kind.h"
 
-#include <filesystem>
 #include <ostream>
-#include <system_error>
 
 namespace {
 
@@ -47,14 +46,6 @@ bool ParseRequest(CommandContext& context, const std::vector<std::string>& argum
     return true;
 }
 
-// FUSE leaves the current folder for the root when it goes to the background.
-std::string AbsolutePath(const std::string& given)
-{
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(given, error);
-    return TrimTrailingSeparators(error ? given : absolute.lexically_normal().string());
-}
-
 } // namespace
 
 int RunMount(CommandContext& context, const std::vector<std::string>& arguments)
@@ -62,6 +53,7 @@ int RunMount(CommandContext& context, const std::vector<std::string>& arguments)
     MountRequest request;
     if (!ParseRequest(context, arguments, request))
         return EXIT_USAGE;
+    // FUSE leaves the current folder for the root when it goes to the background.
     std::string root = AbsolutePath(request.path);
     PathKind kind = ClassifyPath(context.fileSystem, root, true);
     if (kind == PathKind::Missing) {
