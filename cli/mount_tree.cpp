@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "cli/pack_file_state.h"
+#include "config/file_type_table.h"
 #include "platform/real_file.h"
 #include "platform/real_path.h"
 #include "vfs/canonical_name.h"
@@ -47,6 +48,12 @@ timespec LocalTime(std::chrono::local_seconds time)
     ::gmtime_r(&seconds, &fields);
     fields.tm_isdst = -1;
     return {std::mktime(&fields), 0};
+}
+
+bool IsPackFileName(const std::string& name)
+{
+    const FileType* type = LoadedFileTypes().Find(name);
+    return type != nullptr && type->FolderRegistration() >= 0;
 }
 
 // Names the operating system cannot take as a folder's item.
@@ -125,10 +132,10 @@ void MountTree::AddChild(Node& folder, const std::string& name, bool isFolder, u
             time = context.fileSystem.MemberTime(member);
         child->attributes.time = time ? LocalTime(*time) : folder.attributes.time;
     }
-    // A member named as a pack file is entered when first listed; a real file only when its
-    // format's probe takes it.
+    // A member whose extension Vaultpeek.xml registers as a pack file's, as the browser shows
+    // it, is entered when first listed; a real file only when its format's probe takes it.
     if (nested && !child->attributes.folder &&
-        (inPack ? context.fileSystem.HasPackExtension(name) : context.fileSystem.ProbeDriver(child->path) >= 0)) {
+        (inPack ? IsPackFileName(name) : context.fileSystem.ProbeDriver(child->path) >= 0)) {
         child->packFile = true;
         child->attributes.folder = true;
     }

@@ -94,6 +94,8 @@ protected:
         for (const auto& [name, data] : members)
             zip.AddFile(name, data, ZipMethod::Deflated);
         zip.AddFile("notes/stored.txt", Bytes("stored as it is"), ZipMethod::Stored);
+        // Gothic 3's extension starts ".p": only registered pack-file extensions make folders.
+        zip.AddFile("notes/picture.png", Bytes("a picture"), ZipMethod::Stored);
         return output.Write("archive.zip", zip.Bytes());
     }
 
@@ -205,6 +207,20 @@ TEST_F(MountTest, DamagedMembersFailTheirReadsAndCtrlCEndsAForegroundMount)
     std::stringstream told;
     told << text.rdbuf();
     EXPECT_TRUE(Contains(told.str(), "/bad.bin: damaged from byte ")) << told.str();
+}
+
+// A member named as a pack file is a folder until entering it fails; then it is the file it is.
+TEST_F(MountTest, AMemberNamedAsAPackFileThatIsNoneReadsAsAFile)
+{
+    ZipWriter zip;
+    zip.AddFile("notes/fake.dat", Bytes("not a pack file\n"), ZipMethod::Stored);
+    std::string path = output.Write("named.zip", zip.Bytes());
+    // Without the kernel's caches, the next look-up sees what the first listing found.
+    ASSERT_EQ(Mount("-o attr_timeout=0,entry_timeout=0", path), 0);
+    EXPECT_EQ(Shell("test -d " + Quoted(Mounted("notes/fake.dat"))), 0);
+    EXPECT_NE(Shell("ls " + Quoted(Mounted("notes/fake.dat")) + " 2>/dev/null"), 0);
+    EXPECT_EQ(Shell("grep -qx 'not a pack file' " + Quoted(Mounted("notes/fake.dat"))), 0);
+    EXPECT_EQ(Shell("test -f " + Quoted(Mounted("notes/fake.dat"))), 0);
 }
 
 TEST_F(MountTest, APathThatIsNoFolderOrPackFileIsRefused)
