@@ -35,8 +35,10 @@ bool RealAttributes(const std::string& path, MountAttributes& attributes)
 timespec RealTimeOnTheWay(std::string path)
 {
     MountAttributes attributes;
-    while (!path.empty() && !RealAttributes(path, attributes))
-        path.resize(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+    while (!path.empty() && !RealAttributes(path, attributes)) {
+        size_t separator = path.find_last_of('/');
+        path.resize(separator == std::string::npos ? 0 : separator);
+    }
     return attributes.time;
 }
 
@@ -84,15 +86,17 @@ MountTree::Node* MountTree::Find(const char* path)
         rest.remove_prefix(start);
         std::string name(rest.substr(0, rest.find('/')));
         rest.remove_prefix(name.size());
-        if (!node->attributes.folder || !Enter(*node))
-            return nullptr;
-        auto spelled = node->spelled.find(name);
-        auto canonical = spelled == node->spelled.end() ? node->canonical.find(CanonicalName(name)) : node->canonical.end();
-        node = spelled != node->spelled.end() ? spelled->second
-               : canonical != node->canonical.end() ? canonical->second
-                                                    : nullptr;
+        node = node->attributes.folder && Enter(*node) ? Child(*node, name) : nullptr;
     }
     return node;
+}
+
+MountTree::Node* MountTree::Child(const Node& folder, const std::string& name)
+{
+    if (auto spelled = folder.spelled.find(name); spelled != folder.spelled.end())
+        return spelled->second;
+    auto canonical = folder.canonical.find(CanonicalName(name));
+    return canonical != folder.canonical.end() ? canonical->second : nullptr;
 }
 
 bool MountTree::Enter(Node& node)
@@ -102,7 +106,7 @@ bool MountTree::Enter(Node& node)
     node.listed = true;
     std::vector<ListedItem> items = TakeListing(context.fileSystem, node.path);
     if (node.packFile) {
-        bool entered = !items.empty() || ClassifyPath(context.fileSystem, node.path, true) != PathKind::File;
+        bool entered = !items.empty() || IsListable(ClassifyPath(context.fileSystem, node.path, true));
         ReportPackFileState(context, node.path, entered ? PathKind::PackFile : PathKind::File);
         node.attributes.folder = entered;
         if (!entered)

@@ -74,6 +74,8 @@ private:
     };
 
     Node* Find(const char* path);
+    // The child of that exact spelling, else the first of that canonical name; null for none.
+    static Node* Child(const Node& folder, const std::string& name);
     // Lists a folder's children once; false when it turns out to be a file (a member named as
     // a pack file that does not open as one).
     bool Enter(Node& node);
