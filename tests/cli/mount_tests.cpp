@@ -1,20 +1,18 @@
 #include "tests/cli/cli_test_support.h"
 #include "tests/cli/sample_game_test.h"
+#include "tests/support/shell.h"
 #include "tests/support/temp_folder.h"
-#include "tools/fixtures/deflate.h"
 #include "tools/fixtures/zip_writer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,17 +22,6 @@ namespace {
 
 constexpr int READERS = 8;
 constexpr size_t LARGE_MEMBER = 3 * 1024 * 1024 + 1234;
-
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-int Shell(const std::string& command)
-{
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool IsMounted(const std::string& path)
 {
@@ -203,10 +190,8 @@ TEST_F(MountTest, DamagedMembersFailTheirReadsAndCtrlCEndsAForegroundMount)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(IsMounted(mountPoint));
-    std::ifstream text(said);
-    std::stringstream told;
-    told << text.rdbuf();
-    EXPECT_TRUE(Contains(told.str(), "/bad.bin: damaged from byte ")) << told.str();
+    std::vector<uint8_t> told = ReadBytes(said);
+    EXPECT_TRUE(Contains(std::string(told.begin(), told.end()), "/bad.bin: damaged from byte "));
 }
 
 // A member named as a pack file is a folder until entering it fails; then it is the file it is.
