@@ -5,12 +5,20 @@
 #include <fuse_lowlevel.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace {
 
+// What fuse_parse_cmdline leaves in an option the command line does not give.
+constexpr unsigned FUSE_OPTION_UNSET = std::numeric_limits<unsigned>::max();
+
 struct ArgumentsFree {
     void operator()(fuse_args* arguments) const { fuse_opt_free_args(arguments); }
+};
+
+struct LoopConfigDestroy {
+    void operator()(fuse_loop_config* config) const { fuse_loop_cfg_destroy(config); }
 };
 
 struct FuseDestroy {
@@ -67,10 +75,12 @@ SessionEnd ServeMount(const std::vector<std::string>& arguments, MountTree& tree
     if (options.singlethread) {
         end = fuse_loop(session.Fuse());
     } else {
-        fuse_loop_config loop{};
-        loop.clone_fd = options.clone_fd;
-        loop.max_idle_threads = options.max_idle_threads;
-        end = fuse_loop_mt(session.Fuse(), &loop);
+        std::unique_ptr<fuse_loop_config, LoopConfigDestroy> loop(fuse_loop_cfg_create());
+        fuse_loop_cfg_set_clone_fd(loop.get(), static_cast<unsigned>(options.clone_fd));
+        if (options.max_idle_threads != FUSE_OPTION_UNSET)
+            fuse_loop_cfg_set_idle_threads(loop.get(), options.max_idle_threads);
+        fuse_loop_cfg_set_max_threads(loop.get(), options.max_threads);
+        end = fuse_loop_mt(session.Fuse(), loop.get());
     }
     fuse_remove_signal_handlers(channel);
     // The loop ends with 0 when unmounted and with the number of a signal it was asked to stop by.

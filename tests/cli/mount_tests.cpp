@@ -190,8 +190,11 @@ TEST_F(MountTest, DamagedMembersFailTheirReadsAndCtrlCEndsAForegroundMount)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(IsMounted(mountPoint));
-    std::vector<uint8_t> told = ReadBytes(said);
-    EXPECT_TRUE(Contains(std::string(told.begin(), told.end()), "/bad.bin: damaged from byte "));
+    std::vector<uint8_t> bytes = ReadBytes(said);
+    std::string told(bytes.begin(), bytes.end());
+    EXPECT_TRUE(Contains(told, "/bad.bin: damaged from byte ")) << told;
+    // Nothing else is said, FUSE's own notes included.
+    EXPECT_EQ(Shell("grep -qv '^vaultpeek-cli: ' " + Quoted(said)), 1) << told;
 }
 
 // A member named as a pack file is a folder until entering it fails; then it is the file it is.
