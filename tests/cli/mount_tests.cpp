@@ -190,8 +190,8 @@ TEST_F(MountTest, DamagedMembersFailTheirReadsAndCtrlCEndsAForegroundMount)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(IsMounted(mountPoint));
-    std::vector<uint8_t> bytes = ReadBytes(said);
-    std::string told(bytes.begin(), bytes.end());
+    std::vector<uint8_t> saidBytes = ReadBytes(said);
+    std::string told(saidBytes.begin(), saidBytes.end());
     EXPECT_TRUE(Contains(told, "/bad.bin: damaged from byte ")) << told;
     // Nothing else is said, FUSE's own notes included.
     EXPECT_EQ(Shell("grep -qv '^vaultpeek-cli: ' " + Quoted(said)), 1) << told;
