@@ -46,8 +46,10 @@ bool DecodePicture(CommandContext& context, const std::string& path, ArgbPicture
     loads.fileSystem = &context.fileSystem;
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = context.fileSystem.ReadWholeFile(path, &size);
-    if (!bytes)
+    if (!bytes) {
+        context.err << "vaultpeek-cli: cannot read " << path << "\n";
         return false;
+    }
     Image image = PictureFor(loads, path.c_str());
     LoadError error;
     if (DecodeTexture(loads, path.c_str(), bytes.get(), size, image, error) != Decoded::Picture) {

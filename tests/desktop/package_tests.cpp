@@ -70,6 +70,11 @@ TEST(PackageTest, CPackMakesADebianPackageOfTheProgramsAndTheirDesktopFiles)
     depends = depends.substr(0, depends.find('\n'));
     for (const char* library : DEPENDED_ON)
         EXPECT_TRUE(Names(depends, library)) << library << ": " << depends;
+    // The packaged programs run where they are unpacked.
+    std::string unpacked = folder / "unpacked";
+    ASSERT_EQ(Shell("dpkg-deb -x " + Quoted(package) + " " + Quoted(unpacked)), 0);
+    EXPECT_EQ(ShellOutput(Quoted(unpacked + "/usr/bin/vaultpeek-cli") + " --version", folder / "v.txt"),
+              "vaultpeek-cli " VAULTPEEK_VERSION_TEXT "\n");
 }
 
 } // namespace
