@@ -128,6 +128,14 @@ TEST_F(MountTest, AZipReadsAsExtractWritesItAtAnyOffsetAndFromManyReadersAtOnce)
               0);
     ASSERT_EQ(Mount("", zip), 0);
     EXPECT_EQ(Shell("diff -r " + Quoted(mountPoint) + " " + Quoted(extracted)), 0);
+    // Members show the time the archive stores (the fixture's is noon on 1 January 2024) as
+    // this zone's wall clock, and their sizes.
+    EXPECT_EQ(Shell("test \"$(date -r " + Quoted(Mounted("notes/stored.txt")) + " '+%Y-%m-%d %H:%M')\" = "
+                    "'2024-01-01 12:00'"),
+              0);
+    EXPECT_EQ(Shell("test \"$(stat -c %s " + Quoted(Mounted("large/member.bin")) + ")\" = " +
+                    std::to_string(LARGE_MEMBER)),
+              0);
 
     // dd at offsets inside the deflated member, its end last.
     const std::vector<uint8_t>& large = members[0].second;
