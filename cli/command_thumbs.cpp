@@ -1,3 +1,4 @@
+#include "cli/absolute_path.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
@@ -20,10 +21,8 @@
 #include "vfs/folder_listing.h"
 #include "vfs/path_kind.h"
 
-#include <filesystem>
 #include <optional>
 #include <ostream>
-#include <system_error>
 
 namespace {
 
@@ -61,15 +60,6 @@ bool ParseRequest(CommandContext& context, const std::vector<std::string>& argum
     }
     request.folder = folders.front();
     return true;
-}
-
-// The folder as the desktop program names it, so that both find the same cache file: absolute,
-// without "." and ".." components or a trailing separator.
-std::string AbsoluteFolder(const std::string& given)
-{
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(given, error);
-    return TrimTrailingSeparators(error ? given : absolute.lexically_normal().string());
 }
 
 // The folder, then with -R every folder below it, breadth first: folders inside pack files,
@@ -227,7 +217,8 @@ int RunThumbs(CommandContext& context, const std::vector<std::string>& arguments
     ThumbsRequest request;
     if (!ParseRequest(context, arguments, request))
         return EXIT_USAGE;
-    const std::string folder = AbsoluteFolder(request.folder);
+    // The folder as the desktop program names it, so that both find the same cache file.
+    const std::string folder = AbsolutePath(request.folder);
     PathKind kind = ClassifyPath(context.fileSystem, folder, true);
     if (kind == PathKind::Missing) {
         ReportMissing(context, request.folder);

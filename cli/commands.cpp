@@ -21,6 +21,8 @@ int RunThumbs(CommandContext& context, const std::vector<std::string>& arguments
 int RunVerify(CommandContext& context, const std::vector<std::string>& arguments);
 int RunDiff(CommandContext& context, const std::vector<std::string>& arguments);
 int RunFind(CommandContext& context, const std::vector<std::string>& arguments);
+int RunMount(CommandContext& context, const std::vector<std::string>& arguments);
+int RunThumbnail(CommandContext& context, const std::vector<std::string>& arguments);
 
 const std::vector<Command>& Commands()
 {
@@ -56,6 +58,15 @@ const std::vector<Command>& Commands()
          "print every item below PATH, inside pack files and pack files inside them, whose name matches a "
          "pattern (* and ?, ignoring case) or, with --regex, whose path matches a regular expression",
          RunFind},
+        {"mount", "mount [--no-nested] PATH MOUNTPOINT [-f] [-o OPTION,...]",
+         "serve a folder, a pack file or a folder inside pack files as a read-only file system (FUSE) at "
+         "MOUNTPOINT, pack files inside it as folders (--no-nested: as files); -f stays in the foreground, other "
+         "FUSE options are passed on; fusermount3 -u MOUNTPOINT or Ctrl+C ends it",
+         RunMount},
+        {"thumbnail", "thumbnail -s SIZE INPUT OUTPUT",
+         "write a PNG thumbnail of at most SIZE x SIZE pixels of a texture (with its alpha), model or map, as file "
+         "managers ask a thumbnailer for one; nothing is written for a file that cannot be drawn",
+         RunThumbnail},
     };
     return commands;
 }
