@@ -8,6 +8,7 @@
 #include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
+#include "sound/wav_export.h"
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
 #include "vfs/paste_target.h"
@@ -36,6 +37,7 @@ const ConvertTarget CONVERT_TARGETS[] = {
     {"tga", TargaConversion, false, true},
     {"x", ModelConversion, true, true},
     {"gltf", GltfConversion, true, false},
+    {"wav", WavConversion, false, false},
 };
 
 // "tga, x" of the targets given.

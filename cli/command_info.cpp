@@ -5,6 +5,7 @@
 #include "config/file_type_table.h"
 #include "config/pack_file_state.h"
 #include "image/image_description.h"
+#include "sound/sound_dispatch.h"
 #include "vfs/driver_table.h"
 #include "vfs/file_system.h"
 #include "vfs/path_kind.h"
@@ -95,6 +96,39 @@ Described DescribeImageFile(CommandContext& context, const std::string& path, Pa
     return description.decoded ? Described::Described : Described::Unreadable;
 }
 
+void PrintSoundLines(CommandContext& context, const SoundFormat& format)
+{
+    context.out << "type: " << SoundTypeName(format.type) << " sound\ncodec: " << format.codec
+                << "\nchannels: " << format.channels << "\nsample rate: " << format.sampleRate
+                << "\nlength: " << SoundLengthText(format.frames, format.sampleRate) << " s\nframes: " << format.frames
+                << "\n";
+}
+
+// Sounds are described from their headers; a file without an extension is looked at for a
+// Doom sound lump, and one that is none is a plain file.
+Described DescribeSoundFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
+{
+    if (kind != PathKind::File || !MayBeSound(path) || !file.Load())
+        return Described::NotMine;
+    LoadError error;
+    SoundType type = DetectSoundType(path, file.Data(), file.Size(), error);
+    if (type == SOUND_NONE) {
+        if (HasSoundExtension(path))
+            file.NoteRefusal(std::string("not read as a ") +
+                                 SoundTypeName(SoundTypeOfExtension(SoundExtensionOf(path))) + " sound",
+                             error);
+        return Described::NotMine;
+    }
+    SoundFormat format;
+    if (!ReadSoundFormat(path, file.Data(), file.Size(), format, error)) {
+        context.out << "type: " << SoundTypeName(type) << " sound\nstate: the sound cannot be decoded\n";
+        PrintLoadReason(context, error);
+        return Described::Unreadable;
+    }
+    PrintSoundLines(context, format);
+    return Described::Described;
+}
+
 Described DescribePackFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
 {
     if (kind != PathKind::PackFile)
@@ -164,6 +198,7 @@ const Describer DESCRIBERS[] = {
     DescribeImageFile,
     DescribeMapFile,
     DescribeModelFile,
+    DescribeSoundFile,
     DescribePackFile,
     DescribePlainFile,
 };

@@ -4,7 +4,8 @@ libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpugixml-dev libfreetype-dev
 fonts-dejavu-core zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev xvfb xauth
 imagemagick python3 python3-pil unzip
 gdk-pixbuf-tests allegro5-doc assimp-testmodels golang-1.19-src
-libtinygltf-dev assimp-utils nodejs npm"
+libtinygltf-dev assimp-utils nodejs npm
+libsndfile1-dev qt6-multimedia-dev vorbis-tools flac"
 
 # Game data that other tools wrote, unpacked (not installed) for the tests that compare with them.
 VAULTPEEK_REAL_DATA_PACKAGES="openarena-081-maps openarena-081-players"
