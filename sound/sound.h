@@ -5,7 +5,7 @@
 #include <vector>
 
 // The sound file types, recognised by extension and confirmed by content; Doom's sound lumps
-// are also recognised by content alone, as WAD files store them without an extension.
+// without an extension are recognised by content alone, as WAD files store them so.
 enum SoundType : int32_t {
     SOUND_NONE = 0,
     SOUND_WAV = 1,

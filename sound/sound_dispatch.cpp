@@ -86,14 +86,15 @@ const SoundReader* DetectReader(std::string_view path, const uint8_t* bytes, uin
         const SoundReader* reader = FindReader(named);
         return reader->recognise(bytes, size, error) ? reader : nullptr;
     }
+    if (!extension.empty()) {
+        error.Refuse(LOAD_NOT_RECOGNISED, "\"%.*s\" names no sound type", static_cast<int>(extension.size()),
+                     extension.data());
+        return nullptr;
+    }
     LoadError lump;
     if (RecogniseDmxSound(bytes, size, lump))
         return FindReader(SOUND_DMX);
-    if (extension.empty())
-        error.Refuse(LOAD_NOT_RECOGNISED, "the name has no sound extension, and the content is no Doom sound lump");
-    else
-        error.Refuse(LOAD_NOT_RECOGNISED, "\"%.*s\" names no sound type", static_cast<int>(extension.size()),
-                     extension.data());
+    error.Refuse(LOAD_NOT_RECOGNISED, "the name has no sound extension, and the content is no Doom sound lump");
     return nullptr;
 }
 

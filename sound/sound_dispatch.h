@@ -20,8 +20,8 @@ bool MayBeSound(std::string_view path);
 // Short name of a type for people ("WAV", "Doom"), "" for SOUND_NONE.
 const char* SoundTypeName(SoundType type);
 
-// The type by extension, confirmed by content; a name without a sound extension is a Doom
-// sound lump when its content is one. SOUND_NONE, with the reason, otherwise.
+// The type by extension, confirmed by content; a name without an extension is a Doom sound
+// lump when its content is one. SOUND_NONE, with the reason, otherwise.
 SoundType DetectSoundType(std::string_view path, const uint8_t* bytes, uint32_t size, LoadError& error);
 // The sound's format from its header, without decoding it.
 bool ReadSoundFormat(std::string_view path, const uint8_t* bytes, uint32_t size, SoundFormat& format,
