@@ -1,8 +1,8 @@
 #include "sound/dmx_sound.h"
 #include "sound/sound_dispatch.h"
-#include "tests/sound/reference_decoders.h"
-#include "tests/sound/sound_test_support.h"
+#include "tests/support/reference_sounds.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixtures/sound_writer.h"
 #include "vfs/file_system.h"
 
 #include <gtest/gtest.h>

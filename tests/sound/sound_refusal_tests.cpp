@@ -1,9 +1,9 @@
 #include "foundation/little_endian.h"
 #include "sound/sound_dispatch.h"
-#include "tests/sound/reference_decoders.h"
-#include "tests/sound/sound_test_support.h"
 #include "tests/support/mutation.h"
+#include "tests/support/reference_sounds.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixtures/sound_writer.h"
 
 #include <gtest/gtest.h>
 

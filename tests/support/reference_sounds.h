@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// Decoders and encoders that share no code with the readers under test: Python's wave module
+// Sound decoders and encoders that share no code with the readers under test: Python's wave module
 // reads PCM WAV files (also from inside a ZIP archive), oggenc and oggdec of vorbis-tools and
 // the flac program write and decode Ogg Vorbis and FLAC files.
 struct ReferenceSound {

@@ -1,4 +1,4 @@
-#include "tests/sound/reference_decoders.h"
+#include "tests/support/reference_sounds.h"
 
 #include "tests/support/temp_folder.h"
 
