@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr uint32_t DMX_HEADER_SIZE = 8;
 constexpr uint16_t DMX_FORMAT_PCM = 3;
 constexpr uint32_t DMX_PAD_BYTES = 16; // before the samples, and again after them
 constexpr uint32_t DMX_SAMPLE_OFFSET = DMX_HEADER_SIZE + DMX_PAD_BYTES;
@@ -30,9 +29,14 @@ bool ReadDmxSoundFormat(const uint8_t* bytes, uint32_t size, SoundFormat& format
         error.Refuse(LOAD_NOT_RECOGNISED, "a Doom sound lump has an 8-byte header, and the file holds %u bytes", size);
         return false;
     }
-    uint16_t number = ReadU16(bytes);
-    uint16_t rate = ReadU16(bytes + 2);
-    uint32_t count = ReadU32(bytes + 4);
+    return ReadDmxSoundHeader(bytes, size, format, error);
+}
+
+bool ReadDmxSoundHeader(const uint8_t* header, uint64_t lumpSize, SoundFormat& format, LoadError& error)
+{
+    uint16_t number = ReadU16(header);
+    uint16_t rate = ReadU16(header + 2);
+    uint32_t count = ReadU32(header + 4);
     if (number != DMX_FORMAT_PCM) {
         error.Refuse(LOAD_NOT_RECOGNISED, "a Doom sound lump begins with format 3, and this one with %u", number);
         return false;
@@ -41,10 +45,11 @@ bool ReadDmxSoundFormat(const uint8_t* bytes, uint32_t size, SoundFormat& format
         error.Refuse(LOAD_NOT_RECOGNISED, "the Doom sound lump gives a sample rate of 0");
         return false;
     }
-    if (count < 2 * DMX_PAD_BYTES || count > size - DMX_HEADER_SIZE) {
+    uint64_t following = lumpSize - DMX_HEADER_SIZE;
+    if (count < 2 * DMX_PAD_BYTES || count > following) {
         error.Refuse(LOAD_NOT_RECOGNISED,
-                     "the Doom sound lump gives %u bytes of samples and pads, and %u follow its header", count,
-                     size - DMX_HEADER_SIZE);
+                     "the Doom sound lump gives %u bytes of samples and pads, and %llu follow its header", count,
+                     static_cast<unsigned long long>(following));
         return false;
     }
     format.type = SOUND_DMX;

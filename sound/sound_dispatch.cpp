@@ -160,6 +160,19 @@ bool DecodeSound(std::string_view path, const uint8_t* bytes, uint32_t size, Sou
     return true;
 }
 
+bool IsDoomSoundLump(FileSystem& fileSystem, const std::string& path)
+{
+    if (!SoundExtensionOf(path).empty())
+        return false;
+    uint32_t size = fileSystem.FileSize(path);
+    uint8_t header[DMX_HEADER_SIZE];
+    if (size < DMX_HEADER_SIZE || !fileSystem.ReadIntoBuffer(path, header, DMX_HEADER_SIZE))
+        return false;
+    SoundFormat format;
+    LoadError error;
+    return ReadDmxSoundHeader(header, size, format, error);
+}
+
 bool LoadSound(FileSystem& fileSystem, const std::string& path, Sound& sound, LoadError& error)
 {
     uint32_t size = 0;

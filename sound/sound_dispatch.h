@@ -28,5 +28,7 @@ bool ReadSoundFormat(std::string_view path, const uint8_t* bytes, uint32_t size,
                      LoadError& error);
 // The whole sound decoded to 16-bit samples.
 bool DecodeSound(std::string_view path, const uint8_t* bytes, uint32_t size, Sound& sound, LoadError& error);
+// Whether a file without an extension is a Doom sound lump, from its header alone.
+bool IsDoomSoundLump(FileSystem& fileSystem, const std::string& path);
 // The file read through the file system and decoded.
 bool LoadSound(FileSystem& fileSystem, const std::string& path, Sound& sound, LoadError& error);
