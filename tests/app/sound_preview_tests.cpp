@@ -9,6 +9,7 @@
 #include "app/view_page.h"
 #include "app/waveform_view.h"
 #include "tests/app/program_fixture.h"
+#include "tests/app/silent_audio_server.h"
 #include "tools/fixtures/sound_writer.h"
 
 #include <QAudioDevice>
@@ -94,29 +95,67 @@ TEST_F(SoundPreviewTest, ADamagedSoundSaysWhyInTheStatusLineAndTheInfoPage)
     EXPECT_EQ(Window().Info()->toPlainText().toStdString(), Status() + "\n");
 }
 
+TEST_F(SoundPreviewTest, SpacePlaysAndStopsTheSoundAndThePositionMovesMeanwhile)
+{
+    SilentAudioServer server;
+    if (!server.Running())
+        GTEST_SKIP() << server.Failure();
+    ASSERT_TRUE(Start(Sound("tone.wav")));
+    if (!Panel().PlayButton()->isEnabled())
+        GTEST_SKIP() << "Qt Multimedia met no audio server earlier in this process; run the test alone";
+    ShowActive(QSize(900, 600));
+    EXPECT_TRUE(Panel().NoteLine()->text().isEmpty());
+    QTest::keyClick(&Window(), Qt::Key_Space);
+    ASSERT_TRUE(Panel().Playing());
+    EXPECT_EQ(Panel().PlayButton()->text().toStdString(), "Stop");
+    // A tenth of a second in, both the line and the waveform's marker have moved.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Panel().Waveform()->Position() > 2205; }));
+    EXPECT_NE(Panel().PositionLine()->text().toStdString(), "0.0 s of 1.5 s");
+    QTest::keyClick(&Window(), Qt::Key_Space);
+    EXPECT_FALSE(Panel().Playing());
+    EXPECT_EQ(Panel().PlayButton()->text().toStdString(), "Play");
+    EXPECT_EQ(Panel().PositionLine()->text().toStdString(), "0.0 s of 1.5 s");
+}
+
+TEST_F(SoundPreviewTest, ASoundPlaysToItsEndAndStopsThere)
+{
+    SilentAudioServer server;
+    if (!server.Running())
+        GTEST_SKIP() << server.Failure();
+    data.Write("game/sound/blip.wav", WriteWav(ToneWav(2205, 1, 22050)));
+    ASSERT_TRUE(Start(Sound("blip.wav")));
+    if (!Panel().PlayButton()->isEnabled())
+        GTEST_SKIP() << "Qt Multimedia met no audio server earlier in this process; run the test alone";
+    QTest::mouseClick(Panel().PlayButton(), Qt::LeftButton);
+    ASSERT_TRUE(Panel().Playing());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Panel().Playing(); }));
+    EXPECT_EQ(Panel().PlayButton()->text().toStdString(), "Play");
+    EXPECT_TRUE(Panel().NoteLine()->text().isEmpty());
+}
+
 TEST_F(SoundPreviewTest, SelectingAnotherFileStopsTheSoundAndGivesTheViewItsPlace)
 {
+    SilentAudioServer server;
+    if (!server.Running())
+        GTEST_SKIP() << server.Failure();
     ASSERT_TRUE(Start(Sound("tone.wav")));
-    ShowActive(QSize(900, 600));
-    bool hasDevice = !QMediaDevices::audioOutputs().isEmpty();
-    if (hasDevice) {
-        QTest::keyClick(&Window(), Qt::Key_Space);
-        EXPECT_TRUE(Panel().Playing());
-        EXPECT_EQ(Panel().PlayButton()->text().toStdString(), "Stop");
-    }
+    if (!Panel().PlayButton()->isEnabled())
+        GTEST_SKIP() << "Qt Multimedia met no audio server earlier in this process; run the test alone";
+    QTest::mouseClick(Panel().PlayButton(), Qt::LeftButton);
+    ASSERT_TRUE(Panel().Playing());
     Browser().SelectFile("notes.txt");
     EXPECT_FALSE(Panel().Playing());
     EXPECT_TRUE(Panel().isHidden());
     EXPECT_TRUE(Panel().Shown().samples.empty());
-    EXPECT_FALSE(Page().StatusLine()->text().startsWith("WAV sound"));
+    EXPECT_TRUE(Page().StatusLine()->text().isEmpty());
 }
 
 // Without an audio output device the sound is still shown, and the page says it cannot play.
 TEST_F(SoundPreviewTest, WithoutAnAudioDeviceTheSoundIsShownAndSaysItCannotPlay)
 {
-    if (!QMediaDevices::audioOutputs().isEmpty())
-        GTEST_SKIP() << "this machine has an audio output device";
     ASSERT_TRUE(Start(Sound("tone.wav")));
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "Qt Multimedia met an audio server earlier in this process; run the test alone";
     ShowActive(QSize(900, 600));
     EXPECT_FALSE(Panel().isHidden());
     EXPECT_EQ(Panel().NoteLine()->text().toStdString(), NO_DEVICE_TEXT);
