@@ -31,6 +31,7 @@ SoundPanel::SoundPanel(QWidget* parent)
     auto* controls = new QHBoxLayout;
     controls->addWidget(playButton);
     controls->addWidget(positionLine);
+    noteLine->setWordWrap(true);
     controls->addWidget(noteLine, 1);
     layout->addLayout(controls);
     connect(playButton, &QPushButton::clicked, this, &SoundPanel::TogglePlay);

@@ -165,22 +165,6 @@ struct FormatCase {
     uint64_t frames;
 };
 
-// A file written by libsndfile itself, for the formats no other tool here writes.
-std::vector<uint8_t> LibsndfileWritten(const std::string& path, int format, uint32_t sampleRate)
-{
-    WavFixture tone = ToneWav(sampleRate, 1, sampleRate);
-    SF_INFO info = {};
-    info.format = format;
-    info.channels = 1;
-    info.samplerate = static_cast<int>(sampleRate);
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        return {};
-    sf_writef_short(file, tone.samples.data(), static_cast<sf_count_t>(sampleRate));
-    sf_close(file);
-    return ReadBytes(path);
-}
-
 } // namespace
 
 TEST_F(SoundReaders, HeadersGiveTypeCodecChannelsRateAndFrames)
@@ -189,9 +173,9 @@ TEST_F(SoundReaders, HeadersGiveTypeCodecChannelsRateAndFrames)
     const FormatCase cases[] = {
         {"tone.wav", WriteWav(wav), SOUND_WAV, "16-bit PCM", 2, 44100, 4410},
         {"DSPOSIT", WriteDmxSound(RampDmx(1000, 22050)), SOUND_DMX, "8-bit unsigned PCM", 1, 22050, 1000},
-        {"tone.opus", LibsndfileWritten(folder / "tone.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000), SOUND_OPUS,
+        {"tone.opus", ReadBytes(LibsndfileWrite(folder / "tone.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000)), SOUND_OPUS,
          "Opus", 1, 48000, 48000},
-        {"tone.mp3", LibsndfileWritten(folder / "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100),
+        {"tone.mp3", ReadBytes(LibsndfileWrite(folder / "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100)),
          SOUND_MP3, "MPEG layer III", 1, 44100, 0},
     };
     for (const FormatCase& test : cases) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +107,9 @@ TEST(SoundRefusals, MutatedSoundsAreReadOrRefused)
         {"mutant.ogg", ReadBytes(folder / "tone.ogg"), 2},
         {"mutant.flac", ReadBytes(folder / "tone.flac"), 3},
         {"MUTANT", WriteDmxSound(RampDmx(500, 11025)), 4},
+        {"mutant.opus", ReadBytes(LibsndfileWrite(folder / "tone.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 8000)), 5},
+        {"mutant.mp3", ReadBytes(LibsndfileWrite(folder / "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 8000)),
+         6},
     };
     for (const Good& good : goods) {
         uint32_t read = 0;

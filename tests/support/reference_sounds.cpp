@@ -1,6 +1,9 @@
 #include "tests/support/reference_sounds.h"
 
 #include "tests/support/temp_folder.h"
+#include "tools/fixtures/sound_writer.h"
+
+#include <sndfile.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -88,4 +91,19 @@ bool FlacRead(const std::string& flac, ReferenceSound& sound)
 {
     std::string wav = flac + ".flacd.wav";
     return Run("flac -s -d -f -o " + Quoted(wav) + " " + Quoted(flac)) && PythonWaveRead(wav, sound);
+}
+
+std::string LibsndfileWrite(const std::string& path, int format, uint32_t sampleRate)
+{
+    WavFixture tone = ToneWav(sampleRate, 1, sampleRate);
+    SF_INFO info = {};
+    info.format = format;
+    info.channels = 1;
+    info.samplerate = static_cast<int>(sampleRate);
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return {};
+    sf_count_t written = sf_writef_short(file, tone.samples.data(), static_cast<sf_count_t>(sampleRate));
+    sf_close(file);
+    return written == static_cast<sf_count_t>(sampleRate) ? path : std::string();
 }

@@ -22,6 +22,9 @@ bool PythonWaveRead(const std::string& path, ReferenceSound& sound, const std::s
 // Encodes a WAV file with oggenc or flac.
 bool OggencWrite(const std::string& wav, const std::string& ogg);
 bool FlacWrite(const std::string& wav, const std::string& flac);
+// A second of a tone written by libsndfile itself in a format of its (SF_FORMAT_...), for the
+// formats that no other tool here writes (Opus, MP3); the path, or empty when it cannot.
+std::string LibsndfileWrite(const std::string& path, int format, uint32_t sampleRate);
 // Decodes with oggdec or flac -d into a WAV file beside the output, read back with PythonWaveRead.
 bool OggdecRead(const std::string& ogg, ReferenceSound& sound);
 bool FlacRead(const std::string& flac, ReferenceSound& sound);

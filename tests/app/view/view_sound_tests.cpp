@@ -32,6 +32,7 @@ TEST_F(ViewSoundTest, ASoundTakesTheDrawingAreasPlaceUntilAPictureIsSelected)
     EXPECT_EQ(Page().StatusLine()->text().toStdString(), "WAV sound, 16-bit PCM, 1 channel, 22050 Hz, 0.1 s");
     EXPECT_GT(panel.Waveform()->width(), 100);
     EXPECT_EQ(panel.Waveform()->Peaks().size(), static_cast<size_t>(panel.Waveform()->width()));
+    Window().grab().save(QStringLiteral(VAULTPEEK_SCREENSHOT_FOLDER "/view_sound.png"));
     if (QMediaDevices::audioOutputs().isEmpty()) {
         EXPECT_EQ(panel.NoteLine()->text().toStdString(),
                   "The sound cannot be played: there is no audio output device.");
