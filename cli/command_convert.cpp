@@ -76,8 +76,8 @@ bool PasteEveryTarget(const Clipboard& clipboard, const std::vector<const Conver
     bool accepted = false;
     for (const ConvertTarget* target : targets) {
         PasteConversion conversion = target->conversion(loads);
-        accepted = accepted ||
-                   std::any_of(clipboard.clipboard.begin(), clipboard.clipboard.end(), conversion.accepts);
+        for (size_t i = 0; i < clipboard.clipboard.size() && !accepted; ++i)
+            accepted = ConversionTakes(clipboard, i, conversion);
         AddPasteResult(PasteConverted(clipboard, output, conversion, &progress), total);
     }
     return accepted;

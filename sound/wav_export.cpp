@@ -2,12 +2,13 @@
 
 #include "sound/sound_dispatch.h"
 #include "sound/sound_file_bytes.h"
+#include "vfs/file_system.h"
 
 namespace {
 
-bool HasSoundName(const std::string& name)
+bool MayBeSoundName(const std::string& name)
 {
-    return HasSoundExtension(name);
+    return MayBeSound(name);
 }
 
 } // namespace
@@ -57,7 +58,11 @@ bool ExportSoundAsWav(platform::FileWriter& files, const LoadContext& context, c
 
 PasteConversion WavConversion(const LoadContext& context)
 {
-    return {"Save Sound", ".wav", HasSoundName,
+    return {"Save Sound", ".wav", MayBeSoundName,
             [context](platform::FileWriter& files, const std::string& source, const std::string& output,
-                      LoadError& error) { return ExportSoundAsWav(files, context, source, output, error); }};
+                      LoadError& error) { return ExportSoundAsWav(files, context, source, output, error); },
+            [context](const std::string& source) {
+                return HasSoundExtension(source) ||
+                       (context.fileSystem != nullptr && IsDoomSoundLump(*context.fileSystem, source));
+            }};
 }

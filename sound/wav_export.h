@@ -19,5 +19,6 @@ bool EncodeWav16(const Sound& sound, std::vector<uint8_t>& file, LoadError& erro
 bool ExportSoundAsWav(platform::FileWriter& files, const LoadContext& context, const std::string& source,
                       const std::string& output, LoadError& error);
 
-// convert --to wav: every name with a sound extension, written as NAME.wav.
+// convert --to wav: every name with a sound extension and every Doom sound lump without one,
+// written as NAME.wav.
 PasteConversion WavConversion(const LoadContext& context);

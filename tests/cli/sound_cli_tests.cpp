@@ -24,7 +24,7 @@ std::vector<uint8_t> SmallPng()
 }
 
 // A folder of sounds: a WAV the test writes, its Ogg Vorbis and FLAC encodings, Doom sound
-// lumps with and without an extension, a picture, and a ZIP with a WAV inside.
+// lumps with and without an extension, a picture, and a ZIP with a WAV and a lump inside.
 class SoundCommands : public ::testing::Test {
 protected:
     void SetUp() override
@@ -40,6 +40,8 @@ protected:
         folder.Write("game/tex/sky.png", SmallPng());
         ZipWriter zip;
         zip.AddFile("sound/inside.wav", WriteWav(ToneWav(4410, 1, 44100)));
+        zip.AddFile("sound/DSBAREXP", WriteDmxSound(RampDmx(2205, 22050)));
+        zip.AddFile("sound/DSPLAIN", Bytes("plain bytes"));
         folder.Write("game/pack.zip", zip.Bytes());
     }
 
@@ -75,6 +77,9 @@ TEST_F(SoundCommands, InfoTellsCodecChannelsRateLengthAndFrames)
         {"game/pack.zip/sound/inside.wav",
          "description: WAV Sound\ntype: WAV sound\ncodec: 16-bit PCM\nchannels: 1\nsample rate: 44100\n"
          "length: 0.1 s\nframes: 4410\n"},
+        {"game/pack.zip/sound/DSBAREXP",
+         "type: Doom sound\ncodec: 8-bit unsigned PCM\nchannels: 1\nsample rate: 22050\nlength: 0.1 s\n"
+         "frames: 2205\n"},
         {"game/DSNOTSND", "type: file\nsize: 11\n"},
     };
     for (const InfoCase& test : cases) {
@@ -127,11 +132,12 @@ TEST_F(SoundCommands, ConvertToWavWritesEverySoundAs16BitPcm)
     CliRun run = RunCliWith(
         {"convert", "--to", "wav", folder / "game", folder / "game/pack.zip", "-o", folder / "out"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "5 written, 0 failed\n");
+    EXPECT_EQ(run.out, "7 written, 0 failed\n");
     // The FLAC file comes first and keeps the name; the Ogg file beside it keeps its extension.
+    // Of the files without an extension, the Doom sound lump is converted and the other passed over.
     EXPECT_EQ(FilesIn(folder / "out"),
-              (std::vector<std::string>{"music/tone.ogg.wav", "music/tone.wav", "sound/door.wav",
-                                        "sound/inside.wav", "sound/tone.wav"}));
+              (std::vector<std::string>{"DSPISTOL.wav", "music/tone.ogg.wav", "music/tone.wav", "sound/DSBAREXP.wav",
+                                        "sound/door.wav", "sound/inside.wav", "sound/tone.wav"}));
     ReferenceSound source;
     ASSERT_TRUE(PythonWaveRead(wav, source));
     ReferenceSound flac;
@@ -158,6 +164,14 @@ TEST_F(SoundCommands, ConvertToWavWritesEverySoundAs16BitPcm)
     ASSERT_EQ(lump.samples.size(), ramp.samples.size());
     for (size_t i = 0; i < ramp.samples.size(); ++i)
         ASSERT_EQ(lump.samples[i], (ramp.samples[i] - 128) * 256) << "sample " << i;
+}
+
+TEST_F(SoundCommands, ConvertToWavOfAFileWithoutAnExtensionThatIsNoSoundLumpSaysSo)
+{
+    CliRun run = RunCliWith({"convert", "--to", "wav", folder / "game/DSNOTSND", "-o", folder / "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "DSNOTSND: no conversion of this run (wav) takes files of its type")) << run.err;
+    EXPECT_TRUE(FilesIn(folder / "out").empty());
 }
 
 TEST_F(SoundCommands, ConvertToWavOfADamagedSoundFailsWithItsReason)
