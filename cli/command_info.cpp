@@ -104,19 +104,19 @@ void PrintSoundLines(CommandContext& context, const SoundFormat& format)
                 << "\n";
 }
 
-// Sounds are described from their headers; a file without an extension is looked at for a
-// Doom sound lump, and one that is none is a plain file.
+// Sounds are described from their headers; of a file without an extension only the header
+// is read first, and one that is no Doom sound lump is a plain file.
 Described DescribeSoundFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
 {
-    if (kind != PathKind::File || !MayBeSound(path) || !file.Load())
+    if (kind != PathKind::File || !(HasSoundExtension(path) || IsDoomSoundLump(context.fileSystem, path)) ||
+        !file.Load())
         return Described::NotMine;
     LoadError error;
     SoundType type = DetectSoundType(path, file.Data(), file.Size(), error);
     if (type == SOUND_NONE) {
-        if (HasSoundExtension(path))
-            file.NoteRefusal(std::string("not read as a ") +
-                                 SoundTypeName(SoundTypeOfExtension(SoundExtensionOf(path))) + " sound",
-                             error);
+        file.NoteRefusal(std::string("not read as a ") + SoundTypeName(SoundTypeOfExtension(SoundExtensionOf(path))) +
+                             " sound",
+                         error);
         return Described::NotMine;
     }
     SoundFormat format;

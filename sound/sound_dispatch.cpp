@@ -53,7 +53,7 @@ bool RecogniseFlac(const uint8_t* bytes, uint32_t size, LoadError& error)
 // An ID3 tag, or the 11 set bits that begin an MPEG audio frame.
 bool RecogniseMp3(const uint8_t* bytes, uint32_t size, LoadError& error)
 {
-    if (StartsWith(bytes, size, 0, "ID3") || (size >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0))
+    if (StartsWith(bytes, size, 0, "ID3") || (bytes != nullptr && size >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0))
         return true;
     error.Refuse(LOAD_NOT_RECOGNISED, "an MP3 file begins with an ID3 tag or an MPEG audio frame");
     return false;
