@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int POSITION_PERIOD = 30; // milliseconds
-constexpr int64_t MICROSECONDS = 1000000;
+constexpr int64_t MICROSECONDS_A_SECOND = 1000000;
 
 } // namespace
 
@@ -73,7 +73,7 @@ uint64_t SoundPlayer::Position() const
 {
     if (sink == nullptr || format.sampleRate() <= 0)
         return 0;
-    return static_cast<uint64_t>(sink->processedUSecs() * format.sampleRate() / MICROSECONDS);
+    return static_cast<uint64_t>(sink->processedUSecs() * format.sampleRate() / MICROSECONDS_A_SECOND);
 }
 
 void SoundPlayer::OnState()
