@@ -9,6 +9,7 @@
 #include "app/registry_settings.h"
 #include "app/thumbnail_names.h"
 #include "app/tree_roots.h"
+#include "app/view_page.h"
 #include "app/wait_cursor.h"
 #include "config/file_type_table.h"
 #include "config/pack_file_state.h"
@@ -559,11 +560,14 @@ void FileBrowser::OnListItemChanged(int row)
     const FileListItem& item = model->Item(row);
     if (item.isFolder)
         return;
-    switch (PreviewKind(item.name)) {
+    // The sound playing stops when another file is selected.
+    view.ForgetSound();
+    switch (KindOfFile(item.name)) {
     case FILE_KIND_TEXT:
     case FILE_KIND_IMAGE:
     case FILE_KIND_MODEL:
     case FILE_KIND_MAP:
+    case FILE_KIND_SOUND:
         OnItemChanged(row);
         break;
     default:

@@ -155,6 +155,11 @@ private:
     // When a list item last changed: a real file's time, or what its pack file stores.
     QDateTime TimeOfItem(const FileListItem& item) const;
     void PreviewTexture(const std::string& path, const std::string& name);
+    // A sound in the View page's sound panel, or why it cannot be shown.
+    void PreviewSound(const std::string& path, const std::string& name);
+    // The preview kind of a list file: its name's, or a sound for a Doom sound lump without
+    // an extension.
+    int KindOfFile(const std::string& name);
     // A preview that failed: the view's status line and the Info page say why, in the loader's
     // words when it gave them.
     void ShowFailure(const std::string& path, const std::string& name, const char* state);

@@ -15,12 +15,15 @@
 #include "model/model_stores.h"
 #include "model/model_summary.h"
 #include "render/preview_material.h"
+#include "sound/sound_dispatch.h"
 #include "vfs/file_system.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QStandardItemModel>
 #include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -74,11 +77,17 @@ int FileBrowser::PreviewKind(const std::string& name) const
     return fileTypes.FileKind(name);
 }
 
+int FileBrowser::KindOfFile(const std::string& name)
+{
+    int kind = PreviewKind(name);
+    return kind < 0 && IsDoomSoundLump(fileSystem, PathOfFile(name)) ? FILE_KIND_SOUND : kind;
+}
+
 void FileBrowser::OnItemChanged(int row)
 {
     std::string name = model->index(row, LIST_COLUMN_NAME).data().toString().toStdString();
     std::string path = PathOfFile(name);
-    switch (PreviewKind(name)) {
+    switch (KindOfFile(name)) {
     case FILE_KIND_TEXT: {
         uint32_t size = 0;
         std::unique_ptr<uint8_t[]> content = fileSystem.ReadWholeFile(path, &size);
@@ -94,6 +103,9 @@ void FileBrowser::OnItemChanged(int row)
         break;
     case FILE_KIND_MAP:
         PreviewModel(path, VIEW_MODE_MAP);
+        break;
+    case FILE_KIND_SOUND:
+        PreviewSound(path, name);
         break;
     default:
         break;
@@ -117,6 +129,22 @@ void FileBrowser::PreviewTexture(const std::string& path, const std::string& nam
     else
         ShowFailure(path, name, fileSystem.FileSize(path) > 0 ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE);
     view.Redraw();
+}
+
+void FileBrowser::PreviewSound(const std::string& path, const std::string& name)
+{
+    WaitCursor wait;
+    Sound sound;
+    LoadError error;
+    if (!LoadSound(fileSystem, path, sound, error)) {
+        std::string text = FailureStatusText(name, error.code == LOAD_MISSING ? PREVIEW_UNREADABLE : PREVIEW_SOUND_FAILED,
+                                             error.text);
+        view.SetStatus(text);
+        info.SetPlainText(InfoPageText(text, error));
+        return;
+    }
+    std::string status = SoundStatusText(sound.format);
+    view.ShowSound(std::move(sound), status);
 }
 
 void FileBrowser::PreviewModel(const std::string& path, int32_t kind)

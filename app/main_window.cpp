@@ -423,7 +423,7 @@ bool MainWindow::SelectStartFile(const std::string& folder, const std::string& n
     if (folder.empty() || !browser->SelectPath(folder) || !browser->SelectFile(name))
         return false;
     int kind = browser->PreviewKind(name);
-    if (kind == FILE_KIND_IMAGE || kind == FILE_KIND_MODEL || kind == FILE_KIND_MAP)
+    if (kind == FILE_KIND_IMAGE || kind == FILE_KIND_MODEL || kind == FILE_KIND_MAP || kind == FILE_KIND_SOUND)
         ShowPage(PAGE_VIEW);
     return true;
 }

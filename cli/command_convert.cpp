@@ -10,6 +10,7 @@
 #include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
+#include "sound/wav_export.h"
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
 #include "vfs/paste_target.h"
@@ -38,6 +39,7 @@ const ConvertTarget CONVERT_TARGETS[] = {
     {"tga", TargaConversion, false, true},
     {"x", ModelConversion, true, true},
     {"gltf", GltfConversion, true, false},
+    {"wav", WavConversion, false, false},
 };
 
 // "tga, x" of the targets given.
@@ -76,8 +78,8 @@ bool PasteEveryTarget(const Clipboard& clipboard, const std::vector<const Conver
     bool accepted = false;
     for (const ConvertTarget* target : targets) {
         PasteConversion conversion = target->conversion(loads);
-        accepted = accepted ||
-                   std::any_of(clipboard.clipboard.begin(), clipboard.clipboard.end(), conversion.accepts);
+        for (size_t i = 0; i < clipboard.clipboard.size() && !accepted; ++i)
+            accepted = ConversionTakes(clipboard, i, conversion);
         AddPasteResult(PasteConverted(clipboard, output, conversion, &progress), total);
     }
     return accepted;

@@ -6,6 +6,7 @@
 #include "config/file_type_table.h"
 #include "config/pack_file_state.h"
 #include "image/image_description.h"
+#include "sound/sound_dispatch.h"
 #include "vfs/driver_table.h"
 #include "vfs/file_system.h"
 #include "vfs/path_kind.h"
@@ -101,6 +102,44 @@ Described DescribeImageFile(CommandContext& context, InfoReport& report, const s
     return description.decoded ? Described::Described : Described::Unreadable;
 }
 
+void PrintSoundLines(InfoReport& report, const SoundFormat& format)
+{
+    report.Field("type", std::string(SoundTypeName(format.type)) + " sound");
+    report.Field("codec", format.codec);
+    report.Field("channels", format.channels);
+    report.Field("sample rate", format.sampleRate);
+    std::string length = SoundLengthText(format.frames, format.sampleRate);
+    report.Line("length: " + length + " s", "length", Json(std::stod(length)));
+    report.Field("frames", format.frames);
+}
+
+// Sounds are described from their headers; of a file without an extension only the header
+// is read first, and one that is no Doom sound lump is a plain file.
+Described DescribeSoundFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                            FileBytes& file)
+{
+    if (kind != PathKind::File || !(HasSoundExtension(path) || IsDoomSoundLump(context.fileSystem, path)) ||
+        !file.Load())
+        return Described::NotMine;
+    LoadError error;
+    SoundType type = DetectSoundType(path, file.Data(), file.Size(), error);
+    if (type == SOUND_NONE) {
+        file.NoteRefusal(std::string("not read as a ") + SoundTypeName(SoundTypeOfExtension(SoundExtensionOf(path))) +
+                             " sound",
+                         error);
+        return Described::NotMine;
+    }
+    SoundFormat format;
+    if (!ReadSoundFormat(path, file.Data(), file.Size(), format, error)) {
+        report.Field("type", std::string(SoundTypeName(type)) + " sound");
+        report.Field("state", "the sound cannot be decoded");
+        PrintLoadReason(report, error);
+        return Described::Unreadable;
+    }
+    PrintSoundLines(report, format);
+    return Described::Described;
+}
+
 Described DescribePackFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
                            FileBytes& file)
 {
@@ -180,6 +219,7 @@ const Describer DESCRIBERS[] = {
     DescribeImageFile,
     DescribeMapFile,
     DescribeModelFile,
+    DescribeSoundFile,
     DescribePackFile,
     DescribePlainFile,
 };

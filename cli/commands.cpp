@@ -34,13 +34,15 @@ const std::vector<Command>& Commands()
          "it reads; with --skip-existing (not with --with-dependencies) files already in DIR are left as they are "
          "(counted as skipped), where otherwise they are replaced (counted as replaced)",
          RunExtract},
-        {"convert", "convert PATH... -o DIR|- [--to tga|x|gltf] [--skip-existing] [--json]",
+        {"convert", "convert PATH... -o DIR|- [--to tga|x|gltf|wav] [--skip-existing] [--json]",
          "write the images of files, folders and pack files into DIR as Targa files, and the models and maps as "
-         "DirectX .x files or, with --to gltf, binary glTF files; with --skip-existing files already in DIR are "
+         "DirectX .x files or, with --to gltf, binary glTF files; with --to wav the sounds as 16-bit PCM WAV "
+         "files; with --skip-existing files already in DIR are "
          "left as they are (counted as skipped), where otherwise they are replaced (counted as replaced)",
          RunConvert},
         {"info", "info [--json] PATH",
-         "tell what a file is: an image's format and size, a model's meshes, materials and animations, a map's contents",
+         "tell what a file is: an image's format and size, a sound's codec, channels, rate and length, a model's "
+         "meshes, materials and animations, a map's contents",
          RunInfo},
         {"render", "render PATH -o FILE.png|- [--size N] [--yaw DEGREES] [--animation NAME] [--frame K]",
          "draw a texture, model or map as the preview does and write the picture as a PNG file", RunRender},

@@ -16,13 +16,14 @@ struct FileRow {
 };
 
 // The "File..." registration names; the "Dir..." names are the driver table's icon names.
-constexpr std::array<FileRow, 6> FILE_ROWS = {{
+constexpr std::array<FileRow, 7> FILE_ROWS = {{
     {"FileBinary", FILE_KIND_BINARY},
     {"FileASCII", FILE_KIND_TEXT},
     {"FileXML", FILE_KIND_TEXT},
     {"FileImage", FILE_KIND_IMAGE},
     {"FileMesh", FILE_KIND_MODEL},
     {"FileBSP", FILE_KIND_MAP},
+    {"FileSound", FILE_KIND_SOUND},
 }};
 
 constexpr size_t DIR_DISTINCT_CHARACTER = 3;

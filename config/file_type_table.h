@@ -12,6 +12,7 @@ enum : int32_t {
     FILE_KIND_IMAGE = 2,  // texture preview and thumbnails
     FILE_KIND_MODEL = 4,  // model preview and thumbnails
     FILE_KIND_MAP = 5,    // map preview
+    FILE_KIND_SOUND = 6,  // waveform and playback
 };
 
 constexpr size_t FILE_TYPE_EXTENSION_CAPACITY = 31;

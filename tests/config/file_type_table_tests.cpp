@@ -121,6 +121,7 @@ TEST(FileTypeTableTest, RegistrationNamesGiveFolderOrFileKinds)
         <Driver name="FileMesh"/>
         <Driver name="FileBSP"/>
         <Driver name="FileBinary"/>
+        <Driver name="FileSound"/>
         <Driver name="FileNothing"/>
     </Register></Vaultpeek>)");
     ASSERT_EQ(table.types.size(), 1u);
@@ -132,7 +133,7 @@ TEST(FileTypeTableTest, RegistrationNamesGiveFolderOrFileKinds)
         {1, DriverIndexOfIcon("DirVPK")}, {1, DriverIndexOfIcon("DirVPK")}, {1, -1}, {0, -1},
         {1, DriverIndexOfIcon("DirG3")},  {0, -1},
         {0, FILE_KIND_TEXT},  {0, FILE_KIND_TEXT}, {0, -1},         {0, FILE_KIND_MODEL},
-        {0, FILE_KIND_MAP},   {0, FILE_KIND_BINARY}, {0, -1},
+        {0, FILE_KIND_MAP},   {0, FILE_KIND_BINARY}, {0, FILE_KIND_SOUND}, {0, -1},
     };
     const std::vector<Registration>& registrations = table.types[0].registrations;
     ASSERT_EQ(registrations.size(), std::size(expected));
@@ -228,6 +229,9 @@ TEST(FileTypeTableTest, TheProgramsOwnTableRegistersEveryTypeItReads)
         {"a.txt", nullptr, FILE_KIND_TEXT}, {"a.vmt", nullptr, FILE_KIND_TEXT}, {"a.nam", nullptr, FILE_KIND_TEXT},
         {"a.cfg", nullptr, FILE_KIND_TEXT}, {"a.lst", nullptr, FILE_KIND_TEXT}, {"a.xml", nullptr, FILE_KIND_TEXT},
         {"a.md5anim", nullptr, FILE_KIND_TEXT},
+        {"a.wav", nullptr, FILE_KIND_SOUND}, {"a.ogg", nullptr, FILE_KIND_SOUND}, {"a.oga", nullptr, FILE_KIND_SOUND},
+        {"a.opus", nullptr, FILE_KIND_SOUND}, {"a.flac", nullptr, FILE_KIND_SOUND}, {"a.mp3", nullptr, FILE_KIND_SOUND},
+        {"DSPISTOL.lmp", nullptr, FILE_KIND_SOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,9 +256,9 @@ TEST(FileTypeTableTest, TheProgramsOwnTableRegistersEveryTypeItReads)
         for (const Registration& registration : type.registrations) {
             EXPECT_GE(registration.kind, 0) << type.extension;
             EXPECT_FALSE(registration.description.empty()) << type.extension;
-            // Folder icons index the eight pack-file pictures, file icons the nine file pictures.
+            // Folder icons index the eight pack-file pictures, file icons the ten file pictures.
             EXPECT_GE(registration.icon, 0) << type.extension;
-            EXPECT_LT(registration.icon, registration.isFolder ? 8 : 9) << type.extension;
+            EXPECT_LT(registration.icon, registration.isFolder ? 8 : 10) << type.extension;
         }
     }
 }
