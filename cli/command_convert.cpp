@@ -3,7 +3,6 @@
 #include "cli/output_arguments.h"
 #include "cli/progress_bar.h"
 #include "image/targa_export.h"
-#include "model/detached_stores.h"
 #include "model/gltf_export.h"
 #include "model/model_stores.h"
 #include "model/x_export.h"
@@ -101,20 +100,20 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
         context.err << "vaultpeek-cli: cannot create the folder " << parsed.outputFolder << "\n";
         return EXIT_FAILED;
     }
-    // The renderer's tables without a GL context, shared by the conversions that load models.
-    std::unique_ptr<DetachedStores> stores;
+    // The scene shared by the conversions that load models.
+    std::unique_ptr<Scene> scene;
     LoadContext loads;
     loads.fileSystem = &context.fileSystem;
     loads.mapRoots = &context.mapRoots;
     for (const ConvertTarget* target : targets) {
-        if (!target->needsStores || stores)
+        if (!target->needsStores || scene)
             continue;
-        stores = std::make_unique<DetachedStores>();
-        if (!stores->Valid()) {
+        scene = std::make_unique<Scene>();
+        if (!scene->Init()) {
             context.err << "vaultpeek-cli: cannot prepare the " << target->name << " conversion\n";
             return EXIT_FAILED;
         }
-        loads = StoresContext(context.fileSystem, stores->Stores(), context.mapRoots);
+        loads = StoresContext(context.fileSystem, *scene, context.mapRoots);
     }
     Clipboard clipboard(context.fileSystem);
     PasteTarget output(parsed.outputFolder, 1,

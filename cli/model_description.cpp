@@ -2,7 +2,6 @@
 
 #include "cli/command.h"
 #include "cli/load_reason_lines.h"
-#include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/model_summary.h"
@@ -54,19 +53,19 @@ bool IsModelDescription(const std::string& path)
 bool PrintModelDescription(CommandContext& context, const std::string& path)
 {
     context.out << "type: model\nformat: " << ModelKindName(ModelKindOfExtension(path)) << "\n";
-    DetachedStores stores;
+    Scene scene;
     LoadError error;
     int32_t model = -1;
-    if (stores.Valid())
-        model = LoadModelFile(StoresContext(context.fileSystem, stores.Stores(), context.mapRoots), path.c_str(), error);
+    if (scene.Init())
+        model = LoadModelFile(StoresContext(context.fileSystem, scene, context.mapRoots), path.c_str(), error);
     else
-        error.Refuse(LOAD_NO_ROOM, "the renderer's tables cannot be set up");
+        error.Refuse(LOAD_NO_ROOM, "the scene's tables cannot be set up");
     if (model < 0) {
         context.out << "state: the model cannot be loaded\n";
         PrintLoadReason(context, error);
         return false;
     }
-    PrintSummary(context, SummarizeModel(stores.Stores(), model));
+    PrintSummary(context, SummarizeModel(scene, model));
     PrintLoadReason(context, error);
     return true;
 }

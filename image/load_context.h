@@ -2,7 +2,7 @@
 
 class FileSystem;
 class TextureCache;
-struct RendererStores;
+struct Scene;
 struct MapRoots;
 
 // What a reader or loader works with, handed to it instead of found through the program's
@@ -13,6 +13,6 @@ struct MapRoots;
 struct LoadContext {
     FileSystem* fileSystem = nullptr;
     TextureCache* textures = nullptr;
-    RendererStores* stores = nullptr;
+    Scene* stores = nullptr;
     MapRoots* mapRoots = nullptr;
 };

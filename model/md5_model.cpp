@@ -256,7 +256,7 @@ void WriteMeshPart(MeshWriter& writer, const Md5Mesh& mesh, uint32_t firstVertex
 int32_t LoadMd5Mesh(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                     LoadError& error)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     Md5Text text;
     Md5MeshFile file;
     if (stores == nullptr || name == nullptr) {
@@ -308,7 +308,7 @@ int32_t LoadMd5Mesh(const LoadContext& context, const char* name, const uint8_t*
 int32_t BuildMd5Mesh(const LoadContext& context, int32_t skeleton, std::span<const Md5Joint> joints,
                      std::span<const Md5Mesh> meshes, std::span<const Matrix43> bind)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     if (stores == nullptr)
         return -1;
     if (skeleton >= 0)

@@ -218,7 +218,7 @@ TEST_F(FrameTest, OnTopLinesShowThroughGeometryAndDepthTestedOnesDoNot)
     device.BeginScene();
     view.SetTransforms(view.modelRotation, view.viewMatrix, view.projection);
     lines.Begin(view.currentWorldViewProjection);
-    Stores().models.Draw(view.currentModel, {}, 0);
+    Stores().drawer.DrawModel(view.currentModel, {}, 0);
     // Both lines run inside the cube, behind its front face.
     lines.AddLine({-8, 2, 0}, 0xFFFF0000, {8, 2, 0}, 0xFFFF0000, true);
     lines.AddLine({-8, -4, 0}, 0xFF00FF00, {8, -4, 0}, 0xFF00FF00, false);
