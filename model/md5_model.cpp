@@ -169,15 +169,10 @@ void FindAnimationFiles(FileSystem* fileSystem, const char* name, PtrArray<std::
         if (length == 0 || pattern[length - 1] != '*')
             continue;
         std::string prefix(pattern, length - 1);
-        FindData data;
-        int32_t handle = fileSystem->FindFirst(pattern, data);
-        if (handle < 0)
-            continue;
-        do {
-            if (IsAnimationName(data.name))
-                files.Append(std::make_unique<std::string>(prefix + data.name));
-        } while (fileSystem->FindNext(handle, data));
-        fileSystem->FindClose(handle, data);
+        for (const ListedItem& item : fileSystem->List(pattern).items) {
+            if (IsAnimationName(item.name))
+                files.Append(std::make_unique<std::string>(prefix + item.name));
+        }
     }
 }
 

@@ -1002,16 +1002,11 @@ struct ListedFile {
 void CollectModelFiles(FileSystem& fileSystem, const std::string& folder, std::vector<std::string>& models)
 {
     std::vector<ListedFile> items;
-    FindData data;
-    int32_t handle = fileSystem.FindFirst(folder + "/*", data);
-    if (handle >= 0) {
-        do {
-            if (data.name != "." && data.name != "..") {
-                std::string path = folder + "/" + data.name;
-                items.push_back({path, data.isFolder != 0 || fileSystem.HasPackExtension(path)});
-            }
-        } while (fileSystem.FindNext(handle, data));
-        fileSystem.FindClose(handle, data);
+    for (const ListedItem& listed : fileSystem.List(folder + "/*").items) {
+        if (listed.name != "." && listed.name != "..") {
+            std::string path = folder + "/" + listed.name;
+            items.push_back({path, listed.isFolder || fileSystem.HasPackExtension(path)});
+        }
     }
     for (const ListedFile& item : items) {
         if (HasModelLoader(ModelKindOfExtension(item.path)))
