@@ -419,3 +419,14 @@ TEST_F(FrameTest, FramesDrawIntoAChosenRenderTarget)
     std::pair<int, int> front = ScreenOf({0, 0, -10});
     EXPECT_TRUE(ColourNear(PixelAt(pixels, front.first / 4, front.second / 4, 256), 0xFFFFFFFF));
 }
+
+TEST_F(FrameTest, AMeshWrittenAfterItWasDrawnIsDrawnFromItsNewBytes)
+{
+    view.currentModel = AddCubeModel({0, 0, 0}, 10.0f);
+    std::pair<int, int> centre = ScreenOf({0, 0, -10});
+    EXPECT_TRUE(ColourNear(PixelAt(Frame(), centre.first, centre.second), 0xFFFFFFFF));
+
+    const Model* model = Stores().models.Get(view.currentModel);
+    Stores().meshes.Get(model->rows[0].entries[0].meshIndex)->Transform(Matrix43::FromTranslation({0, 500, 0}));
+    EXPECT_TRUE(ColourNear(PixelAt(Frame(), centre.first, centre.second), CLEAR_COLOUR));
+}

@@ -1,6 +1,8 @@
 #include "scene_stores.h"
 
 #include "render/render_view.h"
+#include "scene/scene.h"
+#include "scene/vertex_programs.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,24 @@ TEST(ShaderRegistry, RendererStartRegistersEveryProgramAtItsFixedIndex)
     EXPECT_EQ(shaders.LayoutOf(SHADER_NONE), nullptr);
     EXPECT_EQ(shaders.LayoutOf(69), nullptr);
     EXPECT_EQ(shaders.LayoutOf(128), nullptr);
+    view.Shutdown();
+}
+
+TEST(ShaderRegistry, ASceneWithoutADeviceHasTheIndicesAndLayoutsOfTheView)
+{
+    RenderView view;
+    ASSERT_TRUE(view.StartOffline());
+    const ShaderTable& drawn = view.Renderer()->shaders;
+    Scene scene;
+    ASSERT_TRUE(scene.Init());
+    for (const char* name : {"ps20_Tex0FullBright", "ps20_LitGeneric"})
+        EXPECT_EQ(scene.shaders.Find(name, SHADER_PIXEL_BASE), drawn.Find(name, SHADER_PIXEL_BASE)) << name;
+    for (const VertexProgramInfo& program : VertexPrograms()) {
+        uint8_t index = scene.shaders.Find(program.name, SHADER_VERTEX_BASE);
+        EXPECT_EQ(index, drawn.Find(program.name, SHADER_VERTEX_BASE)) << program.name;
+        EXPECT_EQ(scene.shaders.LayoutIndexOf(index), drawn.LayoutIndexOf(index)) << program.name;
+    }
+    EXPECT_EQ(scene.materials.Count(), 1u);
     view.Shutdown();
 }
 
