@@ -22,12 +22,12 @@ constexpr char CONVERT_TARGET_OPTION[] = "--to";
 
 
 // One kind of output file, converted with the run's context; a conversion that loads models
-// needs the renderer's tables in it. Targets that are not chosen by default are written only
+// needs a scene in it. Targets that are not chosen by default are written only
 // when --to names them.
 struct ConvertTarget {
     const char* name;
     PasteConversion (*conversion)(const LoadContext& context);
-    bool needsStores;
+    bool needsScene;
     bool byDefault;
 };
 
@@ -106,7 +106,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
     loads.fileSystem = &context.fileSystem;
     loads.mapRoots = &context.mapRoots;
     for (const ConvertTarget* target : targets) {
-        if (!target->needsStores || scene)
+        if (!target->needsScene || scene)
             continue;
         scene = std::make_unique<Scene>();
         if (!scene->Init()) {
