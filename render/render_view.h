@@ -81,8 +81,9 @@ public:
 
     // Creates the device in the current context, with all stores; shows the device messages.
     bool Start();
-    // The stores on a device without a GL context, for loading, converting and exporting:
-    // the registrations are those of Start, and nothing is drawn.
+    // The stores on a device without a GL context, so that the view's scene is loaded and
+    // converted before the host has a context: the registrations are those of Start, and
+    // nothing is drawn.
     bool StartOffline();
     // Gives the stores of StartOffline the GL context now current, with the checks and messages
     // of CreateDevice; the stores and what they hold stay. Without stores, CreateDevice.
