@@ -132,11 +132,11 @@ private:
 
 } // namespace
 
-FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes, const ImageLists& images,
+FileBrowser::FileBrowser(ProgramContext& program, const FileTypeTable& fileTypes, const ImageLists& images,
                          RegistrySettings& settings, InfoPane& info, ViewPage& view, Buttons buttons,
                          QWidget* treeParent, QWidget* listParent)
-    : QObject(treeParent), fileSystem(fileSystem), fileTypes(fileTypes), images(images), settings(settings),
-      info(info), view(view), buttons(buttons), listParent(listParent)
+    : QObject(treeParent), fileSystem(program.fileSystem), mapRoots(program.mapRoots), fileTypes(fileTypes),
+      images(images), settings(settings), info(info), view(view), buttons(buttons), listParent(listParent)
 {
     tree = new QTreeWidget(treeParent);
     tree->setHeaderHidden(true);

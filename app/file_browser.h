@@ -2,6 +2,7 @@
 
 #include "app/file_list_model.h"
 #include "app/history_ring.h"
+#include "foundation/load_error.h"
 #include "app/program_context.h"
 
 #include <QObject>
@@ -51,7 +52,7 @@ public:
         QAction* up;
     };
 
-    FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes, const ImageLists& images,
+    FileBrowser(ProgramContext& program, const FileTypeTable& fileTypes, const ImageLists& images,
                 RegistrySettings& settings, InfoPane& info, ViewPage& view, Buttons buttons, QWidget* treeParent,
                 QWidget* listParent);
 
@@ -162,7 +163,7 @@ private:
     int KindOfFile(const std::string& name);
     // A preview that failed: the view's status line and the Info page say why, in the loader's
     // words when it gave them.
-    void ShowFailure(const std::string& path, const std::string& name, const char* state);
+    void ShowFailure(const std::string& name, const char* state, const LoadError& error);
     void Expand(QTreeWidgetItem* item);
     // The sort key of the list's mode: the chosen one in details mode, by name otherwise.
     int ListSortKey() const;
@@ -172,6 +173,7 @@ private:
     void DropForwardHistory();
 
     FileSystem& fileSystem;
+    MapRoots& mapRoots;
     const FileTypeTable& fileTypes;
     const ImageLists& images;
     RegistrySettings& settings;

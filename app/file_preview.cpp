@@ -46,11 +46,11 @@ void OpenMapProgress(ProgressDialog& progress, QWidget* owner, const std::string
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-// A preview's load: the busy cursor meanwhile, the view's stores current for the loaders, and
-// the model shown before released first, as every load requires.
+// A preview's load: the busy cursor meanwhile, and the model shown before released first, as
+// every load requires.
 class PreviewLoad {
 public:
-    PreviewLoad(RenderView& view, RendererStores& stores) : scope(&stores)
+    PreviewLoad(RenderView& view, RendererStores& stores)
     {
         view.currentModel = -1;
         view.currentAnimation = -1;
@@ -61,7 +61,6 @@ public:
 
 private:
     WaitCursor wait;
-    ModelStoresScope scope;
 };
 
 std::string NameOf(const std::string& path)
@@ -121,13 +120,17 @@ void FileBrowser::PreviewTexture(const std::string& path, const std::string& nam
     const PreviewMaterial& preview = view.Preview();
     // A file that gives no picture leaves the view empty, not showing the picture before it.
     stores->materials.SetStageTexture(preview.materialIndex, 0, -1);
-    LoadPreviewTexture(preview, path.c_str(), true);
+    LoadContext images;
+    images.fileSystem = &fileSystem;
+    images.textures = &stores->textures;
+    LoadError error;
+    LoadPreviewTexture(images, preview, path.c_str(), true, error);
     view.SetMode(VIEW_MODE_TEXTURE, 0);
     int32_t handle = stores->materials.StageTexture(preview.materialIndex, 0);
     if (const Image* image = handle > 0 ? stores->textures.Find(handle) : nullptr)
-        view.SetPictureStatus(path, ImageStatusText(name, *image));
+        view.SetPictureStatus(fileSystem, path, ImageStatusText(name, *image));
     else
-        ShowFailure(path, name, fileSystem.FileSize(path) > 0 ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE);
+        ShowFailure(name, fileSystem.FileSize(path) > 0 ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE, error);
     view.Redraw();
 }
 
@@ -156,15 +159,18 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
     // The picture shown before is not left behind the model.
     ShowPreviewBackdrop(view.Preview());
     std::string name = NameOf(path);
+    const LoadContext context = StoresContext(fileSystem, *stores, mapRoots);
     BspMapSummary map;
-    bool isMap = kind == VIEW_MODE_MAP && ReadBspMapSummary(path, map);
+    LoadError summaryError;
+    bool isMap = kind == VIEW_MODE_MAP && ReadBspMapSummary(context, path, map, summaryError);
     ProgressDialog progress;
     if (isMap && (map.faces >= SLOW_MAP_FACES || map.props >= SLOW_MAP_PROPS))
         OpenMapProgress(progress, listParent->window(), name, map);
-    int32_t index = LoadModelFile(path.c_str());
+    LoadError loaded;
+    int32_t index = LoadModelFile(context, path.c_str(), loaded);
     progress.Close();
     if (index < 0) {
-        ShowFailure(path, name, kind == VIEW_MODE_MAP ? PREVIEW_MAP_FAILED : PREVIEW_MODEL_FAILED);
+        ShowFailure(name, kind == VIEW_MODE_MAP ? PREVIEW_MAP_FAILED : PREVIEW_MODEL_FAILED, loaded);
         view.Redraw();
         return;
     }
@@ -180,16 +186,14 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
                                  : -1);
     std::string counts = isMap ? MapStatusText(map, static_cast<uint32_t>(stores->instances.Dynamics().size()))
                                : ModelStatusText(name, SummarizeModel(*stores, index));
-    LoadError loaded = LastLoadError(path);
     view.SetModelStatus(WithWarnings(counts, loaded));
     if (loaded.Warned())
         info.SetPlainText(InfoPageText(counts, loaded));
     view.Redraw();
 }
 
-void FileBrowser::ShowFailure(const std::string& path, const std::string& name, const char* state)
+void FileBrowser::ShowFailure(const std::string& name, const char* state, const LoadError& error)
 {
-    LoadError error = LastLoadError(path);
     std::string text = FailureStatusText(name, state, error.Failed() ? error.text : std::string());
     view.SetStatus(text);
     info.SetPlainText(InfoPageText(text, error));

@@ -110,24 +110,24 @@ std::vector<std::string> ThumbnailFolders(FileSystem& fileSystem, const std::str
     return folders;
 }
 
-std::optional<ThumbnailBuild> BuildThumbnailsInView(FileSystem& fileSystem, const FileTypeTable& fileTypes,
+std::optional<ThumbnailBuild> BuildThumbnailsInView(ProgramContext& program, const FileTypeTable& fileTypes,
                                                     ViewPage& view, const std::vector<std::string>& folders,
                                                     QWidget* owner)
 {
+    FileSystem& fileSystem = program.fileSystem;
     ViewArea* area = view.Area();
     RendererStores* stores = view.Stores();
     if (area == nullptr || stores == nullptr || !area->isValid() || !area->CanDraw())
         return std::nullopt;
     ThumbnailBuild build;
     {
-        ModelStoresScope scope(stores);
         platform::MessagesHeldBack listedInstead;
         LoadContext images;
         images.fileSystem = &fileSystem;
         images.textures = &stores->textures;
-        auto loadModel = [stores](const std::string& path, LoadError& error) {
+        auto loadModel = [stores, &fileSystem, &program](const std::string& path, LoadError& error) {
             ClearModelTables(*stores);
-            int32_t model = LoadModelFile(CurrentLoadContext(), path.c_str(), error);
+            int32_t model = LoadModelFile(StoresContext(fileSystem, *stores, program.mapRoots), path.c_str(), error);
             FitModelForDisplay(*stores, model);
             return model;
         };

@@ -137,10 +137,11 @@ void ViewPage::SetStatus(const std::string& text)
     statusLine->setText(QString::fromStdString(text));
 }
 
-void ViewPage::SetPictureStatus(const std::string& path, const std::string& text)
+void ViewPage::SetPictureStatus(FileSystem& fileSystem, const std::string& path, const std::string& text)
 {
     SetStatus(text);
-    statusLine->setText(QString::fromStdString(pictureSurfaces.Open(path, text, view.Renderer(), preview)));
+    statusLine->setText(
+        QString::fromStdString(pictureSurfaces.Open(fileSystem, path, text, view.Renderer(), preview)));
     menus->RebuildSurfaces(pictureSurfaces.Surfaces());
 }
 

@@ -35,9 +35,10 @@ public:
     // What is shown: the mode (VIEW_MODE_*) and, for a model, its animations in the menu.
     void SetMode(int32_t mode, int32_t model);
     void SetStatus(const std::string& text);
-    // The status of the picture shown from the file; a VTF or DDS file with several surfaces
-    // gets the "Mip Level" and "Frame" submenus, and the status names the surface shown.
-    void SetPictureStatus(const std::string& path, const std::string& text);
+    // The status of the picture shown from the file, read through the file system; a VTF or
+    // DDS file with several surfaces gets the "Mip Level" and "Frame" submenus, and the status
+    // names the surface shown.
+    void SetPictureStatus(FileSystem& fileSystem, const std::string& path, const std::string& text);
     // Shows that surface of the picture's file in place of the one shown.
     void ShowSurface(uint32_t mip, uint32_t layer);
     // The status of a model or map; the frame of its animation is added while it plays.

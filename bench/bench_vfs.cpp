@@ -223,15 +223,7 @@ void BM_ListPackRoot(benchmark::State& state)
     fileSystem.Init(16, vpk.TempFolder());
     std::string pattern = vpk.Path() + "/*";
     for (auto _ : state) {
-        FindData data;
-        int32_t handle = fileSystem.FindFirst(pattern, data);
-        size_t items = 0;
-        if (handle == 0) {
-            do {
-                ++items;
-            } while (fileSystem.FindNext(handle, data));
-            fileSystem.FindClose(handle, data);
-        }
+        size_t items = fileSystem.List(pattern).items.size();
         if (items != VPK_ROOT_FILES + VPK_FOLDERS)
             state.SkipWithError("wrong listing");
     }

@@ -5,7 +5,6 @@
 #include "cli/progress_bar.h"
 #include "cli/standard_output.h"
 #include "image/targa_export.h"
-#include "model/detached_stores.h"
 #include "model/gltf_export.h"
 #include "model/model_stores.h"
 #include "model/x_export.h"
@@ -26,12 +25,12 @@ constexpr char CONVERT_TARGET_OPTION[] = "--to";
 
 
 // One kind of output file, converted with the run's context; a conversion that loads models
-// needs the renderer's tables in it. Targets that are not chosen by default are written only
+// needs a scene in it. Targets that are not chosen by default are written only
 // when --to names them.
 struct ConvertTarget {
     const char* name;
     PasteConversion (*conversion)(const LoadContext& context);
-    bool needsStores;
+    bool needsScene;
     bool byDefault;
 };
 
@@ -137,20 +136,20 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
         context.err << "vaultpeek-cli: cannot create the folder " << parsed.outputFolder << "\n";
         return EXIT_FAILED;
     }
-    // The renderer's tables without a GL context, shared by the conversions that load models.
-    std::unique_ptr<DetachedStores> stores;
+    // The scene shared by the conversions that load models.
+    std::unique_ptr<Scene> scene;
     LoadContext loads;
     loads.fileSystem = &context.fileSystem;
     loads.mapRoots = &context.mapRoots;
     for (const ConvertTarget* target : targets) {
-        if (!target->needsStores || stores)
+        if (!target->needsScene || scene)
             continue;
-        stores = std::make_unique<DetachedStores>();
-        if (!stores->Valid()) {
+        scene = std::make_unique<Scene>();
+        if (!scene->Init()) {
             context.err << "vaultpeek-cli: cannot prepare the " << target->name << " conversion\n";
             return EXIT_FAILED;
         }
-        loads = StoresContext(context.fileSystem, stores->Stores(), context.mapRoots);
+        loads = StoresContext(context.fileSystem, *scene, context.mapRoots);
     }
     if (toStandardOutput)
         return ConvertToStandardOutput(context, parsed, targets, loads);

@@ -3,7 +3,6 @@
 #include "cli/command.h"
 #include "cli/info_report.h"
 #include "cli/load_reason_lines.h"
-#include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/model_summary.h"
@@ -78,19 +77,19 @@ bool PrintModelDescription(CommandContext& context, InfoReport& report, const st
 {
     report.Field("type", "model");
     report.Field("format", ModelKindName(ModelKindOfExtension(path)));
-    DetachedStores stores;
+    Scene scene;
     LoadError error;
     int32_t model = -1;
-    if (stores.Valid())
-        model = LoadModelFile(StoresContext(context.fileSystem, stores.Stores(), context.mapRoots), path.c_str(), error);
+    if (scene.Init())
+        model = LoadModelFile(StoresContext(context.fileSystem, scene, context.mapRoots), path.c_str(), error);
     else
-        error.Refuse(LOAD_NO_ROOM, "the renderer's tables cannot be set up");
+        error.Refuse(LOAD_NO_ROOM, "the scene's tables cannot be set up");
     if (model < 0) {
         report.Field("state", "the model cannot be loaded");
         PrintLoadReason(report, error);
         return false;
     }
-    PrintSummary(report, SummarizeModel(stores.Stores(), model));
+    PrintSummary(report, SummarizeModel(scene, model));
     PrintLoadReason(report, error);
     return true;
 }

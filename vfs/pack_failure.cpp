@@ -40,27 +40,17 @@ const MountSlot* MountOf(const FileSystem& fileSystem, const std::string& path)
     return nullptr;
 }
 
-// What a listing inside the pack file finds; false when there is nothing to list.
-bool Lists(FileSystem& fileSystem, const std::string& path, FindData& data)
-{
-    int32_t handle = fileSystem.FindFirst(path + "/*", data);
-    if (handle < 0)
-        return false;
-    fileSystem.FindClose(handle, data);
-    return true;
-}
-
 } // namespace
 
 PackFileOutcome ListPackFile(FileSystem& fileSystem, const std::string& path, int driver)
 {
-    FindData data;
-    bool listed = Lists(fileSystem, path, data);
-    const MountSlot* slot = data.pack ? MountOf(fileSystem, *data.pack) : nullptr;
+    FolderListing listing = fileSystem.List(path + "/*");
+    bool listed = !listing.items.empty();
+    const MountSlot* slot = listing.pack ? MountOf(fileSystem, *listing.pack) : nullptr;
     if (listed)
         return {{}, slot == nullptr ? std::string() : slot->damage.FirstWarning()};
     // The listing entered the pack file and found nothing: it opened unless its driver refused it.
-    if (data.driver >= 0) {
+    if (listing.pack) {
         if (slot == nullptr)
             return {DIRECTORY_REASON, {}};
         return {slot->damage.FirstWarning(), {}};

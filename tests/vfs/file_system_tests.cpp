@@ -63,8 +63,7 @@ TEST(FileSystemPacks, LookupsFoldNamesAndListingsShowStoredSpellings)
     // The last component is never mounted: the pack file itself is a real file.
     EXPECT_EQ(fileSystem.FileSize(pack), ReadBytes(pack).size());
     EXPECT_EQ(ReadMember(fileSystem, pack), ReadBytes(pack));
-    FindData data;
-    EXPECT_EQ(fileSystem.FindFirst(pack + "/missing/*", data), -1);
+    EXPECT_TRUE(fileSystem.List(pack + "/missing/*").items.empty());
 }
 
 TEST(FileSystemPacks, DottedFoldersAreFoldersAndMemberFilesArePackFiles)

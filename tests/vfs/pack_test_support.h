@@ -153,14 +153,8 @@ struct ListingRow {
 inline std::vector<ListingRow> ListItems(FileSystem& fileSystem, const std::string& folder)
 {
     std::vector<ListingRow> items;
-    FindData data;
-    int32_t handle = fileSystem.FindFirst(folder + "/*", data);
-    if (handle < 0)
-        return items;
-    do {
-        items.push_back({data.name + (data.isFolder ? "/" : ""), data.isFolder ? 0 : data.size});
-    } while (fileSystem.FindNext(handle, data));
-    fileSystem.FindClose(handle, data);
+    for (const ListedItem& item : fileSystem.List(folder + "/*").items)
+        items.push_back({item.name + (item.isFolder ? "/" : ""), item.isFolder ? 0 : item.size});
     return items;
 }
 

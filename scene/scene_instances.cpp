@@ -1,6 +1,4 @@
-#include "render/scene_instances.h"
-
-#include "render/transforms.h"
+#include "scene/scene_instances.h"
 
 bool SceneInstances::Init(uint32_t staticCapacity, uint32_t dynamicCapacity)
 {

@@ -1,8 +1,7 @@
-#include "render/skeleton_table.h"
+#include "scene/skeleton_table.h"
 
-#include "render/line_batcher.h"
-#include "render/mesh_table.h"
-#include "render/model_table.h"
+#include "scene/mesh_table.h"
+#include "scene/model_table.h"
 
 #include <algorithm>
 #include <cstring>
@@ -282,7 +281,7 @@ void SkeletonTable::AccumulateVertexOffsets(const Model& model, const MeshTable&
         return;
     const ModelRow& row = model.rows[0];
     for (uint32_t e = 0; e < row.entryCount; ++e) {
-        const RenderMesh* mesh = meshes.Get(row.entries[e].meshIndex);
+        const SceneMesh* mesh = meshes.Get(row.entries[e].meshIndex);
         if (mesh == nullptr)
             continue;
         mesh->ForEachInfluence([&](const Vector3& position, uint32_t bone, float weight) {
@@ -348,7 +347,7 @@ void SkeletonTable::ComputeBoneTips(int32_t skeleton, std::span<const Matrix43> 
 }
 
 void SkeletonTable::Draw(int32_t animationId, uint32_t frame, bool showTransforms, bool showBones, bool showUnused,
-                         LineBatcher& lines)
+                         LineSink& lines)
 {
     const Matrix43* pose = Frame(animationId, frame);
     if (pose == nullptr)

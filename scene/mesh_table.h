@@ -1,18 +1,15 @@
 #pragma once
 
-#include "render/bounding_sphere.h"
-#include "render/gpu/device.h"
-#include "render/matrix.h"
-#include "render/shader_registry.h"
-#include "render/skinning.h"
-#include "render/vertex_layout.h"
+#include "scene/bounding_sphere.h"
+#include "scene/matrix.h"
+#include "scene/shader_table.h"
+#include "scene/skinning.h"
+#include "scene/vertex_layout.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
-
-class MaterialTable;
 
 // A range of triangles drawn with one material.
 struct Subset {
@@ -23,20 +20,27 @@ struct Subset {
     uint32_t triangleCount = 0;
 };
 
-// Vertex and 16-bit index buffers cut into subsets. The buffers are managed: their memory is
-// the truth and the device takes a copy when the mesh is drawn after it was written.
-struct RenderMesh {
+// What the renderer keeps of a mesh to draw it (its device's buffers). The renderer makes and
+// reads it; the mesh only drops it with its bytes.
+class MeshDeviceCopy {
+public:
+    virtual ~MeshDeviceCopy() = default;
+};
+
+// Vertex and 16-bit index bytes cut into subsets. The bytes are the truth: the renderer takes
+// a copy when the mesh is drawn after it was written.
+struct SceneMesh {
     static constexpr uint32_t MESH_COUNT_LIMIT = 65535;
     static constexpr uint32_t SUBSET_LIMIT = 255;
     static constexpr uint8_t INDEX_SIZE = 2;
 
-    RenderMesh(gpu::Device& device, ShaderRegistry& shaders, MaterialTable& materials);
-    ~RenderMesh();
-    RenderMesh(const RenderMesh&) = delete;
-    RenderMesh& operator=(const RenderMesh&) = delete;
+    explicit SceneMesh(const ShaderTable& shaders);
+    ~SceneMesh();
+    SceneMesh(const SceneMesh&) = delete;
+    SceneMesh& operator=(const SceneMesh&) = delete;
 
     // Counts above 65535 keep 65535, subsets above 255 keep 255. False when the shader has no
-    // layout or a buffer cannot be made.
+    // layout or either count is 0.
     bool Create(uint8_t vertexShader, uint32_t subsetCapacityWanted, uint32_t vertexCountWanted,
                 uint32_t indexCountWanted);
     // Ranges reaching past the buffers are cut to them. Null when the mesh is full.
@@ -46,6 +50,8 @@ struct RenderMesh {
     uint8_t MapVertices(uint8_t*& vertices);
     // The index size (0 on failure) and the whole buffer, mapped until the mesh is drawn.
     uint8_t MapIndices(uint16_t*& indices);
+    // Ends the writes through the mapped buffers, as drawing the mesh does.
+    void Unmap();
     // At most four pairs are kept, heaviest first; the weight of the others goes to the lightest.
     // Pairs with a bone index above 255 cannot be stored and are left out.
     void SetVertexInfluences(uint32_t vertex, std::span<const BoneInfluence> pairs);
@@ -55,9 +61,6 @@ struct RenderMesh {
     Sphere BoundingSphere() const;
     // Moves the positions and the box; normals stay (callers scale uniformly and translate).
     void Transform(const Matrix43& m);
-    // With bone matrices every subset is drawn deformed; without, the subsets of the pass
-    // (0 opaque, 1 blended).
-    void Draw(std::span<const Matrix43> bones, uint32_t pass);
     void Release();
 
     const VertexLayout* Layout() const { return layout; }
@@ -68,14 +71,17 @@ struct RenderMesh {
     // Calls f(position, bone, weight) for every pair of every vertex whose weight byte is not 0.
     template <typename F>
     void ForEachInfluence(F f) const;
+    // Grows with every change of the bytes, the subsets or the layout, so that a copy made of
+    // them can tell that it is old.
+    uint32_t Revision() const { return revision; }
 
     uint8_t shader = SHADER_NONE;
     Vector3 boxMinimum;
     Vector3 boxMaximum;
     uint16_t vertexCount = 0;
     uint16_t indexCount = 0;
-    std::unique_ptr<gpu::VertexBuffer> vertexBuffer;
-    std::unique_ptr<gpu::IndexBuffer> indexBuffer;
+    std::vector<uint8_t> vertexData;
+    std::vector<uint16_t> indexData;
     uint8_t stride = 0;
     uint8_t indexSize = INDEX_SIZE;
     uint8_t* mappedVertices = nullptr;
@@ -83,23 +89,15 @@ struct RenderMesh {
     std::unique_ptr<Subset[]> subsets;
     uint8_t subsetCapacity = 0;
     uint8_t subsetCount = 0;
+    std::unique_ptr<MeshDeviceCopy> deviceCopy;
 
 private:
     bool HasFloatPosition() const;
     Vector3 PositionOf(const uint8_t* vertex) const;
-    void Unmap();
-    void CheckSubsetIndices();
-    void DrawSubsets(gpu::VertexBuffer& buffer, bool allPasses, uint32_t pass);
 
-    gpu::Device& device;
-    ShaderRegistry& shaders;
-    MaterialTable& materials;
+    const ShaderTable& shaders;
     const VertexLayout* layout = nullptr;
-    // Per subset: every index it draws names a vertex of the mesh. Rechecked after writes.
-    std::vector<bool> subsetInRange;
-    bool subsetsChecked = false;
-    // The deformed copy of the skinned path, kept between frames.
-    std::unique_ptr<gpu::VertexBuffer> skinnedBuffer;
+    uint32_t revision = 0;
 };
 
 // 256 slots of meshes and a hint at the next free one.
@@ -107,7 +105,7 @@ class MeshTable {
 public:
     static constexpr uint32_t MESH_TABLE_CAPACITY = 256;
 
-    MeshTable(gpu::Device& device, ShaderRegistry& shaders, MaterialTable& materials);
+    explicit MeshTable(const ShaderTable& shaders);
 
     bool Init(uint32_t capacity);
     // A new empty mesh's index, or -1 when every slot is taken.
@@ -116,20 +114,18 @@ public:
     void Clear();
     void Shutdown();
     // Null for an empty slot or an index out of range.
-    RenderMesh* Get(int32_t index);
-    const RenderMesh* Get(int32_t index) const;
+    SceneMesh* Get(int32_t index);
+    const SceneMesh* Get(int32_t index) const;
     uint32_t Capacity() const { return static_cast<uint32_t>(slots.size()); }
 
 private:
-    gpu::Device& device;
-    ShaderRegistry& shaders;
-    MaterialTable& materials;
-    std::vector<std::unique_ptr<RenderMesh>> slots;
+    const ShaderTable& shaders;
+    std::vector<std::unique_ptr<SceneMesh>> slots;
     uint32_t nextFree = 0;
 };
 
 template <typename F>
-void RenderMesh::ForEachInfluence(F f) const
+void SceneMesh::ForEachInfluence(F f) const
 {
     if (layout == nullptr || !HasFloatPosition() || !layout->Has(ELEMENT_BLEND_INDICES)
         || !layout->Has(ELEMENT_BLEND_WEIGHTS))

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "render/gpu/device.h"
-#include "render/matrix.h"
+#include "scene/matrix.h"
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 // The vertex elements, one per bit of an element mask, laid out in bit order.
 enum VertexElementBit : uint8_t {
@@ -27,6 +24,19 @@ constexpr uint32_t ElementMask(VertexElementBit bit)
     return 1u << bit;
 }
 
+// What an element means to the vertex program; a layout gives each meaning at most once. The
+// numbers are Direct3D's, which the device takes as they are.
+enum ElementUsage : uint8_t {
+    USAGE_POSITION = 0,
+    USAGE_BLENDWEIGHT = 1,
+    USAGE_BLENDINDICES = 2,
+    USAGE_NORMAL = 3,
+    USAGE_TEXCOORD = 5,
+    USAGE_TANGENT = 6,
+    USAGE_BINORMAL = 7,
+    USAGE_COLOR = 10,
+};
+
 // Where each element of a mask lies within a vertex.
 struct VertexLayout {
     static constexpr uint8_t OFFSET_ABSENT = 255;
@@ -34,12 +44,14 @@ struct VertexLayout {
     uint32_t elementMask = 0;
     uint8_t stride = 0;
     uint8_t offsets[ELEMENT_BIT_COUNT] = {};
-    std::unique_ptr<gpu::VertexDeclaration> declaration;
 
     bool Has(VertexElementBit bit) const { return offsets[bit] != OFFSET_ABSENT; }
-    // Fills stride and offsets from the mask; returns the declaration's elements.
-    std::vector<gpu::VertexElement> Build(uint32_t mask);
+    // Fills stride and offsets from the mask; false when the mask gives one usage twice.
+    bool Build(uint32_t mask);
 };
+
+// The usage of an element bit.
+ElementUsage UsageOf(VertexElementBit bit);
 
 // The three floats of an element at a vertex's bytes, which need not be aligned.
 Vector3 ReadFloat3(const uint8_t* at);

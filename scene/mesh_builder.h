@@ -1,14 +1,14 @@
 #pragma once
 
-#include "render/matrix.h"
-#include "render/skinning.h"
+#include "scene/matrix.h"
+#include "scene/skinning.h"
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-struct RenderMesh;
+struct SceneMesh;
 
 // One vertex given as plain values; BuildMesh writes the elements the mesh's layout has.
 struct MeshVertex {
@@ -30,7 +30,7 @@ struct MeshRange {
 // Creates the mesh for the vertex shader and fills it: the layout's position, normal and first
 // texture coordinate, the influences of skinned layouts, the indices and one subset per range
 // (its vertex span taken from the indices it draws). False when the mesh cannot be created.
-bool BuildMesh(RenderMesh& mesh, uint8_t vertexShader, std::span<const MeshVertex> vertices,
+bool BuildMesh(SceneMesh& mesh, uint8_t vertexShader, std::span<const MeshVertex> vertices,
                std::span<const uint16_t> indices, std::span<const MeshRange> ranges);
 
 // A cube of the given half side around centre: 24 vertices with face normals and texture

@@ -58,3 +58,7 @@ Vector3 TransformDirection(const Vector3& v, const Matrix43& m);
 Vector3 TransformPoint(const Vector3& p, const Matrix44& m);
 // The inverse of an affine matrix; a singular one gives the identity.
 Matrix43 AffineInverse(const Matrix43& m);
+
+// The matrix that places a model at position, turned by angles (radians): about X first, then
+// Z, then Y.
+Matrix43 PlacementMatrix(const Vector3& position, const Vector3& angles);

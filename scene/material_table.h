@@ -1,8 +1,9 @@
 #pragma once
 
+#include "image/sampler_codes.h"
 #include "image/texture_cache.h"
 #include "image/texture_materials.h"
-#include "render/shader_registry.h"
+#include "scene/shader_table.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,15 +23,20 @@ enum : uint32_t {
     BLEND_MODE_SOLID = 4, // the same as opaque
 };
 
+// Blend factors: Direct3D's numbers, which the device takes as they are.
+constexpr uint8_t MATERIAL_BLEND_ONE = 2;
+constexpr uint8_t MATERIAL_BLEND_SRCALPHA = 5;
+constexpr uint8_t MATERIAL_BLEND_INVSRCALPHA = 6;
+
 // Filter codes: 0 none, 1 point, 2 linear, 3 anisotropic (others point); addressing codes:
 // 2 mirror, 3 clamp (others wrap). They equal Direct3D's values.
 struct MaterialStage {
     int32_t texture = 0; // texture handle: -1 none, 0 the checker texture
-    uint8_t mipFilter = gpu::TEXF_POINT;
-    uint8_t minFilter = gpu::TEXF_POINT;
-    uint8_t magFilter = gpu::TEXF_POINT;
-    uint8_t addressU = gpu::TADDRESS_WRAP;
-    uint8_t addressV = gpu::TADDRESS_WRAP;
+    uint8_t mipFilter = TEXF_POINT;
+    uint8_t minFilter = TEXF_POINT;
+    uint8_t magFilter = TEXF_POINT;
+    uint8_t addressU = TADDRESS_WRAP;
+    uint8_t addressV = TADDRESS_WRAP;
 };
 
 struct Material {
@@ -39,21 +45,21 @@ struct Material {
     uint8_t shader = SHADER_NONE; // pixel shader index
     uint8_t flags = 0;
     uint8_t alphaReference = 128;
-    uint8_t sourceBlend = gpu::BLEND_SRCALPHA;
-    uint8_t destinationBlend = gpu::BLEND_INVSRCALPHA;
+    uint8_t sourceBlend = MATERIAL_BLEND_SRCALPHA;
+    uint8_t destinationBlend = MATERIAL_BLEND_INVSRCALPHA;
     MaterialStage stages[STAGE_COUNT];
 };
 
-// The materials that loaders append and fill; Apply sets one on the device, skipping every
-// state that is already set. Material 0 is the default. Indices out of range are ignored.
+// The materials that loaders append and fill; the renderer sets them on its device. Material 0
+// is the default. Indices out of range are ignored.
 class MaterialTable : public TextureMaterials {
 public:
     static constexpr uint32_t GROWTH_STEP = 256;
 
-    MaterialTable(gpu::Device& device, ShaderRegistry& shaders, TextureCache& textures);
+    MaterialTable(ShaderTable& shaders, TextureCache& textures);
 
-    // Registers the two textured pixel shaders, starts the texture cache, appends material 0
-    // and sets the device to match the template.
+    // Adds the two textured pixel shaders to the table, starts the texture cache and appends
+    // material 0.
     bool Init();
     int32_t Append(uint8_t pixelShader) override;
     void SetShader(int32_t material, uint8_t pixelShader) override;
@@ -67,7 +73,6 @@ public:
                          uint8_t mipFilter) override;
     // The checker texture always wraps.
     void SetStageAddressing(int32_t material, uint32_t stage, uint8_t addressU, uint8_t addressV) override;
-    void Apply(int32_t material);
     void Shutdown();
 
     // The record of a material, null for an index out of range.
@@ -77,14 +82,8 @@ public:
 private:
     Material* Mutable(int32_t material);
     MaterialStage* MutableStage(int32_t material, uint32_t stage);
-    void SetFlagRenderState(uint8_t flag, bool set);
-    void SetFlagState(uint8_t flag, const Material& material);
-    void SetSamplerCode(uint32_t stage, gpu::SamplerState state, uint8_t code, uint8_t& currentCode);
 
-    gpu::Device& device;
-    ShaderRegistry& shaders;
+    ShaderTable& shaders;
     TextureCache& textures;
     std::vector<Material> records;
-    Material templateRecord;
-    Material current;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/matrix.h"
-#include "render/vertex_layout.h"
+#include "scene/matrix.h"
+#include "scene/vertex_layout.h"
 
 #include <cstdint>
 #include <span>

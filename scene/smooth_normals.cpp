@@ -1,6 +1,6 @@
-#include "render/smooth_normals.h"
+#include "scene/smooth_normals.h"
 
-#include "render/mesh_table.h"
+#include "scene/mesh_table.h"
 
 void ComputeSmoothNormals(const VertexLayout& layout, uint8_t* vertices, uint32_t vertexCount,
                           std::span<const uint16_t> indices)
@@ -29,7 +29,7 @@ void ComputeSmoothNormals(const VertexLayout& layout, uint8_t* vertices, uint32_
         WriteFloat3(normals + v * stride, Normalize(ReadFloat3(normals + v * stride)));
 }
 
-void RenderMesh::ComputeNormals()
+void SceneMesh::ComputeNormals()
 {
     uint8_t* vertices = nullptr;
     uint16_t* indices = nullptr;

@@ -1,6 +1,6 @@
-#include "render/skinning.h"
+#include "scene/skinning.h"
 
-#include "render/mesh_table.h"
+#include "scene/mesh_table.h"
 
 #include <algorithm>
 #include <array>
@@ -56,7 +56,7 @@ PackedInfluences PackInfluences(std::span<const BoneInfluence> pairs)
     return packed;
 }
 
-void RenderMesh::SetVertexInfluences(uint32_t vertex, std::span<const BoneInfluence> pairs)
+void SceneMesh::SetVertexInfluences(uint32_t vertex, std::span<const BoneInfluence> pairs)
 {
     if (layout == nullptr || vertex >= vertexCount || !layout->Has(ELEMENT_BLEND_INDICES)
         || !layout->Has(ELEMENT_BLEND_WEIGHTS))

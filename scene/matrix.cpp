@@ -1,4 +1,4 @@
-#include "render/matrix.h"
+#include "scene/matrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,4 +206,12 @@ Matrix43 AffineInverse(const Matrix43& m)
     inverse.m[3][1] = back.y;
     inverse.m[3][2] = back.z;
     return inverse;
+}
+
+Matrix43 PlacementMatrix(const Vector3& position, const Vector3& angles)
+{
+    Matrix43 turn = Matrix43::Multiply(Matrix43::Multiply(Matrix43::RotationX(angles.x), Matrix43::RotationZ(angles.z)),
+                                       Matrix43::RotationY(angles.y));
+    turn.SetTranslation(position);
+    return turn;
 }

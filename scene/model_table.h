@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/matrix.h"
+#include "scene/matrix.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +31,6 @@ struct Model {
     // Box: the union of the mesh boxes; sphere: the sphere of row 0's first mesh.
     void ComputeBounds();
     void Transform(const Matrix43& m);
-    void DrawRow(uint32_t row, std::span<const Matrix43> bones, uint32_t pass);
     void Release();
     bool InUse() const { return rows != nullptr; }
     bool BoxComputed() const;
@@ -63,8 +62,6 @@ public:
     // Null for an index out of range.
     Model* Get(int32_t model);
     const Model* Get(int32_t model) const;
-    // Row 0 of a model in use.
-    void Draw(int32_t model, std::span<const Matrix43> bones, uint32_t pass);
     void Clear();
     void Shutdown();
     uint32_t Capacity() const { return capacity; }

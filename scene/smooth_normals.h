@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/vertex_layout.h"
+#include "scene/vertex_layout.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
-#include "render/model_table.h"
+#include "scene/model_table.h"
 
-#include "render/mesh_table.h"
+#include "scene/mesh_table.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -56,7 +56,7 @@ void Model::ComputeBounds()
     boxMaximum = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (uint32_t r = 0; r < rowCount; ++r) {
         for (uint32_t e = 0; e < rows[r].entryCount; ++e) {
-            RenderMesh* mesh = meshes->Get(rows[r].entries[e].meshIndex);
+            SceneMesh* mesh = meshes->Get(rows[r].entries[e].meshIndex);
             if (mesh == nullptr)
                 continue;
             mesh->ComputeBounds();
@@ -64,7 +64,7 @@ void Model::ComputeBounds()
             boxMaximum = Maximum(boxMaximum, mesh->boxMaximum);
         }
     }
-    const RenderMesh* first = rows[0].entryCount > 0 ? meshes->Get(rows[0].entries[0].meshIndex) : nullptr;
+    const SceneMesh* first = rows[0].entryCount > 0 ? meshes->Get(rows[0].entries[0].meshIndex) : nullptr;
     if (first != nullptr) {
         Sphere sphere = first->BoundingSphere();
         sphereCentre = sphere.centre;
@@ -78,7 +78,7 @@ void Model::Transform(const Matrix43& m)
         return;
     for (uint32_t r = 0; r < rowCount; ++r) {
         for (uint32_t e = 0; e < rows[r].entryCount; ++e) {
-            if (RenderMesh* mesh = meshes->Get(rows[r].entries[e].meshIndex))
+            if (SceneMesh* mesh = meshes->Get(rows[r].entries[e].meshIndex))
                 mesh->Transform(m);
         }
     }
@@ -91,16 +91,6 @@ void Model::Transform(const Matrix43& m)
     if (BoxComputed()) {
         boxMinimum = TransformPoint(boxMinimum, m);
         boxMaximum = TransformPoint(boxMaximum, m);
-    }
-}
-
-void Model::DrawRow(uint32_t row, std::span<const Matrix43> bones, uint32_t pass)
-{
-    if (rows == nullptr || meshes == nullptr || row >= rowCount)
-        return;
-    for (uint32_t e = 0; e < rows[row].entryCount; ++e) {
-        if (RenderMesh* mesh = meshes->Get(rows[row].entries[e].meshIndex))
-            mesh->Draw(bones, pass);
     }
 }
 
@@ -140,12 +130,6 @@ Model* ModelTable::Get(int32_t model)
 const Model* ModelTable::Get(int32_t model) const
 {
     return const_cast<ModelTable*>(this)->Get(model);
-}
-
-void ModelTable::Draw(int32_t model, std::span<const Matrix43> bones, uint32_t pass)
-{
-    if (Model* m = Get(model))
-        m->DrawRow(0, bones, pass);
 }
 
 void ModelTable::Clear()

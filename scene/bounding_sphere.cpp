@@ -1,4 +1,4 @@
-#include "render/bounding_sphere.h"
+#include "scene/bounding_sphere.h"
 
 #include <algorithm>
 #include <cstdint>

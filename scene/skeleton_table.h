@@ -1,7 +1,8 @@
 #pragma once
 
 #include "foundation/short_string.h"
-#include "render/matrix.h"
+#include "scene/line_sink.h"
+#include "scene/matrix.h"
 
 #include <array>
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-class LineBatcher;
 class MeshTable;
 struct Model;
 
@@ -127,7 +127,7 @@ public:
     // Axes at every bone and lines from each bone to its tip, both on top, at the bones' world
     // matrices in the frame.
     void Draw(int32_t animationId, uint32_t frame, bool showTransforms, bool showBones, bool showUnused,
-              LineBatcher& lines);
+              LineSink& lines);
 
     void Free(int32_t skeleton);
     void Clear();

@@ -1,6 +1,6 @@
-#include "render/mesh_builder.h"
+#include "scene/mesh_builder.h"
 
-#include "render/mesh_table.h"
+#include "scene/mesh_table.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +29,7 @@ void WriteFloats(uint8_t* vertex, const VertexLayout& layout, VertexElementBit b
 
 } // namespace
 
-bool BuildMesh(RenderMesh& mesh, uint8_t vertexShader, std::span<const MeshVertex> vertices,
+bool BuildMesh(SceneMesh& mesh, uint8_t vertexShader, std::span<const MeshVertex> vertices,
                std::span<const uint16_t> indices, std::span<const MeshRange> ranges)
 {
     if (!mesh.Create(vertexShader, static_cast<uint32_t>(ranges.size()), static_cast<uint32_t>(vertices.size()),
