@@ -4,6 +4,7 @@
 #include "vfs/pack_failure.h"
 
 #include <utility>
+#include <vector>
 
 std::string PackFileState::Message(const std::string& name) const
 {
@@ -18,9 +19,15 @@ PackFileState StateOfPackFile(FileSystem& fileSystem, const FileTypeTable& fileT
     const FileType* type = fileTypes.Find(path);
     if (type == nullptr || type->FolderRegistration() < 0)
         return state;
-    const Registration& registration = type->registrations[type->FolderRegistration()];
-    state.type = registration.description;
-    PackFileOutcome outcome = ListPackFile(fileSystem, path, registration.kind);
+    // An extension of several formats is opened by whichever takes the file's content.
+    std::vector<PackType> packTypes;
+    for (const Registration& registration : type->registrations) {
+        if (registration.isFolder != 1)
+            continue;
+        state.type += (packTypes.empty() ? "" : " or ") + registration.description;
+        packTypes.push_back({registration.kind, registration.description});
+    }
+    PackFileOutcome outcome = ListPackFile(fileSystem, path, packTypes);
     state.failure = std::move(outcome.failure);
     state.damage = std::move(outcome.damage);
     return state;
