@@ -13,6 +13,7 @@
 
 class FileSystem;
 class FileTypeTable;
+struct FileType;
 class ImageLists;
 class InfoPane;
 class QAction;
@@ -154,6 +155,8 @@ private:
     void OnItemActivated(const QModelIndex& index);
     // When a list item last changed: a real file's time, or what its pack file stores.
     QDateTime TimeOfItem(const FileListItem& item) const;
+    // The folder registration a pack file of the type at the path is shown with.
+    int FolderRegistrationShown(const FileType& type, const std::string& path) const;
     void PreviewTexture(const std::string& path, const std::string& name);
     // A preview that failed: the view's status line and the Info page say why, in the loader's
     // words when it gave them.
