@@ -121,6 +121,8 @@ TEST_F(DoomPictureTest, DamagedCopiesAreSafe)
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = i % 5 == 0 ? -1 : static_cast<int>(i % 256);
     ExpectMutationsAreSafe(cache, DecodeDoomPicture, DoomPicture(16, 12, pixels), 3000, 67, &fileSystem, name.c_str());
+    std::string flat = folder / "mutant.flat";
+    ExpectMutationsAreSafe(cache, DecodeDoomFlat, Pattern(4096, 9), 500, 71, &fileSystem, flat.c_str());
 }
 
 TEST_F(DoomPictureTest, FreedoomsSpritesAndFlatsShowInItsOwnColours)
