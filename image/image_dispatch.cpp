@@ -42,7 +42,7 @@ constexpr ImageReader IMAGE_READERS[] = {
     {IMAGE_TTH, ".tth", "TTH", RecogniseVtfOrTth, DecodeTth, nullptr},
     {IMAGE_VTF, ".vtf", "VTF", RecogniseVtfOrTth, DecodeVtf, nullptr},
     {IMAGE_G3, ".ximg", "Gothic 3", RecogniseG3Image, DecodeG3Image, ReadG3ImageHeader},
-    {IMAGE_MIPTEX, ".mip", "miptex", RecogniseMiptex, DecodeMiptex, ReadMiptexHeader},
+    {IMAGE_MIPTEX, ".mip", "Half-Life miptex", RecogniseMiptex, DecodeMiptex, ReadMiptexHeader},
     {IMAGE_DOOM_PICTURE, ".dpic", "Doom picture", RecogniseDoomPicture, DecodeDoomPicture, ReadDoomPictureHeader},
     {IMAGE_DOOM_FLAT, ".flat", "Doom flat", RecogniseDoomFlat, DecodeDoomFlat, ReadDoomFlatHeader},
 };
