@@ -122,12 +122,7 @@ TEST(DoomWadDriver, DamagedCopiesNeverBreakTheReader)
     plan.seed = 43;
     RunPackMutations(bytes, plan);
     // Pictures are told by parsing them as the directory is read, which damaged ones survive.
-    std::vector<uint8_t> pictures = SmallWad();
-    ForEachMountedMutation(pictures, "pictures.wad", 2000, 47,
-                           [](const std::vector<uint8_t>&, FileSystem& fileSystem, const std::string& path) {
-                               for (const std::string& file : FilesBelow(fileSystem, path))
-                                   ReadMember(fileSystem, path + "/" + file);
-                           });
+    ReadEveryMemberOfEachMutation(SmallWad(), "pictures.wad", 2000, 47);
 }
 
 TEST(DoomWadDriver, SaysWhyItRefusesAFileAndWhereItsDirectoryStops)

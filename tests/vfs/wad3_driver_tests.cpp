@@ -59,11 +59,8 @@ TEST(Wad3Driver, DamagedCopiesNeverBreakTheReader)
     plan.expansion = 1;
     plan.seed = 53;
     RunPackMutations(bytes, plan);
-    ForEachMountedMutation(SmallWad3(), "textures.wad", 2000, 59,
-                           [](const std::vector<uint8_t>&, FileSystem& fileSystem, const std::string& path) {
-                               for (const std::string& file : FilesBelow(fileSystem, path))
-                                   ReadMember(fileSystem, path + "/" + file);
-                           });
+    // Textures are told by parsing them as the directory is read, which damaged ones survive.
+    ReadEveryMemberOfEachMutation(SmallWad3(), "textures.wad", 2000, 59);
 }
 
 TEST(Wad3Driver, SaysWhyItRefusesAFileAndWhereItsDirectoryStops)
