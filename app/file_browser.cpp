@@ -45,7 +45,6 @@ constexpr int FOUND_NAME_ROLE = Qt::UserRole + 4;
 constexpr const char* SEARCH_RESULTS_TEXT = "Search Results";
 constexpr const char* FOLDER_TYPE_TEXT = "Folder";
 constexpr const char* UNKNOWN_TYPE_TEXT = "?";
-constexpr const char* VALVE_VPK_CHUNK_TYPE_TEXT = "Valve Pack File Data";
 const QColor LIST_BACKGROUND(206, 206, 206);
 constexpr int LIST_NAME_WIDTH = 100;
 constexpr int LIST_MODE_COLUMN_WIDTH = 200;
@@ -365,7 +364,7 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
         }
         int fileRegistration = type != nullptr ? type->FileRegistration() : -1;
         FileListItem file{.name = entry.name,
-                          .type = chunk ? VALVE_VPK_CHUNK_TYPE_TEXT : UNKNOWN_TYPE_TEXT,
+                          .type = chunk ? VALVE_VPK_CHUNK_DESCRIPTION : UNKNOWN_TYPE_TEXT,
                           .size = entry.size,
                           .member = entry.member};
         if (fileRegistration >= 0) {

@@ -8,6 +8,7 @@
 #include "vfs/driver_table.h"
 #include "vfs/file_system.h"
 #include "vfs/path_kind.h"
+#include "vfs/valve_vpk_names.h"
 
 #include <ostream>
 #include <string>
@@ -169,15 +170,21 @@ const Describer DESCRIBERS[] = {
 };
 
 // The description that Vaultpeek.xml gives the path's type: a pack file's folder
-// registration, otherwise its file registration. Folders have none.
+// registration (of the format that opens it, where its extension is of several), otherwise
+// its file registration. Folders have none, and a chunk of a Valve set is described as one.
 void PrintTypeDescription(CommandContext& context, const std::string& path, PathKind kind)
 {
     if (kind == PathKind::RealFolder || kind == PathKind::PackFolder)
         return;
+    if (kind == PathKind::File && IsValveVpkChunk(path)) {
+        context.out << "description: " << VALVE_VPK_CHUNK_DESCRIPTION << "\n";
+        return;
+    }
     const FileType* type = LoadedFileTypes().Find(path);
     if (type == nullptr)
         return;
-    int preferred = kind == PathKind::PackFile ? type->FolderRegistration() : type->FileRegistration();
+    int preferred = kind == PathKind::PackFile ? type->FolderRegistrationOf(context.fileSystem.ProbeDriver(path))
+                                               : type->FileRegistration();
     int other = kind == PathKind::PackFile ? type->FileRegistration() : type->FolderRegistration();
     int registration = preferred >= 0 ? preferred : other;
     if (registration >= 0)

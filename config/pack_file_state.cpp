@@ -2,6 +2,7 @@
 
 #include "config/file_type_table.h"
 #include "vfs/pack_failure.h"
+#include "vfs/valve_vpk_names.h"
 
 #include <utility>
 #include <vector>
@@ -17,7 +18,8 @@ PackFileState StateOfPackFile(FileSystem& fileSystem, const FileTypeTable& fileT
 {
     PackFileState state;
     const FileType* type = fileTypes.Find(path);
-    if (type == nullptr || type->FolderRegistration() < 0)
+    // A chunk of a Valve set beside its directory file holds member data, no pack file.
+    if (type == nullptr || type->FolderRegistration() < 0 || IsValveVpkChunk(path))
         return state;
     // An extension of several formats is opened by whichever takes the file's content.
     std::vector<PackType> packTypes;

@@ -35,6 +35,13 @@ TEST(ModdersPacksCli, AValveSetIsExtractedWithEveryMemberCheckedAndItsChunksName
     // As an encrypted ZIP member is, a member that cannot be read is written as far as it reads.
     EXPECT_TRUE(ReadBytes(folder / "out/scripts/lost.txt").empty());
     EXPECT_EQ(RunCliWith({"cat", directory + "/scripts/good.txt"}).out, "good in chunk 0");
+    // The directory file is described as the format that opens it, a chunk as a file of data.
+    CliRun info = RunCliWith({"info", directory});
+    EXPECT_TRUE(Contains(info.out, "description: Valve Pack File\ntype: pack file\nformat: ValveVPK\n")) << info.out;
+    info = RunCliWith({"info", folder / "pak01_000.vpk"});
+    EXPECT_TRUE(Contains(info.out, "description: Valve Pack File Data\ntype: file\n")) << info.out;
+    EXPECT_FALSE(Contains(info.out, "state:")) << info.out;
+    EXPECT_EQ(ls.err, "");
     EXPECT_EQ(RunCliWith({"cat", directory + "/scripts/flipped.txt"}).status, 1);
 }
 
