@@ -14,6 +14,7 @@
 
 class FileSystem;
 class FileTypeTable;
+struct FileType;
 class ImageLists;
 class InfoPane;
 class QAction;
@@ -155,6 +156,8 @@ private:
     void OnItemActivated(const QModelIndex& index);
     // When a list item last changed: a real file's time, or what its pack file stores.
     QDateTime TimeOfItem(const FileListItem& item) const;
+    // The folder registration a pack file of the type at the path is shown with.
+    int FolderRegistrationShown(const FileType& type, const std::string& path) const;
     void PreviewTexture(const std::string& path, const std::string& name);
     // A sound in the View page's sound panel, or why it cannot be shown.
     void PreviewSound(const std::string& path, const std::string& name);

@@ -10,6 +10,7 @@
 #include "vfs/driver_table.h"
 #include "vfs/file_system.h"
 #include "vfs/path_kind.h"
+#include "vfs/valve_vpk_names.h"
 
 #include <ostream>
 #include <string>
@@ -225,15 +226,21 @@ const Describer DESCRIBERS[] = {
 };
 
 // The description that Vaultpeek.xml gives the path's type: a pack file's folder
-// registration, otherwise its file registration. Folders have none.
-void PrintTypeDescription(InfoReport& report, const std::string& path, PathKind kind)
+// registration (of the format that opens it, where its extension is of several), otherwise
+// its file registration. Folders have none, and a chunk of a Valve set is described as one.
+void PrintTypeDescription(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind)
 {
     if (kind == PathKind::RealFolder || kind == PathKind::PackFolder)
         return;
+    if (kind == PathKind::File && IsValveVpkChunk(path)) {
+        report.Field("description", VALVE_VPK_CHUNK_DESCRIPTION);
+        return;
+    }
     const FileType* type = LoadedFileTypes().Find(path);
     if (type == nullptr)
         return;
-    int preferred = kind == PathKind::PackFile ? type->FolderRegistration() : type->FileRegistration();
+    int preferred = kind == PathKind::PackFile ? type->FolderRegistrationOf(context.fileSystem.ProbeDriver(path))
+                                               : type->FileRegistration();
     int other = kind == PathKind::PackFile ? type->FileRegistration() : type->FolderRegistration();
     int registration = preferred >= 0 ? preferred : other;
     if (registration >= 0)
@@ -258,7 +265,7 @@ int RunInfo(CommandContext& context, const std::vector<std::string>& arguments)
     }
     InfoReport report(context.out, json);
     report.Name("path", path);
-    PrintTypeDescription(report, path, kind);
+    PrintTypeDescription(context, report, path, kind);
     FileBytes file(context.fileSystem, path);
     Described described = Described::Described;
     for (Describer describe : DESCRIBERS) {

@@ -84,6 +84,21 @@ int FileType::FolderRegistration() const
     return -1;
 }
 
+int FileType::FolderRegistrationOf(int32_t driver) const
+{
+    for (size_t i = 0; i < registrations.size(); ++i) {
+        if (registrations[i].isFolder == 1 && registrations[i].kind == driver)
+            return static_cast<int>(i);
+    }
+    return FolderRegistration();
+}
+
+bool FileType::HasSeveralFolderRegistrations() const
+{
+    return std::count_if(registrations.begin(), registrations.end(),
+                         [](const Registration& registration) { return registration.isFolder == 1; }) > 1;
+}
+
 int FileType::FileRegistration() const
 {
     for (size_t i = 0; i < registrations.size(); ++i) {

@@ -34,6 +34,11 @@ struct FileType {
 
     // Index of the first folder registration, or -1.
     int FolderRegistration() const;
+    // Index of the folder registration of the driver, or the first one when none is of it.
+    int FolderRegistrationOf(int32_t driver) const;
+    // Whether more than one folder registration shares the extension, so that a file's content
+    // tells which of them it is.
+    bool HasSeveralFolderRegistrations() const;
     // Index of the first file registration, or -1.
     int FileRegistration() const;
 };

@@ -136,11 +136,18 @@ std::string FileSystem::SpelledName(const std::string& path)
 
 int FileSystem::DriverOfExtension(const std::string& path) const
 {
+    std::vector<int> drivers = DriversOfExtension(path);
+    return drivers.empty() ? -1 : drivers.front();
+}
+
+std::vector<int> FileSystem::DriversOfExtension(const std::string& path) const
+{
+    std::vector<int> drivers;
     for (size_t i = 0; i < DRIVER_COUNT; ++i) {
         if (formats[i] && formats[i]->HasOwnExtension(path))
-            return static_cast<int>(i);
+            drivers.push_back(static_cast<int>(i));
     }
-    return -1;
+    return drivers;
 }
 
 void FileSystem::Unmount(uint32_t index)

@@ -141,8 +141,10 @@ public:
     std::string SpelledName(const std::string& path);
     // Whether some driver's extension ends the path's file name.
     bool HasPackExtension(const std::string& path) const { return DriverOfExtension(path) >= 0; }
-    // The index of the driver whose extension ends the path's file name, or -1.
+    // The index of the first driver whose extension ends the path's file name, or -1.
     int DriverOfExtension(const std::string& path) const;
+    // The indexes of every driver whose extension ends the path's file name, in probe order.
+    std::vector<int> DriversOfExtension(const std::string& path) const;
     // The driver index whose format's probe accepts a real file, or -1.
     int ProbeDriver(const std::string& path);
     // Why the driver refuses the file or member at path as its pack file (its own copy for a

@@ -31,12 +31,15 @@ FileTypeTable ProgramTable()
     return table;
 }
 
-// The driver index of a name's pack-file registration, or -1 when it has none.
-int FolderDriver(const FileTypeTable& table, const std::string& name)
+// Whether one of a name's pack-file registrations is of the driver: an extension of several
+// formats registers each.
+bool RegistersFolderDriver(const FileTypeTable& table, const std::string& name, int driver)
 {
     const FileType* type = table.Find(name);
-    int folder = type != nullptr ? type->FolderRegistration() : -1;
-    return folder >= 0 ? type->registrations[folder].kind : -1;
+    return type != nullptr && std::any_of(type->registrations.begin(), type->registrations.end(),
+                                          [driver](const Registration& registration) {
+                                              return registration.isFolder == 1 && registration.kind == driver;
+                                          });
 }
 
 std::string Extensions(const FileTypeTable& table)
@@ -143,7 +146,6 @@ TEST(FileTypeTableTest, RegistrationNamesGiveFolderOrFileKinds)
     }
     EXPECT_EQ(registrations[0].icon, 3);
     EXPECT_EQ(registrations[0].description, "a");
-    EXPECT_EQ(DriverIndexOfIcon("DirVPK"), 6);
 }
 
 TEST(FileTypeTableTest, AModelTypeThatIsAlsoAPackFileHasBothRegistrations)
@@ -221,6 +223,8 @@ TEST(FileTypeTableTest, TheProgramsOwnTableRegistersEveryTypeItReads)
         {"a.pk3", "DirZIP", -1},        {"chitin.key", "DirBIF", -1},      {"a.bsa", "DirBSA", -1},
         {"a.gcf", "DirGCF", -1},        {"a.pak", "DirG3", -1},            {"a.p00", "DirG3", -1},
         {"game.dat", "DirTPK", -1},     {"Resources.nob", "DirZIP", -1},   {"a.pk4", "DirZIP", -1},
+        {"addon.gma", "DirGMA", -1},    {"doom.wad", "DirWAD", -1},
+        {"a.mip", nullptr, FILE_KIND_IMAGE}, {"a.dpic", nullptr, FILE_KIND_IMAGE}, {"a.flat", nullptr, FILE_KIND_IMAGE},
         {"a.vtf", nullptr, FILE_KIND_IMAGE}, {"a.tth", nullptr, FILE_KIND_IMAGE},
         {"a.dds", nullptr, FILE_KIND_IMAGE}, {"a.tga", nullptr, FILE_KIND_IMAGE}, {"a.bmp", nullptr, FILE_KIND_IMAGE},
         {"a.png", nullptr, FILE_KIND_IMAGE}, {"a.jpg", nullptr, FILE_KIND_IMAGE}, {"a.ximg", nullptr, FILE_KIND_IMAGE},
@@ -250,6 +254,9 @@ TEST(FileTypeTableTest, TheProgramsOwnTableRegistersEveryTypeItReads)
     EXPECT_EQ(table.Find("a.mdl")->companions,
               (std::vector<std::string>{".vvd", ".dx80.vtx", ".dx90.vtx", ".sw.vtx", ".phy"}));
     EXPECT_EQ(table.Find("a.tth")->companions, (std::vector<std::string>{".ttz"}));
+    EXPECT_TRUE(RegistersFolderDriver(table, "pak01_dir.vpk", DriverIndexOfIcon("DirValveVPK")));
+    EXPECT_TRUE(RegistersFolderDriver(table, "pak0.pak", DriverIndexOfIcon("DirPAK")));
+    EXPECT_TRUE(RegistersFolderDriver(table, "halflife.wad", DriverIndexOfIcon("DirWAD3")));
     std::set<std::string> extensions;
     for (const FileType& type : table.types) {
         EXPECT_TRUE(extensions.insert(type.extension).second) << "registered twice: " << type.extension;
@@ -270,7 +277,7 @@ TEST(FileTypeTableTest, EveryDriverHasItsOwnExtensionRegisteredAsItsPackFile)
         std::unique_ptr<PackFormat> format = DRIVER_TABLE[driver].create();
         bool registered = std::any_of(table.types.begin(), table.types.end(), [&](const FileType& type) {
             std::string name = "x." + type.extension;
-            return format->HasOwnExtension(name) && FolderDriver(table, name) == static_cast<int>(driver);
+            return format->HasOwnExtension(name) && RegistersFolderDriver(table, name, static_cast<int>(driver));
         });
         EXPECT_TRUE(registered) << DRIVER_TABLE[driver].iconName;
     }
@@ -295,7 +302,7 @@ TEST(FileTypeTableTest, EverySamplePackFileIsRegisteredAsThePackFileOfItsDriver)
         if (driver < 0)
             continue;
         opened.insert(driver);
-        EXPECT_EQ(FolderDriver(table, path), driver) << path << " opens with " << DRIVER_TABLE[driver].iconName;
+        EXPECT_TRUE(RegistersFolderDriver(table, path, driver)) << path << " opens with " << DRIVER_TABLE[driver].iconName;
     }
     EXPECT_EQ(opened.size(), DRIVER_TABLE.size());
     fileSystem.Shutdown();

@@ -343,7 +343,7 @@ TEST(FileSystemPacks, ANestedPackFileWhoseCopyCannotBeMadeEndsThePathWithTheReas
         // The walk stops at the copy: neither an old copy nor a damaged one is read.
         EXPECT_EQ(fileSystem.ResolveEntry(inner + "/which.txt"), nullptr);
         EXPECT_TRUE(ListNames(fileSystem, inner).empty());
-        EXPECT_EQ(ListPackFile(fileSystem, inner, fileSystem.DriverOfExtension(inner)).failure, c.reason);
+        EXPECT_EQ(ListPackFile(fileSystem, inner, PackTypesOfExtension(fileSystem, inner)).failure, c.reason);
         EXPECT_EQ(UnreadableReason(fileSystem, inner + "/which.txt"), c.reason);
         for (uint32_t i = 0; i < fileSystem.MountCount(); ++i)
             EXPECT_EQ(fileSystem.Mount(i).path, outer);

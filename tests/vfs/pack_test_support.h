@@ -246,6 +246,18 @@ inline void ForEachMountedMutation(const std::vector<uint8_t>& original, const s
     });
 }
 
+// Mounts each damaged copy and reads every member it lists, for the pack files whose listing
+// itself parses members (to tell pictures from other lumps), with no members to compare.
+inline void ReadEveryMemberOfEachMutation(const std::vector<uint8_t>& original, const std::string& fileName,
+                                          uint32_t count, uint64_t seed)
+{
+    ForEachMountedMutation(original, fileName, count, seed,
+                           [](const std::vector<uint8_t>&, FileSystem& fileSystem, const std::string& path) {
+                               for (const std::string& file : FilesBelow(fileSystem, path))
+                                   ReadMember(fileSystem, path + "/" + file);
+                           });
+}
+
 // How damaged copies of a good pack file are checked: the bytes every member depends on
 // (a footer, an end record, an ident), and where each member's record and data lie.
 struct MutationPlan {
