@@ -19,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -208,7 +209,8 @@ void BM_BuildThumbnailCache(benchmark::State& state)
     };
     uint32_t made = 0;
     for (auto _ : state) {
-        ThumbnailBuild build = BuildThumbnailCaches(fileSystem, {folder.Folder()}, sourceOf, painter, progress);
+        ThumbnailBuild build = BuildThumbnailCaches(fileSystem, {folder.Folder()}, sourceOf, painter, progress,
+                                                    static_cast<unsigned>(state.range(0)));
         made += build.thumbnails;
     }
     if (made != state.iterations() * folder.Textures().size())
@@ -218,6 +220,11 @@ void BM_BuildThumbnailCache(benchmark::State& state)
     fileSystem.Shutdown();
 }
 // Wall time: Mesa draws on threads of its own.
-BENCHMARK(BM_BuildThumbnailCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+// With decoding on the drawing thread, and on one thread per core.
+BENCHMARK(BM_BuildThumbnailCache)
+    ->Arg(0)
+    ->Arg(static_cast<int64_t>(std::thread::hardware_concurrency()))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <optional>
 #include <ostream>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -144,7 +145,8 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
         InterruptAsCancel interrupt;
         build = BuildThumbnailCaches(
             context.fileSystem, folders,
-            [&fileTypes](const std::string& name) { return SourceOfName(fileTypes, name); }, painter, progress);
+            [&fileTypes](const std::string& name) { return SourceOfName(fileTypes, name); }, painter, progress,
+            std::thread::hardware_concurrency());
     }
     view.Shutdown();
     for (size_t i = 0; i < build->failedFiles.size(); ++i)

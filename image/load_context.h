@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class FileSystem;
 class TextureCache;
 struct RendererStores;
@@ -15,4 +17,8 @@ struct LoadContext {
     TextureCache* textures = nullptr;
     RendererStores* stores = nullptr;
     MapRoots* mapRoots = nullptr;
+    // The longer side a picture is drawn at, 0 for its own size. Readers that hold smaller
+    // levels (VTF, DDS, TTH) or decode at a reduced scale (JPEG) give the smallest picture
+    // whose longer side is still at least this; the others give the whole picture.
+    uint32_t drawnSide = 0;
 };

@@ -2,7 +2,10 @@
 
 #include "foundation/little_endian.h"
 #include "image/four_cc_format.h"
+#include "image/picture_budget.h"
 #include "image/picture_fill.h"
+#include "image/picture_side.h"
+#include "image/row_halving.h"
 
 #include <png.h>
 
@@ -30,6 +33,8 @@ constexpr uint32_t PNG_CHANNELS_BY_COLOUR_TYPE[] = {1, 0, 3, 1, 2, 0, 4};
 // What libpng's transforms make of every pixel: the bytes B, G, R, A.
 constexpr uint32_t PNG_DECODED_PIXEL_BYTES = 4;
 constexpr png_uint_32 PNG_OPAQUE = 0xFF;
+// A picture drawn smaller is halved as its rows come, at most this often (2^20 pixels a side).
+constexpr uint32_t PNG_HALVING_LIMIT = 20;
 
 struct PngSource {
     const uint8_t* bytes;
@@ -120,6 +125,19 @@ bool ReadRows(png_structp png, png_bytepp rows)
     return true;
 }
 
+// Reads the rows one at a time into row, each handed to the halving.
+bool ReadRowsHalved(png_structp png, uint32_t height, png_bytep row, RowHalving& halving)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (uint32_t y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        halving.Add(y, row);
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
+
 // The read and info structures, destroyed together.
 class PngDecoder {
 public:
@@ -188,30 +206,48 @@ bool ReadPngHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, L
     return true;
 }
 
-Decoded DecodePng(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+Decoded DecodePng(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error)
 {
     PngDecoder decoder;
     PngSource source{bytes, size, 0};
     if (!StartDecoding(bytes, size, decoder, source, error))
         return Decoded::Refused;
-    uint32_t width = png_get_image_width(decoder.png, decoder.info);
-    uint32_t height = png_get_image_height(decoder.png, decoder.info);
+    const uint32_t width = png_get_image_width(decoder.png, decoder.info);
+    const uint32_t height = png_get_image_height(decoder.png, decoder.info);
+    // Interlaced rows come in passes over the whole picture, so only plain ones are halved.
+    const uint32_t halvings = png_get_interlace_type(decoder.png, decoder.info) == PNG_INTERLACE_NONE
+                                  ? HalvingsForSide(width, height, context.drawnSide, PNG_HALVING_LIMIT)
+                                  : 0;
+    // The budget holds for the whole picture, however little of it is kept.
+    if (!PictureFitsBudget(name, width, height, error))
+        return Decoded::Refused;
     PictureFill fill(name, image, error);
-    if (!fill.Begin(PF_ARGB8888, width, height))
+    if (!fill.Begin(PF_ARGB8888, width >> halvings, height >> halvings))
         return Decoded::Refused;
     const LockedLevel& level = fill.Level();
-    std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
-    if (!rows) {
-        error.Refuse(LOAD_NO_ROOM, "no memory for the rows of the picture");
-        return Decoded::Refused;
+    bool read = false;
+    if (halvings != 0) {
+        std::unique_ptr<png_byte[]> row(new (std::nothrow) png_byte[size_t{width} * PNG_DECODED_PIXEL_BYTES]);
+        RowHalving halving(level, width, height, halvings);
+        if (!row || !halving.Ready()) {
+            error.Refuse(LOAD_NO_ROOM, "no memory for a row of the picture");
+            return Decoded::Refused;
+        }
+        read = ReadRowsHalved(decoder.png, height, row.get(), halving);
+    } else {
+        std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
+        if (!rows) {
+            error.Refuse(LOAD_NO_ROOM, "no memory for the rows of the picture");
+            return Decoded::Refused;
+        }
+        for (uint32_t y = 0; y < height; ++y)
+            rows[y] = level.bits + size_t{y} * level.pitch;
+        read = ReadRows(decoder.png, rows.get());
     }
-    for (uint32_t y = 0; y < height; ++y)
-        rows[y] = level.bits + size_t{y} * level.pitch;
-    if (!ReadRows(decoder.png, rows.get())) {
+    if (!read) {
         error.Refuse(LOAD_DAMAGED, "PNG: %s", LibraryReason(decoder.message).c_str());
         return Decoded::Refused;
     }
     return fill.Finish();
 }
-

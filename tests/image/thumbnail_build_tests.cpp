@@ -44,7 +44,15 @@ std::string NameIn(const ThumbnailRecord& record)
 // Draws every file but those named "broken...".
 class NamePainter : public ThumbnailPainter {
 public:
-    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record, LoadError&) override
+    bool PaintModel(const std::string& path, ThumbnailRecord& record, LoadError&) override
+    {
+        return Paint(path, ThumbnailSource::Model, record);
+    }
+    bool PaintPicture(const std::string& path, ThumbnailPicture&, ThumbnailRecord& record, LoadError&) override
+    {
+        return Paint(path, ThumbnailSource::Image, record);
+    }
+    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record)
     {
         painted.push_back(path);
         sources.push_back(source);
@@ -101,7 +109,7 @@ protected:
 
     ThumbnailBuild Build(const std::vector<std::string>& folders)
     {
-        return BuildThumbnailCaches(fileSystem, folders, SourceByExtension, painter, progress);
+        return BuildThumbnailCaches(fileSystem, folders, SourceByExtension, painter, progress, 0);
     }
 
     TempFolder game;
