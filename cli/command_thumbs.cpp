@@ -19,6 +19,8 @@
 #include "vfs/folder_listing.h"
 #include "vfs/path_kind.h"
 
+#include <malloc.h>
+
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -29,6 +31,9 @@ namespace {
 
 constexpr char THUMBS_RECURSIVE_OPTION[] = "-R";
 constexpr char THUMBS_SHEET_OPTION[] = "--sheet";
+// A file or picture buffer this large goes back to the system when it is freed instead of
+// staying in the heap of the thread that decoded it, one heap a thread.
+constexpr int THUMBS_MAPPED_BUFFER = 1 << 20;
 
 struct ThumbsRequest {
     std::string folder;
@@ -131,6 +136,7 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
         return std::nullopt;
     }
     RendererStores& stores = *view.Renderer();
+    mallopt(M_MMAP_THRESHOLD, THUMBS_MAPPED_BUFFER);
     std::optional<ThumbnailBuild> build;
     {
         LoadContext loads = StoresContext(context.fileSystem, stores, context.mapRoots);

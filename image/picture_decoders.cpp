@@ -20,7 +20,7 @@ ThumbnailPicture Attempt(const PictureDecoders::Decode& decode)
 
 } // namespace
 
-PictureDecoders::PictureDecoders(unsigned threadCount)
+PictureDecoders::PictureDecoders(unsigned threadCount, uint64_t byteBudget) : byteBudget(byteBudget)
 {
     // Threads that cannot be had leave fewer, or none.
     try {
@@ -41,7 +41,7 @@ PictureDecoders::~PictureDecoders()
         thread.join();
 }
 
-void PictureDecoders::Submit(Decode decode)
+void PictureDecoders::Submit(Decode decode, uint64_t bytes)
 {
     auto slot = std::make_unique<Slot>();
     if (threads.empty()) {
@@ -53,6 +53,7 @@ void PictureDecoders::Submit(Decode decode)
         return;
     }
     slot->decode = std::move(decode);
+    slot->bytes = bytes;
     {
         std::lock_guard lock(mutex);
         slots.push_back(std::move(slot));
@@ -76,20 +77,29 @@ size_t PictureDecoders::Pending() const
     return slots.size();
 }
 
+bool PictureDecoders::MayBegin() const
+{
+    return begun < slots.size() && (bytesRunning == 0 || bytesRunning + slots[begun]->bytes <= byteBudget);
+}
+
 void PictureDecoders::Work()
 {
     std::unique_lock lock(mutex);
     for (;;) {
-        available.wait(lock, [&] { return stopping || begun < slots.size(); });
+        available.wait(lock, [&] { return stopping || MayBegin(); });
         if (stopping)
             return;
         Slot& slot = *slots[begun++];
+        const uint64_t bytes = slot.bytes;
+        bytesRunning += bytes;
         Decode decode = std::move(slot.decode);
         lock.unlock();
         ThumbnailPicture picture = Attempt(decode);
         lock.lock();
         slot.picture = std::move(picture);
         slot.done = true;
+        bytesRunning -= bytes;
         finished.notify_all();
+        available.notify_all();
     }
 }

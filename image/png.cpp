@@ -33,8 +33,6 @@ constexpr uint32_t PNG_CHANNELS_BY_COLOUR_TYPE[] = {1, 0, 3, 1, 2, 0, 4};
 // What libpng's transforms make of every pixel: the bytes B, G, R, A.
 constexpr uint32_t PNG_DECODED_PIXEL_BYTES = 4;
 constexpr png_uint_32 PNG_OPAQUE = 0xFF;
-// A picture drawn smaller is halved as its rows come, at most this often (2^20 pixels a side).
-constexpr uint32_t PNG_HALVING_LIMIT = 20;
 
 struct PngSource {
     const uint8_t* bytes;
@@ -217,7 +215,7 @@ Decoded DecodePng(const LoadContext& context, const char* name, const uint8_t* b
     const uint32_t height = png_get_image_height(decoder.png, decoder.info);
     // Interlaced rows come in passes over the whole picture, so only plain ones are halved.
     const uint32_t halvings = png_get_interlace_type(decoder.png, decoder.info) == PNG_INTERLACE_NONE
-                                  ? HalvingsForSide(width, height, context.drawnSide, PNG_HALVING_LIMIT)
+                                  ? HalvingsForSide(width, height, context.drawnSide, ROW_HALVING_LIMIT)
                                   : 0;
     // The budget holds for the whole picture, however little of it is kept.
     if (!PictureFitsBudget(name, width, height, error))

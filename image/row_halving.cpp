@@ -19,13 +19,24 @@ void RowHalving::Add(uint32_t y, const uint8_t* row)
 {
     if (y >= rowsHalved)
         return;
-    for (size_t i = 0; i < bytesSummed; ++i)
-        sums[(i >> (halvings + 2)) * HALVED_PIXEL_BYTES + (i & 3)] += row[i];
-    if (++rowsIn < (1u << halvings))
+    // Each pixel's run of source pixels is summed apart first, in 32 bits, which vectorises.
+    const uint32_t side = 1u << halvings;
+    const size_t halvedWidth = bytesSummed >> (halvings + 2);
+    for (size_t x = 0; x < halvedWidth; ++x) {
+        const uint8_t* pixel = row + (x << (halvings + 2));
+        uint32_t run[HALVED_PIXEL_BYTES] = {};
+        for (uint32_t dx = 0; dx < side; ++dx, pixel += HALVED_PIXEL_BYTES) {
+            for (uint32_t c = 0; c < HALVED_PIXEL_BYTES; ++c)
+                run[c] += pixel[c];
+        }
+        for (uint32_t c = 0; c < HALVED_PIXEL_BYTES; ++c)
+            sums[x * HALVED_PIXEL_BYTES + c] += run[c];
+    }
+    if (++rowsIn < side)
         return;
     rowsIn = 0;
     uint8_t* out = level.bits + size_t{y >> halvings} * level.pitch;
-    for (size_t i = 0; i < (bytesSummed >> halvings); ++i) {
+    for (size_t i = 0; i < halvedWidth * HALVED_PIXEL_BYTES; ++i) {
         out[i] = static_cast<uint8_t>(sums[i] >> (2 * halvings));
         sums[i] = 0;
     }

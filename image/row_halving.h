@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+// The most halvings of a picture: 2^16 pixels a side summed at once fit 32 bits.
+constexpr uint32_t ROW_HALVING_LIMIT = 16;
+
 // Halves a picture with the box filter as its rows come, so that the whole picture is never
 // held: the pixels BoxDownsample makes of it. Each group of 2^halvings rows comes whole, top
 // down or bottom up; the rows below the last whole group and the columns right of the last

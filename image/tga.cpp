@@ -45,8 +45,6 @@ constexpr uint8_t TGA_WRITTEN_DESCRIPTOR = 8; // 8 alpha bits, origin at the bot
 constexpr uint32_t TGA_LARGEST_SIDE = 0xFFFF;
 constexpr uint32_t TGA_MAP_ENTRIES = 256;
 constexpr uint8_t TGA_OPAQUE = 255;
-// A picture drawn smaller is halved as its rows come, at most this often (the sides are 16-bit).
-constexpr uint32_t TGA_HALVING_LIMIT = 16;
 // Rows a written file takes from the picture at a time: a multiple of the 4-row blocks.
 constexpr uint32_t TGA_BAND_ROWS = 64;
 
@@ -305,7 +303,7 @@ Decoded DecodeTga(const LoadContext& context, const char* name, const uint8_t* b
     TgaPicture picture;
     if (!ReadPicture(bytes, size, picture, error))
         return Decoded::Refused;
-    const uint32_t halvings = HalvingsForSide(picture.width, picture.height, context.drawnSide, TGA_HALVING_LIMIT);
+    const uint32_t halvings = HalvingsForSide(picture.width, picture.height, context.drawnSide, ROW_HALVING_LIMIT);
     const PixelFormat format = picture.format->format;
     // The budget holds for the whole picture, however little of it is kept.
     if (!PictureFitsBudget(name, picture.width, picture.height, error))

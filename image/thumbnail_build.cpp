@@ -19,8 +19,12 @@
 
 namespace {
 
-// Pictures decoded or decoding beyond the threads' own, ready for the drawing thread.
-constexpr size_t PICTURES_AHEAD = 2;
+// Pictures handed out ahead of the one drawn, for each decoding thread: a decoded picture is
+// small (its longer side below twice the drawn side), so that a slow one holds up neither the
+// drawing thread nor the other decoding threads.
+constexpr size_t PICTURES_AHEAD_A_THREAD = 4;
+// The bytes of the files being decoded at once, whatever the number of threads.
+constexpr uint64_t FILE_BYTES_DECODING = 128 << 20;
 constexpr char TTZ_EXTENSION[] = ".ttz";
 
 struct ThumbnailFile {
@@ -123,8 +127,9 @@ FolderResult DrawFolder(FileSystem& fileSystem, const std::string& folder, const
     size_t handedOut = 0;
     for (const ThumbnailFile& file : files.drawn) {
         for (; handedOut < files.drawn.size() && decoders.Pending() < ahead; ++handedOut) {
+            const ListedItem& item = files.drawn[handedOut].item;
             if (files.drawn[handedOut].source == ThumbnailSource::Image)
-                decoders.Submit(PictureDecode(fileSystem, folder, files, files.drawn[handedOut].item));
+                decoders.Submit(PictureDecode(fileSystem, folder, files, item), item.size);
         }
         if (progress.Cancelled()) {
             platform::DeleteRealFile(cacheName);
@@ -187,7 +192,7 @@ ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<st
                                     ThumbnailProgress& progress, unsigned decodeThreads)
 {
     ThumbnailBuild build;
-    PictureDecoders decoders(decodeThreads);
+    PictureDecoders decoders(decodeThreads, FILE_BYTES_DECODING);
     for (size_t i = 0; i < folders.size() && !build.cancelled; ++i) {
         const std::string& folder = folders[i];
         if (folder.empty())
@@ -210,7 +215,8 @@ ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<st
         }
         progress.BeginFolder(FolderStatus(i + 1, folders.size()), static_cast<uint32_t>(files.drawn.size()));
         FolderResult result =
-            DrawFolder(fileSystem, folder, cacheName, files, decoders, decodeThreads + PICTURES_AHEAD, painter,
+            DrawFolder(fileSystem, folder, cacheName, files, decoders,
+                       (decodeThreads + 1) * PICTURES_AHEAD_A_THREAD, painter,
                        progress, build);
         build.cancelled = result == FolderResult::Cancelled;
     }

@@ -93,12 +93,15 @@ TEST(ThumbnailPictureTest, ATthContainerTakesItsLevelFromItsCompanion)
 TEST(ThumbnailPictureTest, DecodesComeBackInTheOrderTheyWereHandedOut)
 {
     for (unsigned threads : {0u, 4u}) {
-        PictureDecoders decoders(threads);
+        // Some decodes pass the budget alone.
+        PictureDecoders decoders(threads, 64);
         for (uint16_t side = 1; side <= 40; ++side) {
-            decoders.Submit([side] {
-                std::vector<uint8_t> bytes = GradientTga(side, 1);
-                return Decode("strip.tga", bytes, 0);
-            });
+            decoders.Submit(
+                [side] {
+                    std::vector<uint8_t> bytes = GradientTga(side, 1);
+                    return Decode("strip.tga", bytes, 0);
+                },
+                side * 4u);
         }
         EXPECT_EQ(decoders.Pending(), 40u);
         for (uint32_t side = 1; side <= 40; ++side)
