@@ -227,7 +227,8 @@ Decoded DecodeJpeg(const LoadContext& context, const char* name, const uint8_t* 
     if (!StartDecompress(decoder))
         return LibraryRefusal(decoder, error);
     PictureFill fill(name, image, error);
-    if (!fill.Begin(PF_XRGB8888, info.output_width, info.output_height))
+    // Every row is written whole.
+    if (!fill.Begin(PF_XRGB8888, info.output_width, info.output_height, NewPixels::Uncleared))
         return Decoded::Refused;
     if (!ReadScanlines(decoder, fill.Level()))
         return LibraryRefusal(decoder, error);
