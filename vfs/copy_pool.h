@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,7 @@ public:
     // The ticket that Wait takes.
     size_t Submit(size_t lane, std::function<void()> work);
     // Returns once the work of the ticket has run: what it threw, null when it ran to its end.
+    // Called by the one thread that hands the copies out.
     std::exception_ptr Wait(size_t ticket);
 
 private:
@@ -41,7 +43,10 @@ private:
     };
 
     std::mutex mutex;
+    // Woken only when the ticket waited for has run, so that the threads do not wake the
+    // waiting thread for every copy.
     std::condition_variable finished;
+    std::optional<size_t> awaited;
     std::vector<Lane> lanes; // by thread
     std::vector<bool> done;  // by ticket
     std::unordered_map<size_t, std::exception_ptr> thrown; // by ticket, of the works that threw
