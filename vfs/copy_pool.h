@@ -14,8 +14,7 @@
 // A few threads that run copies handed to them, so that many files are written at once.
 // What they run touches nothing but its own files: the file system stays with the thread
 // that hands the copies out. Each copy goes to the thread of its lane, in the order handed
-// out, so that copies into one folder run one after another instead of waiting on each
-// other for the folder. With no threads (none asked for, or none to be had) a copy runs as
+// out, so that copies of one lane run one after another instead of waiting on each other. With no threads (none asked for, or none to be had) a copy runs as
 // it is handed out. What a copy throws is kept for its Wait: it ends neither the thread nor
 // the program.
 class CopyPool {
