@@ -1,18 +1,18 @@
 #include "image/thumbnail_build.h"
 
 #include "foundation/load_error.h"
-#include "image/thumbnail_cache_file.h"
 #include "image/picture_decoders.h"
+#include "image/thumbnail_cache_file.h"
 #include "image/thumbnail_cache_name.h"
 #include "image/tth.h"
 #include "platform/real_file.h"
 #include "platform/real_path.h"
 #include "platform/user_folders.h"
+#include "vfs/canonical_name.h"
 #include "vfs/folder_listing.h"
 #include "vfs/held_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <unordered_map>
@@ -24,32 +24,19 @@ namespace {
 // drawing thread nor the other decoding threads.
 constexpr size_t PICTURES_AHEAD_A_THREAD = 4;
 // The bytes of the files being decoded at once, whatever the number of threads.
-constexpr uint64_t FILE_BYTES_DECODING = 128 << 20;
-constexpr char TTZ_EXTENSION[] = ".ttz";
+constexpr uint64_t FILE_BYTES_DECODING = uint64_t{128} << 20;
 
 struct ThumbnailFile {
     ListedItem item;
     ThumbnailSource source;
 };
 
-// The images and models of a folder, and its other files, by which a picture's companion is
-// found without walking its path.
+// The images and models of a folder, and its other files, among which a picture's companion
+// is found without walking its path.
 struct FolderFiles {
     std::vector<ThumbnailFile> drawn;
-    std::unordered_map<std::string, ListedItem> companions; // by the name in lower case
+    std::unordered_map<std::string, ListedItem> others; // by canonical name
 };
-
-std::string LowerCase(std::string name)
-{
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name;
-}
-
-bool IsCompanion(const std::string& name)
-{
-    return name.size() > 4 && LowerCase(name.substr(name.size() - 4)) == TTZ_EXTENSION;
-}
 
 FolderFiles FilesToDraw(FileSystem& fileSystem, const std::string& folder, const ThumbnailSourceOf& sourceOf)
 {
@@ -58,8 +45,8 @@ FolderFiles FilesToDraw(FileSystem& fileSystem, const std::string& folder, const
         ThumbnailSource source = item.isFolder ? ThumbnailSource::None : sourceOf(item.name);
         if (source != ThumbnailSource::None)
             files.drawn.push_back({item, source});
-        else if (!item.isFolder && IsCompanion(item.name))
-            files.companions.emplace(LowerCase(item.name), std::move(item));
+        else if (!item.isFolder)
+            files.others.emplace(CanonicalName(item.name), std::move(item));
     }
     return files;
 }
@@ -88,8 +75,8 @@ PictureDecoders::Decode PictureDecode(FileSystem& fileSystem, const std::string&
     char companionName[PATH_CAPACITY];
     TthCompanionName(item.name.c_str(), companionName);
     std::optional<HeldFile> companion;
-    auto listed = files.companions.find(LowerCase(companionName));
-    if (listed != files.companions.end())
+    auto listed = files.others.find(CanonicalName(companionName));
+    if (listed != files.others.end())
         companion = HoldListedFile(fileSystem, FilePath(folder, listed->second.name), listed->second);
     return [path, file = std::move(file), companion = std::move(companion)] {
         uint32_t size = 0;
