@@ -171,16 +171,6 @@ void BM_DecodeTextures(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeTextures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class NoProgress : public ThumbnailProgress {
-public:
-    void Open(const char*) override {}
-    void BeginFolder(const std::string&, uint32_t) override {}
-    bool Cancelled() override { return false; }
-    void ShowName(const std::string&) override {}
-    void Step() override {}
-    void Close() override {}
-};
-
 // The folder's thumbnail cache as vaultpeek-cli thumbs builds it, on a headless GL context.
 void BM_BuildThumbnailCache(benchmark::State& state)
 {
@@ -203,7 +193,7 @@ void BM_BuildThumbnailCache(benchmark::State& state)
     images.fileSystem = &fileSystem;
     images.textures = &view.Renderer()->textures;
     ViewThumbnailPainter painter(view, images, CreatePreviewMaterial(*view.Renderer()), {});
-    NoProgress progress;
+    SilentThumbnailProgress progress;
     auto sourceOf = [](const std::string& name) {
         return HasImageExtension(name) ? ThumbnailSource::Image : ThumbnailSource::None;
     };

@@ -53,6 +53,17 @@ public:
     virtual void Close() = 0;
 };
 
+// A progress that shows nothing and never cancels, for a build no one watches.
+class SilentThumbnailProgress : public ThumbnailProgress {
+public:
+    void Open(const char*) override {}
+    void BeginFolder(const std::string&, uint32_t) override {}
+    bool Cancelled() override { return false; }
+    void ShowName(const std::string&) override {}
+    void Step() override {}
+    void Close() override {}
+};
+
 // The kind of a file name, from the file-type table.
 using ThumbnailSourceOf = std::function<ThumbnailSource(const std::string& name)>;
 

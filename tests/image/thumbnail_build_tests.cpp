@@ -208,4 +208,21 @@ TEST_F(ThumbnailBuildTest, AFolderWhoseCacheCannotBeNamedIsPassedOver)
     platform::DeleteRealFile(ThumbnailCacheName(plain));
 }
 
+
+TEST_F(ThumbnailBuildTest, CancelWhilePicturesAreDecodedAheadLeavesNoCacheAndDrawsInOrder)
+{
+    std::vector<std::string> names;
+    for (int i = 100; i < 140; ++i)
+        names.push_back(std::to_string(i) + ".vtf");
+    std::string folder = Folder("many", names);
+    progress.cancelAt = 6;
+    ThumbnailBuild build = BuildThumbnailCaches(fileSystem, {folder}, SourceByExtension, painter, progress, 4);
+    EXPECT_TRUE(build.cancelled);
+    std::vector<std::string> drawn = DrawnNames(folder);
+    ASSERT_EQ(painter.painted.size(), 5u);
+    for (size_t i = 0; i < painter.painted.size(); ++i)
+        EXPECT_EQ(painter.painted[i], folder + "/" + drawn[i]);
+    EXPECT_FALSE(platform::IsFile(ThumbnailCacheName(folder)));
+}
+
 } // namespace

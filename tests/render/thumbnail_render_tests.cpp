@@ -298,14 +298,7 @@ TEST_F(ThumbnailRenderTest, DecodingOnManyThreadsWritesTheSameCachesAsOnTheDrawi
     images.fileSystem = &fileSystem;
     images.textures = &view.Renderer()->textures;
     ViewThumbnailPainter painter(view, images, preview, {});
-    class Quiet : public ThumbnailProgress {
-        void Open(const char*) override {}
-        void BeginFolder(const std::string&, uint32_t) override {}
-        bool Cancelled() override { return false; }
-        void ShowName(const std::string&) override {}
-        void Step() override {}
-        void Close() override {}
-    } progress;
+    SilentThumbnailProgress progress;
     auto sourceOf = [](const std::string& name) {
         return HasImageExtension(name) ? ThumbnailSource::Image : ThumbnailSource::None;
     };
