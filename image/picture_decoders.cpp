@@ -92,6 +92,9 @@ void PictureDecoders::Work()
         Slot& slot = *slots[begun++];
         const uint64_t bytes = slot.bytes;
         bytesRunning += bytes;
+        // One woken thread wakes the next while the budget lets more begin.
+        if (MayBegin())
+            available.notify_one();
         Decode decode = std::move(slot.decode);
         lock.unlock();
         ThumbnailPicture picture = Attempt(decode);
@@ -99,7 +102,9 @@ void PictureDecoders::Work()
         slot.picture = std::move(picture);
         slot.done = true;
         bytesRunning -= bytes;
-        finished.notify_all();
-        available.notify_all();
+        // Only the oldest is waited for; the bytes let go let one more begin.
+        if (&slot == slots.front().get())
+            finished.notify_one();
+        available.notify_one();
     }
 }
