@@ -88,9 +88,15 @@ uint64_t LevelBytes(const VtfFormat& format, uint64_t width, uint64_t height)
 // file); each level halves the sides down to 1.
 uint64_t SmallerLevelsSize(const VtfSummary& summary, const VtfFormat& format, uint32_t level)
 {
+    uint64_t w = summary.width;
+    uint64_t h = summary.height;
     uint64_t bytes = 0;
-    for (uint32_t smaller = level + 1; smaller < summary.mipCount; ++smaller)
-        bytes += LevelBytes(format, std::max(summary.width >> smaller, 1u), std::max(summary.height >> smaller, 1u));
+    for (uint32_t smaller = 1; smaller < summary.mipCount; ++smaller) {
+        w = std::max<uint64_t>(w >> 1, 1);
+        h = std::max<uint64_t>(h >> 1, 1);
+        if (smaller > level)
+            bytes += LevelBytes(format, w, h);
+    }
     return uint64_t{summary.frames} * summary.faces * bytes;
 }
 
