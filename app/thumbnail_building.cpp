@@ -17,6 +17,8 @@
 
 #include <QCoreApplication>
 
+#include <thread>
+
 namespace {
 
 // The build's progress in the progress window; pending events are dispatched before each file.
@@ -52,10 +54,16 @@ class AreaThumbnailPainter : public ThumbnailPainter {
 public:
     AreaThumbnailPainter(ViewArea& area, ThumbnailPainter& painter) : area(area), painter(painter) {}
 
-    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record, LoadError& error) override
+    bool PaintModel(const std::string& path, ThumbnailRecord& record, LoadError& error) override
     {
         area.makeCurrent();
-        return painter.Paint(path, source, record, error);
+        return painter.PaintModel(path, record, error);
+    }
+    bool PaintPicture(const std::string& path, ThumbnailPicture& picture, ThumbnailRecord& record,
+                      LoadError& error) override
+    {
+        area.makeCurrent();
+        return painter.PaintPicture(path, picture, record, error);
     }
 
 private:
@@ -136,7 +144,7 @@ std::optional<ThumbnailBuild> BuildThumbnailsInView(ProgramContext& program, con
         ThumbnailProgressDialog progress(owner);
         build = BuildThumbnailCaches(
             fileSystem, folders, [&fileTypes](const std::string& name) { return SourceOfName(fileTypes, name); },
-            inArea, progress);
+            inArea, progress, std::thread::hardware_concurrency());
         area->doneCurrent();
         ClearView(view, *stores);
     }

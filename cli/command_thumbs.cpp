@@ -21,13 +21,19 @@
 #include "vfs/folder_listing.h"
 #include "vfs/path_kind.h"
 
+#include <malloc.h>
+
 #include <optional>
 #include <ostream>
+#include <thread>
 
 namespace {
 
 constexpr char THUMBS_RECURSIVE_OPTION[] = "-R";
 constexpr char THUMBS_SHEET_OPTION[] = "--sheet";
+// A file or picture buffer this large goes back to the system when it is freed instead of
+// staying in the heap of the thread that decoded it, one heap a thread.
+constexpr int THUMBS_MAPPED_BUFFER = 1 << 20;
 
 struct ThumbsRequest {
     std::string folder;
@@ -124,6 +130,7 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
         return std::nullopt;
     }
     RendererStores& stores = *view.Renderer();
+    mallopt(M_MMAP_THRESHOLD, THUMBS_MAPPED_BUFFER);
     std::optional<ThumbnailBuild> build;
     {
         LoadContext loads = StoresContext(context.fileSystem, stores, context.mapRoots);
@@ -138,7 +145,8 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
         InterruptAsCancel interrupt;
         build = BuildThumbnailCaches(
             context.fileSystem, folders,
-            [&fileTypes](const std::string& name) { return SourceOfName(fileTypes, name); }, painter, progress);
+            [&fileTypes](const std::string& name) { return SourceOfName(fileTypes, name); }, painter, progress,
+            std::thread::hardware_concurrency());
     }
     view.Shutdown();
     for (size_t i = 0; i < build->failedFiles.size(); ++i)

@@ -14,6 +14,10 @@ constexpr int PLAYPAL_FOLDERS_UP = 2;
 
 bool FindDoomPalette(const LoadContext& context, const char* name, DoomPalette& palette, LoadError& error)
 {
+    if (context.doomPalette != nullptr) {
+        palette = *context.doomPalette;
+        return true;
+    }
     if (context.fileSystem == nullptr) {
         error.Refuse(LOAD_MISSING, "Doom picture: no file system to read the WAD's PLAYPAL with");
         return false;
