@@ -1,7 +1,6 @@
 #include "app/commands.h"
 
 #include "app/file_browser.h"
-#include "app/program_context.h"
 #include "app/progress_dialog.h"
 #include "app/thumbnail_building.h"
 #include "app/view_page.h"
@@ -25,10 +24,10 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-Commands::Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileBrowser& browser, ViewPage& view,
+Commands::Commands(ProgramContext& program, const FileTypeTable& fileTypes, FileBrowser& browser, ViewPage& view,
                    QWidget* owner)
     : QObject(owner),
-      clipboard(fileSystem, [&fileTypes](const std::string& name) { return fileTypes.FileKind(name); }),
+      clipboard(program.fileSystem, [&fileTypes](const std::string& name) { return fileTypes.FileKind(name); }),
       askOverwrite([owner](uint32_t existing, const std::string& folder) {
           return AskOverwrite(owner, existing, folder);
       }),
@@ -37,7 +36,8 @@ Commands::Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileB
                                                    QString::fromStdString(browser.currentFolder))
               .toStdString();
       }),
-      fileSystem(fileSystem), fileTypes(fileTypes), browser(browser), view(view), owner(owner)
+      program(program), fileSystem(program.fileSystem), fileTypes(fileTypes), browser(browser), view(view),
+      owner(owner)
 {
     treeMenu = new QMenu(QStringLiteral("TreeView"), owner);
     copyAction = treeMenu->addAction(QStringLiteral("&Copy"));
@@ -222,7 +222,7 @@ LoadContext Commands::ViewContext()
 {
     LoadContext context;
     context.fileSystem = &fileSystem;
-    context.mapRoots = &TheProgramContext().mapRoots;
+    context.mapRoots = &program.mapRoots;
     if (RendererStores* stores = view.Stores()) {
         context.stores = stores;
         context.textures = &stores->textures;
@@ -254,7 +254,7 @@ void Commands::BuildThumbnails(bool below)
         WaitCursor wait;
         folders = ThumbnailFolders(fileSystem, folder, below);
     }
-    std::optional<ThumbnailBuild> build = BuildThumbnailsInView(fileSystem, fileTypes, view, folders, owner);
+    std::optional<ThumbnailBuild> build = BuildThumbnailsInView(program, fileTypes, view, folders, owner);
     if (!build) {
         Q_EMIT Reported(QStringLiteral("Thumbnails are drawn by the view, which needs OpenGL 3.3: none were made"),
                         QString());

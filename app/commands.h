@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/paste_run.h"
+#include "app/program_context.h"
 #include "image/load_context.h"
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
@@ -30,7 +31,7 @@ class Commands : public QObject {
 public:
     // The conversions of Paste and the thumbnails load into the view's stores, so the view shows
     // nothing after them.
-    Commands(FileSystem& fileSystem, const FileTypeTable& fileTypes, FileBrowser& browser, ViewPage& view,
+    Commands(ProgramContext& program, const FileTypeTable& fileTypes, FileBrowser& browser, ViewPage& view,
              QWidget* owner);
 
     // Greys the tree menu's items for a target folder: the Paste items need a clipboard
@@ -104,6 +105,7 @@ private:
     // stores when it has them.
     LoadContext ViewContext();
 
+    ProgramContext& program;
     FileSystem& fileSystem;
     const FileTypeTable& fileTypes;
     FileBrowser& browser;

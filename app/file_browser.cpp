@@ -9,12 +9,14 @@
 #include "app/registry_settings.h"
 #include "app/thumbnail_names.h"
 #include "app/tree_roots.h"
+#include "app/view_page.h"
 #include "app/wait_cursor.h"
 #include "config/file_type_table.h"
 #include "config/pack_file_state.h"
 #include "platform/real_path.h"
 #include "vfs/file_system.h"
 #include "vfs/folder_listing.h"
+#include "vfs/valve_vpk_names.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -129,13 +132,31 @@ private:
     std::unordered_map<std::string, uint32_t, NameHash, NameEqual> counts;
 };
 
+// The chunks of Valve VPK sets among a listing's files: the NAME_NNN.vpk files whose
+// NAME_dir.vpk is listed beside them. They hold member data, not pack files of their own.
+std::unordered_set<std::string, NameHash, NameEqual> ValveVpkChunks(const std::vector<ListedItem>& listing)
+{
+    std::unordered_set<std::string, NameHash, NameEqual> files;
+    for (const ListedItem& item : listing) {
+        if (!item.isFolder)
+            files.insert(item.name);
+    }
+    std::unordered_set<std::string, NameHash, NameEqual> chunks;
+    for (const ListedItem& item : listing) {
+        std::string directory = item.isFolder ? std::string() : ValveVpkDirectoryOf(item.name);
+        if (!directory.empty() && files.contains(directory))
+            chunks.insert(item.name);
+    }
+    return chunks;
+}
+
 } // namespace
 
-FileBrowser::FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes, const ImageLists& images,
+FileBrowser::FileBrowser(ProgramContext& program, const FileTypeTable& fileTypes, const ImageLists& images,
                          RegistrySettings& settings, InfoPane& info, ViewPage& view, Buttons buttons,
                          QWidget* treeParent, QWidget* listParent)
-    : QObject(treeParent), fileSystem(fileSystem), fileTypes(fileTypes), images(images), settings(settings),
-      info(info), view(view), buttons(buttons), listParent(listParent)
+    : QObject(treeParent), fileSystem(program.fileSystem), mapRoots(program.mapRoots), fileTypes(fileTypes),
+      images(images), settings(settings), info(info), view(view), buttons(buttons), listParent(listParent)
 {
     tree = new QTreeWidget(treeParent);
     tree->setHeaderHidden(true);
@@ -274,6 +295,15 @@ std::string FileBrowser::PathOfItem(const QTreeWidgetItem* item) const
     return path;
 }
 
+// A real file of an extension of several pack-file formats is shown as the one that opens it;
+// a member of a pack file, which would be copied out to be asked, as the first.
+int FileBrowser::FolderRegistrationShown(const FileType& type, const std::string& path) const
+{
+    if (!type.HasSeveralFolderRegistrations() || !platform::IsFile(path))
+        return type.FolderRegistration();
+    return type.FolderRegistrationOf(fileSystem.ProbeDriver(path));
+}
+
 void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList, bool dropVanished)
 {
     if (item == nullptr || IsSearchItem(item))
@@ -300,10 +330,12 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
     std::vector<FileListItem> listed;
     CloakList cloakList;
     std::vector<ListedItem> listing = TakeListing(fileSystem, path);
+    std::unordered_set<std::string, NameHash, NameEqual> chunks = ValveVpkChunks(listing);
     for (const ListedItem& entry : listing) {
-        // A folder's name is no extension, whatever it reads like.
-        const FileType* type = entry.isFolder ? nullptr : fileTypes.Find(entry.name);
-        int folderRegistration = type != nullptr ? type->FolderRegistration() : -1;
+        // A folder's name is no extension, whatever it reads like; a chunk's is no pack file's.
+        bool chunk = chunks.contains(entry.name);
+        const FileType* type = entry.isFolder || chunk ? nullptr : fileTypes.Find(entry.name);
+        int folderRegistration = type != nullptr ? FolderRegistrationShown(*type, JoinPath(path, entry.name)) : -1;
         if (entry.isFolder || folderRegistration >= 0) {
             hasFolder = true;
             int image = folderRegistration >= 0
@@ -325,14 +357,17 @@ void FileBrowser::ShowFolder(QTreeWidgetItem* item, bool fillTree, bool fillList
         }
         if (!fillList)
             continue;
-        if (cloakOn && !cloakList.Empty() && cloakList.Take(entry.name))
+        if (cloakOn && (chunk || (!cloakList.Empty() && cloakList.Take(entry.name))))
             continue;
         if (type != nullptr) {
             for (const std::string& companion : type->companions)
                 cloakList.Add(CompanionStem(entry.name) + companion);
         }
         int fileRegistration = type != nullptr ? type->FileRegistration() : -1;
-        FileListItem file{.name = entry.name, .type = UNKNOWN_TYPE_TEXT, .size = entry.size, .member = entry.member};
+        FileListItem file{.name = entry.name,
+                          .type = chunk ? VALVE_VPK_CHUNK_DESCRIPTION : UNKNOWN_TYPE_TEXT,
+                          .size = entry.size,
+                          .member = entry.member};
         if (fileRegistration >= 0) {
             const Registration& registration = type->registrations[fileRegistration];
             file.type = registration.description;
@@ -559,11 +594,14 @@ void FileBrowser::OnListItemChanged(int row)
     const FileListItem& item = model->Item(row);
     if (item.isFolder)
         return;
-    switch (PreviewKind(item.name)) {
+    // The sound playing stops when another file is selected.
+    view.ForgetSound();
+    switch (KindOfFile(item.name)) {
     case FILE_KIND_TEXT:
     case FILE_KIND_IMAGE:
     case FILE_KIND_MODEL:
     case FILE_KIND_MAP:
+    case FILE_KIND_SOUND:
         OnItemChanged(row);
         break;
     default:

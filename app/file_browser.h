@@ -2,6 +2,7 @@
 
 #include "app/file_list_model.h"
 #include "app/history_ring.h"
+#include "foundation/load_error.h"
 #include "app/program_context.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@
 
 class FileSystem;
 class FileTypeTable;
+struct FileType;
 class ImageLists;
 class InfoPane;
 class QAction;
@@ -51,7 +53,7 @@ public:
         QAction* up;
     };
 
-    FileBrowser(FileSystem& fileSystem, const FileTypeTable& fileTypes, const ImageLists& images,
+    FileBrowser(ProgramContext& program, const FileTypeTable& fileTypes, const ImageLists& images,
                 RegistrySettings& settings, InfoPane& info, ViewPage& view, Buttons buttons, QWidget* treeParent,
                 QWidget* listParent);
 
@@ -154,10 +156,17 @@ private:
     void OnItemActivated(const QModelIndex& index);
     // When a list item last changed: a real file's time, or what its pack file stores.
     QDateTime TimeOfItem(const FileListItem& item) const;
+    // The folder registration a pack file of the type at the path is shown with.
+    int FolderRegistrationShown(const FileType& type, const std::string& path) const;
     void PreviewTexture(const std::string& path, const std::string& name);
+    // A sound in the View page's sound panel, or why it cannot be shown.
+    void PreviewSound(const std::string& path, const std::string& name);
+    // The preview kind of a list file: its name's, or a sound for a Doom sound lump without
+    // an extension.
+    int KindOfFile(const std::string& name);
     // A preview that failed: the view's status line and the Info page say why, in the loader's
     // words when it gave them.
-    void ShowFailure(const std::string& path, const std::string& name, const char* state);
+    void ShowFailure(const std::string& name, const char* state, const LoadError& error);
     void Expand(QTreeWidgetItem* item);
     // The sort key of the list's mode: the chosen one in details mode, by name otherwise.
     int ListSortKey() const;
@@ -167,6 +176,7 @@ private:
     void DropForwardHistory();
 
     FileSystem& fileSystem;
+    MapRoots& mapRoots;
     const FileTypeTable& fileTypes;
     const ImageLists& images;
     RegistrySettings& settings;

@@ -16,12 +16,15 @@
 #include "model/model_summary.h"
 #include "model/quake3_map.h"
 #include "render/preview_material.h"
+#include "sound/sound_dispatch.h"
 #include "vfs/file_system.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QStandardItemModel>
 #include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -44,11 +47,11 @@ void OpenMapProgress(ProgressDialog& progress, QWidget* owner, const std::string
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-// A preview's load: the busy cursor meanwhile, the view's stores current for the loaders, and
-// the model shown before released first, as every load requires.
+// A preview's load: the busy cursor meanwhile, and the model shown before released first, as
+// every load requires.
 class PreviewLoad {
 public:
-    PreviewLoad(RenderView& view, RendererStores& stores) : scope(&stores)
+    PreviewLoad(RenderView& view, RendererStores& stores)
     {
         view.currentModel = -1;
         view.currentAnimation = -1;
@@ -59,7 +62,6 @@ public:
 
 private:
     WaitCursor wait;
-    ModelStoresScope scope;
 };
 
 std::string NameOf(const std::string& path)
@@ -75,11 +77,17 @@ int FileBrowser::PreviewKind(const std::string& name) const
     return fileTypes.FileKind(name);
 }
 
+int FileBrowser::KindOfFile(const std::string& name)
+{
+    int kind = PreviewKind(name);
+    return kind < 0 && IsDoomSoundLump(fileSystem, PathOfFile(name)) ? FILE_KIND_SOUND : kind;
+}
+
 void FileBrowser::OnItemChanged(int row)
 {
     std::string name = model->index(row, LIST_COLUMN_NAME).data().toString().toStdString();
     std::string path = PathOfFile(name);
-    switch (PreviewKind(name)) {
+    switch (KindOfFile(name)) {
     case FILE_KIND_TEXT: {
         uint32_t size = 0;
         std::unique_ptr<uint8_t[]> content = fileSystem.ReadWholeFile(path, &size);
@@ -96,6 +104,9 @@ void FileBrowser::OnItemChanged(int row)
     case FILE_KIND_MAP:
         PreviewModel(path, VIEW_MODE_MAP);
         break;
+    case FILE_KIND_SOUND:
+        PreviewSound(path, name);
+        break;
     default:
         break;
     }
@@ -110,14 +121,34 @@ void FileBrowser::PreviewTexture(const std::string& path, const std::string& nam
     const PreviewMaterial& preview = view.Preview();
     // A file that gives no picture leaves the view empty, not showing the picture before it.
     stores->materials.SetStageTexture(preview.materialIndex, 0, -1);
-    LoadPreviewTexture(preview, path.c_str(), true);
+    LoadContext images;
+    images.fileSystem = &fileSystem;
+    images.textures = &stores->textures;
+    LoadError error;
+    LoadPreviewTexture(images, preview, path.c_str(), true, error);
     view.SetMode(VIEW_MODE_TEXTURE, 0);
     int32_t handle = stores->materials.StageTexture(preview.materialIndex, 0);
     if (const Image* image = handle > 0 ? stores->textures.Find(handle) : nullptr)
-        view.SetPictureStatus(path, ImageStatusText(name, *image));
+        view.SetPictureStatus(fileSystem, path, ImageStatusText(name, *image));
     else
-        ShowFailure(path, name, fileSystem.FileSize(path) > 0 ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE);
+        ShowFailure(name, fileSystem.FileSize(path) > 0 ? PREVIEW_UNDECODABLE : PREVIEW_UNREADABLE, error);
     view.Redraw();
+}
+
+void FileBrowser::PreviewSound(const std::string& path, const std::string& name)
+{
+    WaitCursor wait;
+    Sound sound;
+    LoadError error;
+    if (!LoadSound(fileSystem, path, sound, error)) {
+        std::string text = FailureStatusText(name, error.code == LOAD_MISSING ? PREVIEW_UNREADABLE : PREVIEW_SOUND_FAILED,
+                                             error.text);
+        view.SetStatus(text);
+        info.SetPlainText(InfoPageText(text, error));
+        return;
+    }
+    std::string status = SoundStatusText(sound.format);
+    view.ShowSound(std::move(sound), status);
 }
 
 void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
@@ -129,19 +160,21 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
     // The picture shown before is not left behind the model.
     ShowPreviewBackdrop(view.Preview());
     std::string name = NameOf(path);
+    const LoadContext context = StoresContext(fileSystem, *stores, mapRoots);
     BspMapSummary map;
-    bool isMap = kind == VIEW_MODE_MAP && ReadBspMapSummary(path, map);
+    LoadError summaryError;
+    bool isMap = kind == VIEW_MODE_MAP && ReadBspMapSummary(context, path, map, summaryError);
     Quake3MapSummary quake3;
     LoadError quake3Error;
-    bool isQuake3 =
-        kind == VIEW_MODE_MAP && !isMap && ReadQuake3MapSummary(CurrentLoadContext(), path, quake3, quake3Error);
+    bool isQuake3 = kind == VIEW_MODE_MAP && !isMap && ReadQuake3MapSummary(context, path, quake3, quake3Error);
     ProgressDialog progress;
     if (isMap && (map.faces >= SLOW_MAP_FACES || map.props >= SLOW_MAP_PROPS))
         OpenMapProgress(progress, listParent->window(), name, map);
-    int32_t index = LoadModelFile(path.c_str());
+    LoadError loaded;
+    int32_t index = LoadModelFile(context, path.c_str(), loaded);
     progress.Close();
     if (index < 0) {
-        ShowFailure(path, name, kind == VIEW_MODE_MAP ? PREVIEW_MAP_FAILED : PREVIEW_MODEL_FAILED);
+        ShowFailure(name, kind == VIEW_MODE_MAP ? PREVIEW_MAP_FAILED : PREVIEW_MODEL_FAILED, loaded);
         view.Redraw();
         return;
     }
@@ -159,16 +192,14 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
                          : isQuake3 ? Quake3MapStatusText(quake3)
                                     : ModelStatusText(name, DetectModelKindOfFile(fileSystem, path),
                                                       SummarizeModel(*stores, index));
-    LoadError loaded = LastLoadError(path);
     view.SetModelStatus(WithWarnings(counts, loaded));
     if (loaded.Warned())
         info.SetPlainText(InfoPageText(counts, loaded));
     view.Redraw();
 }
 
-void FileBrowser::ShowFailure(const std::string& path, const std::string& name, const char* state)
+void FileBrowser::ShowFailure(const std::string& name, const char* state, const LoadError& error)
 {
-    LoadError error = LastLoadError(path);
     std::string text = FailureStatusText(name, state, error.Failed() ? error.text : std::string());
     view.SetStatus(text);
     info.SetPlainText(InfoPageText(text, error));

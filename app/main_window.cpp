@@ -120,7 +120,7 @@ std::string DroppedPath(const QMimeData* mime)
 
 } // namespace
 
-MainWindow::MainWindow(FileSystem& fileSystem) : fileSystem(fileSystem)
+MainWindow::MainWindow(FileSystem& fileSystem) : fileSystem(fileSystem), program(fileSystem)
 {
     setWindowTitle(QString::fromLatin1(WINDOW_TITLE));
     setWindowIcon(QIcon(QStringLiteral(":/icons/vaultpeek.png")));
@@ -155,9 +155,9 @@ bool MainWindow::Create(const std::string& helpText)
     view = new ViewPage(this);
     if (!view->Start())
         return false;
-    browser = new FileBrowser(fileSystem, fileTypes, images, settings, *info, *view,
+    browser = new FileBrowser(program, fileTypes, images, settings, *info, *view,
                               {backAction, forwardAction, upAction}, panes[PANE_TREE], panes[PANE_LIST]);
-    commands = new Commands(fileSystem, fileTypes, *browser, *view, this);
+    commands = new Commands(program, fileTypes, *browser, *view, this);
     status = new WindowStatus(statusBar(), fileSystem, fileTypes, *browser);
     ShowWholeInToolTip(view->StatusLine());
     dragOut = new DragOut(fileSystem, *browser, this);
@@ -423,7 +423,7 @@ bool MainWindow::SelectStartFile(const std::string& folder, const std::string& n
     if (folder.empty() || !browser->SelectPath(folder) || !browser->SelectFile(name))
         return false;
     int kind = browser->PreviewKind(name);
-    if (kind == FILE_KIND_IMAGE || kind == FILE_KIND_MODEL || kind == FILE_KIND_MAP)
+    if (kind == FILE_KIND_IMAGE || kind == FILE_KIND_MODEL || kind == FILE_KIND_MAP || kind == FILE_KIND_SOUND)
         ShowPage(PAGE_VIEW);
     return true;
 }

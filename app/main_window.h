@@ -3,6 +3,7 @@
 #include "app/find_dialog.h"
 #include "app/image_lists.h"
 #include "app/key_commands.h"
+#include "app/program_context.h"
 #include "app/recent_paths.h"
 #include "app/registry_settings.h"
 #include "app/view_switches.h"
@@ -143,6 +144,7 @@ private:
     bool PrepareViewForDrawing();
 
     FileSystem& fileSystem;
+    ProgramContext program;
     RegistrySettings settings;
     FileTypeTable fileTypes;
     ImageLists images;

@@ -1,25 +1,24 @@
 #include "app/picture_surfaces.h"
 
 #include "app/preview_status.h"
-#include "app/program_context.h"
 #include "image/texture_cache.h"
 #include "render/render_view.h"
 #include "vfs/file_system.h"
 
-std::string PictureSurfaces::Open(const std::string& file, const std::string& text, RendererStores* stores,
-                                  const PreviewMaterial& preview)
+std::string PictureSurfaces::Open(FileSystem& files, const std::string& file, const std::string& text,
+                                  RendererStores* stores, const PreviewMaterial& preview)
 {
     Forget();
     ImageType type = ImageTypeOfExtension(ImageExtensionOf(file));
-    FileSystem* fileSystem = CurrentImageContext().fileSystem;
-    if ((type != IMAGE_VTF && type != IMAGE_DDS) || fileSystem == nullptr)
+    if (type != IMAGE_VTF && type != IMAGE_DDS)
         return text;
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = fileSystem->ReadWholeFile(file, &size);
+    std::unique_ptr<uint8_t[]> bytes = files.ReadWholeFile(file, &size);
     TextureSurfaces found;
     if (!bytes || !ReadTextureSurfaces(file.c_str(), bytes.get(), size, found) ||
         (found.mipLevels == 1 && found.Layers() == 1))
         return text;
+    fileSystem = &files;
     path = file;
     status = text;
     surfaces = found;
@@ -29,7 +28,6 @@ std::string PictureSurfaces::Open(const std::string& file, const std::string& te
 std::string PictureSurfaces::Show(RendererStores* stores, const PreviewMaterial& preview, uint32_t mip,
                                   uint32_t layer)
 {
-    FileSystem* fileSystem = CurrentImageContext().fileSystem;
     if (path.empty() || fileSystem == nullptr)
         return status;
     // A surface shown before is in the cache, as the file's own picture would be.
@@ -49,7 +47,8 @@ std::string PictureSurfaces::ShowFrom(const uint8_t* bytes, uint32_t size, Rende
                                       const PreviewMaterial& preview, uint32_t mip, uint32_t layer)
 {
     std::string where = SurfaceStatusText(surfaces, mip, layer);
-    LoadContext context = CurrentImageContext();
+    LoadContext context;
+    context.fileSystem = fileSystem;
     context.textures = stores != nullptr ? &stores->textures : nullptr;
     std::string key = SurfaceKey(mip, layer);
     LoadError error;
@@ -72,6 +71,7 @@ std::string PictureSurfaces::ShowFrom(const uint8_t* bytes, uint32_t size, Rende
 
 void PictureSurfaces::Forget()
 {
+    fileSystem = nullptr;
     path.clear();
     status.clear();
     surfaces = TextureSurfaces();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class FileSystem;
 struct RendererStores;
 
 // The surfaces of the picture shown when its file is a VTF or DDS file of several mip levels,
@@ -17,8 +18,8 @@ public:
     // The file of the picture just shown, with its status. A file of several surfaces is kept
     // and its first surface shown as the surfaces are found (the reader does not count a cube
     // map's faces). The status line's text.
-    std::string Open(const std::string& path, const std::string& status, RendererStores* stores,
-                     const PreviewMaterial& preview);
+    std::string Open(FileSystem& fileSystem, const std::string& path, const std::string& status,
+                     RendererStores* stores, const PreviewMaterial& preview);
     // Shows a surface of the file kept: the status line's text, saying why when it fails.
     std::string Show(RendererStores* stores, const PreviewMaterial& preview, uint32_t mip, uint32_t layer);
     void Forget();
@@ -32,6 +33,8 @@ private:
     std::string ShowFrom(const uint8_t* bytes, uint32_t size, RendererStores* stores, const PreviewMaterial& preview,
                          uint32_t mip, uint32_t layer);
 
+    // The file system the file kept is read through.
+    FileSystem* fileSystem = nullptr;
     std::string path;
     std::string status;
     TextureSurfaces surfaces;

@@ -6,6 +6,7 @@
 #include "model/load_model_file.h"
 #include "model/model_summary.h"
 #include "model/quake3_map.h"
+#include "sound/sound_dispatch.h"
 
 namespace {
 
@@ -21,6 +22,13 @@ std::string ImageStatusText(std::string_view name, const Image& image)
 {
     return std::string(ImageTypeName(ImageTypeOfExtension(ImageExtensionOf(name)))) + " image, " +
            PixelFormatName(image.format) + ", " + std::to_string(image.width) + " x " + std::to_string(image.height);
+}
+
+std::string SoundStatusText(const SoundFormat& format)
+{
+    return std::string(SoundTypeName(format.type)) + " sound, " + format.codec + ", " +
+           Counted(format.channels, "channel", "channels") + ", " + std::to_string(format.sampleRate) + " Hz, " +
+           SoundLengthText(format.frames, format.sampleRate) + " s";
 }
 
 std::string ModelStatusText(std::string_view name, ModelKind kind, const ModelSummary& summary)

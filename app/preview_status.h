@@ -12,15 +12,19 @@ struct BspMapSummary;
 struct Quake3MapSummary;
 struct ModelSummary;
 enum ModelKind : int32_t;
+struct SoundFormat;
 
 // Why a file cannot be shown, in the words the command line's info uses.
 constexpr const char* PREVIEW_UNREADABLE = "the file cannot be read";
 constexpr const char* PREVIEW_UNDECODABLE = "the picture cannot be decoded";
 constexpr const char* PREVIEW_MODEL_FAILED = "the model cannot be loaded";
 constexpr const char* PREVIEW_MAP_FAILED = "the map cannot be loaded";
+constexpr const char* PREVIEW_SOUND_FAILED = "the sound cannot be decoded";
 
 // The status line under the view, for the file named: "PNG image, PF_ARGB8888, 64 x 64".
 std::string ImageStatusText(std::string_view name, const Image& image);
+// "WAV sound, 16-bit PCM, 2 channels, 22050 Hz, 1.5 s".
+std::string SoundStatusText(const SoundFormat& format);
 // "Bloodlines MDL model: 1 mesh, 24 vertices, 12 triangles", for a file of the name and kind.
 std::string ModelStatusText(std::string_view name, ModelKind kind, const ModelSummary& summary);
 // "Source BSP map, version 17: 6 faces, 5 props, 2 entity models".

@@ -2,7 +2,6 @@
 
 #include "app/help_text.h"
 #include "app/main_window.h"
-#include "app/program_context.h"
 #include "platform/real_file.h"
 #include "platform/user_folders.h"
 
@@ -28,7 +27,6 @@ bool Program::Start(const std::string& startPath)
     platform::CreateFolderTree(tempFolder);
     platform::CreateFolderTree(thumbnailFolder);
     fileSystem.Init(MOUNT_CAPACITY, tempFolder);
-    TheProgramContext().fileSystem = &fileSystem;
     running = true;
     window = std::make_unique<MainWindow>(fileSystem);
     if (!window->Create(HelpText(tempFolder, thumbnailFolder)))
@@ -51,5 +49,4 @@ void Program::Stop()
     if (window)
         window->Destroy();
     fileSystem.Shutdown();
-    TheProgramContext().fileSystem = nullptr;
 }

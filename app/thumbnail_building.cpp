@@ -17,6 +17,8 @@
 
 #include <QCoreApplication>
 
+#include <thread>
+
 namespace {
 
 // The build's progress in the progress window; pending events are dispatched before each file.
@@ -52,10 +54,16 @@ class AreaThumbnailPainter : public ThumbnailPainter {
 public:
     AreaThumbnailPainter(ViewArea& area, ThumbnailPainter& painter) : area(area), painter(painter) {}
 
-    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record, LoadError& error) override
+    bool PaintModel(const std::string& path, ThumbnailRecord& record, LoadError& error) override
     {
         area.makeCurrent();
-        return painter.Paint(path, source, record, error);
+        return painter.PaintModel(path, record, error);
+    }
+    bool PaintPicture(const std::string& path, ThumbnailPicture& picture, ThumbnailRecord& record,
+                      LoadError& error) override
+    {
+        area.makeCurrent();
+        return painter.PaintPicture(path, picture, record, error);
     }
 
 private:
@@ -111,23 +119,23 @@ std::vector<std::string> ThumbnailFolders(FileSystem& fileSystem, const std::str
     return folders;
 }
 
-std::optional<ThumbnailBuild> BuildThumbnailsInView(FileSystem& fileSystem, const FileTypeTable& fileTypes,
+std::optional<ThumbnailBuild> BuildThumbnailsInView(ProgramContext& program, const FileTypeTable& fileTypes,
                                                     ViewPage& view, const std::vector<std::string>& folders,
                                                     QWidget* owner)
 {
+    FileSystem& fileSystem = program.fileSystem;
     ViewArea* area = view.Area();
     RendererStores* stores = view.Stores();
     if (area == nullptr || stores == nullptr || !area->isValid() || !area->CanDraw())
         return std::nullopt;
     ThumbnailBuild build;
     {
-        ModelStoresScope scope(stores);
         platform::MessagesHeldBack listedInstead;
         LoadContext images;
         images.fileSystem = &fileSystem;
         images.textures = &stores->textures;
-        auto loadModel = [stores](const std::string& path, LoadError& error) {
-            int32_t model = LoadModelSource(CurrentLoadContext(), path, error);
+        auto loadModel = [stores, &fileSystem, &program](const std::string& path, LoadError& error) {
+            int32_t model = LoadModelSource(StoresContext(fileSystem, *stores, program.mapRoots), path, error);
             FitModelForDisplay(*stores, model);
             return model;
         };
@@ -136,7 +144,7 @@ std::optional<ThumbnailBuild> BuildThumbnailsInView(FileSystem& fileSystem, cons
         ThumbnailProgressDialog progress(owner);
         build = BuildThumbnailCaches(
             fileSystem, folders, [&fileTypes](const std::string& name) { return SourceOfName(fileTypes, name); },
-            inArea, progress);
+            inArea, progress, std::thread::hardware_concurrency());
         area->doneCurrent();
         ClearView(view, *stores);
     }

@@ -10,6 +10,7 @@ class FileSystem;
 class FileTypeTable;
 class QWidget;
 class ViewPage;
+struct ProgramContext;
 
 // The folder, then with below every folder under it, breadth first: folders inside pack files,
 // but no pack file of a real folder. A path too long for a path buffer is not entered, which
@@ -20,7 +21,7 @@ std::vector<std::string> ThumbnailFolders(FileSystem& fileSystem, const std::str
 // context, in the "Creating Thumbnail Images" window with Cancel; the window is repainted and
 // Cancel seen between files. Afterwards the view shows nothing, since its stores hold what was
 // drawn last. None when the area has no context to draw in.
-std::optional<ThumbnailBuild> BuildThumbnailsInView(FileSystem& fileSystem, const FileTypeTable& fileTypes,
+std::optional<ThumbnailBuild> BuildThumbnailsInView(ProgramContext& program, const FileTypeTable& fileTypes,
                                                     ViewPage& view, const std::vector<std::string>& folders,
                                                     QWidget* owner);
 

@@ -1,6 +1,7 @@
 #include "app/view_page.h"
 
 #include "app/preview_status.h"
+#include "app/sound_panel.h"
 #include "app/view_area.h"
 #include "app/view_menus.h"
 #include "render/preview_material.h"
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -43,6 +45,7 @@ ViewPage::ViewPage(QWidget* parent)
     if (OpenGlAvailable()) {
         area = new ViewArea(view, this);
         layout->addWidget(area, 1);
+        drawing = area;
         connect(area, &ViewArea::FrameDrawn, this, &ViewPage::AfterFrame);
         connect(area, &ViewArea::MenuRequested, this, &ViewPage::ShowMenu);
         connect(area, &ViewArea::DeviceFailed, this, [this] {
@@ -53,7 +56,11 @@ ViewPage::ViewPage(QWidget* parent)
         auto* note = new QLabel(QString::fromLatin1(NO_OPENGL_TEXT), this);
         note->setAlignment(Qt::AlignCenter);
         layout->addWidget(note, 1);
+        drawing = note;
     }
+    soundPanel = new SoundPanel(this);
+    soundPanel->hide();
+    layout->addWidget(soundPanel, 1);
     statusLine = new QLabel(this);
     statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -130,10 +137,11 @@ void ViewPage::SetStatus(const std::string& text)
     statusLine->setText(QString::fromStdString(text));
 }
 
-void ViewPage::SetPictureStatus(const std::string& path, const std::string& text)
+void ViewPage::SetPictureStatus(FileSystem& fileSystem, const std::string& path, const std::string& text)
 {
     SetStatus(text);
-    statusLine->setText(QString::fromStdString(pictureSurfaces.Open(path, text, view.Renderer(), preview)));
+    statusLine->setText(
+        QString::fromStdString(pictureSurfaces.Open(fileSystem, path, text, view.Renderer(), preview)));
     menus->RebuildSurfaces(pictureSurfaces.Surfaces());
 }
 
@@ -170,6 +178,24 @@ void ViewPage::ShowModelStatus()
                                            frames);
     }
     statusLine->setText(QString::fromStdString(text));
+}
+
+void ViewPage::ShowSound(Sound&& sound, const std::string& status)
+{
+    SetStatus(status);
+    drawing->hide();
+    soundPanel->Show(std::move(sound));
+    soundPanel->show();
+}
+
+void ViewPage::ForgetSound()
+{
+    if (soundPanel->isHidden())
+        return;
+    soundPanel->Forget();
+    soundPanel->hide();
+    drawing->show();
+    SetStatus({});
 }
 
 void ViewPage::ForgetModel()

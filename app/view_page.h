@@ -10,14 +10,17 @@
 
 class QLabel;
 class QTimer;
+class SoundPanel;
 class ViewArea;
+struct Sound;
 class ViewMenus;
 
 // The "View" page: the renderer with its drawing area, the status line under it that tells
 // what is shown with the frame rate beside it while frames are drawn, and the popup menus. A
 // frame is drawn only when what it shows changed; a playing animation asks for its next frame
 // when that is due, while the program is active and the page is shown. Without OpenGL the
-// page says so, and the renderer's stores still take what the browser loads.
+// page says so, and the renderer's stores still take what the browser loads. A sound is
+// shown by its panel in place of the drawing area.
 class ViewPage : public QWidget {
     Q_OBJECT
 
@@ -32,13 +35,18 @@ public:
     // What is shown: the mode (VIEW_MODE_*) and, for a model, its animations in the menu.
     void SetMode(int32_t mode, int32_t model);
     void SetStatus(const std::string& text);
-    // The status of the picture shown from the file; a VTF or DDS file with several surfaces
-    // gets the "Mip Level" and "Frame" submenus, and the status names the surface shown.
-    void SetPictureStatus(const std::string& path, const std::string& text);
+    // The status of the picture shown from the file, read through the file system; a VTF or
+    // DDS file with several surfaces gets the "Mip Level" and "Frame" submenus, and the status
+    // names the surface shown.
+    void SetPictureStatus(FileSystem& fileSystem, const std::string& path, const std::string& text);
     // Shows that surface of the picture's file in place of the one shown.
     void ShowSurface(uint32_t mip, uint32_t layer);
     // The status of a model or map; the frame of its animation is added while it plays.
     void SetModelStatus(const std::string& text);
+    // Shows a sound's panel in place of the drawing area, with the status given.
+    void ShowSound(Sound&& sound, const std::string& status);
+    // Stops the sound shown and gives its place back to the drawing area; its status goes.
+    void ForgetSound();
     // The model shown is gone from the stores (they were emptied for other work).
     void ForgetModel();
     // Draws the next frame even while the frame loop is stopped.
@@ -50,6 +58,8 @@ public:
     // Null without OpenGL.
     ViewArea* Area() const { return area; }
     ViewMenus* Menus() const { return menus; }
+    // Hidden while no sound is shown.
+    SoundPanel* Sounds() const { return soundPanel; }
     QLabel* StatusLine() const { return statusLine; }
     // "FPS: N" after a second in which frames were drawn; empty after one without.
     QLabel* RateLine() const { return rateLine; }
@@ -75,6 +85,9 @@ private:
     RenderView view;
     PreviewMaterial preview;
     ViewArea* area = nullptr;
+    // The drawing area, or the line that says there is no OpenGL.
+    QWidget* drawing;
+    SoundPanel* soundPanel;
     QLabel* statusLine;
     QLabel* rateLine;
     ViewMenus* menus;

@@ -1,7 +1,7 @@
 // Loading BSP maps with their props and entities, and writing a map as a scene.
-#include "model/detached_stores.h"
-#include "model/map_roots.h"
 #include "model/load_model_file.h"
+#include "model/map_roots.h"
+#include "model/model_stores.h"
 #include "model/x_writer.h"
 #include "platform/file_writer.h"
 #include "platform/real_file.h"
@@ -151,17 +151,21 @@ private:
 
 // A file system and renderer stores without a GL context, as `vaultpeek-cli convert` uses.
 struct MapLoading {
-    MapLoading() { fileSystem.Init(16, BenchMaps::Shared().Folder() + "/temp"); }
+    MapLoading()
+    {
+        fileSystem.Init(16, BenchMaps::Shared().Folder() + "/temp");
+        scene.Init();
+    }
 
     int32_t Load(const std::string& map)
     {
-        ClearModelTables(stores.Stores());
+        ClearModelTables(scene);
         LoadError error;
-        return LoadModelFile(StoresContext(fileSystem, stores.Stores(), mapRoots), map.c_str(), error);
+        return LoadModelFile(StoresContext(fileSystem, scene, mapRoots), map.c_str(), error);
     }
 
     FileSystem fileSystem;
-    DetachedStores stores;
+    Scene scene;
     MapRoots mapRoots;
 };
 
@@ -180,7 +184,7 @@ void LoadMapBenchmark(benchmark::State& state, const std::string& map)
         }
         benchmark::DoNotOptimize(model);
     }
-    const SceneInstances& instances = loading.stores.Stores().instances;
+    const SceneInstances& instances = loading.scene.instances;
     state.counters["props"] = static_cast<double>(instances.Statics().size());
     state.counters["entities"] = static_cast<double>(instances.Dynamics().size());
 }
@@ -209,7 +213,7 @@ void BM_ExportLargeMapScene(benchmark::State& state)
     platform::CreateFolderTree(out);
     platform::RealFileWriter files;
     for (auto _ : state) {
-        bool written = ExportScene(files, loading.stores.Stores(), out, "large.blm");
+        bool written = ExportScene(files, loading.scene, out, "large.blm");
         benchmark::DoNotOptimize(written);
     }
 }

@@ -1,10 +1,10 @@
-#include "model/detached_stores.h"
-#include "model/map_roots.h"
 #include "model/load_model_file.h"
+#include "model/map_roots.h"
 #include "model/model_stores.h"
 #include "model/x_writer.h"
 #include "platform/file_writer.h"
 #include "platform/real_file.h"
+#include "scene/scene.h"
 #include "tools/fixtures/mdl_writer.h"
 #include "tools/fixtures/tth_writer.h"
 #include "tools/fixtures/vmt_writer.h"
@@ -31,6 +31,7 @@ public:
     {
         std::filesystem::create_directories(folder);
         fileSystem.Init(16, (folder / "temp").string());
+        scene.Init();
         TthFixture tth;
         tth.vtf.width = 32;
         tth.vtf.height = 32;
@@ -63,10 +64,10 @@ public:
     int32_t Load(const std::string& path)
     {
         LoadError error;
-        return LoadModelFile(StoresContext(fileSystem, stores.Stores(), mapRoots), path.c_str(), error);
+        return LoadModelFile(StoresContext(fileSystem, scene, mapRoots), path.c_str(), error);
     }
 
-    DetachedStores stores;
+    Scene scene;
     MapRoots mapRoots;
 
 private:
@@ -113,7 +114,7 @@ void LoadModel(benchmark::State& state, const char* name)
     ModelBench bench;
     std::string path = bench.ModelPath(name);
     for (auto _ : state) {
-        ClearModelTables(bench.stores.Stores());
+        ClearModelTables(bench.scene);
         int32_t model = bench.Load(path);
         benchmark::DoNotOptimize(model);
         if (model < 0)
@@ -132,7 +133,7 @@ void WriteModel(benchmark::State& state, const char* name)
     std::string output = bench.OutputPath("model.x");
     platform::RealFileWriter files;
     for (auto _ : state) {
-        if (!WriteModelX(files, bench.stores.Stores(), output, model, true))
+        if (!WriteModelX(files, bench.scene, output, model, true))
             state.SkipWithError("the .x file cannot be written");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(output)));

@@ -1,8 +1,8 @@
-#include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/map_roots.h"
 #include "model/model_stores.h"
 #include "model/x_export.h"
+#include "scene/scene.h"
 #include "platform/real_file.h"
 #include "tools/fixtures/md3_writer.h"
 #include "tools/fixtures/quake3_map_writer.h"
@@ -29,6 +29,7 @@ public:
     {
         std::filesystem::create_directories(folder / "baseq3/maps");
         fileSystem.Init(16, (folder / "temp").string());
+        scene.Init();
         Write("baseq3/grid.md3", WriteMd3(Grid()));
         Write("baseq3/maps/patches.bsp", WriteQuake3Map(Patches()));
     }
@@ -44,10 +45,10 @@ public:
     int32_t Load(const std::string& path)
     {
         LoadError error;
-        return LoadModelSource(StoresContext(fileSystem, stores.Stores(), mapRoots), path, error);
+        return LoadModelSource(StoresContext(fileSystem, scene, mapRoots), path, error);
     }
 
-    DetachedStores stores;
+    Scene scene;
     MapRoots mapRoots;
 
 private:
@@ -100,7 +101,7 @@ void LoadOtherEngine(benchmark::State& state, const char* name)
     OtherEnginesBench bench;
     std::string path = bench.Path(name);
     for (auto _ : state) {
-        ClearModelTables(bench.stores.Stores());
+        ClearModelTables(bench.scene);
         int32_t model = bench.Load(path);
         benchmark::DoNotOptimize(model);
         if (model < 0)

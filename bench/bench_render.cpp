@@ -3,8 +3,8 @@
 #include <epoxy/gl.h>
 
 #include "render/gpu/headless_context.h"
-#include "render/mesh_builder.h"
 #include "render/render_view.h"
+#include "scene/mesh_builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -175,7 +175,7 @@ void BM_MaterialApplyOverSubsets(benchmark::State& state)
         subsets.push_back(materials[(i / 3 * 7) % materials.size()]);
     for (auto _ : state) {
         for (int32_t material : subsets)
-            stores.materials.Apply(material);
+            stores.materialStates.Apply(material);
         benchmark::DoNotOptimize(stores.device.Counts());
     }
     state.SetItemsProcessed(state.iterations() * BENCH_APPLY_SUBSETS);

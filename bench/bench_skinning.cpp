@@ -1,5 +1,5 @@
-#include "render/shader_programs.h"
-#include "render/skinning.h"
+#include "scene/skinning.h"
+#include "scene/vertex_programs.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -170,16 +171,6 @@ void BM_DecodeTextures(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeTextures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class NoProgress : public ThumbnailProgress {
-public:
-    void Open(const char*) override {}
-    void BeginFolder(const std::string&, uint32_t) override {}
-    bool Cancelled() override { return false; }
-    void ShowName(const std::string&) override {}
-    void Step() override {}
-    void Close() override {}
-};
-
 // The folder's thumbnail cache as vaultpeek-cli thumbs builds it, on a headless GL context.
 void BM_BuildThumbnailCache(benchmark::State& state)
 {
@@ -202,13 +193,14 @@ void BM_BuildThumbnailCache(benchmark::State& state)
     images.fileSystem = &fileSystem;
     images.textures = &view.Renderer()->textures;
     ViewThumbnailPainter painter(view, images, CreatePreviewMaterial(*view.Renderer()), {});
-    NoProgress progress;
+    SilentThumbnailProgress progress;
     auto sourceOf = [](const std::string& name) {
         return HasImageExtension(name) ? ThumbnailSource::Image : ThumbnailSource::None;
     };
     uint32_t made = 0;
     for (auto _ : state) {
-        ThumbnailBuild build = BuildThumbnailCaches(fileSystem, {folder.Folder()}, sourceOf, painter, progress);
+        ThumbnailBuild build = BuildThumbnailCaches(fileSystem, {folder.Folder()}, sourceOf, painter, progress,
+                                                    static_cast<unsigned>(state.range(0)));
         made += build.thumbnails;
     }
     if (made != state.iterations() * folder.Textures().size())
@@ -218,6 +210,11 @@ void BM_BuildThumbnailCache(benchmark::State& state)
     fileSystem.Shutdown();
 }
 // Wall time: Mesa draws on threads of its own.
-BENCHMARK(BM_BuildThumbnailCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+// With decoding on the drawing thread, and on one thread per core.
+BENCHMARK(BM_BuildThumbnailCache)
+    ->Arg(0)
+    ->Arg(static_cast<int64_t>(std::thread::hardware_concurrency()))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

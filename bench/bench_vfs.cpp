@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,9 @@ constexpr uint32_t ZIP_MEMBER_BYTES = 1u << 20;
 constexpr size_t MILLION_FOLDERS = 1000;
 constexpr size_t MILLION_MEMBERS = 1000000;
 constexpr size_t ZIP_DIRECTORY_MEMBERS = 200000;
+constexpr size_t FLAT_MEMBERS = 16000;
+constexpr uint32_t FLAT_SMALLEST_MEMBER = 64;
+constexpr uint32_t FLAT_LARGEST_MEMBER = 4096;
 
 void WriteBenchVpk(BenchPackFile& file)
 {
@@ -96,6 +100,45 @@ void WriteBenchZip(BenchPackFile& file)
     }
     if (!zip.Finish())
         std::abort();
+}
+
+// The words of the flat archive's text members, which deflate to about a third.
+constexpr const char* FLAT_WORDS[] = {"brick", "wall", "texture", "map", "model", "light", "room", "floor",
+                                      "door", "stone", "metal", "wood", "glass", "water", "shadow", "vertex"};
+
+// Small members of text, 64 to 4096 bytes, deflated, all in the archive's root: one folder
+// takes every file.
+std::vector<std::vector<uint8_t>> FlatMemberBytes()
+{
+    std::mt19937 random(2);
+    std::vector<std::vector<uint8_t>> members;
+    for (size_t i = 0; i < FLAT_MEMBERS; ++i) {
+        std::uniform_real_distribution<double> logSize(std::log(FLAT_SMALLEST_MEMBER), std::log(FLAT_LARGEST_MEMBER));
+        size_t size = static_cast<size_t>(std::exp(logSize(random)));
+        std::string text;
+        while (text.size() < size)
+            text += std::string(FLAT_WORDS[random() % std::size(FLAT_WORDS)]) + " ";
+        members.emplace_back(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size));
+    }
+    return members;
+}
+
+std::string FlatMemberName(size_t i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "member%06zu.txt", i);
+    return name;
+}
+
+void WriteFlatZip(BenchPackFile& file)
+{
+    ZipWriter zip;
+    std::vector<std::vector<uint8_t>> members = FlatMemberBytes();
+    for (size_t i = 0; i < members.size(); ++i) {
+        zip.AddFile(FlatMemberName(i), members[i]);
+        file.AddMember(FlatMemberName(i), static_cast<uint32_t>(members[i].size()));
+    }
+    file.Write(zip.Bytes());
 }
 
 // How the directory of a ZIP of tiny members lists them.
@@ -223,15 +266,7 @@ void BM_ListPackRoot(benchmark::State& state)
     fileSystem.Init(16, vpk.TempFolder());
     std::string pattern = vpk.Path() + "/*";
     for (auto _ : state) {
-        FindData data;
-        int32_t handle = fileSystem.FindFirst(pattern, data);
-        size_t items = 0;
-        if (handle == 0) {
-            do {
-                ++items;
-            } while (fileSystem.FindNext(handle, data));
-            fileSystem.FindClose(handle, data);
-        }
+        size_t items = fileSystem.List(pattern).items.size();
         if (items != VPK_ROOT_FILES + VPK_FOLDERS)
             state.SkipWithError("wrong listing");
     }
@@ -274,6 +309,12 @@ void MeasureExtract(benchmark::State& state, const BenchPackFile& pack)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pack.Members().size()));
 }
 
+const BenchPackFile& BenchFlatZip()
+{
+    static const BenchPackFile file("flat.zip", WriteFlatZip);
+    return file;
+}
+
 const BenchPackFile& BenchExtractVpk()
 {
     static const BenchPackFile file("extract.vpk", WriteExtractVpk);
@@ -295,5 +336,42 @@ void BM_ExtractZipOf200MiB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BenchZip().Members().size() * ZIP_MEMBER_BYTES));
 }
 BENCHMARK(BM_ExtractZipOf200MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(8)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// 16 000 small deflated members into one folder, beside its floor below.
+void BM_Extract16000MembersIntoOneFolder(benchmark::State& state)
+{
+    MeasureExtract(state, BenchFlatZip());
+}
+BENCHMARK(BM_Extract16000MembersIntoOneFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(8)->UseRealTime();
+
+// The floor of the one folder: the same bytes, held inflated in memory, written by a plain loop
+// of open, write and close into a fresh folder.
+void BM_Write16000FilesIntoOneFolderFromMemory(benchmark::State& state)
+{
+    const BenchPackFile& pack = BenchFlatZip();
+    const std::vector<std::vector<uint8_t>> members = FlatMemberBytes();
+    static uint32_t run = 0;
+    for (auto _ : state) {
+        const std::string folder = pack.TempFolder() + "/floor" + std::to_string(run++);
+        std::filesystem::create_directories(folder);
+        for (size_t i = 0; i < members.size(); ++i) {
+            std::FILE* out = std::fopen((folder + "/" + FlatMemberName(i)).c_str(), "wb");
+            if (out == nullptr || std::fwrite(members[i].data(), 1, members[i].size(), out) != members[i].size())
+                state.SkipWithError("a file cannot be written");
+            if (out != nullptr)
+                std::fclose(out);
+        }
+        state.PauseTiming();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * members.size()));
+}
+BENCHMARK(BM_Write16000FilesIntoOneFolderFromMemory)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -3,15 +3,14 @@
 #include "vfs/file_system.h"
 #include "vfs/path_kind.h"
 
+#include <algorithm>
 #include <ostream>
 
-int RunCat(CommandContext& context, const std::vector<std::string>& arguments)
+namespace {
+
+// Writes one file to standard output; its exit status.
+int CatFile(CommandContext& context, const std::string& path)
 {
-    if (arguments.size() != 1) {
-        ReportUsage(context, CommandNamed("cat"));
-        return EXIT_USAGE;
-    }
-    const std::string& path = arguments[0];
     PathKind kind = ClassifyPath(context.fileSystem, path, false);
     if (kind == PathKind::Missing) {
         ReportMissing(context, path);
@@ -37,4 +36,23 @@ int RunCat(CommandContext& context, const std::vector<std::string>& arguments)
         return EXIT_FAILED;
     }
     return context.out ? EXIT_OK : EXIT_FAILED;
+}
+
+} // namespace
+
+// The files one after another, as they are named; a file that fails does not stop the ones
+// after it, and the status is the worst of them (a missing path before a failed read).
+int RunCat(CommandContext& context, const std::vector<std::string>& arguments)
+{
+    if (arguments.empty()) {
+        ReportUsage(context, CommandNamed("cat"));
+        return EXIT_USAGE;
+    }
+    int status = EXIT_OK;
+    for (const std::string& path : arguments) {
+        if (!context.out)
+            break;
+        status = std::max(status, CatFile(context, path));
+    }
+    return status;
 }

@@ -1,13 +1,15 @@
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/output_arguments.h"
 #include "cli/progress_bar.h"
+#include "cli/standard_output.h"
 #include "image/targa_export.h"
-#include "model/detached_stores.h"
 #include "model/gltf_export.h"
 #include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/real_file.h"
+#include "sound/wav_export.h"
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
 #include "vfs/paste_target.h"
@@ -23,12 +25,12 @@ constexpr char CONVERT_TARGET_OPTION[] = "--to";
 
 
 // One kind of output file, converted with the run's context; a conversion that loads models
-// needs the renderer's tables in it. Targets that are not chosen by default are written only
+// needs a scene in it. Targets that are not chosen by default are written only
 // when --to names them.
 struct ConvertTarget {
     const char* name;
     PasteConversion (*conversion)(const LoadContext& context);
-    bool needsStores;
+    bool needsScene;
     bool byDefault;
 };
 
@@ -36,6 +38,7 @@ const ConvertTarget CONVERT_TARGETS[] = {
     {"tga", TargaConversion, false, true},
     {"x", ModelConversion, true, true},
     {"gltf", GltfConversion, true, false},
+    {"wav", WavConversion, false, false},
 };
 
 // "tga, x" of the targets given.
@@ -74,11 +77,41 @@ bool PasteEveryTarget(const Clipboard& clipboard, const std::vector<const Conver
     bool accepted = false;
     for (const ConvertTarget* target : targets) {
         PasteConversion conversion = target->conversion(loads);
-        accepted = accepted ||
-                   std::any_of(clipboard.clipboard.begin(), clipboard.clipboard.end(), conversion.accepts);
+        for (size_t i = 0; i < clipboard.clipboard.size() && !accepted; ++i)
+            accepted = ConversionTakes(clipboard, i, conversion);
         AddPasteResult(PasteConverted(clipboard, output, conversion, &progress), total);
     }
     return accepted;
+}
+
+// convert FILE -o -: the one file through the first target that takes it, to standard output.
+int ConvertToStandardOutput(CommandContext& context, const OutputArguments& parsed,
+                            const std::vector<const ConvertTarget*>& targets, const LoadContext& loads)
+{
+    std::string path = TrimTrailingSeparators(parsed.paths.front());
+    PathKind kind = ClassifyPath(context.fileSystem, path, false);
+    if (parsed.paths.size() != 1 || IsListable(kind)) {
+        context.err << "vaultpeek-cli: only one file is converted to standard output\n";
+        return EXIT_USAGE;
+    }
+    if (kind == PathKind::Missing) {
+        ReportMissing(context, path);
+        return EXIT_USAGE;
+    }
+    for (const ConvertTarget* target : targets) {
+        PasteConversion conversion = target->conversion(loads);
+        if (!conversion.accepts(path))
+            continue;
+        StandardOutputWriter output(context.out, context.fileSystem.TempFolderPath());
+        LoadError error;
+        if (conversion.convert(output, path, STANDARD_OUTPUT_NAME, error))
+            return EXIT_OK;
+        context.err << "vaultpeek-cli: cannot convert: " << path << ": " << error.text << "\n";
+        return EXIT_FAILED;
+    }
+    context.err << "vaultpeek-cli: cannot convert: " << path << ": no conversion of this run (" << TargetNames(targets)
+                << ") takes files of its type\n";
+    return EXIT_FAILED;
 }
 
 } // namespace
@@ -88,6 +121,7 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
     const Command& command = CommandNamed("convert");
     std::vector<std::string> rest = arguments;
     bool skipExisting = std::erase(rest, SKIP_EXISTING_FLAG) > 0;
+    bool json = std::erase(rest, JSON_FLAG) > 0;
     OutputArguments parsed;
     if (!ParseOutputArguments(context, command, rest, {CONVERT_TARGET_OPTION}, parsed))
         return EXIT_USAGE;
@@ -97,25 +131,28 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
                     << " (known: " << TargetNames(EveryTarget()) << ")\n";
         return EXIT_USAGE;
     }
-    if (!platform::CreateFolderTree(parsed.outputFolder)) {
+    bool toStandardOutput = parsed.outputFolder == STANDARD_OUTPUT_NAME;
+    if (!toStandardOutput && !platform::CreateFolderTree(parsed.outputFolder)) {
         context.err << "vaultpeek-cli: cannot create the folder " << parsed.outputFolder << "\n";
         return EXIT_FAILED;
     }
-    // The renderer's tables without a GL context, shared by the conversions that load models.
-    std::unique_ptr<DetachedStores> stores;
+    // The scene shared by the conversions that load models.
+    std::unique_ptr<Scene> scene;
     LoadContext loads;
     loads.fileSystem = &context.fileSystem;
     loads.mapRoots = &context.mapRoots;
     for (const ConvertTarget* target : targets) {
-        if (!target->needsStores || stores)
+        if (!target->needsScene || scene)
             continue;
-        stores = std::make_unique<DetachedStores>();
-        if (!stores->Valid()) {
+        scene = std::make_unique<Scene>();
+        if (!scene->Init()) {
             context.err << "vaultpeek-cli: cannot prepare the " << target->name << " conversion\n";
             return EXIT_FAILED;
         }
-        loads = StoresContext(context.fileSystem, stores->Stores(), context.mapRoots);
+        loads = StoresContext(context.fileSystem, *scene, context.mapRoots);
     }
+    if (toStandardOutput)
+        return ConvertToStandardOutput(context, parsed, targets, loads);
     Clipboard clipboard(context.fileSystem);
     PasteTarget output(parsed.outputFolder, 1,
                        skipExisting ? platform::ExistingFiles::Keep : platform::ExistingFiles::Replace);
@@ -140,6 +177,6 @@ int RunConvert(CommandContext& context, const std::vector<std::string>& argument
             ++total.failed;
         }
     }
-    ReportPasteSummary(context, total, "written");
+    ReportPasteSummary(context, total, "written", "written", json);
     return PasteStatus(total, missing);
 }

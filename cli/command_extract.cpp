@@ -1,6 +1,7 @@
 #include "cli/command.h"
 #include "cli/extract_dependencies.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/output_arguments.h"
 #include "cli/pack_file_state.h"
 #include "cli/progress_bar.h"
@@ -29,6 +30,7 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
     std::vector<std::string> rest = arguments;
     bool withDependencies = std::erase(rest, EXTRACT_DEPENDENCIES_FLAG) > 0;
     bool skipExisting = std::erase(rest, SKIP_EXISTING_FLAG) > 0;
+    bool json = std::erase(rest, JSON_FLAG) > 0;
     OutputArguments parsed;
     if (!ParseOutputArguments(context, CommandNamed("extract"), rest, {}, parsed))
         return EXIT_USAGE;
@@ -43,7 +45,7 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
         return EXIT_FAILED;
     }
     if (withDependencies)
-        return RunExtractWithDependencies(context, parsed);
+        return RunExtractWithDependencies(context, parsed, json);
     Clipboard clipboard(context.fileSystem);
     unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, EXTRACT_THREADS_MOST);
     PasteTarget target(parsed.outputFolder, threads,
@@ -63,6 +65,6 @@ int RunExtract(CommandContext& context, const std::vector<std::string>& argument
         ReportPackFileState(context, given, kind);
         AddPasteResult(clipboard.Paste(target, &progress), total);
     }
-    ReportPasteSummary(context, total, "files copied");
+    ReportPasteSummary(context, total, "files copied", "copied", json);
     return PasteStatus(total, missing);
 }

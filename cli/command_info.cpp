@@ -1,13 +1,16 @@
 #include "cli/command.h"
+#include "cli/info_report.h"
 #include "cli/load_reason_lines.h"
 #include "cli/map_description.h"
 #include "cli/model_description.h"
 #include "config/file_type_table.h"
 #include "config/pack_file_state.h"
 #include "image/image_description.h"
+#include "sound/sound_dispatch.h"
 #include "vfs/driver_table.h"
 #include "vfs/file_system.h"
 #include "vfs/path_kind.h"
+#include "vfs/valve_vpk_names.h"
 
 #include <ostream>
 #include <string>
@@ -34,12 +37,12 @@ public:
         refusal = error;
     }
     // "state: ..." and "reason: ..." of a refusal noted; nothing without one.
-    void PrintRefusal(CommandContext& context) const
+    void PrintRefusal(InfoReport& report) const
     {
         if (refusedAs.empty())
             return;
-        context.out << "state: " << refusedAs << "\n";
-        PrintLoadReason(context, refusal);
+        report.Field("state", refusedAs);
+        PrintLoadReason(report, refusal);
     }
 
     bool Load()
@@ -62,22 +65,27 @@ private:
     LoadError refusal;
 };
 
-void PrintImageLines(CommandContext& context, const ImageDescription& description)
+void PrintImageLines(InfoReport& report, const ImageDescription& description)
 {
-    context.out << "type: " << ImageTypeName(description.type) << " image\n";
+    report.Field("type", std::string(ImageTypeName(description.type)) + " image");
     if (description.decoded)
-        context.out << "pixel format: " << PixelFormatName(description.format) << "\n";
-    if (description.sized)
-        context.out << "width: " << description.width << "\nheight: " << description.height << "\n";
-    if (description.hasMipLevels)
-        context.out << "mip levels: " << description.mipCount << "\nframes: " << description.frames << "\n";
+        report.Field("pixel format", PixelFormatName(description.format));
+    if (description.sized) {
+        report.Field("width", description.width);
+        report.Field("height", description.height);
+    }
+    if (description.hasMipLevels) {
+        report.Field("mip levels", description.mipCount);
+        report.Field("frames", description.frames);
+    }
     if (!description.decoded)
-        context.out << "state: the picture cannot be decoded\n";
+        report.Field("state", "the picture cannot be decoded");
 }
 
 // Pictures are described from their headers where their readers can, otherwise decoded into
 // an Image of their own: no texture cache and no device take part.
-Described DescribeImageFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
+Described DescribeImageFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                            FileBytes& file)
 {
     if (kind != PathKind::File || !HasImageExtension(path) || !file.Load())
         return Described::NotMine;
@@ -90,12 +98,51 @@ Described DescribeImageFile(CommandContext& context, const std::string& path, Pa
         file.NoteRefusal(std::string("not read as a ") + ImageTypeName(named) + " image", error);
         return Described::NotMine;
     }
-    PrintImageLines(context, description);
-    PrintLoadReason(context, error);
+    PrintImageLines(report, description);
+    PrintLoadReason(report, error);
     return description.decoded ? Described::Described : Described::Unreadable;
 }
 
-Described DescribePackFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
+void PrintSoundLines(InfoReport& report, const SoundFormat& format)
+{
+    report.Field("type", std::string(SoundTypeName(format.type)) + " sound");
+    report.Field("codec", format.codec);
+    report.Field("channels", format.channels);
+    report.Field("sample rate", format.sampleRate);
+    std::string length = SoundLengthText(format.frames, format.sampleRate);
+    report.Line("length: " + length + " s", "length", Json(std::stod(length)));
+    report.Field("frames", format.frames);
+}
+
+// Sounds are described from their headers; of a file without an extension only the header
+// is read first, and one that is no Doom sound lump is a plain file.
+Described DescribeSoundFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                            FileBytes& file)
+{
+    if (kind != PathKind::File || !(HasSoundExtension(path) || IsDoomSoundLump(context.fileSystem, path)) ||
+        !file.Load())
+        return Described::NotMine;
+    LoadError error;
+    SoundType type = DetectSoundType(path, file.Data(), file.Size(), error);
+    if (type == SOUND_NONE) {
+        file.NoteRefusal(std::string("not read as a ") + SoundTypeName(SoundTypeOfExtension(SoundExtensionOf(path))) +
+                             " sound",
+                         error);
+        return Described::NotMine;
+    }
+    SoundFormat format;
+    if (!ReadSoundFormat(path, file.Data(), file.Size(), format, error)) {
+        report.Field("type", std::string(SoundTypeName(type)) + " sound");
+        report.Field("state", "the sound cannot be decoded");
+        PrintLoadReason(report, error);
+        return Described::Unreadable;
+    }
+    PrintSoundLines(report, format);
+    return Described::Described;
+}
+
+Described DescribePackFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                           FileBytes& file)
 {
     if (kind != PathKind::PackFile)
         return Described::NotMine;
@@ -103,16 +150,18 @@ Described DescribePackFile(CommandContext& context, const std::string& path, Pat
     std::string_view icon = DRIVER_TABLE[static_cast<size_t>(context.fileSystem.ProbeDriver(path))].iconName;
     if (icon.starts_with("Dir"))
         icon.remove_prefix(3);
-    context.out << "type: pack file\nformat: " << icon << "\n";
+    report.Field("type", "pack file");
+    report.Field("format", icon);
     PackFileState state = StateOfPackFile(context.fileSystem, LoadedFileTypes(), path);
     if (!state.damage.empty())
-        context.out << "warning: " << state.damage << "\n";
-    file.PrintRefusal(context);
+        report.Warning(state.damage);
+    file.PrintRefusal(report);
     return Described::Described;
 }
 
 // A .bsp whose header is no accepted map's is still a pack file; a .blm of such a map is unreadable.
-Described DescribeMapFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
+Described DescribeMapFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                          FileBytes& file)
 {
     // A map inside a pack file (a pk3's maps/NAME.bsp) is a member that opens as a pack file.
     if (kind == PathKind::File && IsMapDescription(path, PathKind::PackFile) && context.fileSystem.IsPackFolder(path))
@@ -120,93 +169,110 @@ Described DescribeMapFile(CommandContext& context, const std::string& path, Path
     if (!IsMapDescription(path, kind))
         return Described::NotMine;
     LoadError error;
-    if (PrintMapDescription(context, path, error))
+    if (PrintMapDescription(context, report, path, error))
         return Described::Described;
     if (kind == PathKind::PackFile) {
         file.NoteRefusal("not read as a map", error);
         return Described::NotMine;
     }
-    context.out << "type: map\nstate: the map cannot be read\n";
-    PrintLoadReason(context, error);
+    report.Field("type", "map");
+    report.Field("state", "the map cannot be read");
+    PrintLoadReason(report, error);
     return Described::Unreadable;
 }
 
-Described DescribeModelFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes&)
+Described DescribeModelFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                            FileBytes&)
 {
     if (kind != PathKind::File || !IsModelDescription(path))
         return Described::NotMine;
-    return PrintModelDescription(context, path) ? Described::Described : Described::Unreadable;
+    return PrintModelDescription(context, report, path) ? Described::Described : Described::Unreadable;
 }
 
-Described DescribeFolder(CommandContext& context, const std::string&, PathKind kind, FileBytes&)
+Described DescribeFolder(CommandContext&, InfoReport& report, const std::string&, PathKind kind, FileBytes&)
 {
     if (kind != PathKind::RealFolder && kind != PathKind::PackFolder)
         return Described::NotMine;
-    context.out << "type: folder\n";
+    report.Field("type", "folder");
     return Described::Described;
 }
 
-Described DescribePlainFile(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file)
+Described DescribePlainFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                            FileBytes& file)
 {
-    context.out << "type: file\nsize: " << context.fileSystem.FileSize(path) << "\n";
+    report.Field("type", "file");
+    report.Field("size", context.fileSystem.FileSize(path));
     // A file named as a pack file that did not open as one says why.
     PackFileState state = kind == PathKind::File ? StateOfPackFile(context.fileSystem, LoadedFileTypes(), path)
                                                  : PackFileState{};
-    if (!state.failure.empty())
-        context.out << "state: not opened as " << state.type << "\nreason: " << state.failure << "\n";
-    file.PrintRefusal(context);
+    if (!state.failure.empty()) {
+        report.Field("state", "not opened as " + state.type);
+        report.Field("reason", state.failure);
+    }
+    file.PrintRefusal(report);
     return Described::Described;
 }
 
 // One describer a kind of file, asked in order until one recognises the path; the last
 // takes whatever is left.
-using Describer = Described (*)(CommandContext& context, const std::string& path, PathKind kind, FileBytes& file);
+using Describer = Described (*)(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
+                                FileBytes& file);
 
 const Describer DESCRIBERS[] = {
     DescribeFolder,
     DescribeImageFile,
     DescribeMapFile,
     DescribeModelFile,
+    DescribeSoundFile,
     DescribePackFile,
     DescribePlainFile,
 };
 
 // The description that Vaultpeek.xml gives the path's type: a pack file's folder
-// registration, otherwise its file registration. Folders have none.
-void PrintTypeDescription(CommandContext& context, const std::string& path, PathKind kind)
+// registration (of the format that opens it, where its extension is of several), otherwise
+// its file registration. Folders have none, and a chunk of a Valve set is described as one.
+void PrintTypeDescription(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind)
 {
     if (kind == PathKind::RealFolder || kind == PathKind::PackFolder)
         return;
+    if (kind == PathKind::File && IsValveVpkChunk(path)) {
+        report.Field("description", VALVE_VPK_CHUNK_DESCRIPTION);
+        return;
+    }
     const FileType* type = LoadedFileTypes().Find(path);
     if (type == nullptr)
         return;
-    int preferred = kind == PathKind::PackFile ? type->FolderRegistration() : type->FileRegistration();
+    int preferred = kind == PathKind::PackFile ? type->FolderRegistrationOf(context.fileSystem.ProbeDriver(path))
+                                               : type->FileRegistration();
     int other = kind == PathKind::PackFile ? type->FileRegistration() : type->FolderRegistration();
     int registration = preferred >= 0 ? preferred : other;
     if (registration >= 0)
-        context.out << "description: " << type->registrations[registration].description << "\n";
+        report.Field("description", type->registrations[registration].description);
 }
 
 } // namespace
 
 int RunInfo(CommandContext& context, const std::vector<std::string>& arguments)
 {
-    if (arguments.size() != 1 || (arguments[0].size() > 1 && arguments[0][0] == '-')) {
+    std::vector<std::string> rest = arguments;
+    bool json = std::erase(rest, JSON_FLAG) > 0;
+    if (rest.size() != 1 || (rest[0].size() > 1 && rest[0][0] == '-')) {
         ReportUsage(context, CommandNamed("info"));
         return EXIT_USAGE;
     }
-    std::string path = TrimTrailingSeparators(arguments[0]);
+    std::string path = TrimTrailingSeparators(rest[0]);
     PathKind kind = ClassifyPath(context.fileSystem, path, false);
     if (kind == PathKind::Missing) {
-        ReportMissing(context, arguments[0]);
+        ReportMissing(context, rest[0]);
         return EXIT_USAGE;
     }
-    context.out << "path: " << path << "\n";
-    PrintTypeDescription(context, path, kind);
+    InfoReport report(context.out, json);
+    report.Name("path", path);
+    PrintTypeDescription(context, report, path, kind);
     FileBytes file(context.fileSystem, path);
     Described described = Described::Described;
     for (Describer describe : DESCRIBERS) {
-        described = describe(context, path, kind, file);
+        described = describe(context, report, path, kind, file);
         if (described != Described::NotMine)
             break;
     }
@@ -215,6 +281,7 @@ int RunInfo(CommandContext& context, const std::vector<std::string>& arguments)
                              ? DamageOf(context.fileSystem.StreamFile(path, [](const uint8_t*, size_t) { return true; }))
                              : std::string();
     if (!damage.empty())
-        context.out << "warning: " << damage << "\n";
+        report.Warning(damage);
+    report.Finish();
     return described == Described::Unreadable || !damage.empty() ? EXIT_FAILED : EXIT_OK;
 }

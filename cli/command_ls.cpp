@@ -1,44 +1,43 @@
 #include "cli/command.h"
+#include "cli/listed_output.h"
 #include "cli/pack_file_state.h"
-#include "cli/shown_name.h"
+#include "cli/tree_walk.h"
 #include "vfs/file_system.h"
-#include "vfs/folder_listing.h"
 #include "vfs/path_kind.h"
 
-#include <iomanip>
 #include <ostream>
 
 namespace {
 
 struct ListOptions {
-    bool sizes = false;
+    ItemLineStyle style;
     bool recursive = false;
-    bool nullEnded = false; // raw names, each ended by a NUL, for scripts
+    bool json = false;
 };
 
-void PrintItem(CommandContext& context, const ListOptions& options, const std::string& shown, bool isFolder,
-               uint32_t size)
+bool ParseOptions(const std::vector<std::string>& arguments, ListOptions& options, std::vector<std::string>& paths)
 {
-    if (options.sizes)
-        context.out << std::setw(10) << (isFolder ? 0u : size) << " ";
-    context.out << (options.nullEnded ? shown : ShownName(shown)) << (isFolder ? "/" : "");
-    context.out << (options.nullEnded ? '\0' : '\n');
-}
-
-void ListFolder(CommandContext& context, const ListOptions& options, const std::string& folder,
-                const std::string& shownPrefix, bool inRealFolder)
-{
-    for (const ListedItem& item : TakeListing(context.fileSystem, folder)) {
-        std::string path = folder + "/" + item.name;
-        std::string shown = shownPrefix + item.name;
-        // Pack files in real folders are entered when recursing; inside pack files a
-        // pack file stays a file, since entering it would copy it out.
-        bool entered = options.recursive && !item.isFolder && inRealFolder &&
-                       context.fileSystem.ProbeDriver(path) >= 0;
-        PrintItem(context, options, shown, item.isFolder || entered, item.size);
-        if (options.recursive && (item.isFolder || entered))
-            ListFolder(context, options, path, shown + "/", inRealFolder && !entered);
+    for (const std::string& argument : arguments) {
+        if (argument == "--null") {
+            options.style.nullEnded = true;
+        } else if (argument == JSON_FLAG) {
+            options.json = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            for (char flag : argument.substr(1)) {
+                if (flag == 'l')
+                    options.style.sizes = true;
+                else if (flag == 'R')
+                    options.recursive = true;
+                else if (flag == '0')
+                    options.style.nullEnded = true;
+                else
+                    return false;
+            }
+        } else {
+            paths.push_back(argument);
+        }
     }
+    return paths.size() == 1;
 }
 
 } // namespace
@@ -47,27 +46,7 @@ int RunLs(CommandContext& context, const std::vector<std::string>& arguments)
 {
     ListOptions options;
     std::vector<std::string> paths;
-    for (const std::string& argument : arguments) {
-        if (argument == "--null") {
-            options.nullEnded = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            for (char flag : argument.substr(1)) {
-                if (flag == 'l') {
-                    options.sizes = true;
-                } else if (flag == 'R') {
-                    options.recursive = true;
-                } else if (flag == '0') {
-                    options.nullEnded = true;
-                } else {
-                    ReportUsage(context, CommandNamed("ls"));
-                    return EXIT_USAGE;
-                }
-            }
-        } else {
-            paths.push_back(argument);
-        }
-    }
-    if (paths.size() != 1) {
+    if (!ParseOptions(arguments, options, paths)) {
         ReportUsage(context, CommandNamed("ls"));
         return EXIT_USAGE;
     }
@@ -79,9 +58,26 @@ int RunLs(CommandContext& context, const std::vector<std::string>& arguments)
     }
     ReportPackFileState(context, path, kind);
     if (kind == PathKind::File) {
-        PrintItem(context, options, path, false, context.fileSystem.FileSize(path));
-        return EXIT_OK;
+        WalkedItem file{path, path, false, false, context.fileSystem.FileSize(path), {}};
+        if (options.json)
+            WriteJson(context.out, Json::array({ItemJson(context.fileSystem, file)}));
+        else
+            PrintItemLine(context.out, options.style, file);
+        return ListingStatus(context.out);
     }
-    ListFolder(context, options, path, "", kind == PathKind::RealFolder);
-    return EXIT_OK;
+    // With -R the JSON is one object a line, so that no listing is held whole.
+    Json listed = Json::array();
+    WalkOptions walk{options.recursive, false, options.json};
+    WalkTree(context.fileSystem, path, kind == PathKind::RealFolder, walk, [&](const WalkedItem& item) {
+        if (options.json && options.recursive)
+            WriteJson(context.out, ItemJson(context.fileSystem, item));
+        else if (options.json)
+            listed.push_back(ItemJson(context.fileSystem, item));
+        else
+            PrintItemLine(context.out, options.style, item);
+        return static_cast<bool>(context.out);
+    });
+    if (options.json && !options.recursive)
+        WriteJson(context.out, listed);
+    return ListingStatus(context.out);
 }

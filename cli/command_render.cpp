@@ -2,6 +2,7 @@
 #include "cli/output_arguments.h"
 #include "cli/png_output.h"
 #include "cli/shared_context.h"
+#include "cli/standard_output.h"
 #include "image/image_dispatch.h"
 #include "model/display_fit.h"
 #include "model/load_model_file.h"
@@ -177,7 +178,7 @@ bool ShowModel(CommandContext& context, RenderView& view, RendererStores& stores
 }
 
 // Draws one frame into a target of the requested size and writes it.
-bool DrawToPng(RenderView& view, RendererStores& stores, const RenderRequest& request)
+bool DrawToPng(RenderView& view, RendererStores& stores, const RenderRequest& request, platform::FileWriter& files)
 {
     std::unique_ptr<gpu::RenderTarget> target = stores.device.CreateRenderTarget(request.size, request.size);
     if (!target)
@@ -194,8 +195,6 @@ bool DrawToPng(RenderView& view, RendererStores& stores, const RenderRequest& re
     LockedLevel locked;
     if (!drawn || !target->LockRect(locked))
         return false;
-    // The picture goes where the user names it, as any file would.
-    platform::RealFileWriter files;
     bool written = WritePngFile(files, request.output, reinterpret_cast<const uint32_t*>(locked.bits), locked.width,
                                 locked.height);
     target->UnlockRect();
@@ -218,7 +217,12 @@ int DrawRequest(CommandContext& context, RenderView& view, const RenderRequest& 
     } else if (!ShowModel(context, view, stores, request)) {
         return EXIT_FAILED;
     }
-    if (!DrawToPng(view, stores, request)) {
+    // The picture goes where the user names it, as any file would, or to standard output.
+    platform::RealFileWriter realFiles;
+    StandardOutputWriter standardOutput(context.out, context.fileSystem.TempFolderPath());
+    bool toStandardOutput = request.output == STANDARD_OUTPUT_NAME;
+    if (!DrawToPng(view, stores, request,
+                   toStandardOutput ? static_cast<platform::FileWriter&>(standardOutput) : realFiles)) {
         context.err << "vaultpeek-cli: cannot write " << request.output << "\n";
         return EXIT_FAILED;
     }

@@ -1,5 +1,7 @@
+#include "cli/absolute_path.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/png_output.h"
 #include "cli/progress_bar.h"
 #include "cli/shared_context.h"
@@ -19,20 +21,25 @@
 #include "vfs/folder_listing.h"
 #include "vfs/path_kind.h"
 
-#include <filesystem>
+#include <malloc.h>
+
 #include <optional>
 #include <ostream>
-#include <system_error>
+#include <thread>
 
 namespace {
 
 constexpr char THUMBS_RECURSIVE_OPTION[] = "-R";
 constexpr char THUMBS_SHEET_OPTION[] = "--sheet";
+// A file or picture buffer this large goes back to the system when it is freed instead of
+// staying in the heap of the thread that decoded it, one heap a thread.
+constexpr int THUMBS_MAPPED_BUFFER = 1 << 20;
 
 struct ThumbsRequest {
     std::string folder;
     bool recursive = false;
     std::string sheet;
+    bool json = false;
 };
 
 bool ParseRequest(CommandContext& context, const std::vector<std::string>& arguments, ThumbsRequest& request)
@@ -42,6 +49,8 @@ bool ParseRequest(CommandContext& context, const std::vector<std::string>& argum
     for (size_t i = 0; i < arguments.size() && fits; ++i) {
         if (arguments[i] == THUMBS_RECURSIVE_OPTION)
             request.recursive = true;
+        else if (arguments[i] == JSON_FLAG)
+            request.json = true;
         else if (arguments[i] == THUMBS_SHEET_OPTION && i + 1 < arguments.size())
             request.sheet = arguments[++i];
         else if (arguments[i].size() > 1 && arguments[i][0] == '-')
@@ -57,15 +66,6 @@ bool ParseRequest(CommandContext& context, const std::vector<std::string>& argum
     }
     request.folder = folders.front();
     return true;
-}
-
-// The folder as the desktop program names it, so that both find the same cache file: absolute,
-// without "." and ".." components or a trailing separator.
-std::string AbsoluteFolder(const std::string& given)
-{
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(given, error);
-    return TrimTrailingSeparators(error ? given : absolute.lexically_normal().string());
 }
 
 // The folder, then with -R every folder below it, breadth first: folders inside pack files,
@@ -131,6 +131,7 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
         return std::nullopt;
     }
     RendererStores& stores = *view.Renderer();
+    mallopt(M_MMAP_THRESHOLD, THUMBS_MAPPED_BUFFER);
     std::optional<ThumbnailBuild> build;
     {
         LoadContext loads = StoresContext(context.fileSystem, stores, context.mapRoots);
@@ -144,7 +145,8 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
         InterruptAsCancel interrupt;
         build = BuildThumbnailCaches(
             context.fileSystem, folders,
-            [&fileTypes](const std::string& name) { return SourceOfName(fileTypes, name); }, painter, progress);
+            [&fileTypes](const std::string& name) { return SourceOfName(fileTypes, name); }, painter, progress,
+            std::thread::hardware_concurrency());
     }
     view.Shutdown();
     for (size_t i = 0; i < build->failedFiles.size(); ++i)
@@ -160,7 +162,12 @@ int BuildCaches(CommandContext& context, const ThumbsRequest& request, const std
     std::optional<ThumbnailBuild> build = DrawCaches(context, FoldersToBuild(context.fileSystem, request, folder));
     if (!build)
         return EXIT_FAILED;
-    context.out << build->thumbnails << " thumbnails, " << build->failedFiles.size() << " failed\n";
+    if (request.json)
+        WriteJson(context.out, Json{{"thumbnails", build->thumbnails},
+                                    {"failed", build->failedFiles.size()},
+                                    {"cancelled", build->cancelled}});
+    else
+        context.out << build->thumbnails << " thumbnails, " << build->failedFiles.size() << " failed\n";
     if (build->cancelled) {
         context.err << "vaultpeek-cli: cancelled; the cache being written was deleted\n";
         return EXIT_INTERRUPTED;
@@ -201,7 +208,13 @@ int WriteSheet(CommandContext& context, const ThumbsRequest& request, const std:
         context.err << "vaultpeek-cli: cannot write " << request.sheet << "\n";
         return EXIT_FAILED;
     }
-    context.out << cache->records.size() << " thumbnails on " << request.sheet << "\n";
+    if (request.json) {
+        Json summary{{"thumbnails", cache->records.size()}};
+        SetName(summary, "sheet", request.sheet);
+        WriteJson(context.out, summary);
+    } else {
+        context.out << cache->records.size() << " thumbnails on " << request.sheet << "\n";
+    }
     return complete ? EXIT_OK : EXIT_FAILED;
 }
 
@@ -212,7 +225,8 @@ int RunThumbs(CommandContext& context, const std::vector<std::string>& arguments
     ThumbsRequest request;
     if (!ParseRequest(context, arguments, request))
         return EXIT_USAGE;
-    const std::string folder = AbsoluteFolder(request.folder);
+    // The folder as the desktop program names it, so that both find the same cache file.
+    const std::string folder = AbsolutePath(request.folder);
     PathKind kind = ClassifyPath(context.fileSystem, folder, true);
     if (kind == PathKind::Missing) {
         ReportMissing(context, request.folder);

@@ -1,6 +1,7 @@
 #include "cli/extract_dependencies.h"
 
 #include "cli/command.h"
+#include "cli/json_output.h"
 #include "cli/output_arguments.h"
 #include "model/dependencies.h"
 #include "model/x_export.h"
@@ -17,6 +18,9 @@ namespace {
 struct CopyCounts {
     uint32_t copied = 0;
     uint32_t failed = 0;
+    // With --json the files copied go into the summary rather than a line each.
+    bool json = false;
+    Json files = Json::array();
 };
 
 // Paths as loaders form them may hold '\'; people on this host read '/'.
@@ -50,7 +54,13 @@ void CopyModel(CommandContext& context, platform::OutputFolder& output, const st
             ++counts.failed;
             continue;
         }
-        context.out << HostSpelling(file.location) << "\n";
+        if (counts.json) {
+            Json copiedFile;
+            SetName(copiedFile, "path", HostSpelling(file.location));
+            counts.files.push_back(std::move(copiedFile));
+        } else {
+            context.out << HostSpelling(file.location) << "\n";
+        }
         ++counts.copied;
     }
     for (const std::string& outside : dependencies.outside) {
@@ -66,11 +76,12 @@ void CopyModel(CommandContext& context, platform::OutputFolder& output, const st
 
 } // namespace
 
-int RunExtractWithDependencies(CommandContext& context, const OutputArguments& parsed)
+int RunExtractWithDependencies(CommandContext& context, const OutputArguments& parsed, bool json)
 {
     platform::OutputFolder output(parsed.outputFolder);
     std::set<std::string> copied;
     CopyCounts counts;
+    counts.json = json;
     bool missing = false;
     for (const std::string& given : parsed.paths) {
         std::string path = TrimTrailingSeparators(given);
@@ -85,7 +96,10 @@ int RunExtractWithDependencies(CommandContext& context, const OutputArguments& p
             CopyModel(context, output, path, copied, counts);
         }
     }
-    context.out << counts.copied << " files copied, " << counts.failed << " failed\n";
+    if (json)
+        WriteJson(context.out, Json{{"copied", counts.copied}, {"failed", counts.failed}, {"files", counts.files}});
+    else
+        context.out << counts.copied << " files copied, " << counts.failed << " failed\n";
     if (missing)
         return EXIT_USAGE;
     return counts.failed == 0 ? EXIT_OK : EXIT_FAILED;

@@ -1,13 +1,11 @@
 #include "cli/load_reason_lines.h"
 
-#include "cli/command.h"
+#include "cli/info_report.h"
 
-#include <ostream>
-
-void PrintLoadReason(CommandContext& context, const LoadError& error)
+void PrintLoadReason(InfoReport& report, const LoadError& error)
 {
     if (error.Failed())
-        context.out << "reason: " << error.text << "\n";
+        report.Field("reason", error.text);
     for (const std::string& warning : ShownWarnings(error))
-        context.out << "warning: " << warning << "\n";
+        report.Warning(warning);
 }

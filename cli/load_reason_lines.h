@@ -2,9 +2,9 @@
 
 #include "foundation/load_error.h"
 
-struct CommandContext;
+class InfoReport;
 
 // The lines info adds for a load: "reason: TEXT" for a refusal, then "warning: TEXT" for each
 // thing the load passed over, the first ten and "warning: and N more" after them; nothing for
 // a clean load.
-void PrintLoadReason(CommandContext& context, const LoadError& error);
+void PrintLoadReason(InfoReport& report, const LoadError& error);

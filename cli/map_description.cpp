@@ -1,12 +1,12 @@
 #include "cli/map_description.h"
 
 #include "cli/command.h"
+#include "cli/info_report.h"
 #include "cli/load_reason_lines.h"
 #include "model/bsp_map.h"
 #include "model/quake3_map.h"
 #include "platform/real_path.h"
 
-#include <ostream>
 #include <string_view>
 
 namespace {
@@ -38,7 +38,7 @@ bool IsMapDescription(const std::string& path, PathKind kind)
 namespace {
 
 // A Quake 3 map's lines; false, with nothing printed, for a map of another kind.
-bool PrintQuake3Description(CommandContext& context, const LoadContext& loads, const std::string& path,
+bool PrintQuake3Description(InfoReport& report, const LoadContext& loads, const std::string& path,
                             LoadError& error)
 {
     Quake3MapSummary summary;
@@ -48,30 +48,39 @@ bool PrintQuake3Description(CommandContext& context, const LoadContext& loads, c
             error = quake3;
         return false;
     }
-    context.out << "type: map\nformat: Quake 3 BSP map\nversion: 46\nfaces: " << summary.faces
-                << "\npatches: " << summary.patches << "\nmaterials: " << summary.materials
-                << "\nmodels: " << summary.models << "\nentities: " << summary.entities << "\n";
+    report.Field("type", "map");
+    report.Field("format", "Quake 3 BSP map");
+    report.Field("version", "46");
+    report.Field("faces", summary.faces);
+    report.Field("patches", summary.patches);
+    report.Field("materials", summary.materials);
+    report.Field("models", summary.models);
+    report.Field("entities", summary.entities);
     error = quake3;
-    PrintLoadReason(context, error);
+    PrintLoadReason(report, error);
     return true;
 }
 
 } // namespace
 
-bool PrintMapDescription(CommandContext& context, const std::string& path, LoadError& error)
+bool PrintMapDescription(CommandContext& context, InfoReport& report, const std::string& path, LoadError& error)
 {
     LoadContext loads;
     loads.fileSystem = &context.fileSystem;
-    if (PrintQuake3Description(context, loads, path, error))
+    if (PrintQuake3Description(report, loads, path, error))
         return true;
     if (error.Failed())
         return false;
     BspMapSummary summary;
     if (!ReadBspMapSummary(loads, path, summary, error))
         return false;
-    context.out << "type: map\nformat: Source BSP map\nversion: " << BspVersionName(summary.version)
-                << "\nfaces: " << summary.faces << "\nmaterials: " << summary.materials << "\nprops: " << summary.props
-                << "\nentities: " << summary.entities << "\n";
-    PrintLoadReason(context, error);
+    report.Field("type", "map");
+    report.Field("format", "Source BSP map");
+    report.Field("version", BspVersionName(summary.version));
+    report.Field("faces", summary.faces);
+    report.Field("materials", summary.materials);
+    report.Field("props", summary.props);
+    report.Field("entities", summary.entities);
+    PrintLoadReason(report, error);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 struct CommandContext;
+class InfoReport;
 
 // Whether info describes the path as a map: a .bsp that opened as a pack file, or a .blm file
 // (the header member inside one). A .bsp that did not open is a file named as a pack file.
@@ -13,4 +14,4 @@ bool IsMapDescription(const std::string& path, PathKind kind);
 // "type: map", its version and what it holds: drawn faces of the world, materials (texture
 // strings), static props and entities, and a warning when a lump is missing. False, with
 // nothing printed and the reason in error, when the header is not that of an accepted map.
-bool PrintMapDescription(CommandContext& context, const std::string& path, LoadError& error);
+bool PrintMapDescription(CommandContext& context, InfoReport& report, const std::string& path, LoadError& error);

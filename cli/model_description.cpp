@@ -1,9 +1,9 @@
 #include "cli/model_description.h"
 
 #include "cli/command.h"
+#include "cli/info_report.h"
 #include "cli/load_reason_lines.h"
 #include "model/assimp_model.h"
-#include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/model_summary.h"
@@ -11,53 +11,75 @@
 #include "vfs/file_system.h"
 #include "platform/real_path.h"
 
-#include <ostream>
+#include <string>
 
 namespace {
 
-void PrintMaterial(CommandContext& context, size_t number, const ModelMaterialSummary& material)
+// The material's line and its JSON: "kind" is "default", "untextured", "missing texture" or
+// "texture", with "texture" naming it.
+void PrintMaterial(InfoReport& report, size_t number, const ModelMaterialSummary& material)
 {
-    context.out << "material " << number << ": ";
-    if (material.material == 0)
-        context.out << "the default material\n";
-    else if (material.texture == -1)
-        context.out << "no texture\n";
-    else if (material.texture == 0)
-        context.out << "the checker texture (the texture is missing)\n";
-    else
-        context.out << "texture " << platform::HostSpelling(material.textureName) << "\n";
+    std::string line = "material " + std::to_string(number) + ": ";
+    Json element;
+    if (material.material == 0) {
+        line += "the default material";
+        element["kind"] = "default";
+    } else if (material.texture == -1) {
+        line += "no texture";
+        element["kind"] = "untextured";
+    } else if (material.texture == 0) {
+        line += "the checker texture (the texture is missing)";
+        element["kind"] = "missing texture";
+    } else {
+        std::string texture = platform::HostSpelling(material.textureName);
+        line += "texture " + texture;
+        element["kind"] = "texture";
+        SetName(element, "texture", texture);
+    }
+    report.Item("materials", line, std::move(element));
 }
 
-void PrintSummary(CommandContext& context, const ModelSummary& summary)
+void PrintSummary(InfoReport& report, const ModelSummary& summary)
 {
     // A model's own name may be a path as its tools spell it ("sample\crate").
-    context.out << "name: " << platform::HostSpelling(summary.name) << "\nmeshes: " << summary.meshes
-                << "\nvertices: " << summary.vertices << "\ntriangles: " << summary.triangles
-                << "\nmaterials: " << summary.materials.size() << "\n";
+    report.Name("name", platform::HostSpelling(summary.name));
+    report.Field("meshes", summary.meshes);
+    report.Field("vertices", summary.vertices);
+    report.Field("triangles", summary.triangles);
+    // The JSON arrays tell the counts.
+    report.Line("materials: " + std::to_string(summary.materials.size()), "", nullptr);
     for (size_t i = 0; i < summary.materials.size(); ++i)
-        PrintMaterial(context, i + 1, summary.materials[i]);
+        PrintMaterial(report, i + 1, summary.materials[i]);
     if (!summary.hasSkeleton) {
-        context.out << "skeleton: none\n";
+        report.Line("skeleton: none", "", nullptr);
         return;
     }
-    context.out << "skeleton: " << summary.bones << " bones\nanimations: " << summary.animations.size() << "\n";
-    for (size_t i = 0; i < summary.animations.size(); ++i)
-        context.out << "animation " << i + 1 << ": " << summary.animations[i].name << ", "
-                    << summary.animations[i].frames << " frames\n";
+    report.Line("skeleton: " + std::to_string(summary.bones) + " bones", "bones", summary.bones);
+    report.Line("animations: " + std::to_string(summary.animations.size()), "animations", Json::array());
+    for (size_t i = 0; i < summary.animations.size(); ++i) {
+        const auto& animation = summary.animations[i];
+        Json element;
+        SetName(element, "name", animation.name);
+        element["frames"] = animation.frames;
+        report.Item("animations",
+                    "animation " + std::to_string(i + 1) + ": " + animation.name + ", " +
+                        std::to_string(animation.frames) + " frames",
+                    std::move(element));
+    }
 }
 
 // The format as the content shows it (a Half-Life MDL is Assimp's, a Bloodlines one the
 // design's), the loader when it is Assimp, and the vertex frames of a Quake model.
-void PrintFormat(CommandContext& context, const std::string& path)
+void PrintFormat(CommandContext& context, InfoReport& report, const std::string& path)
 {
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = context.fileSystem.ReadWholeFile(path, &size);
     ModelKind kind = bytes ? DetectModelKind(path.c_str(), bytes.get(), size) : ModelKindOfExtension(path);
-    context.out << "format: " << ModelFormatName(path, kind) << "\n";
+    report.Field("format", ModelFormatName(path, kind));
     if (kind == MODEL_KIND_ASSIMP)
-        context.out << "loader: " << AssimpLoaderText(path) << "\n";
+        report.Field("loader", AssimpLoaderText(path));
     if (uint32_t frames = VertexFrameCount(bytes.get(), size); frames > 0)
-        context.out << "frames: " << frames << "\n";
+        report.Field("frames", frames);
 }
 
 } // namespace
@@ -68,23 +90,23 @@ bool IsModelDescription(const std::string& path)
     return kind != MODEL_KIND_UNKNOWN && kind != MODEL_KIND_BSP_MAP && HasModelLoader(kind);
 }
 
-bool PrintModelDescription(CommandContext& context, const std::string& path)
+bool PrintModelDescription(CommandContext& context, InfoReport& report, const std::string& path)
 {
-    context.out << "type: model\n";
-    PrintFormat(context, path);
-    DetachedStores stores;
+    report.Field("type", "model");
+    PrintFormat(context, report, path);
+    Scene scene;
     LoadError error;
     int32_t model = -1;
-    if (stores.Valid())
-        model = LoadModelFile(StoresContext(context.fileSystem, stores.Stores(), context.mapRoots), path.c_str(), error);
+    if (scene.Init())
+        model = LoadModelFile(StoresContext(context.fileSystem, scene, context.mapRoots), path.c_str(), error);
     else
-        error.Refuse(LOAD_NO_ROOM, "the renderer's tables cannot be set up");
+        error.Refuse(LOAD_NO_ROOM, "the scene's tables cannot be set up");
     if (model < 0) {
-        context.out << "state: the model cannot be loaded\n";
-        PrintLoadReason(context, error);
+        report.Field("state", "the model cannot be loaded");
+        PrintLoadReason(report, error);
         return false;
     }
-    PrintSummary(context, SummarizeModel(stores.Stores(), model));
-    PrintLoadReason(context, error);
+    PrintSummary(report, SummarizeModel(scene, model));
+    PrintLoadReason(report, error);
     return true;
 }

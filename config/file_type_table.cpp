@@ -16,13 +16,14 @@ struct FileRow {
 };
 
 // The "File..." registration names; the "Dir..." names are the driver table's icon names.
-constexpr std::array<FileRow, 6> FILE_ROWS = {{
+constexpr std::array<FileRow, 7> FILE_ROWS = {{
     {"FileBinary", FILE_KIND_BINARY},
     {"FileASCII", FILE_KIND_TEXT},
     {"FileXML", FILE_KIND_TEXT},
     {"FileImage", FILE_KIND_IMAGE},
     {"FileMesh", FILE_KIND_MODEL},
     {"FileBSP", FILE_KIND_MAP},
+    {"FileSound", FILE_KIND_SOUND},
 }};
 
 constexpr size_t DIR_DISTINCT_CHARACTER = 3;
@@ -81,6 +82,21 @@ int FileType::FolderRegistration() const
             return static_cast<int>(i);
     }
     return -1;
+}
+
+int FileType::FolderRegistrationOf(int32_t driver) const
+{
+    for (size_t i = 0; i < registrations.size(); ++i) {
+        if (registrations[i].isFolder == 1 && registrations[i].kind == driver)
+            return static_cast<int>(i);
+    }
+    return FolderRegistration();
+}
+
+bool FileType::HasSeveralFolderRegistrations() const
+{
+    return std::count_if(registrations.begin(), registrations.end(),
+                         [](const Registration& registration) { return registration.isFolder == 1; }) > 1;
 }
 
 int FileType::FileRegistration() const

@@ -12,6 +12,7 @@ enum : int32_t {
     FILE_KIND_IMAGE = 2,  // texture preview and thumbnails
     FILE_KIND_MODEL = 4,  // model preview and thumbnails
     FILE_KIND_MAP = 5,    // map preview
+    FILE_KIND_SOUND = 6,  // waveform and playback
 };
 
 constexpr size_t FILE_TYPE_EXTENSION_CAPACITY = 31;
@@ -33,6 +34,11 @@ struct FileType {
 
     // Index of the first folder registration, or -1.
     int FolderRegistration() const;
+    // Index of the folder registration of the driver, or the first one when none is of it.
+    int FolderRegistrationOf(int32_t driver) const;
+    // Whether more than one folder registration shares the extension, so that a file's content
+    // tells which of them it is.
+    bool HasSeveralFolderRegistrations() const;
     // Index of the first file registration, or -1.
     int FileRegistration() const;
 };

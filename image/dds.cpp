@@ -5,6 +5,7 @@
 #include "image/dds_header.h"
 #include "image/four_cc_format.h"
 #include "image/picture_fill.h"
+#include "image/picture_side.h"
 
 #include <algorithm>
 #include <array>
@@ -56,6 +57,20 @@ struct DdsSurface {
     uint64_t byteCount = 0;
     bool stored = true; // the bytes are the picture's as they are; otherwise masks converts them
     DdsMasks masks;
+
+    // The bytes of a level of these sides.
+    uint64_t LevelBytes(uint32_t levelWidth, uint32_t levelHeight) const
+    {
+        return IsBlockFormat(format) ? BlockLevelBytes(format, levelWidth, levelHeight)
+                                     : uint64_t{levelWidth} * levelHeight * (masks.bitCount / 8);
+    }
+};
+
+// The level of a surface that is decoded: its sides and where its bytes start after the header.
+struct DdsLevel {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint64_t offset = 0;
 };
 
 DdsMasks ReadMasks(const uint8_t* bytes, uint32_t flags, uint32_t bitCount)
@@ -140,6 +155,25 @@ bool ReadSurface(const uint8_t* bytes, uint32_t size, DdsSurface& surface, LoadE
     return true;
 }
 
+// The smallest level of the first surface whose longer side is at least the drawn side (level 0
+// for a side of 0), among the levels the header counts and the file holds whole.
+DdsLevel ChooseLevel(const uint8_t* bytes, uint32_t size, const DdsSurface& surface, uint32_t drawnSide)
+{
+    const uint32_t flags = ReadU32(bytes + DDS_FLAGS_OFFSET);
+    const uint32_t levels = (flags & DDS_FLAG_MIP_COUNT) != 0 ? std::max(ReadU32(bytes + DDS_MIP_COUNT_OFFSET), 1u) : 1;
+    const uint32_t wanted = HalvingsForSide(surface.width, surface.height, drawnSide, levels - 1);
+    const uint64_t available = size - DDS_PIXELS_OFFSET;
+    DdsLevel level{surface.width, surface.height, 0};
+    for (uint32_t halving = 1; halving <= wanted; ++halving) {
+        DdsLevel next{std::max(surface.width >> halving, 1u), std::max(surface.height >> halving, 1u),
+                      level.offset + surface.LevelBytes(level.width, level.height)};
+        if (next.offset + surface.LevelBytes(next.width, next.height) > available)
+            break;
+        level = next;
+    }
+    return level;
+}
+
 // One row of pixels by their masks as A8R8G8B8 words.
 void ConvertMaskedRow(const DdsMasks& layout, const uint8_t* stored, uint32_t count, uint8_t* row)
 {
@@ -192,26 +226,27 @@ bool ReadDdsHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, L
     return true;
 }
 
-Decoded DecodeDds(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+Decoded DecodeDds(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error)
 {
     DdsSurface surface;
     if (!ReadSurface(bytes, size, surface, error))
         return Decoded::Refused;
+    const DdsLevel chosen = ChooseLevel(bytes, size, surface, context.drawnSide);
     PictureFill fill(name, image, error);
-    if (!fill.Begin(surface.format, surface.width, surface.height))
+    if (!fill.Begin(surface.format, chosen.width, chosen.height))
         return Decoded::Refused;
     const LockedLevel& level = fill.Level();
+    const uint8_t* pixels = bytes + DDS_PIXELS_OFFSET + chosen.offset;
     if (surface.stored) {
-        size_t count = static_cast<size_t>(std::min<uint64_t>(surface.byteCount, fill.LevelSize()));
+        size_t count =
+            static_cast<size_t>(std::min<uint64_t>(surface.LevelBytes(chosen.width, chosen.height), fill.LevelSize()));
         if (count != 0)
-            std::memcpy(level.bits, bytes + DDS_PIXELS_OFFSET, count);
+            std::memcpy(level.bits, pixels, count);
         return fill.Finish();
     }
-    const size_t storedRowBytes = size_t{surface.width} * (surface.masks.bitCount / 8);
-    for (uint32_t y = 0; y < surface.height; ++y)
-        ConvertMaskedRow(surface.masks, bytes + DDS_PIXELS_OFFSET + storedRowBytes * y, surface.width,
-                         level.bits + size_t{y} * level.pitch);
+    const size_t storedRowBytes = size_t{chosen.width} * (surface.masks.bitCount / 8);
+    for (uint32_t y = 0; y < chosen.height; ++y)
+        ConvertMaskedRow(surface.masks, pixels + storedRowBytes * y, chosen.width, level.bits + size_t{y} * level.pitch);
     return fill.Finish();
 }
-

@@ -30,14 +30,15 @@ Image::Image(const char* imageName)
     CopyBounded(name, keep, length > keep ? imageName + (length - keep) : imageName);
 }
 
-bool Image::AllocatePixels(size_t byteCount)
+bool Image::AllocatePixels(size_t byteCount, NewPixels newPixels)
 {
-    pixels.reset(new (std::nothrow) uint8_t[byteCount]());
+    pixels.reset(newPixels == NewPixels::Cleared ? new (std::nothrow) uint8_t[byteCount]()
+                                                 : new (std::nothrow) uint8_t[byteCount]);
     pixelBytes = pixels ? byteCount : 0;
     return pixels != nullptr;
 }
 
-bool Image::Create(PixelFormat pixelFormat, uint32_t pixelWidth, uint32_t pixelHeight)
+bool Image::Create(PixelFormat pixelFormat, uint32_t pixelWidth, uint32_t pixelHeight, NewPixels newPixels)
 {
     Release();
     format = pixelFormat;
@@ -54,7 +55,7 @@ bool Image::Create(PixelFormat pixelFormat, uint32_t pixelWidth, uint32_t pixelH
             return false;
         size_t byteCount = info.block ? static_cast<size_t>(BlockLevelBytes(pixelFormat, width, height))
                                       : size_t{width} * height * (info.textureBits / 8);
-        if (!AllocatePixels(byteCount))
+        if (!AllocatePixels(byteCount, newPixels))
             return false;
         lastUsedFrame = renderer.frameCounter;
         return true;
@@ -63,7 +64,8 @@ bool Image::Create(PixelFormat pixelFormat, uint32_t pixelWidth, uint32_t pixelH
     if (info.memoryBits == 0 || uint64_t{width} * height >= IMAGE_PIXEL_LIMIT)
         return false;
     return AllocatePixels(static_cast<size_t>(info.block ? BlockLevelBytes(pixelFormat, width, height)
-                                                         : uint64_t{width} * info.memoryBits * height / 8));
+                                                         : uint64_t{width} * info.memoryBits * height / 8),
+                          newPixels);
 }
 
 uint32_t Image::Pitch() const

@@ -12,6 +12,12 @@ enum ImageStorage : uint8_t {
     STORAGE_TEXTURE = 1, // pixels is the texture's content; the renderer keeps the device copy
 };
 
+// Whether Create clears the new pixels, or leaves them to a reader that writes every byte.
+enum class NewPixels : uint8_t {
+    Cleared,
+    Uncleared,
+};
+
 // One level of an Image opened for reading and writing its pixels.
 struct LockedLevel {
     uint8_t* bits = nullptr; // first row
@@ -50,7 +56,7 @@ public:
 
     // A texture when the size fits the device limits and the format has a device layout,
     // otherwise a memory buffer (which fails for formats without a memory size).
-    bool Create(PixelFormat format, uint32_t width, uint32_t height);
+    bool Create(PixelFormat format, uint32_t width, uint32_t height, NewPixels newPixels = NewPixels::Cleared);
     bool Lock(uint32_t level, LockedLevel& locked);
     // Ends a write: a texture's pixelRevision moves on so that the device copy is refreshed.
     void Unlock(uint32_t level);
@@ -90,7 +96,7 @@ public:
 
 private:
     const RendererValues& Renderer() const;
-    bool AllocatePixels(size_t byteCount);
+    bool AllocatePixels(size_t byteCount, NewPixels newPixels);
     uint32_t Pitch() const;
 };
 

@@ -3,8 +3,11 @@
 #include "foundation/bounded_string.h"
 #include "image/bmp.h"
 #include "image/dds.h"
+#include "image/doom_flat.h"
+#include "image/doom_picture.h"
 #include "image/g3_image.h"
 #include "image/jpeg.h"
+#include "image/miptex.h"
 #include "image/png.h"
 #include "image/texture_cache.h"
 #include "image/texture_materials.h"
@@ -39,6 +42,9 @@ constexpr ImageReader IMAGE_READERS[] = {
     {IMAGE_TTH, ".tth", "TTH", RecogniseVtfOrTth, DecodeTth, nullptr},
     {IMAGE_VTF, ".vtf", "VTF", RecogniseVtfOrTth, DecodeVtf, nullptr},
     {IMAGE_G3, ".ximg", "Gothic 3", RecogniseG3Image, DecodeG3Image, ReadG3ImageHeader},
+    {IMAGE_MIPTEX, ".mip", "Half-Life miptex", RecogniseMiptex, DecodeMiptex, ReadMiptexHeader},
+    {IMAGE_DOOM_PICTURE, ".dpic", "Doom picture", RecogniseDoomPicture, DecodeDoomPicture, ReadDoomPictureHeader},
+    {IMAGE_DOOM_FLAT, ".flat", "Doom flat", RecogniseDoomFlat, DecodeDoomFlat, ReadDoomFlatHeader},
 };
 
 const ImageReader* FindReader(ImageType type)

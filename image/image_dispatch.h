@@ -18,6 +18,9 @@ enum ImageType : int32_t {
     IMAGE_TTH = 7,
     IMAGE_VTF = 8,
     IMAGE_G3 = 9,
+    IMAGE_MIPTEX = 10,
+    IMAGE_DOOM_PICTURE = 11,
+    IMAGE_DOOM_FLAT = 12,
 };
 
 // The browser's texture material: the material index (-1 while there is none), the pixel

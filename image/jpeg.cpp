@@ -2,6 +2,7 @@
 
 #include "image/picture_budget.h"
 #include "image/picture_fill.h"
+#include "image/picture_side.h"
 
 // jpeglib.h needs FILE declared before it.
 #include <cstdio>
@@ -21,6 +22,8 @@ constexpr uint64_t JPEG_PIXELS_PER_FILE_BYTE = 4096;
 constexpr int JPEG_SCAN_LIMIT = 256;
 // JPEG has no alpha: every pixel is opaque.
 constexpr uint8_t JPEG_OPAQUE = 255;
+// libjpeg decodes at an eighth, a quarter or a half of the size straight from the coefficients.
+constexpr uint32_t JPEG_SCALE_HALVINGS = 3;
 
 struct JpegErrors {
     jpeg_error_mgr manager;
@@ -101,7 +104,8 @@ public:
 };
 
 // The phases below hold nothing with a destructor, since libjpeg's errors jump back into them.
-bool ReadHeader(JpegDecoder& decoder)
+// A drawn side of 0 keeps the whole picture.
+bool ReadHeader(JpegDecoder& decoder, uint32_t drawnSide)
 {
     if (setjmp(decoder.errors.stop))
         return false;
@@ -113,6 +117,9 @@ bool ReadHeader(JpegDecoder& decoder)
     // libjpeg spreads grey to three channels itself.
     if (decoder.info.jpeg_color_space == JCS_GRAYSCALE)
         decoder.info.out_color_space = JCS_RGB;
+    decoder.info.scale_num = 1;
+    decoder.info.scale_denom = 1u << HalvingsForSide(decoder.info.image_width, decoder.info.image_height, drawnSide,
+                                                     JPEG_SCALE_HALVINGS);
     jpeg_calc_output_dimensions(&decoder.info);
     return true;
 }
@@ -161,11 +168,11 @@ Decoded LibraryRefusal(const JpegDecoder& decoder, LoadError& error)
 
 // The checks of the file and the header libjpeg reads, before anything is allocated for the
 // picture.
-bool StartDecoding(const uint8_t* bytes, uint32_t size, JpegDecoder& decoder, LoadError& error)
+bool StartDecoding(const uint8_t* bytes, uint32_t size, uint32_t drawnSide, JpegDecoder& decoder, LoadError& error)
 {
     if (!RecogniseJpeg(bytes, size, error))
         return false;
-    if (!ReadHeader(decoder)) {
+    if (!ReadHeader(decoder, drawnSide)) {
         LibraryRefusal(decoder, error);
         return false;
     }
@@ -174,9 +181,9 @@ bool StartDecoding(const uint8_t* bytes, uint32_t size, JpegDecoder& decoder, Lo
         error.Refuse(LOAD_UNSUPPORTED, "JPEG pictures of %d components are not read", info.out_color_components);
         return false;
     }
-    if (uint64_t{info.output_width} * info.output_height > uint64_t{size} * JPEG_PIXELS_PER_FILE_BYTE) {
-        error.Refuse(LOAD_DAMAGED, "JPEG: the file is too short for its %u x %u pixels", info.output_width,
-                     info.output_height);
+    if (uint64_t{info.image_width} * info.image_height > uint64_t{size} * JPEG_PIXELS_PER_FILE_BYTE) {
+        error.Refuse(LOAD_DAMAGED, "JPEG: the file is too short for its %u x %u pixels", info.image_width,
+                     info.image_height);
         return false;
     }
     return true;
@@ -201,26 +208,27 @@ bool RecogniseJpeg(const uint8_t* bytes, uint32_t size, LoadError& error)
 bool ReadJpegHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error)
 {
     JpegDecoder decoder(bytes, size);
-    if (!StartDecoding(bytes, size, decoder, error))
+    if (!StartDecoding(bytes, size, 0, decoder, error))
         return false;
     header = {PF_XRGB8888, decoder.info.output_width, decoder.info.output_height};
     return true;
 }
 
-Decoded DecodeJpeg(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+Decoded DecodeJpeg(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                    LoadError& error)
 {
     JpegDecoder decoder(bytes, size);
-    if (!StartDecoding(bytes, size, decoder, error))
+    if (!StartDecoding(bytes, size, context.drawnSide, decoder, error))
         return Decoded::Refused;
     const jpeg_decompress_struct& info = decoder.info;
-    // Progressive files take buffers for the whole picture as decompression starts.
-    if (!PictureFitsBudget(name, info.output_width, info.output_height, error))
+    // Progressive files take buffers for the whole picture, at any scale, as decompression starts.
+    if (!PictureFitsBudget(name, info.image_width, info.image_height, error))
         return Decoded::Refused;
     if (!StartDecompress(decoder))
         return LibraryRefusal(decoder, error);
     PictureFill fill(name, image, error);
-    if (!fill.Begin(PF_XRGB8888, info.output_width, info.output_height))
+    // Every row is written whole.
+    if (!fill.Begin(PF_XRGB8888, info.output_width, info.output_height, NewPixels::Uncleared))
         return Decoded::Refused;
     if (!ReadScanlines(decoder, fill.Level()))
         return LibraryRefusal(decoder, error);

@@ -10,7 +10,7 @@ bool IsJpeg(const uint8_t* bytes, uint32_t size);
 bool RecogniseJpeg(const uint8_t* bytes, uint32_t size, LoadError& error);
 // The format and size DecodeJpeg gives the file, from the header libjpeg reads.
 bool ReadJpegHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error);
-// A colour or grey JPEG as opaque PF_XRGB8888 pixels (the fourth byte 255); libjpeg's
-// complaint is the reason of a refusal.
+// A colour or grey JPEG as opaque PF_XRGB8888 pixels (the fourth byte 255), at the reduced
+// scale the context's drawn side allows; libjpeg's complaint is the reason of a refusal.
 Decoded DecodeJpeg(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                    LoadError& error);

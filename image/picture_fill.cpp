@@ -10,11 +10,11 @@ PictureFill::~PictureFill()
         image.Release();
 }
 
-bool PictureFill::Begin(PixelFormat format, uint32_t width, uint32_t height)
+bool PictureFill::Begin(PixelFormat format, uint32_t width, uint32_t height, NewPixels newPixels)
 {
     if (!PictureFitsBudget(name, width, height, error))
         return false;
-    if (!image.Create(format, width, height) || !image.Lock(0, locked)) {
+    if (!image.Create(format, width, height, newPixels) || !image.Lock(0, locked)) {
         if (width == 0 || height == 0)
             error.Refuse(LOAD_DAMAGED, "the picture is %u x %u pixels: it has none", width, height);
         else

@@ -17,8 +17,9 @@ public:
     PictureFill(const PictureFill&) = delete;
     PictureFill& operator=(const PictureFill&) = delete;
 
-    // False, with the reason, for a picture beyond the budget or one the Image cannot hold.
-    bool Begin(PixelFormat format, uint32_t width, uint32_t height);
+    // False, with the reason, for a picture beyond the budget or one the Image cannot hold. A
+    // reader that writes every byte of the level leaves it uncleared.
+    bool Begin(PixelFormat format, uint32_t width, uint32_t height, NewPixels newPixels = NewPixels::Cleared);
     // The locked level and how many bytes it holds (pitch-spaced rows, or rows of blocks).
     const LockedLevel& Level() const { return locked; }
     size_t LevelSize() const { return levelSize; }

@@ -2,10 +2,15 @@
 
 #include "foundation/little_endian.h"
 #include "image/four_cc_format.h"
+#include "image/picture_budget.h"
 #include "image/picture_fill.h"
+#include "image/picture_side.h"
+#include "image/row_halving.h"
+#include "platform/real_file.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <iterator>
@@ -31,19 +36,44 @@ constexpr uint32_t PNG_CHANNELS_BY_COLOUR_TYPE[] = {1, 0, 3, 1, 2, 0, 4};
 constexpr uint32_t PNG_DECODED_PIXEL_BYTES = 4;
 constexpr png_uint_32 PNG_OPAQUE = 0xFF;
 
+// Where libpng's bytes come from: the whole file in memory, or a file read as libpng asks, a
+// buffer at a time.
 struct PngSource {
-    const uint8_t* bytes;
-    uint32_t size;
-    uint32_t position;
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    const platform::RealFile* file = nullptr;
+    std::unique_ptr<uint8_t[]> buffer; // of a file: the bytes from bufferStart on
+    uint64_t bufferStart = 0;
+    uint32_t buffered = 0;
 };
 
-void ReadFromMemory(png_structp png, png_bytep out, size_t count)
+constexpr uint32_t PNG_READ_BUFFER = 64 * 1024;
+
+void ReadFromSource(png_structp png, png_bytep out, size_t count)
 {
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
     if (count > source->size - source->position)
         png_error(png, "the file ends early");
-    std::memcpy(out, source->bytes + source->position, count);
-    source->position += static_cast<uint32_t>(count);
+    if (source->file == nullptr) {
+        std::memcpy(out, source->bytes + source->position, count);
+        source->position += count;
+        return;
+    }
+    while (count > 0) {
+        if (source->position < source->bufferStart || source->position >= source->bufferStart + source->buffered) {
+            source->bufferStart = source->position;
+            source->buffered = source->file->ReadAt(source->position, source->buffer.get(), PNG_READ_BUFFER);
+            if (source->buffered == 0)
+                png_error(png, "the file ends early");
+        }
+        const uint64_t at = source->position - source->bufferStart;
+        const size_t taken = static_cast<size_t>(std::min<uint64_t>(count, source->buffered - at));
+        std::memcpy(out, source->buffer.get() + at, taken);
+        out += taken;
+        count -= taken;
+        source->position += taken;
+    }
 }
 
 // libpng's errors end the one load: the handler keeps the message for the reason and returns to
@@ -98,7 +128,7 @@ bool ReadHeader(png_structp png, png_infop info, PngSource* source)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_read_fn(png, source, ReadFromMemory);
+    png_set_read_fn(png, source, ReadFromSource);
     png_read_info(png, info);
     png_set_expand(png);
     png_set_strip_16(png);
@@ -116,6 +146,19 @@ bool ReadRows(png_structp png, png_bytepp rows)
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Reads the rows one at a time into row, each handed to the halving.
+bool ReadRowsHalved(png_structp png, uint32_t height, png_bytep row, RowHalving& halving)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (uint32_t y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        halving.Add(y, row);
+    }
     png_read_end(png, nullptr);
     return true;
 }
@@ -161,6 +204,49 @@ bool StartDecoding(const uint8_t* bytes, uint32_t size, PngDecoder& decoder, Png
     return true;
 }
 
+// The picture of a decoder whose header is read.
+Decoded DecodeRows(const LoadContext& context, const char* name, PngDecoder& decoder, Image& image, LoadError& error)
+{
+    const uint32_t width = png_get_image_width(decoder.png, decoder.info);
+    const uint32_t height = png_get_image_height(decoder.png, decoder.info);
+    // Interlaced rows come in passes over the whole picture, so only plain ones are halved.
+    const uint32_t halvings = png_get_interlace_type(decoder.png, decoder.info) == PNG_INTERLACE_NONE
+                                  ? HalvingsForSide(width, height, context.drawnSide, ROW_HALVING_LIMIT)
+                                  : 0;
+    // The budget holds for the whole picture, however little of it is kept.
+    if (!PictureFitsBudget(name, width, height, error))
+        return Decoded::Refused;
+    // Every row is written whole.
+    PictureFill fill(name, image, error);
+    if (!fill.Begin(PF_ARGB8888, width >> halvings, height >> halvings, NewPixels::Uncleared))
+        return Decoded::Refused;
+    const LockedLevel& level = fill.Level();
+    bool read = false;
+    if (halvings != 0) {
+        std::unique_ptr<png_byte[]> row(new (std::nothrow) png_byte[size_t{width} * PNG_DECODED_PIXEL_BYTES]);
+        RowHalving halving(level, width, height, halvings);
+        if (!row || !halving.Ready()) {
+            error.Refuse(LOAD_NO_ROOM, "no memory for a row of the picture");
+            return Decoded::Refused;
+        }
+        read = ReadRowsHalved(decoder.png, height, row.get(), halving);
+    } else {
+        std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
+        if (!rows) {
+            error.Refuse(LOAD_NO_ROOM, "no memory for the rows of the picture");
+            return Decoded::Refused;
+        }
+        for (uint32_t y = 0; y < height; ++y)
+            rows[y] = level.bits + size_t{y} * level.pitch;
+        read = ReadRows(decoder.png, rows.get());
+    }
+    if (!read) {
+        error.Refuse(LOAD_DAMAGED, "PNG: %s", LibraryReason(decoder.message).c_str());
+        return Decoded::Refused;
+    }
+    return fill.Finish();
+}
+
 } // namespace
 
 bool IsPng(const uint8_t* bytes, uint32_t size)
@@ -180,7 +266,9 @@ bool RecognisePng(const uint8_t* bytes, uint32_t size, LoadError& error)
 bool ReadPngHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, LoadError& error)
 {
     PngDecoder decoder;
-    PngSource source{bytes, size, 0};
+    PngSource source;
+    source.bytes = bytes;
+    source.size = size;
     if (!StartDecoding(bytes, size, decoder, source, error))
         return false;
     header = {PF_ARGB8888, png_get_image_width(decoder.png, decoder.info),
@@ -188,30 +276,36 @@ bool ReadPngHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, L
     return true;
 }
 
-Decoded DecodePng(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+Decoded DecodePng(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error)
 {
     PngDecoder decoder;
-    PngSource source{bytes, size, 0};
+    PngSource source;
+    source.bytes = bytes;
+    source.size = size;
     if (!StartDecoding(bytes, size, decoder, source, error))
         return Decoded::Refused;
-    uint32_t width = png_get_image_width(decoder.png, decoder.info);
-    uint32_t height = png_get_image_height(decoder.png, decoder.info);
-    PictureFill fill(name, image, error);
-    if (!fill.Begin(PF_ARGB8888, width, height))
-        return Decoded::Refused;
-    const LockedLevel& level = fill.Level();
-    std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
-    if (!rows) {
-        error.Refuse(LOAD_NO_ROOM, "no memory for the rows of the picture");
-        return Decoded::Refused;
-    }
-    for (uint32_t y = 0; y < height; ++y)
-        rows[y] = level.bits + size_t{y} * level.pitch;
-    if (!ReadRows(decoder.png, rows.get())) {
-        error.Refuse(LOAD_DAMAGED, "PNG: %s", LibraryReason(decoder.message).c_str());
-        return Decoded::Refused;
-    }
-    return fill.Finish();
+    return DecodeRows(context, name, decoder, image, error);
 }
 
+Decoded DecodePngFile(const LoadContext& context, const char* name, const platform::RealFile& file, Image& image,
+                      LoadError& error)
+{
+    // The signature and the header chunk are checked from the file's first bytes.
+    uint8_t start[PNG_IHDR_END] = {};
+    const uint64_t fileSize = file.Size();
+    const auto checkedSize = static_cast<uint32_t>(std::min<uint64_t>(fileSize, UINT32_MAX));
+    const uint32_t startSize = file.ReadAt(0, start, PNG_IHDR_END);
+    PngDecoder decoder;
+    PngSource source;
+    source.size = fileSize;
+    source.file = &file;
+    source.buffer.reset(new (std::nothrow) uint8_t[PNG_READ_BUFFER]);
+    if (!source.buffer) {
+        error.Refuse(LOAD_NO_ROOM, "no memory to read the file with");
+        return Decoded::Refused;
+    }
+    if (!StartDecoding(start, startSize < PNG_IHDR_END ? startSize : checkedSize, decoder, source, error))
+        return Decoded::Refused;
+    return DecodeRows(context, name, decoder, image, error);
+}

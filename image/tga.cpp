@@ -4,7 +4,10 @@
 #include "image/argb_conversion.h"
 #include "image/dxt.h"
 #include "image/image.h"
+#include "image/picture_budget.h"
 #include "image/picture_fill.h"
+#include "image/picture_side.h"
+#include "image/row_halving.h"
 #include "image/texture_cache.h"
 #include "image/tga_pixel_source.h"
 
@@ -292,23 +295,37 @@ bool ReadTgaHeader(const uint8_t* bytes, uint32_t size, PictureHeader& header, L
     return true;
 }
 
-// Rows are read in stored order and placed by the descriptor's origin bits.
-Decoded DecodeTga(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
+// Rows are read in stored order and placed by the descriptor's origin bits; with a drawn side
+// in the context, halved as they come, as 32-bit pixels, while the longer side stays at least that.
+Decoded DecodeTga(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error)
 {
     TgaPicture picture;
     if (!ReadPicture(bytes, size, picture, error))
         return Decoded::Refused;
-    PictureFill fill(name, image, error);
-    if (!fill.Begin(picture.format->format, picture.width, picture.height))
+    const uint32_t halvings = HalvingsForSide(picture.width, picture.height, context.drawnSide, ROW_HALVING_LIMIT);
+    const PixelFormat format = picture.format->format;
+    // The budget holds for the whole picture, however little of it is kept.
+    if (!PictureFitsBudget(name, picture.width, picture.height, error))
         return Decoded::Refused;
-    std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[size_t{picture.width} * picture.pixelBytes]);
-    if (!stored) {
+    PictureFill fill(name, image, error);
+    if (!fill.Begin(halvings != 0 ? PF_ARGB8888 : format, picture.width >> halvings, picture.height >> halvings))
+        return Decoded::Refused;
+    const LockedLevel& level = fill.Level();
+    // A halved picture's rows go through a row of the file's format and one of 32-bit pixels.
+    const PixelFormatInfo& info = FormatInfo(format);
+    const size_t formatRowBytes = size_t{picture.width} * std::max(info.memoryBits, info.textureBits) / 8;
+    const size_t rowBytes = size_t{picture.width} * picture.pixelBytes;
+    std::unique_ptr<uint8_t[]> stored(
+        new (std::nothrow) uint8_t[halvings != 0 ? rowBytes + formatRowBytes + size_t{picture.width} * 4 : rowBytes]);
+    RowHalving halving(level, picture.width, picture.height, halvings);
+    if (!stored || !halving.Ready()) {
         error.Refuse(LOAD_NO_ROOM, "no memory for a row of the picture");
         return Decoded::Refused;
     }
+    uint8_t* converted = stored.get() + rowBytes;
+    uint8_t* argb = converted + formatRowBytes;
     TgaPixelSource source(bytes + picture.pixelsOffset, bytes + size, picture.pixelBytes, picture.runLength);
-    const LockedLevel& level = fill.Level();
     for (uint32_t row = 0; row < picture.height; ++row) {
         if (!source.Read(stored.get(), picture.width)) {
             error.Refuse(LOAD_DAMAGED, "Targa: the pixels end in row %u of %u", row + 1, picture.height);
@@ -317,7 +334,13 @@ Decoded DecodeTga(const LoadContext&, const char* name, const uint8_t* bytes, ui
         if (picture.rightToLeft)
             MirrorRow(stored.get(), picture.width, picture.pixelBytes);
         uint32_t imageRow = picture.topDown ? row : picture.height - 1 - row;
-        picture.format->convert(picture.map, stored.get(), picture.width, level.bits + size_t{imageRow} * level.pitch);
+        if (halvings == 0) {
+            picture.format->convert(picture.map, stored.get(), picture.width, level.bits + size_t{imageRow} * level.pitch);
+            continue;
+        }
+        picture.format->convert(picture.map, stored.get(), picture.width, converted);
+        RowConverterOf(format)(converted, picture.width, argb);
+        halving.Add(imageRow, argb);
     }
     return fill.Finish();
 }

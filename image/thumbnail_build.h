@@ -2,6 +2,7 @@
 
 #include "foundation/load_error.h"
 #include "image/thumbnail_cache_file.h"
+#include "image/thumbnail_picture.h"
 #include "image/thumbnail_record.h"
 
 #include <cstdint>
@@ -20,14 +21,17 @@ enum class ThumbnailSource {
     Model,
 };
 
-// Loads one file and draws it into a record.
+// Draws one file into a record, on the thread that builds. False when the file does not load or
+// cannot be drawn: it is left out of the cache, and error says why when it did not load.
 class ThumbnailPainter {
 public:
     virtual ~ThumbnailPainter() = default;
-    // False when the file does not load or cannot be drawn: it is left out of the cache, and
-    // error says why when it did not load.
-    virtual bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record,
-                       LoadError& error) = 0;
+    // Loads the model at path and draws it.
+    virtual bool PaintModel(const std::string& path, ThumbnailRecord& record, LoadError& error) = 0;
+    // Draws the picture DecodeThumbnailPicture made of the file at path (picture.error says why
+    // it is none, when it is none).
+    virtual bool PaintPicture(const std::string& path, ThumbnailPicture& picture, ThumbnailRecord& record,
+                              LoadError& error) = 0;
 };
 
 // What building reports while it runs. The desktop program drives its progress dialog with it
@@ -47,6 +51,17 @@ public:
     virtual void Step() = 0;
     // After the last folder, or on Cancel, when Open was called.
     virtual void Close() = 0;
+};
+
+// A progress that shows nothing and never cancels, for a build no one watches.
+class SilentThumbnailProgress : public ThumbnailProgress {
+public:
+    void Open(const char*) override {}
+    void BeginFolder(const std::string&, uint32_t) override {}
+    bool Cancelled() override { return false; }
+    void ShowName(const std::string&) override {}
+    void Step() override {}
+    void Close() override {}
 };
 
 // The kind of a file name, from the file-type table.
@@ -80,7 +95,9 @@ bool ThumbnailCacheIsCurrent(FileSystem& fileSystem, const std::string& folder, 
 // Writes the cache file of each folder (ThumbnailCacheName) from its images and models, in
 // the order the folder lists them; the listing is taken whole before any file is read. A
 // folder with no image and no model keeps whatever cache it had. Cancel deletes the cache
-// being written and keeps the ones finished.
+// being written and keeps the ones finished. Pictures are read and decoded ahead of their
+// drawing on decodeThreads threads (none: on this thread), a few more than the threads at
+// once; the caches come out the same however many there are.
 ThumbnailBuild BuildThumbnailCaches(FileSystem& fileSystem, const std::vector<std::string>& folders,
                                     const ThumbnailSourceOf& sourceOf, ThumbnailPainter& painter,
-                                    ThumbnailProgress& progress);
+                                    ThumbnailProgress& progress, unsigned decodeThreads);

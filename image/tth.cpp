@@ -27,6 +27,28 @@ void TthCompanionName(const char* name, char (&companion)[PATH_CAPACITY])
 Decoded DecodeTth(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error)
 {
+    if (context.fileSystem == nullptr && bytes != nullptr && size >= TTH_SMALLEST_FILE && IsFourCc(bytes, "TTH")) {
+        error.Refuse(LOAD_MISSING, "no file system to read the .ttz companion through");
+        return Decoded::Checker;
+    }
+    auto readCompanion = [&context](const char* companionName) {
+        TthCompanion companion;
+        companion.size = context.fileSystem->FileSize(companionName);
+        companion.found = companion.size != 0;
+        if (companion.found) {
+            companion.bytes.reset(new (std::nothrow) uint8_t[companion.size]);
+            if (companion.bytes &&
+                !context.fileSystem->ReadIntoBuffer(companionName, companion.bytes.get(), companion.size))
+                companion.bytes.reset();
+        }
+        return companion;
+    };
+    return DecodeTthWith(context, name, bytes, size, readCompanion, image, error);
+}
+
+Decoded DecodeTthWith(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
+                      const TthCompanionReader& readCompanion, Image& image, LoadError& error)
+{
     if (bytes == nullptr || size < TTH_SMALLEST_FILE) {
         error.Refuse(LOAD_NOT_RECOGNISED, "TTH: the file is shorter than %u bytes", TTH_SMALLEST_FILE);
         return Decoded::Checker;
@@ -34,22 +56,16 @@ Decoded DecodeTth(const LoadContext& context, const char* name, const uint8_t* b
     // A "tth" file may be a plain VTF file.
     if (!IsFourCc(bytes, "TTH"))
         return DecodeVtf(context, name, bytes, size, image, error);
-    if (context.fileSystem == nullptr) {
-        error.Refuse(LOAD_MISSING, "no file system to read the .ttz companion through");
-        return Decoded::Checker;
-    }
     char companionName[PATH_CAPACITY];
     TthCompanionName(name, companionName);
-    uint32_t companionSize = context.fileSystem->FileSize(companionName);
-    if (companionSize == 0) {
+    TthCompanion companion = readCompanion(companionName);
+    if (!companion.found || companion.size == 0) {
         error.Refuse(LOAD_MISSING, "no .ttz companion beside %s", name);
         return Decoded::Checker;
     }
-    std::unique_ptr<uint8_t[]> companion(new (std::nothrow) uint8_t[companionSize]);
-    if (!companion || !context.fileSystem->ReadIntoBuffer(companionName, companion.get(), companionSize)) {
+    if (!companion.bytes) {
         error.Refuse(LOAD_MISSING, "the .ttz companion %s cannot be read", companionName);
         return Decoded::Checker;
     }
-    return DecodeVtfWithCompanion(context, name, bytes, size, {companion.get(), companionSize}, image, error);
+    return DecodeVtfWithCompanion(context, name, bytes, size, {companion.bytes.get(), companion.size}, image, error);
 }
-

@@ -4,6 +4,7 @@
 #include "image/four_cc_format.h"
 #include "image/picture_budget.h"
 #include "image/picture_fill.h"
+#include "image/picture_side.h"
 #include "image/vtf_header.h"
 #include "platform/message_sink.h"
 
@@ -83,17 +84,18 @@ uint64_t LevelBytes(const VtfFormat& format, uint64_t width, uint64_t height)
     return width * height * format.bitsPerPixel / 8;
 }
 
-// Bytes of the mip levels stored before level 0 (smaller levels come first in the file); each
-// level halves the sides down to 1.
-uint64_t SmallerLevelsSize(const VtfSummary& summary, const VtfFormat& format)
+// Bytes of the mip levels stored before the given one (smaller levels come first in the
+// file); each level halves the sides down to 1.
+uint64_t SmallerLevelsSize(const VtfSummary& summary, const VtfFormat& format, uint32_t level)
 {
     uint64_t w = summary.width;
     uint64_t h = summary.height;
     uint64_t bytes = 0;
-    for (uint32_t level = 1; level < summary.mipCount; ++level) {
+    for (uint32_t smaller = 1; smaller < summary.mipCount; ++smaller) {
         w = std::max<uint64_t>(w >> 1, 1);
         h = std::max<uint64_t>(h >> 1, 1);
-        bytes += LevelBytes(format, w, h);
+        if (smaller > level)
+            bytes += LevelBytes(format, w, h);
     }
     return uint64_t{summary.frames} * summary.faces * bytes;
 }
@@ -210,7 +212,7 @@ Decoded DecodeVtf(const LoadContext& context, const char* name, const uint8_t* b
     return DecodeVtfWithCompanion(context, name, bytes, size, {}, image, error);
 }
 
-Decoded DecodeVtfWithCompanion(const LoadContext&, const char* name, const uint8_t* bytes, uint32_t size,
+Decoded DecodeVtfWithCompanion(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                                std::span<const uint8_t> companion, Image& image, LoadError& error)
 {
     VtfSummary summary;
@@ -243,15 +245,19 @@ Decoded DecodeVtfWithCompanion(const LoadContext&, const char* name, const uint8
         source = bytes + start;
         available = size - start;
     }
-    uint64_t offset = SmallerLevelsSize(summary, *format);
-    uint64_t levelSize = LevelBytes(*format, summary.width, summary.height);
+    const uint32_t level =
+        HalvingsForSide(summary.width, summary.height, context.drawnSide, std::max(summary.mipCount, 1u) - 1);
+    const uint32_t width = level == 0 ? summary.width : std::max(summary.width >> level, 1u);
+    const uint32_t height = level == 0 ? summary.height : std::max(summary.height >> level, 1u);
+    uint64_t offset = SmallerLevelsSize(summary, *format, level);
+    uint64_t levelSize = LevelBytes(*format, width, height);
     if (offset > available || levelSize > available - offset) {
-        error.Refuse(LOAD_DAMAGED, "%s is too short for its %u x %u level 0", summary.inTth ? "TTZ: the payload" : "VTF: the file",
-                     summary.width, summary.height);
+        error.Refuse(LOAD_DAMAGED, "%s is too short for its %u x %u level %u",
+                     summary.inTth ? "TTZ: the payload" : "VTF: the file", width, height, level);
         return Decoded::Refused;
     }
     PictureFill fill(name, image, error);
-    if (!fill.Begin(format->format, summary.width, summary.height))
+    if (!fill.Begin(format->format, width, height))
         return Decoded::Refused;
     std::memcpy(fill.Level().bits, source + offset, std::min<uint64_t>(levelSize, fill.LevelSize()));
     return fill.Finish();

@@ -29,7 +29,8 @@ bool RecogniseVtfOrTth(const uint8_t* bytes, uint32_t size, LoadError& error);
 // of major version 7 nor a TTH container holding one.
 bool ReadVtfSummary(const uint8_t* bytes, uint32_t size, VtfSummary& summary, LoadError& error);
 bool ReadVtfSummary(const uint8_t* bytes, uint32_t size, VtfSummary& summary);
-// The largest mip level of the first frame; the checker texture stands in for a picture of a
+// The largest mip level of the first frame, or with a drawn side in the context the smallest
+// level whose longer side is at least that; the checker texture stands in for a picture of a
 // pixel format that is refused. A TTH container reached here has no companion and is refused.
 Decoded DecodeVtf(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size, Image& image,
                   LoadError& error);

@@ -186,12 +186,12 @@ std::vector<MeshGroup> GroupPlacements(std::span<const Placement> placements)
         const aiMesh& mesh = *placements[i].mesh;
         uint64_t vertices = mesh.mNumVertices;
         uint64_t indices = uint64_t{3} * mesh.mNumFaces;
-        if (vertices > RenderMesh::MESH_COUNT_LIMIT || indices > RenderMesh::MESH_COUNT_LIMIT)
+        if (vertices > SceneMesh::MESH_COUNT_LIMIT || indices > SceneMesh::MESH_COUNT_LIMIT)
             continue;
         bool fits = !groups.empty() && placements[groups.back().first].skinned == placements[i].skinned &&
-                    groups.back().vertices + vertices <= RenderMesh::MESH_COUNT_LIMIT &&
-                    groups.back().indices + indices <= RenderMesh::MESH_COUNT_LIMIT &&
-                    groups.back().count < RenderMesh::SUBSET_LIMIT && groups.back().first + groups.back().count == i;
+                    groups.back().vertices + vertices <= SceneMesh::MESH_COUNT_LIMIT &&
+                    groups.back().indices + indices <= SceneMesh::MESH_COUNT_LIMIT &&
+                    groups.back().count < SceneMesh::SUBSET_LIMIT && groups.back().first + groups.back().count == i;
         if (!fits)
             groups.push_back({i, 0, 0, 0});
         MeshGroup& group = groups.back();
@@ -299,7 +299,7 @@ aiMatrix4x4 LocalAt(const aiNode& node, const aiNodeAnim* channel, double time)
     return aiMatrix4x4(scaling, rotation.Normalize(), position);
 }
 
-void AddAnimation(RendererStores& stores, const aiAnimation& animation, uint32_t number,
+void AddAnimation(Scene& stores, const aiAnimation& animation, uint32_t number,
                   const AssimpSkeleton& skeleton, LoadError& error)
 {
     std::unordered_map<std::string, const aiNodeAnim*> channels;
@@ -344,7 +344,7 @@ void AddAnimation(RendererStores& stores, const aiAnimation& animation, uint32_t
 
 } // namespace
 
-std::vector<int32_t> BuildAssimpMaterials(RendererStores& stores, const aiScene& scene, const TextureSearch& textures,
+std::vector<int32_t> BuildAssimpMaterials(Scene& stores, const aiScene& scene, const TextureSearch& textures,
                                           const std::string& modelPath, LoadError& error)
 {
     std::vector<int32_t> materials;
@@ -375,7 +375,7 @@ std::vector<int32_t> BuildAssimpMaterials(RendererStores& stores, const aiScene&
     return materials;
 }
 
-AssimpSkeleton BuildAssimpSkeleton(RendererStores& stores, const aiScene& scene)
+AssimpSkeleton BuildAssimpSkeleton(Scene& stores, const aiScene& scene)
 {
     AssimpSkeleton result;
     std::unordered_map<std::string, bool> named;
@@ -420,7 +420,7 @@ AssimpSkeleton BuildAssimpSkeleton(RendererStores& stores, const aiScene& scene)
     return result;
 }
 
-void BuildAssimpAnimations(RendererStores& stores, const aiScene& scene, const AssimpSkeleton& skeleton,
+void BuildAssimpAnimations(Scene& stores, const aiScene& scene, const AssimpSkeleton& skeleton,
                            int32_t model, LoadError& error)
 {
     if (skeleton.skeleton < 0 || stores.models.Get(model) == nullptr)
@@ -437,7 +437,7 @@ void BuildAssimpAnimations(RendererStores& stores, const aiScene& scene, const A
     }
 }
 
-int32_t BuildAssimpMeshes(RendererStores& stores, const aiScene& scene, const char* modelName,
+int32_t BuildAssimpMeshes(Scene& stores, const aiScene& scene, const char* modelName,
                           std::span<const int32_t> materials, const AssimpSkeleton& skeleton, LoadError& error)
 {
     std::vector<Placement> placements = Placements(scene, skeleton);

@@ -150,7 +150,7 @@ int32_t LoadAssimpModel(const LoadContext& context, const char* name, const uint
     const aiScene* scene = Import(importer, name, error);
     if (scene == nullptr)
         return -1;
-    RendererStores& stores = *context.stores;
+    Scene& stores = *context.stores;
     TextureSearch textures(context, name);
     std::vector<int32_t> materials = BuildAssimpMaterials(stores, *scene, textures, name, error);
     AssimpSkeleton skeleton = BuildAssimpSkeleton(stores, *scene);

@@ -232,7 +232,7 @@ bool ReadMapFace(const BspLumps& lumps, const BspFormat& format, const uint8_t* 
     uint32_t edgeCount = ReadU16(record + format.faceEdgeCount);
     uint32_t textureInfo = ReadU16(record + format.faceTextureInfo);
     uint32_t surfaceEdges = RecordCount(lumps.surfaceEdges, BSP_SURFACE_EDGE_BYTES);
-    if (edgeCount < 3 || 3 * (edgeCount - 2) > RenderMesh::MESH_COUNT_LIMIT || firstEdge < 0 ||
+    if (edgeCount < 3 || 3 * (edgeCount - 2) > SceneMesh::MESH_COUNT_LIMIT || firstEdge < 0 ||
         static_cast<uint32_t>(firstEdge) > surfaceEdges ||
         edgeCount > surfaceEdges - static_cast<uint32_t>(firstEdge) ||
         textureInfo >= RecordCount(lumps.textureInfo, format.textureInfoBytes))
@@ -305,9 +305,9 @@ std::vector<MapMeshPlan> PlanMeshes(const std::vector<MapFace>& faces)
         uint32_t vertices = faces[i].edgeCount;
         uint32_t indices = 3 * (vertices - 2);
         bool newSubset = plans.empty() || plans.back().subsets.back().material != faces[i].material;
-        if (plans.empty() || plans.back().vertexCount + vertices > RenderMesh::MESH_COUNT_LIMIT ||
-            plans.back().indexCount + indices > RenderMesh::MESH_COUNT_LIMIT ||
-            (newSubset && plans.back().subsets.size() == RenderMesh::SUBSET_LIMIT)) {
+        if (plans.empty() || plans.back().vertexCount + vertices > SceneMesh::MESH_COUNT_LIMIT ||
+            plans.back().indexCount + indices > SceneMesh::MESH_COUNT_LIMIT ||
+            (newSubset && plans.back().subsets.size() == SceneMesh::SUBSET_LIMIT)) {
             if (plans.size() == BSP_MAP_MESH_LIMIT)
                 break;
             plans.emplace_back();
@@ -360,7 +360,7 @@ void WriteFace(const BspLumps& lumps, const MapFace& face, MeshWriter& writer, u
 }
 
 // Builds one planned mesh and attaches it; false, and no mesh kept, when the renderer cannot take it.
-bool BuildPlannedMesh(RendererStores& stores, const BspLumps& lumps, const std::vector<MapFace>& faces,
+bool BuildPlannedMesh(Scene& stores, const BspLumps& lumps, const std::vector<MapFace>& faces,
                       const MapMeshPlan& plan, std::span<const int32_t> materials, int32_t model)
 {
     MeshWriter writer(stores, HAND_OVER_STATIC_SHADER, plan.vertexCount, plan.indexCount,
@@ -466,7 +466,7 @@ const char* BspVersionName(BspVersion version)
 int32_t LoadBspMap(const LoadContext& context, const char*, const uint8_t* bytes, uint32_t size, LoadError& error)
 {
     BspVersion version = DetectBspVersion(bytes, size);
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     if (version == BspVersion::Unknown) {
         RefuseHeader(bytes, size, error);
         return -1;
@@ -502,7 +502,7 @@ int32_t LoadBspMap(const LoadContext& context, const char*, const uint8_t* bytes
 }
 
 
-uint32_t BuildMapMesh(RendererStores& stores, const BspLumps& lumps, int32_t model, std::span<const int32_t> materials)
+uint32_t BuildMapMesh(Scene& stores, const BspLumps& lumps, int32_t model, std::span<const int32_t> materials)
 {
     Model* target = stores.models.Get(model);
     if (target == nullptr || !target->InUse())

@@ -48,7 +48,7 @@ struct BspLumps {
 // (materials[k] is the renderer material of texture string k). A mesh holds at most 65535
 // vertices and indices, so a large map continues in further meshes of row 0. The number of
 // meshes attached.
-uint32_t BuildMapMesh(RendererStores& stores, const BspLumps& lumps, int32_t model, std::span<const int32_t> materials);
+uint32_t BuildMapMesh(Scene& stores, const BspLumps& lumps, int32_t model, std::span<const int32_t> materials);
 
 // What `vaultpeek-cli info` tells of a map, read from its lumps without building it.
 struct BspMapSummary {

@@ -2,12 +2,12 @@
 
 #include "image/image_dispatch.h"
 #include "model/dependencies_layout.h"
-#include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/x_export.h"
 #include "platform/output_folder.h"
 #include "platform/real_file.h"
 #include "platform/real_path.h"
+#include "scene/scene.h"
 #include "vfs/file_system.h"
 #include "vfs/safe_path.h"
 
@@ -33,11 +33,12 @@ std::vector<FileRead> RecordReads(const LoadContext& context, const std::string&
     ReadObserver previous =
         fileSystem.SetReadObserver([&reads](const std::string& read, bool found) { reads.push_back({read, found}); });
     {
-        DetachedStores stores;
+        Scene scene;
+        bool made = scene.Init();
         LoadContext own = context;
-        own.stores = &stores.Stores();
-        own.textures = &stores.Stores().textures;
-        loaded = stores.Valid() && LoadModelFile(own, path.c_str(), error) >= 0;
+        own.stores = &scene;
+        own.textures = &scene.textures;
+        loaded = made && LoadModelFile(own, path.c_str(), error) >= 0;
     }
     fileSystem.SetReadObserver(std::move(previous));
     return reads;

@@ -33,7 +33,7 @@ struct ModelDependencies {
 };
 
 // Loads the model or map at source (a .bsp stands for its header member) through the context's
-// FileSystem, with its map roots, into renderer stores of its own, noting every file the
+// FileSystem, with its map roots, into a scene of its own, noting every file the
 // loaders read, keeps those below the model's game folder and lays them out as
 // model/dependencies_layout.h says. Nothing is found without a FileSystem.
 ModelDependencies FindModelDependencies(const LoadContext& context, const std::string& source);

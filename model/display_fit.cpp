@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-Sphere FitModelForDisplay(RendererStores& stores, int32_t modelIndex)
+Sphere FitModelForDisplay(Scene& stores, int32_t modelIndex)
 {
     Model* model = stores.models.Get(modelIndex);
     if (model == nullptr || !model->InUse())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/bounding_sphere.h"
-#include "render/render_view.h"
+#include "scene/bounding_sphere.h"
+#include "scene/scene.h"
 
 #include <cstdint>
 
@@ -12,4 +12,4 @@ constexpr float DISPLAY_BOX_SIDE = 65.0f;
 // is centred at the origin, moving the map's instances and the root bone of every animation
 // frame of its skeleton with it. A model without extent is only centred. Gives the sphere
 // around the fitted box, which the view frames; without a box, one of no radius.
-Sphere FitModelForDisplay(RendererStores& stores, int32_t model);
+Sphere FitModelForDisplay(Scene& stores, int32_t model);

@@ -157,7 +157,7 @@ uint32_t CountEntities(const char* text, uint32_t size)
 void ParseEntityLump(const LoadContext& context, const char* modelRoot, const char* text, uint32_t size,
                      LoadError& error)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     if (stores == nullptr)
         return;
     char root[PATH_CAPACITY];

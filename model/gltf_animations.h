@@ -2,7 +2,7 @@
 
 #include "model/gltf_document.h"
 #include "model/gltf_skeleton.h"
-#include "render/skeleton_table.h"
+#include "scene/skeleton_table.h"
 
 #include <cstdint>
 

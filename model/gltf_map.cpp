@@ -24,7 +24,7 @@ constexpr char ENTITIES_NODE[] = "entities";
 // lumps name it with, so that a prop and an entity of one file share it, or else by its index.
 class PlacedModels {
 public:
-    PlacedModels(GltfDocument& document, GltfMaterials& materials, const RendererStores& stores)
+    PlacedModels(GltfDocument& document, GltfMaterials& materials, const Scene& stores)
         : document(document), materials(materials), stores(stores)
     {
     }
@@ -53,12 +53,12 @@ private:
 
     GltfDocument& document;
     GltfMaterials& materials;
-    const RendererStores& stores;
+    const Scene& stores;
     std::map<std::string, int> meshes;
 };
 
 // The world's primitives, one group per material in the order the meshes first use them.
-std::vector<std::vector<GltfPrimitiveSource>> WorldGroups(const RendererStores& stores, const Model& world)
+std::vector<std::vector<GltfPrimitiveSource>> WorldGroups(const Scene& stores, const Model& world)
 {
     std::vector<std::vector<GltfPrimitiveSource>> groups;
     for (GltfPrimitiveSource& source : ModelPrimitives(stores, world)) {
@@ -74,7 +74,7 @@ std::vector<std::vector<GltfPrimitiveSource>> WorldGroups(const RendererStores& 
     return groups;
 }
 
-int AddWorld(GltfDocument& document, GltfMaterials& materials, const RendererStores& stores, const Model& world)
+int AddWorld(GltfDocument& document, GltfMaterials& materials, const Scene& stores, const Model& world)
 {
     tinygltf::Node root;
     root.name = GltfText(world.name);
@@ -91,7 +91,7 @@ int AddWorld(GltfDocument& document, GltfMaterials& materials, const RendererSto
 
 // A group node with one child a placed instance, named from names (or after its model when the
 // lumps name fewer) and showing the mesh of the model of paths. -1 without instances.
-int AddInstances(GltfDocument& document, PlacedModels& models, const RendererStores& stores,
+int AddInstances(GltfDocument& document, PlacedModels& models, const Scene& stores,
                  std::span<const SceneInstance> instances, const std::vector<std::string>& names,
                  const std::vector<std::string>& paths, const char* groupName)
 {
@@ -115,7 +115,7 @@ int AddInstances(GltfDocument& document, PlacedModels& models, const RendererSto
 
 } // namespace
 
-bool WriteMapGltf(platform::FileWriter& files, FileSystem& fileSystem, RendererStores& stores,
+bool WriteMapGltf(platform::FileWriter& files, FileSystem& fileSystem, Scene& stores,
                   const std::string& path, const std::string& mapFolder)
 {
     const Model* world = stores.models.Get(MAP_MODEL);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/file_writer.h"
-#include "render/render_view.h"
+#include "scene/scene.h"
 
 #include <string>
 
@@ -14,5 +14,5 @@ class FileSystem;
 // model is stored once, however often it is placed, and a model that did not load leaves an
 // empty node. mapFolder is the mounted .bsp whose lumps, read through the file system, name the
 // props. False when there is no map or the file cannot be written.
-bool WriteMapGltf(platform::FileWriter& files, FileSystem& fileSystem, RendererStores& stores,
+bool WriteMapGltf(platform::FileWriter& files, FileSystem& fileSystem, Scene& stores,
                   const std::string& path, const std::string& mapFolder);

@@ -57,9 +57,9 @@ int MagnificationFilter(const MaterialStage& stage)
 int Wrap(uint8_t address)
 {
     switch (address) {
-    case gpu::TADDRESS_MIRROR:
+    case TADDRESS_MIRROR:
         return TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT;
-    case gpu::TADDRESS_CLAMP:
+    case TADDRESS_CLAMP:
         return TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
     default:
         return TINYGLTF_TEXTURE_WRAP_REPEAT;
@@ -79,7 +79,7 @@ std::string TextureStem(const Image& image)
 
 } // namespace
 
-GltfMaterials::GltfMaterials(GltfDocument& document, RendererStores& stores) : document(document), stores(stores) {}
+GltfMaterials::GltfMaterials(GltfDocument& document, Scene& stores) : document(document), stores(stores) {}
 
 int GltfMaterials::MaterialOf(int32_t material)
 {

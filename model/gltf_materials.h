@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/gltf_document.h"
-#include "render/render_view.h"
+#include "scene/scene.h"
 
 #include <cstdint>
 #include <map>
@@ -12,7 +12,7 @@
 // as the alpha modes BLEND and MASK.
 class GltfMaterials {
 public:
-    GltfMaterials(GltfDocument& document, RendererStores& stores);
+    GltfMaterials(GltfDocument& document, Scene& stores);
 
     // The glTF material of a renderer material.
     int MaterialOf(int32_t material);
@@ -26,7 +26,7 @@ private:
     int SamplerOf(const MaterialStage& stage);
 
     GltfDocument& document;
-    RendererStores& stores;
+    Scene& stores;
     std::map<int32_t, int> materials;
     std::map<int32_t, int> images; // texture handle -> image, -1 when it cannot be encoded
     std::map<SamplerKey, int> samplers;

@@ -69,7 +69,7 @@ struct PrimitiveVertices {
     std::vector<float> weights;
 };
 
-PrimitiveVertices ReadVertices(const RenderMesh& mesh, std::span<const uint16_t> used, uint32_t jointCount)
+PrimitiveVertices ReadVertices(const SceneMesh& mesh, std::span<const uint16_t> used, uint32_t jointCount)
 {
     const VertexLayout& layout = *mesh.Layout();
     std::span<const uint8_t> bytes = mesh.VertexBytes();
@@ -140,7 +140,7 @@ void AddPrimitive(GltfDocument& document, GltfMaterials& materials, const GltfPr
 
 } // namespace
 
-std::vector<GltfPrimitiveSource> PrimitivesByMaterial(const RenderMesh& mesh)
+std::vector<GltfPrimitiveSource> PrimitivesByMaterial(const SceneMesh& mesh)
 {
     std::vector<GltfPrimitiveSource> sources;
     if (mesh.Layout() == nullptr || !mesh.Layout()->Has(ELEMENT_POSITION))
@@ -161,14 +161,14 @@ std::vector<GltfPrimitiveSource> PrimitivesByMaterial(const RenderMesh& mesh)
     return sources;
 }
 
-std::vector<GltfPrimitiveSource> ModelPrimitives(const RendererStores& stores, const Model& model)
+std::vector<GltfPrimitiveSource> ModelPrimitives(const Scene& stores, const Model& model)
 {
     std::vector<GltfPrimitiveSource> sources;
     if (!model.InUse() || model.rowCount == 0)
         return sources;
     const ModelRow& row = model.rows[0];
     for (uint32_t i = 0; i < row.entryCount; ++i) {
-        if (const RenderMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex)) {
+        if (const SceneMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex)) {
             std::vector<GltfPrimitiveSource> own = PrimitivesByMaterial(*mesh);
             sources.insert(sources.end(), own.begin(), own.end());
         }

@@ -2,7 +2,7 @@
 
 #include "model/gltf_document.h"
 #include "model/gltf_materials.h"
-#include "render/render_view.h"
+#include "scene/scene.h"
 
 #include <cstdint>
 #include <span>
@@ -11,16 +11,16 @@
 
 // The subsets of one mesh that draw with one material: one glTF primitive.
 struct GltfPrimitiveSource {
-    const RenderMesh* mesh = nullptr;
+    const SceneMesh* mesh = nullptr;
     int32_t material = 0;
     std::vector<const Subset*> subsets;
 };
 
 // One source a material of the mesh, in the order the subsets first use them. Meshes without
 // float positions give none.
-std::vector<GltfPrimitiveSource> PrimitivesByMaterial(const RenderMesh& mesh);
+std::vector<GltfPrimitiveSource> PrimitivesByMaterial(const SceneMesh& mesh);
 // The sources of every mesh of a model's row 0, mesh after mesh.
-std::vector<GltfPrimitiveSource> ModelPrimitives(const RendererStores& stores, const Model& model);
+std::vector<GltfPrimitiveSource> ModelPrimitives(const Scene& stores, const Model& model);
 
 // Whether every source's mesh carries blend indices and weights.
 bool AllSkinned(std::span<const GltfPrimitiveSource> sources);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/gltf_document.h"
-#include "render/skeleton_table.h"
+#include "scene/skeleton_table.h"
 
 #include <cstdint>
 #include <vector>

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-bool WriteModelGltf(platform::FileWriter& files, RendererStores& stores, const std::string& path, int32_t modelIndex)
+bool WriteModelGltf(platform::FileWriter& files, Scene& stores, const std::string& path, int32_t modelIndex)
 {
     const Model* model = stores.models.Get(modelIndex);
     if (model == nullptr || !model->InUse() || model->rowCount == 0)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/file_writer.h"
-#include "render/render_view.h"
+#include "scene/scene.h"
 
 #include <cstdint>
 #include <string>
@@ -13,4 +13,4 @@
 // its material and embedded texture. A model with a skeleton and skinned meshes also gets its
 // joints, a skin and one animation per animation after the bind pose. False when the model
 // does not exist or the file cannot be written.
-bool WriteModelGltf(platform::FileWriter& files, RendererStores& stores, const std::string& path, int32_t model);
+bool WriteModelGltf(platform::FileWriter& files, Scene& stores, const std::string& path, int32_t model);

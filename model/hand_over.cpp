@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-int32_t ClaimModel(RendererStores& stores, const char* name, int32_t skeleton, uint32_t rowCapacity)
+int32_t ClaimModel(Scene& stores, const char* name, int32_t skeleton, uint32_t rowCapacity)
 {
     int32_t index = stores.models.Claim();
     Model* model = stores.models.Get(index);
@@ -13,7 +13,7 @@ int32_t ClaimModel(RendererStores& stores, const char* name, int32_t skeleton, u
     return index;
 }
 
-MeshWriter::MeshWriter(RendererStores& rendererStores, const char* vertexShader, uint32_t vertexCountWanted,
+MeshWriter::MeshWriter(Scene& rendererStores, const char* vertexShader, uint32_t vertexCountWanted,
                        uint32_t indexCountWanted, uint32_t subsetCount, uint32_t neededElements)
     : stores(rendererStores)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "render/matrix.h"
-#include "render/render_view.h"
-#include "render/skinning.h"
-#include "render/vertex_layout.h"
+#include "scene/matrix.h"
+#include "scene/scene.h"
+#include "scene/skinning.h"
+#include "scene/vertex_layout.h"
 
 #include <cstdint>
 #include <span>
@@ -23,7 +23,7 @@ constexpr uint32_t HAND_OVER_SKINNED_ELEMENTS =
 // Claims the next model entry: the name (kept up to its first '.'), one row with room for
 // rowCapacity meshes, and the skeleton index or -1. The entry's index, or -1 when the table
 // is full.
-int32_t ClaimModel(RendererStores& stores, const char* name, int32_t skeleton, uint32_t rowCapacity = 1);
+int32_t ClaimModel(Scene& stores, const char* name, int32_t skeleton, uint32_t rowCapacity = 1);
 
 // One mesh being handed over: allocated, created for its vertex shader and mapped. Every write
 // is checked against the counts the mesh was created with (at most 65535 vertices and indices,
@@ -32,12 +32,12 @@ class MeshWriter {
 public:
     // MeshIndex() is -1 when no mesh slot is free; Writable() is false when the buffers cannot
     // be made or mapped or the layout lacks one of the needed elements.
-    MeshWriter(RendererStores& stores, const char* vertexShader, uint32_t vertexCount, uint32_t indexCount,
+    MeshWriter(Scene& stores, const char* vertexShader, uint32_t vertexCount, uint32_t indexCount,
                uint32_t subsetCount, uint32_t neededElements);
 
     bool Writable() const { return vertices != nullptr && indices != nullptr; }
     int32_t MeshIndex() const { return meshIndex; }
-    RenderMesh* Mesh() { return mesh; }
+    SceneMesh* Mesh() { return mesh; }
     uint32_t VertexCount() const { return vertexCount; }
     uint32_t IndexCount() const { return indexCount; }
 
@@ -62,9 +62,9 @@ public:
 private:
     void SetBytes(uint32_t vertex, VertexElementBit element, const void* bytes, size_t count);
 
-    RendererStores& stores;
+    Scene& stores;
     int32_t meshIndex = -1;
-    RenderMesh* mesh = nullptr;
+    SceneMesh* mesh = nullptr;
     uint8_t* vertices = nullptr;
     uint16_t* indices = nullptr;
     uint32_t stride = 0;

@@ -25,8 +25,8 @@ std::vector<SurfacePart> CutSurfaces(std::span<const MapSurface> surfaces)
             const uint32_t* triangle = &surface.corners[t];
             if (std::any_of(triangle, triangle + 3, [&](uint32_t corner) { return corner >= surface.vertices.size(); }))
                 continue;
-            if (part.vertices.size() + 3 > RenderMesh::MESH_COUNT_LIMIT ||
-                part.corners.size() + 3 > RenderMesh::MESH_COUNT_LIMIT) {
+            if (part.vertices.size() + 3 > SceneMesh::MESH_COUNT_LIMIT ||
+                part.corners.size() + 3 > SceneMesh::MESH_COUNT_LIMIT) {
                 parts.push_back(std::move(part));
                 part = {surface.material, {}, {}};
                 local.clear();
@@ -46,14 +46,14 @@ std::vector<SurfacePart> CutSurfaces(std::span<const MapSurface> surfaces)
 }
 
 // Writes consecutive parts into one mesh; the number of parts written.
-size_t WriteMesh(RendererStores& stores, int32_t model, std::span<const SurfacePart> parts)
+size_t WriteMesh(Scene& stores, int32_t model, std::span<const SurfacePart> parts)
 {
     size_t count = 0;
     uint32_t vertices = 0;
     uint32_t indices = 0;
-    for (; count < parts.size() && count < RenderMesh::SUBSET_LIMIT; ++count) {
-        if (vertices + parts[count].vertices.size() > RenderMesh::MESH_COUNT_LIMIT ||
-            indices + parts[count].corners.size() > RenderMesh::MESH_COUNT_LIMIT)
+    for (; count < parts.size() && count < SceneMesh::SUBSET_LIMIT; ++count) {
+        if (vertices + parts[count].vertices.size() > SceneMesh::MESH_COUNT_LIMIT ||
+            indices + parts[count].corners.size() > SceneMesh::MESH_COUNT_LIMIT)
             break;
         vertices += static_cast<uint32_t>(parts[count].vertices.size());
         indices += static_cast<uint32_t>(parts[count].corners.size());
@@ -90,7 +90,7 @@ size_t WriteMesh(RendererStores& stores, int32_t model, std::span<const SurfaceP
 
 } // namespace
 
-uint32_t BuildMapGeometry(RendererStores& stores, int32_t model, std::span<const MapSurface> surfaces,
+uint32_t BuildMapGeometry(Scene& stores, int32_t model, std::span<const MapSurface> surfaces,
                           uint32_t meshLimit)
 {
     std::vector<SurfacePart> parts = CutSurfaces(surfaces);

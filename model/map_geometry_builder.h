@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/matrix.h"
-#include "render/render_view.h"
+#include "scene/matrix.h"
+#include "scene/scene.h"
 
 #include <cstdint>
 #include <span>
@@ -27,5 +27,5 @@ struct MapSurface {
 // Writes the surfaces into meshes of row 0 of the model, one subset per surface (a surface too
 // large for one mesh continues in the next; a mesh holds at most 65535 vertices and indices
 // and 255 subsets), at most meshLimit meshes. The number of meshes attached.
-uint32_t BuildMapGeometry(RendererStores& stores, int32_t model, std::span<const MapSurface> surfaces,
+uint32_t BuildMapGeometry(Scene& stores, int32_t model, std::span<const MapSurface> surfaces,
                           uint32_t meshLimit);

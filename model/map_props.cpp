@@ -125,7 +125,7 @@ bool ReadStaticPropLump(const uint8_t* bytes, uint32_t size, StaticPropLump& lum
 void LoadStaticProps(const LoadContext& context, const char* modelRoot, const uint8_t* bytes, uint32_t size,
                      LoadError& error)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     StaticPropLump lump;
     if (stores == nullptr || !ReadStaticPropLump(bytes, size, lump))
         return;

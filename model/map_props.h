@@ -2,7 +2,7 @@
 
 #include "foundation/load_error.h"
 #include "image/load_context.h"
-#include "render/matrix.h"
+#include "scene/matrix.h"
 
 #include <cstdint>
 #include <string>

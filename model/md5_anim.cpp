@@ -166,7 +166,7 @@ ShortString AnimationName(const char* name)
 int32_t LoadMd5Anim(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                     int32_t skeleton, LoadError& error)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     Md5Text text;
     if (stores == nullptr || name == nullptr) {
         error.Refuse(LOAD_NO_ROOM, "no renderer stores to load the animation into");

@@ -169,15 +169,10 @@ void FindAnimationFiles(FileSystem* fileSystem, const char* name, PtrArray<std::
         if (length == 0 || pattern[length - 1] != '*')
             continue;
         std::string prefix(pattern, length - 1);
-        FindData data;
-        int32_t handle = fileSystem->FindFirst(pattern, data);
-        if (handle < 0)
-            continue;
-        do {
-            if (IsAnimationName(data.name))
-                files.Append(std::make_unique<std::string>(prefix + data.name));
-        } while (fileSystem->FindNext(handle, data));
-        fileSystem->FindClose(handle, data);
+        for (const ListedItem& item : fileSystem->List(pattern).items) {
+            if (IsAnimationName(item.name))
+                files.Append(std::make_unique<std::string>(prefix + item.name));
+        }
     }
 }
 
@@ -256,7 +251,7 @@ void WriteMeshPart(MeshWriter& writer, const Md5Mesh& mesh, uint32_t firstVertex
 int32_t LoadMd5Mesh(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                     LoadError& error)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     Md5Text text;
     Md5MeshFile file;
     if (stores == nullptr || name == nullptr) {
@@ -308,7 +303,7 @@ int32_t LoadMd5Mesh(const LoadContext& context, const char* name, const uint8_t*
 int32_t BuildMd5Mesh(const LoadContext& context, int32_t skeleton, std::span<const Md5Joint> joints,
                      std::span<const Md5Mesh> meshes, std::span<const Matrix43> bind)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     if (stores == nullptr)
         return -1;
     if (skeleton >= 0)

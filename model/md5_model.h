@@ -2,7 +2,7 @@
 
 #include "image/load_context.h"
 #include "model/md5_text.h"
-#include "render/matrix.h"
+#include "scene/matrix.h"
 
 #include <cstdint>
 #include <span>

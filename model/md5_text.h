@@ -3,7 +3,7 @@
 #include "foundation/load_error.h"
 #include "foundation/short_string.h"
 #include "foundation/text_reader.h"
-#include "render/matrix.h"
+#include "scene/matrix.h"
 
 #include <cstdint>
 

@@ -117,7 +117,7 @@ bool ReadModelRecord(std::span<const uint8_t> file, MdlModel& model, LoadError& 
     uint32_t recordSize = MDL_FORMATS[model.format < std::size(MDL_FORMATS) ? model.format : 0].size;
     uint64_t held = (file.size() - static_cast<uint64_t>(model.vertexArray)) / recordSize;
     model.vertexCount = static_cast<uint32_t>(
-        std::min<uint64_t>({static_cast<uint64_t>(declared), held, RenderMesh::MESH_COUNT_LIMIT}));
+        std::min<uint64_t>({static_cast<uint64_t>(declared), held, SceneMesh::MESH_COUNT_LIMIT}));
     if (model.vertexCount == 0)
         error.Refuse(LOAD_DAMAGED, "MDL: no whole vertex record lies inside the file");
     return model.vertexCount > 0;
@@ -272,7 +272,7 @@ std::string VtxName(const char* name)
 int32_t LoadMdlModel(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                      LoadError& error)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     if (stores == nullptr || context.fileSystem == nullptr || name == nullptr) {
         error.Refuse(LOAD_NO_ROOM, "no renderer stores and file system to load the model with");
         return -1;

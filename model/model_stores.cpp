@@ -1,6 +1,6 @@
 #include "model/model_stores.h"
 
-LoadContext StoresContext(FileSystem& fileSystem, RendererStores& stores, MapRoots& mapRoots)
+LoadContext StoresContext(FileSystem& fileSystem, Scene& stores, MapRoots& mapRoots)
 {
     LoadContext context;
     context.fileSystem = &fileSystem;
@@ -10,7 +10,7 @@ LoadContext StoresContext(FileSystem& fileSystem, RendererStores& stores, MapRoo
     return context;
 }
 
-void ClearModelTables(RendererStores& stores)
+void ClearModelTables(Scene& stores)
 {
     stores.models.Clear();
     stores.meshes.Clear();

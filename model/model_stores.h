@@ -1,11 +1,11 @@
 #pragma once
 
 #include "image/load_context.h"
-#include "render/render_view.h"
+#include "scene/scene.h"
 
 // The context that loads through the file system into the stores and their TextureCache, with
 // the map roots.
-LoadContext StoresContext(FileSystem& fileSystem, RendererStores& stores, MapRoots& mapRoots);
+LoadContext StoresContext(FileSystem& fileSystem, Scene& stores, MapRoots& mapRoots);
 
 // Empties the model, mesh, skeleton and scene-instance tables, as every load requires.
-void ClearModelTables(RendererStores& stores);
+void ClearModelTables(Scene& stores);

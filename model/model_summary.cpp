@@ -6,7 +6,7 @@
 
 namespace {
 
-void AddMaterial(RendererStores& stores, int32_t material, ModelSummary& summary)
+void AddMaterial(Scene& stores, int32_t material, ModelSummary& summary)
 {
     auto known = [material](const ModelMaterialSummary& entry) { return entry.material == material; };
     if (std::any_of(summary.materials.begin(), summary.materials.end(), known))
@@ -19,7 +19,7 @@ void AddMaterial(RendererStores& stores, int32_t material, ModelSummary& summary
     summary.materials.push_back(entry);
 }
 
-void AddSkeleton(const RendererStores& stores, int32_t skeleton, ModelSummary& summary)
+void AddSkeleton(const Scene& stores, int32_t skeleton, ModelSummary& summary)
 {
     const Skeleton* record = stores.skeletons.Get(skeleton);
     if (record == nullptr)
@@ -33,7 +33,7 @@ void AddSkeleton(const RendererStores& stores, int32_t skeleton, ModelSummary& s
     }
 }
 
-uint64_t SubsetTriangles(RendererStores& stores, int32_t modelIndex)
+uint64_t SubsetTriangles(Scene& stores, int32_t modelIndex)
 {
     const Model* model = stores.models.Get(modelIndex);
     if (model == nullptr || !model->InUse() || model->rowCount == 0)
@@ -41,7 +41,7 @@ uint64_t SubsetTriangles(RendererStores& stores, int32_t modelIndex)
     uint64_t triangles = 0;
     const ModelRow& row = model->rows[0];
     for (uint32_t i = 0; i < row.entryCount; ++i) {
-        if (const RenderMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex)) {
+        if (const SceneMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex)) {
             for (const Subset& subset : mesh->Subsets())
                 triangles += subset.triangleCount;
         }
@@ -51,7 +51,7 @@ uint64_t SubsetTriangles(RendererStores& stores, int32_t modelIndex)
 
 } // namespace
 
-ModelSummary SummarizeModel(RendererStores& stores, int32_t modelIndex)
+ModelSummary SummarizeModel(Scene& stores, int32_t modelIndex)
 {
     ModelSummary summary;
     const Model* model = stores.models.Get(modelIndex);
@@ -60,7 +60,7 @@ ModelSummary SummarizeModel(RendererStores& stores, int32_t modelIndex)
     summary.name = model->name;
     const ModelRow& row = model->rows[0];
     for (uint32_t i = 0; i < row.entryCount; ++i) {
-        const RenderMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex);
+        const SceneMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex);
         if (mesh == nullptr)
             continue;
         ++summary.meshes;
@@ -73,7 +73,7 @@ ModelSummary SummarizeModel(RendererStores& stores, int32_t modelIndex)
     return summary;
 }
 
-uint64_t DrawableTriangles(RendererStores& stores, int32_t model)
+uint64_t DrawableTriangles(Scene& stores, int32_t model)
 {
     const Model* entry = stores.models.Get(model);
     if (entry == nullptr || !entry->InUse())

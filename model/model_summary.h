@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/render_view.h"
+#include "scene/scene.h"
 
 #include <cstdint>
 #include <string>
@@ -30,8 +30,8 @@ struct ModelSummary {
 };
 
 // The summary of a model of the stores; empty counts for a model not in use.
-ModelSummary SummarizeModel(RendererStores& stores, int32_t model);
+ModelSummary SummarizeModel(Scene& stores, int32_t model);
 
 // The triangles a frame draws for a model: those of its meshes' subsets and of the models that
 // the scene instances place. 0 for a model not in use.
-uint64_t DrawableTriangles(RendererStores& stores, int32_t model);
+uint64_t DrawableTriangles(Scene& stores, int32_t model);

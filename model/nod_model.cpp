@@ -186,7 +186,7 @@ int32_t FindTarga(const LoadContext& context, const char* path, bool diskOnly, L
 // A material drawing the texture with linear filtering; the picture becomes a texture first.
 int32_t TexturedMaterial(const LoadContext& context, const char* pixelShader, int32_t texture)
 {
-    RendererStores& stores = *context.stores;
+    Scene& stores = *context.stores;
     if (TextureCache* cache = context.textures) {
         if (Image* image = cache->Find(texture))
             image->Upload();
@@ -353,7 +353,7 @@ bool ReadNodFile(const uint8_t* bytes, uint32_t size, NodFile& file)
 int32_t LoadNodModel(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                      LoadError& error)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     NodFile file;
     if (stores == nullptr) {
         error.Refuse(LOAD_NO_ROOM, "no renderer stores to load the model into");
@@ -462,7 +462,7 @@ int32_t FindNodMaterial(const LoadContext& context, std::span<const std::string>
 int32_t LoadNamMaterial(const LoadContext& context, std::span<const std::string> roots, const char* path,
                         LoadError& error)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     TextReader reader;
     if (stores == nullptr || path == nullptr || context.fileSystem == nullptr ||
         !LoadTextFile(*context.fileSystem, reader, path, COMMENT_SEMICOLON)) {

@@ -374,7 +374,7 @@ bool IsQuake3MapHeader(const uint8_t* bytes, uint32_t size)
 int32_t LoadQuake3Map(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,
                       LoadError& error)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     if (stores == nullptr || context.fileSystem == nullptr || name == nullptr) {
         error.Refuse(LOAD_NO_ROOM, "no renderer stores and file system to load the map with");
         return -1;

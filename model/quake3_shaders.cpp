@@ -115,17 +115,11 @@ void Quake3Shaders::Parse(std::string_view text)
 
 void Quake3Shaders::LoadFolder(FileSystem& fileSystem, const std::string& folder)
 {
-    std::string pattern = folder + SHADER_FOLDER + "*";
-    FindData data;
-    int32_t handle = fileSystem.FindFirst(pattern, data);
-    if (handle < 0)
-        return;
     std::vector<std::string> scripts;
-    do {
-        if (EndsWith(data.name, SHADER_EXTENSION))
-            scripts.push_back(folder + SHADER_FOLDER + data.name);
-    } while (fileSystem.FindNext(handle, data));
-    fileSystem.FindClose(handle, data);
+    for (const ListedItem& item : fileSystem.List(folder + SHADER_FOLDER + "*").items) {
+        if (EndsWith(item.name, SHADER_EXTENSION))
+            scripts.push_back(folder + SHADER_FOLDER + item.name);
+    }
     for (const std::string& script : scripts) {
         uint32_t size = 0;
         if (bytesRead + fileSystem.FileSize(script) > SHADER_BYTES_LIMIT)
@@ -153,17 +147,11 @@ void Quake3Shaders::Load(FileSystem& fileSystem, std::string_view path)
             size_t parent = folder.find_last_of('/');
             std::string extension = folder.substr(folder.rfind('.'));
             std::string beside = parent == std::string::npos ? std::string() : folder.substr(0, parent + 1);
-            FindData data;
-            int32_t handle = fileSystem.FindFirst(beside + "*", data);
             std::vector<std::string> packs;
-            while (handle >= 0) {
-                if (EndsWith(data.name, Lower(extension)) && beside + data.name != folder)
-                    packs.push_back(beside + data.name);
-                if (!fileSystem.FindNext(handle, data))
-                    break;
+            for (const ListedItem& item : fileSystem.List(beside + "*").items) {
+                if (EndsWith(item.name, Lower(extension)) && beside + item.name != folder)
+                    packs.push_back(beside + item.name);
             }
-            if (handle >= 0)
-                fileSystem.FindClose(handle, data);
             for (const std::string& pack : packs)
                 LoadFolder(fileSystem, pack + "/");
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/little_endian.h"
-#include "render/matrix.h"
+#include "scene/matrix.h"
 
 #include <cstdint>
 #include <span>

@@ -165,17 +165,11 @@ int32_t TextureSearch::LoadNamedAfterModel(LoadError& error) const
     if (handle >= 0 || context.fileSystem == nullptr)
         return handle >= 0 ? handle : 0;
     std::vector<std::string> pictures;
-    FindData data;
-    int32_t listing = context.fileSystem->FindFirst(folder + "*", data);
-    while (listing >= 0) {
-        if (!data.isFolder && HasImageExtension(data.name) && data.name.size() >= stem.size() &&
-            platform::EqualsIgnoreCase(std::string_view(data.name).substr(0, stem.size()), stem))
-            pictures.push_back(folder + data.name);
-        if (!context.fileSystem->FindNext(listing, data))
-            break;
+    for (const ListedItem& item : context.fileSystem->List(folder + "*").items) {
+        if (!item.isFolder && HasImageExtension(item.name) && item.name.size() >= stem.size() &&
+            platform::EqualsIgnoreCase(std::string_view(item.name).substr(0, stem.size()), stem))
+            pictures.push_back(folder + item.name);
     }
-    if (listing >= 0)
-        context.fileSystem->FindClose(listing, data);
     std::sort(pictures.begin(), pictures.end());
     handle = Find(pictures, error);
     return handle >= 0 ? handle : Missing(stem, error);

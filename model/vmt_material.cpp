@@ -92,7 +92,7 @@ int32_t LoadVmtAtDepth(const LoadContext& context, const char* firstRoot, const 
 void SetTextureFromRoots(const LoadContext& context, const char* textureName, const TextureRoots& roots,
                          int32_t material, LoadError& error);
 
-int32_t NewMaterial(RendererStores& stores)
+int32_t NewMaterial(Scene& stores)
 {
     return stores.materials.Append(stores.shaders.Find(VMT_PIXEL_SHADER, SHADER_PIXEL_BASE));
 }
@@ -152,7 +152,7 @@ int32_t FollowInclude(const LoadContext& context, const char* name, uint32_t lin
 int32_t ParseVmtAtDepth(const LoadContext& context, const uint8_t* bytes, uint32_t size, const TextureRoots& roots,
                         uint32_t includeDepth, LoadError& error)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     TextReader reader;
     if (stores == nullptr || bytes == nullptr ||
         !reader.LoadMemory(reinterpret_cast<const char*>(bytes), size, COMMENT_SLASHES)) {
@@ -279,7 +279,7 @@ int32_t TextureUnder(const LoadContext& context, const char* textureName, const 
 void SetTextureFromRoots(const LoadContext& context, const char* textureName, const TextureRoots& roots,
                          int32_t material, LoadError& error)
 {
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     if (stores == nullptr || context.textures == nullptr)
         return;
     LoadError first;

@@ -63,7 +63,7 @@ bool ExportModelAsX(platform::FileWriter& files, const LoadContext& context, con
     int32_t model = LoadModelSource(context, source, error);
     if (model < 0)
         return false;
-    RendererStores* stores = context.stores;
+    Scene* stores = context.stores;
     std::string path = ModelSourcePath(source);
     // A map is a scene even when it places no models.
     bool map = ModelKindOfExtension(path) == MODEL_KIND_BSP_MAP || !stores->instances.Statics().empty() ||

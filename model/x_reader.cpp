@@ -256,7 +256,7 @@ private:
     const Matrix43& FrameMatrix() const;
 
     const LoadContext& context;
-    RendererStores& stores;
+    Scene& stores;
     const char* name;
     LoadError& error;
     TextReader text;

@@ -42,7 +42,7 @@ std::string SceneRecordName(const char* modelName)
 
 // The name of what an instance places: its model's, or for a model that did not load the
 // name it was placed with, up to its first '.' as a model keeps it; empty for neither.
-std::string PlacedName(const RendererStores& stores, const SceneInstance& instance)
+std::string PlacedName(const Scene& stores, const SceneInstance& instance)
 {
     const Model* model = stores.models.Get(instance.modelIndex);
     if (model != nullptr && model->InUse())
@@ -51,7 +51,7 @@ std::string PlacedName(const RendererStores& stores, const SceneInstance& instan
     return unloaded ? unloaded->substr(0, unloaded->find('.')) : std::string();
 }
 
-void AddInstances(XText& text, const RendererStores& stores, std::span<const SceneInstance> instances,
+void AddInstances(XText& text, const Scene& stores, std::span<const SceneInstance> instances,
                   const char* record)
 {
     for (const SceneInstance& instance : instances) {
@@ -67,7 +67,7 @@ void AddInstances(XText& text, const RendererStores& stores, std::span<const Sce
     }
 }
 
-bool WriteOnce(platform::FileWriter& files, RendererStores& stores, std::set<int32_t>& written, int32_t model,
+bool WriteOnce(platform::FileWriter& files, Scene& stores, std::set<int32_t>& written, int32_t model,
                const std::string& folder)
 {
     if (!written.insert(model).second)
@@ -77,7 +77,7 @@ bool WriteOnce(platform::FileWriter& files, RendererStores& stores, std::set<int
 
 // Writes the models of a list once each; a model that did not load but was placed by name is
 // not written, and its name joins the unloaded ones. False when a model could not be written.
-bool WriteListModels(platform::FileWriter& files, RendererStores& stores, std::span<const SceneInstance> instances,
+bool WriteListModels(platform::FileWriter& files, Scene& stores, std::span<const SceneInstance> instances,
                      const std::string& folder, std::set<int32_t>& written, std::vector<std::string>& unloaded)
 {
     bool allWritten = true;
@@ -103,7 +103,7 @@ void ReportUnloadedModels(const std::string& sceneName, const std::vector<std::s
 
 } // namespace
 
-bool WriteModelIntoFolder(platform::FileWriter& files, RendererStores& stores, const std::string& folder,
+bool WriteModelIntoFolder(platform::FileWriter& files, Scene& stores, const std::string& folder,
                           int32_t modelIndex)
 {
     const Model* model = stores.models.Get(modelIndex);
@@ -116,7 +116,7 @@ bool WriteModelIntoFolder(platform::FileWriter& files, RendererStores& stores, c
     return WriteModelX(files, stores, path + X_EXTENSION, modelIndex, true);
 }
 
-bool ExportScene(platform::FileWriter& files, RendererStores& stores, const std::string& folder,
+bool ExportScene(platform::FileWriter& files, Scene& stores, const std::string& folder,
                  const std::string& mapFileName)
 {
     std::string stem = SafeRelativePath(mapFileName.substr(0, mapFileName.find('.')));

@@ -84,7 +84,7 @@ std::string BoneFrameName(const SkeletonTable& skeletons, int32_t skeleton, uint
     return IdentifierOf(skeletons.BoneName(BoneId(skeleton, bone)), "Bone" + std::to_string(bone));
 }
 
-void AddSkinWeights(XText& text, const SkeletonTable& skeletons, int32_t skeleton, const RenderMesh& mesh,
+void AddSkinWeights(XText& text, const SkeletonTable& skeletons, int32_t skeleton, const SceneMesh& mesh,
                     uint32_t d)
 {
     const Skeleton* record = skeletons.Get(skeleton);

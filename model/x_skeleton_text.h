@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/x_text.h"
-#include "render/mesh_table.h"
-#include "render/skeleton_table.h"
+#include "scene/mesh_table.h"
+#include "scene/skeleton_table.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,7 @@ std::string BoneFrameName(const SkeletonTable& skeletons, int32_t skeleton, uint
 
 // XSkinMeshHeader and one SkinWeights per bone that some vertex of the mesh uses; nothing when
 // the mesh's layout has no blend indices or weights.
-void AddSkinWeights(XText& text, const SkeletonTable& skeletons, int32_t skeleton, const RenderMesh& mesh,
+void AddSkinWeights(XText& text, const SkeletonTable& skeletons, int32_t skeleton, const SceneMesh& mesh,
                     uint32_t depth);
 // Every root bone's frame, bone 0 first, with its children nested below it.
 void AddFrameHierarchy(XText& text, const SkeletonTable& skeletons, int32_t skeleton, uint32_t depth);

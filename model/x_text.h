@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/matrix.h"
+#include "scene/matrix.h"
 
 #include <cstdint>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include "foundation/bounded_string.h"
 #include "image/tga.h"
-#include "render/render_view.h"
 #include "model/x_skeleton_text.h"
 #include "model/x_text.h"
+#include "scene/scene.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,7 +53,7 @@ void NoteExport(TextureExport& exports, const std::string& name, Image* image)
 // The name a Material gives for its subset's texture; with exports the Image is noted for
 // saving under that name. A subset without a texture of its own names the checker texture,
 // saved as well, so that other programs show what the preview shows.
-std::string TextureNameOf(RendererStores& stores, int32_t material, TextureExport& exports)
+std::string TextureNameOf(Scene& stores, int32_t material, TextureExport& exports)
 {
     int32_t handle = stores.materials.StageTexture(material, 0);
     Image* image = handle != -1 && handle != X_CHECKER_HANDLE ? stores.textures.Find(handle) : nullptr;
@@ -72,7 +72,7 @@ std::string TextureNameOf(RendererStores& stores, int32_t material, TextureExpor
     return name;
 }
 
-void AddVertices(XText& text, const RenderMesh& mesh, uint32_t d)
+void AddVertices(XText& text, const SceneMesh& mesh, uint32_t d)
 {
     std::span<const uint8_t> bytes = mesh.VertexBytes();
     uint8_t offset = mesh.Layout()->offsets[ELEMENT_POSITION];
@@ -93,7 +93,7 @@ void AddFaces(XText& text, std::span<const uint16_t> indices, const char* indent
                     f + 1 == faces ? ';' : ',');
 }
 
-void AddNormals(XText& text, const RenderMesh& mesh, uint32_t d)
+void AddNormals(XText& text, const SceneMesh& mesh, uint32_t d)
 {
     std::span<const uint8_t> bytes = mesh.VertexBytes();
     uint8_t offset = mesh.Layout()->offsets[ELEMENT_NORMAL];
@@ -108,7 +108,7 @@ void AddNormals(XText& text, const RenderMesh& mesh, uint32_t d)
     text.Printf("%s}\r\n", k);
 }
 
-void AddTexCoords(XText& text, const RenderMesh& mesh, uint32_t d)
+void AddTexCoords(XText& text, const SceneMesh& mesh, uint32_t d)
 {
     std::span<const uint8_t> bytes = mesh.VertexBytes();
     uint8_t offset = mesh.Layout()->offsets[ELEMENT_TEXCOORD0];
@@ -134,7 +134,7 @@ void AddMaterial(XText& text, const std::string& texture, uint32_t d)
 }
 
 // Subsets without triangles are left out: a face list cannot name them.
-void AddMaterialList(XText& text, RendererStores& stores, const RenderMesh& mesh, TextureExport& exports,
+void AddMaterialList(XText& text, Scene& stores, const SceneMesh& mesh, TextureExport& exports,
                      uint32_t d)
 {
     std::vector<const Subset*> drawn;
@@ -161,13 +161,13 @@ void AddMaterialList(XText& text, RendererStores& stores, const RenderMesh& mesh
 }
 
 // A mesh without float positions, vertices or triangles has nothing a .x Mesh could hold.
-bool Writable(const RenderMesh& mesh)
+bool Writable(const SceneMesh& mesh)
 {
     const VertexLayout* layout = mesh.Layout();
     return layout != nullptr && layout->Has(ELEMENT_POSITION) && mesh.vertexCount > 0 && mesh.Indices().size() >= 3;
 }
 
-void AddMesh(XText& text, RendererStores& stores, const RenderMesh& mesh, uint32_t number, int32_t skeleton,
+void AddMesh(XText& text, Scene& stores, const SceneMesh& mesh, uint32_t number, int32_t skeleton,
              TextureExport& exports)
 {
     const uint32_t d = X_MESH_DEPTH;
@@ -194,7 +194,7 @@ std::string TextureFolderOf(const std::string& path)
 
 } // namespace
 
-bool WriteModelX(platform::FileWriter& files, RendererStores& stores, const std::string& path, int32_t modelIndex,
+bool WriteModelX(platform::FileWriter& files, Scene& stores, const std::string& path, int32_t modelIndex,
                  bool exportTextures)
 {
     Model* model = stores.models.Get(modelIndex);
@@ -210,7 +210,7 @@ bool WriteModelX(platform::FileWriter& files, RendererStores& stores, const std:
     text.Add("Frame SCENE_ROOT\r\n{");
     const ModelRow& row = model->rows[0];
     for (uint32_t i = 0; i < row.entryCount; ++i) {
-        const RenderMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex);
+        const SceneMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex);
         if (mesh != nullptr && Writable(*mesh))
             AddMesh(text, stores, *mesh, i + 1, skeleton, exports);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/file_writer.h"
-#include "render/render_view.h"
+#include "scene/scene.h"
 
 #include <cstdint>
 #include <string>
@@ -13,14 +13,14 @@
 // every texture is also saved as a Targa file beside the .x file, which then names it. False
 // when the model does not exist or the file cannot be written; textures are written only
 // after the .x file was.
-bool WriteModelX(platform::FileWriter& files, RendererStores& stores, const std::string& path, int32_t model,
+bool WriteModelX(platform::FileWriter& files, Scene& stores, const std::string& path, int32_t model,
                  bool exportTextures);
 // FOLDER/NAME.x with the model's name as a path below the folder (folders are made; a name
 // never leads outside the folder), textures exported.
-bool WriteModelIntoFolder(platform::FileWriter& files, RendererStores& stores, const std::string& folder,
+bool WriteModelIntoFolder(platform::FileWriter& files, Scene& stores, const std::string& folder,
                           int32_t model);
 // A map as a scene: FOLDER/S.scene placing the static and dynamic instances, the map's model 0
 // as FOLDER/S/S.x and every placed model with WriteModelIntoFolder (S is the map file name up
 // to its first dot). True when every placed model was written.
-bool ExportScene(platform::FileWriter& files, RendererStores& stores, const std::string& folder,
+bool ExportScene(platform::FileWriter& files, Scene& stores, const std::string& folder,
                  const std::string& mapFileName);

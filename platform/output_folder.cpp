@@ -18,6 +18,8 @@ namespace {
 
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int NEW_FILE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int UNNAMED_FILE_FLAGS = O_WRONLY | O_TMPFILE | O_CLOEXEC;
+constexpr char OPEN_DESCRIPTORS[] = "/proc/self/fd";
 constexpr mode_t FOLDER_MODE = 0755;
 constexpr mode_t FILE_MODE = 0644;
 // Open folders kept for the files that follow; past this many they are let go, since files
@@ -67,6 +69,21 @@ bool RenameUnlessTaken(int folder, const std::string& from, const std::string& t
     return true;
 }
 
+// Whether a file opened without a name can be given one: through its descriptor's entry in
+// /proc, which a process without it cannot reach.
+bool CanNameUnnamedFiles()
+{
+    static const bool reachable = ::access(OPEN_DESCRIPTORS, X_OK) == 0;
+    return reachable;
+}
+
+// Gives the open file without a name its name in the folder; fails with EEXIST when it is taken.
+bool LinkUnnamed(int descriptor, int folder, const std::string& name)
+{
+    const std::string open = std::string(OPEN_DESCRIPTORS) + "/" + std::to_string(descriptor);
+    return ::linkat(AT_FDCWD, open.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 std::string NotInside(const std::string& root, std::string_view path)
 {
     return "not a path inside the folder " + root + ": " + std::string(path);
@@ -105,20 +122,27 @@ bool PlacedFile::Create(const FilePlace& at, std::string& reason)
     replaced = false;
     kept = false;
     int folder = place.folder->Get();
-    // What is at the place is looked at first, so that nothing is written for a name that
-    // cannot take it.
+    // A file that is kept is looked for first, so that nothing is written for it; whatever
+    // else is at the place is found as the file takes it.
     struct stat item;
-    if (::fstatat(folder, place.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (place.existing == ExistingFiles::Keep &&
+        ::fstatat(folder, place.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0) {
         std::string obstacle = InTheWay(item, place.relative);
         if (!obstacle.empty()) {
             reason = std::move(obstacle);
             return false;
         }
-        kept = place.existing == ExistingFiles::Keep;
-        if (kept)
-            return true;
+        kept = true;
+        return true;
     }
-    int descriptor = -1;
+    // A file without a name costs its folder one change, the link that places it, instead of
+    // a new name and a rename.
+    int descriptor = CanNameUnnamedFiles() ? ::openat(folder, ".", UNNAMED_FILE_FLAGS, FILE_MODE) : -1;
+    if (descriptor >= 0) {
+        unnamed = true;
+        file = WritableFile(descriptor);
+        return true;
+    }
     do {
         temporary = TemporaryName();
         descriptor = ::openat(folder, temporary.c_str(), NEW_FILE_FLAGS, FILE_MODE);
@@ -132,16 +156,45 @@ bool PlacedFile::Create(const FilePlace& at, std::string& reason)
     return true;
 }
 
+bool PlacedFile::NameUnnamed(int folder)
+{
+    unnamed = false;
+    bool named = false;
+    do {
+        temporary = TemporaryName();
+        named = LinkUnnamed(file.Descriptor(), folder, temporary);
+    } while (!named && errno == EEXIST);
+    if (!named)
+        temporary.clear();
+    return named;
+}
+
 bool PlacedFile::Commit(std::string& reason)
 {
     if (kept)
         return true;
+    int folder = place.folder->Get();
+    if (unnamed) {
+        if (LinkUnnamed(file.Descriptor(), folder, place.name)) {
+            unnamed = false;
+            if (file.Close())
+                return true;
+            reason = std::strerror(file.Error());
+            ::unlinkat(folder, place.name.c_str(), 0);
+            return false;
+        }
+        // A taken place is settled as for a named file, which the file becomes.
+        if (errno != EEXIST || !NameUnnamed(folder)) {
+            reason = std::strerror(errno);
+            Discard();
+            return false;
+        }
+    }
     if (!file.Close()) {
         reason = std::strerror(file.Error());
         Discard();
         return false;
     }
-    int folder = place.folder->Get();
     bool placed = RenameUnlessTaken(folder, temporary, place.name);
     if (!placed && errno == EEXIST) {
         // The place holds something: a file of an earlier run, or one that came to it while
@@ -168,7 +221,9 @@ bool PlacedFile::Commit(std::string& reason)
 
 void PlacedFile::Discard()
 {
+    // A file without a name goes with its descriptor.
     file.Close();
+    unnamed = false;
     if (!temporary.empty())
         ::unlinkat(place.folder->Get(), temporary.c_str(), 0);
     temporary.clear();

@@ -40,9 +40,9 @@ struct FilePlace {
     ExistingFiles existing = ExistingFiles::Replace;
 };
 
-// A new file at its place, written under a temporary name beside it so that the place never
-// holds a file half-written: Commit puts it at its place once whole, and a file that was not
-// put there is removed. A file of an earlier run at the place is replaced (a hard link to it
+// A new file at its place, written without a name (or, where the file system cannot make one,
+// under a temporary name beside it) so that the place never holds a file half-written: Commit
+// puts it at its place once whole, and a file that was not put there is removed. A file of an earlier run at the place is replaced (a hard link to it
 // keeps its bytes) or kept, as the place says. It touches nothing but the place's folder, so
 // any thread may make one.
 class PlacedFile {
@@ -56,7 +56,7 @@ public:
     // the place keeps the file it holds.
     bool Create(const FilePlace& at, std::string& reason);
     bool Write(const void* data, size_t size) { return file.Write(data, size); }
-    // The open file under its temporary name, for writers of files in parts.
+    // The open file, for writers of files in parts.
     WritableFile& Output() { return file; }
     // Closes the file and puts it at its place (or, when a file came to the place meanwhile
     // that is kept, removes it); false and the reason when it cannot be.
@@ -67,8 +67,12 @@ public:
     bool Kept() const { return kept; }
 
 private:
+    // Gives a file without a name a temporary one; false with errno when it cannot.
+    bool NameUnnamed(int folder);
+
     FilePlace place;
     std::string temporary; // empty when there is no file to remove
+    bool unnamed = false;  // the file has no name yet: Commit links it at its place
     WritableFile file;
     bool replaced = false;
     bool kept = false;

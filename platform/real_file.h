@@ -47,6 +47,8 @@ public:
     // A new file in place of any old one; false when its folder does not exist.
     bool Create(std::string_view path);
     bool IsOpen() const { return descriptor >= 0; }
+    // The open descriptor, which stays the file's; -1 when none is open.
+    int Descriptor() const { return descriptor; }
     bool Write(const void* data, size_t size);
     // False when the file could not be closed or any write failed.
     bool Close();

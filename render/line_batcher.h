@@ -1,8 +1,9 @@
 #pragma once
 
 #include "render/gpu/device.h"
-#include "render/matrix.h"
 #include "render/shader_registry.h"
+#include "scene/line_sink.h"
+#include "scene/matrix.h"
 
 #include <array>
 #include <cstdint>
@@ -32,7 +33,7 @@ constexpr uint32_t LINE_COLOUR_AXIS_Z = 0xFF0000FF;
 
 // Debug lines of one frame in two batches, batch 0 depth-tested and batch 1 drawn on top,
 // each drawn with one call. All lines of a frame share the matrix given to Begin.
-class LineBatcher {
+class LineBatcher : public LineSink {
 public:
     static constexpr uint32_t LINE_BATCH_COUNT = 2;
     static constexpr uint32_t LINE_BATCH_CAPACITY = 32768;
@@ -46,8 +47,8 @@ public:
     // Sets the line matrix and empties both batches.
     void Begin(const Matrix44& matrix);
     // Each add is refused whole (false) unless the batch keeps below its capacity.
-    bool AddLine(const Vector3& a, uint32_t colourA, const Vector3& b, uint32_t colourB, bool onTop);
-    bool AddAxes(const Vector3& p, float size, bool onTop);
+    bool AddLine(const Vector3& a, uint32_t colourA, const Vector3& b, uint32_t colourB, bool onTop) override;
+    bool AddAxes(const Vector3& p, float size, bool onTop) override;
     bool AddBox(const Vector3& minimum, const Vector3& maximum, uint32_t colour, bool onTop);
     // False for a radius of 0 or below.
     bool AddSphere(const Vector3& centre, float radius, uint32_t colour, bool onTop);

@@ -36,8 +36,8 @@ void ShowPreviewBackdrop(const PreviewMaterial& preview)
 
 int32_t CreateAlphaChecker(RendererStores& stores)
 {
-    uint8_t shader = stores.shaders.RegisterPixelShader(ALPHA_CHECKER_PIXEL_SHADER, ShaderProgramSource(ALPHA_CHECKER_PIXEL_SHADER),
-                                                        nullptr);
+    uint8_t shader = stores.programs.RegisterPixelShader(ALPHA_CHECKER_PIXEL_SHADER,
+                                                         ShaderProgramSource(ALPHA_CHECKER_PIXEL_SHADER), nullptr);
     if (shader == SHADER_NONE)
         return -1;
     int32_t material = stores.materials.Append(shader);

@@ -171,7 +171,7 @@ int16_t OverlayUnits(float value)
 
 } // namespace
 
-Render2d::Render2d(gpu::Device& device, ShaderRegistry& shaders, MaterialTable& materials, TextureCache& textures)
+Render2d::Render2d(gpu::Device& device, ShaderRegistry& shaders, MaterialStates& materials, TextureCache& textures)
     : device(device), shaders(shaders), materials(materials), textures(textures)
 {
 }

@@ -2,7 +2,7 @@
 
 #include "image/texture_cache.h"
 #include "render/gpu/device.h"
-#include "render/material_table.h"
+#include "render/material_states.h"
 #include "render/shader_registry.h"
 
 #include <array>
@@ -36,7 +36,7 @@ public:
     static constexpr uint32_t VERTEX_STRIDE = 12;
     static constexpr int16_t UNIT = 32767;
 
-    Render2d(gpu::Device& device, ShaderRegistry& shaders, MaterialTable& materials, TextureCache& textures);
+    Render2d(gpu::Device& device, ShaderRegistry& shaders, MaterialStates& materials, TextureCache& textures);
 
     // Renders the atlas of the face at the point size (the default sans face when the face is
     // not installed), registers "vs20_Orthographic" and makes room for capacity quads. Shows
@@ -71,6 +71,6 @@ private:
 
     gpu::Device& device;
     ShaderRegistry& shaders;
-    MaterialTable& materials;
+    MaterialStates& materials;
     TextureCache& textures;
 };

@@ -64,8 +64,9 @@ uint32_t SteadyMilliseconds()
 } // namespace
 
 RendererStores::RendererStores()
-    : shaders(device), materials(device, shaders, textures), meshes(device, shaders, materials), models(meshes),
-      lines(device, shaders), overlay(device, shaders, materials, textures)
+    : programs(device, shaders), materialStates(device, programs, materials, textures),
+      drawer(device, programs, materialStates, materials, meshes, models), lines(device, programs),
+      overlay(device, programs, materialStates, textures)
 {
 }
 
@@ -171,12 +172,7 @@ bool RenderView::CreateStores()
 {
     RendererStores& stores = *renderer;
     // Every store is attempted, so that the registrations keep their fixed order and indices.
-    bool instancesMade = stores.instances.Init(SceneInstances::STATIC_CAPACITY, SceneInstances::DYNAMIC_CAPACITY);
-    bool materialsMade = stores.materials.Init();
-    bool modelsMade = stores.models.Init(ModelTable::MODEL_TABLE_CAPACITY);
-    modelsMade = stores.meshes.Init(MeshTable::MESH_TABLE_CAPACITY) && modelsMade;
-    modelsMade = stores.skeletons.Init(SkeletonTable::SKELETON_CAPACITY, SkeletonTable::SKELETON_SCRATCH_CAPACITY) &&
-                 modelsMade;
+    bool made = stores.Init();
     auto matrix = [this](float* scratch) { return WriteRows(scratch, currentWorldViewProjection, 4); };
     auto lit = [this](float* scratch) { return WriteLitConstants(scratch, *this, RENDER_LIGHT_DIRECTION); };
     auto skinnedLit = [this](float* scratch) {
@@ -185,15 +181,14 @@ bool RenderView::CreateStores()
         return WriteLitConstants(scratch, *this, light);
     };
     const ConstantsCallback callbacks[] = {matrix, lit, skinnedLit};
-    for (const VertexProgramInfo& program : VertexPrograms()) {
-        uint8_t index = stores.shaders.RegisterVertexShader(program.name, ShaderProgramSource(program.name),
-                                                            program.elementMask, callbacks[program.constants]);
-        modelsMade = index != SHADER_NONE && modelsMade;
-    }
+    made = stores.programs.CreatePrograms() && made;
+    for (const VertexProgramInfo& program : VertexPrograms())
+        stores.programs.SetConstants(stores.shaders.Find(program.name, SHADER_VERTEX_BASE), callbacks[program.constants]);
+    stores.materialStates.Init();
     currentWorldViewProjection = Matrix44::Identity();
     bool overlayMade = stores.overlay.Init(RENDER_OVERLAY_QUADS, RENDER_OVERLAY_FACE, RENDER_OVERLAY_POINTS);
     bool linesMade = stores.lines.Init();
-    return instancesMade && materialsMade && modelsMade && overlayMade && linesMade;
+    return made && overlayMade && linesMade;
 }
 
 void RenderView::DestroyDevice()
@@ -203,12 +198,8 @@ void RenderView::DestroyDevice()
     RendererStores& stores = *renderer;
     stores.overlay.Shutdown();
     stores.lines.Shutdown();
-    stores.materials.Shutdown();
-    stores.skeletons.Shutdown();
-    stores.meshes.Shutdown();
-    stores.models.Shutdown();
-    stores.instances.Shutdown();
-    stores.shaders.Shutdown();
+    stores.Shutdown();
+    stores.programs.Shutdown();
     renderer.reset();
 }
 
@@ -366,8 +357,8 @@ void RenderView::DrawInstances(std::span<const SceneInstance> list, float axesSi
             Matrix44 placed = Matrix44::Multiply(Matrix44::FromAffine(instance.matrix), modelRotation);
             Matrix44 world = Matrix44::Multiply(placed, viewMatrix);
             SetTransforms(world, Matrix44::Identity(), projection);
-            renderer->models.Draw(instance.modelIndex, {}, 0);
-            renderer->models.Draw(instance.modelIndex, {}, 1);
+            renderer->drawer.DrawModel(instance.modelIndex, {}, 0);
+            renderer->drawer.DrawModel(instance.modelIndex, {}, 1);
         }
         if (showAxes)
             renderer->lines.AddAxes(instance.matrix.Translation(), axesSize, false);
@@ -396,7 +387,7 @@ void RenderView::DrawModel(uint8_t flags)
     const uint32_t frame = animationFrame < stores.skeletons.FrameCount(currentAnimation) ? animationFrame : 0;
     if (animated)
         skin = stores.skeletons.ComputeSkinMatrices(currentAnimation, frame);
-    stores.models.Draw(currentModel, skin, 0);
+    stores.drawer.DrawModel(currentModel, skin, 0);
     skin.clear();
     if ((flags & FRAME_BOUNDING_BOX) != 0) {
         if (!model->BoxComputed())
@@ -404,7 +395,7 @@ void RenderView::DrawModel(uint8_t flags)
         const ModelRow& row = model->rows[0];
         if (row.entryCount > 1) {
             for (uint32_t i = 0; i < row.entryCount; ++i) {
-                if (const RenderMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex))
+                if (const SceneMesh* mesh = stores.meshes.Get(row.entries[i].meshIndex))
                     stores.lines.AddBox(mesh->boxMinimum, mesh->boxMaximum, RENDER_MESH_BOX_COLOUR, false);
             }
         }
@@ -424,6 +415,6 @@ void RenderView::DrawModel(uint8_t flags)
         stores.skeletons.Draw(currentAnimation, frame, showAxes,
                               (flags & FRAME_BONES) != 0, (flags & FRAME_UNUSED_BONES) != 0, stores.lines);
     SetTransforms(modelRotation, viewMatrix, projection);
-    stores.models.Draw(currentModel, {}, 1);
+    stores.drawer.DrawModel(currentModel, {}, 1);
     stores.lines.Flush();
 }

@@ -1,19 +1,16 @@
 #pragma once
 
-#include "image/texture_cache.h"
-#include "render/bounding_sphere.h"
 #include "render/camera.h"
 #include "render/gpu/device.h"
 #include "render/line_batcher.h"
-#include "render/material_table.h"
-#include "render/mesh_table.h"
-#include "render/model_table.h"
+#include "render/material_states.h"
+#include "render/mesh_drawer.h"
 #include "render/picture_placement.h"
 #include "render/render2d.h"
-#include "render/scene_instances.h"
 #include "render/shader_registry.h"
-#include "render/skeleton_table.h"
 #include "render/transforms.h"
+#include "scene/bounding_sphere.h"
+#include "scene/scene.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,18 +42,14 @@ enum DragMode : int32_t {
     DRAG_ZOOM = 3,
 };
 
-// The device and every store made with it; they live and die together.
-struct RendererStores {
+// The scene the view shows and the device objects that draw it; they live and die together.
+struct RendererStores : Scene {
     RendererStores();
 
     gpu::Device device;
-    ShaderRegistry shaders;
-    TextureCache textures;
-    MaterialTable materials;
-    SceneInstances instances;
-    MeshTable meshes;
-    ModelTable models;
-    SkeletonTable skeletons;
+    ShaderRegistry programs;
+    MaterialStates materialStates;
+    MeshDrawer drawer;
     LineBatcher lines;
     Render2d overlay;
 };
@@ -88,8 +81,9 @@ public:
 
     // Creates the device in the current context, with all stores; shows the device messages.
     bool Start();
-    // The stores on a device without a GL context, for loading, converting and exporting:
-    // the registrations are those of Start, and nothing is drawn.
+    // The stores on a device without a GL context, so that the view's scene is loaded and
+    // converted before the host has a context: the registrations are those of Start, and
+    // nothing is drawn.
     bool StartOffline();
     // Gives the stores of StartOffline the GL context now current, with the checks and messages
     // of CreateDevice; the stores and what they hold stay. Without stores, CreateDevice.

@@ -1,147 +1,144 @@
 #include "render/shader_registry.h"
 
-#include <algorithm>
-#include <cstring>
-#include <strings.h>
+#include "render/shader_programs.h"
+#include "render/vertex_declaration.h"
 
-ShaderRegistry::ShaderRegistry(gpu::Device& device) : device(device)
+#include <algorithm>
+#include <string>
+
+ShaderRegistry::ShaderRegistry(gpu::Device& device, ShaderTable& table) : device(device), table(table)
 {
 }
 
-uint8_t ShaderRegistry::Find(const char* name, uint8_t kindBase) const
+ShaderRegistry::Program* ShaderRegistry::ProgramOf(uint8_t shader)
+{
+    if (shader >= SHADER_VERTEX_BASE && shader < SHADER_VERTEX_BASE + table.VertexShaderCount())
+        return &vertexPrograms[shader - SHADER_VERTEX_BASE];
+    if (shader >= SHADER_PIXEL_BASE && shader < SHADER_PIXEL_BASE + table.PixelShaderCount())
+        return &pixelPrograms[shader - SHADER_PIXEL_BASE];
+    return nullptr;
+}
+
+std::unique_ptr<gpu::Shader> ShaderRegistry::CreateShader(uint8_t kindBase, const char* source)
+{
+    return kindBase == SHADER_VERTEX_BASE ? device.CreateVertexShader(source) : device.CreatePixelShader(source);
+}
+
+uint8_t ShaderRegistry::Register(uint8_t kindBase, const char* name, const char* source, uint32_t elementMask,
+                                 ConstantsCallback callback)
 {
     if (name == nullptr)
         return SHADER_NONE;
-    size_t length = std::strlen(name);
-    if (length > NAME_LIMIT - 1)
-        length = NAME_LIMIT;
-    bool vertex = kindBase == SHADER_VERTEX_BASE;
-    const auto& entries = vertex ? vertexEntries : pixelEntries;
-    uint8_t count = vertex ? vertexCount : pixelCount;
-    for (uint8_t k = 0; k < count; ++k) {
-        const ShortString& stored = entries[k].name;
-        if (stored.length == length && strncasecmp(stored.characters, name, length) == 0)
-            return static_cast<uint8_t>((vertex ? SHADER_VERTEX_BASE : SHADER_PIXEL_BASE) + k);
-    }
-    return SHADER_NONE;
-}
-
-uint8_t ShaderRegistry::Register(Entry* entries, uint8_t& count, uint8_t kindBase, const char* name,
-                                 std::unique_ptr<gpu::Shader> shader, uint8_t layout, ConstantsCallback callback)
-{
-    Entry& entry = entries[count];
-    ShortString::Assign(entry.name, name, NAME_LIMIT);
-    entry.layout = layout;
-    entry.callback = std::move(callback);
-    entry.shader = std::move(shader);
-    return static_cast<uint8_t>(kindBase + count++);
+    uint8_t existing = table.Find(name, kindBase);
+    if (existing != SHADER_NONE && ProgramOf(existing)->shader)
+        return existing;
+    std::unique_ptr<gpu::Shader> shader = CreateShader(kindBase, source);
+    if (!shader)
+        return SHADER_NONE;
+    uint8_t index = kindBase == SHADER_VERTEX_BASE ? table.AddVertexShader(name, elementMask)
+                                                   : table.AddPixelShader(name);
+    if (index == SHADER_NONE)
+        return SHADER_NONE;
+    if (kindBase == SHADER_VERTEX_BASE && !CreateDeclaration(table.LayoutIndexOf(index)))
+        return SHADER_NONE;
+    Program& program = *ProgramOf(index);
+    program.shader = std::move(shader);
+    program.callback = std::move(callback);
+    return index;
 }
 
 uint8_t ShaderRegistry::RegisterVertexShader(const char* name, const char* source, uint32_t elementMask,
                                              ConstantsCallback callback)
 {
-    if (name == nullptr)
-        return SHADER_NONE;
-    uint8_t existing = Find(name, SHADER_VERTEX_BASE);
-    if (existing != SHADER_NONE)
-        return existing;
-    if (vertexCount == SHADER_CAPACITY)
-        return SHADER_NONE;
-    std::unique_ptr<gpu::Shader> shader = device.CreateVertexShader(source);
-    if (!shader)
-        return SHADER_NONE;
-    uint8_t layout = FindOrCreateLayout(elementMask);
-    if (layout == SHADER_NONE)
-        return SHADER_NONE;
-    return Register(vertexEntries.data(), vertexCount, SHADER_VERTEX_BASE, name, std::move(shader), layout,
-                    std::move(callback));
+    return Register(SHADER_VERTEX_BASE, name, source, elementMask, std::move(callback));
 }
 
 uint8_t ShaderRegistry::RegisterPixelShader(const char* name, const char* source, ConstantsCallback callback)
 {
-    if (name == nullptr)
-        return SHADER_NONE;
-    uint8_t existing = Find(name, SHADER_PIXEL_BASE);
-    if (existing != SHADER_NONE)
-        return existing;
-    if (pixelCount == SHADER_CAPACITY)
-        return SHADER_NONE;
-    std::unique_ptr<gpu::Shader> shader = device.CreatePixelShader(source);
-    if (!shader)
-        return SHADER_NONE;
-    return Register(pixelEntries.data(), pixelCount, SHADER_PIXEL_BASE, name, std::move(shader), SHADER_NONE,
-                    std::move(callback));
+    return Register(SHADER_PIXEL_BASE, name, source, 0, std::move(callback));
+}
+
+bool ShaderRegistry::CreatePrograms()
+{
+    bool made = true;
+    for (uint8_t kindBase : {SHADER_VERTEX_BASE, SHADER_PIXEL_BASE}) {
+        uint8_t count = kindBase == SHADER_VERTEX_BASE ? table.VertexShaderCount() : table.PixelShaderCount();
+        for (uint8_t k = 0; k < count; ++k) {
+            auto index = static_cast<uint8_t>(kindBase + k);
+            Program& program = *ProgramOf(index);
+            if (!program.shader)
+                program.shader = CreateShader(kindBase, ShaderProgramSource(table.NameOf(index).c_str()));
+            made = program.shader && made;
+            if (kindBase == SHADER_VERTEX_BASE)
+                made = CreateDeclaration(table.LayoutIndexOf(index)) && made;
+        }
+    }
+    return made;
+}
+
+void ShaderRegistry::SetConstants(uint8_t shader, ConstantsCallback callback)
+{
+    if (Program* program = ProgramOf(shader))
+        program->callback = std::move(callback);
+}
+
+bool ShaderRegistry::CreateDeclaration(uint8_t layout)
+{
+    if (layout >= table.LayoutCount())
+        return false;
+    if (!declarations[layout])
+        declarations[layout] = device.CreateVertexDeclaration(DeclarationElements(table.Layout(layout)));
+    return declarations[layout] != nullptr;
 }
 
 uint8_t ShaderRegistry::FindOrCreateLayout(uint32_t elementMask)
 {
-    for (uint32_t i = 0; i < layoutCount; ++i) {
-        if (layouts[i].elementMask == elementMask)
-            return static_cast<uint8_t>(i);
-    }
-    if (layoutCount == LAYOUT_CAPACITY)
+    uint8_t layout = table.FindOrCreateLayout(elementMask);
+    if (layout == SHADER_NONE || !CreateDeclaration(layout))
         return SHADER_NONE;
-    VertexLayout& layout = layouts[layoutCount];
-    std::vector<gpu::VertexElement> elements = layout.Build(elementMask);
-    layout.declaration = device.CreateVertexDeclaration(elements);
-    if (!layout.declaration) {
-        layout = VertexLayout();
-        return SHADER_NONE;
-    }
-    return static_cast<uint8_t>(layoutCount++);
+    return layout;
 }
 
-const ShaderRegistry::Entry* ShaderRegistry::EntryOf(uint8_t shader) const
+const gpu::VertexDeclaration* ShaderRegistry::DeclarationOf(uint8_t vertexShader) const
 {
-    if (shader >= SHADER_VERTEX_BASE && shader < SHADER_VERTEX_BASE + vertexCount)
-        return &vertexEntries[shader - SHADER_VERTEX_BASE];
-    if (shader >= SHADER_PIXEL_BASE && shader < SHADER_PIXEL_BASE + pixelCount)
-        return &pixelEntries[shader - SHADER_PIXEL_BASE];
-    return nullptr;
-}
-
-const VertexLayout* ShaderRegistry::LayoutOf(uint8_t vertexShader) const
-{
-    if (vertexShader < SHADER_VERTEX_BASE || vertexShader >= SHADER_VERTEX_BASE + vertexCount)
-        return nullptr;
-    return &layouts[vertexEntries[vertexShader - SHADER_VERTEX_BASE].layout];
+    uint8_t layout = table.LayoutIndexOf(vertexShader);
+    return layout == SHADER_NONE ? nullptr : declarations[layout].get();
 }
 
 void ShaderRegistry::Bind(uint8_t shader)
 {
-    const Entry* entry = EntryOf(shader);
-    if (entry == nullptr)
+    Program* program = ProgramOf(shader);
+    if (program == nullptr)
         return;
     if (shader < SHADER_PIXEL_BASE) {
-        if (entry->layout != currentLayout) {
-            device.SetVertexDeclaration(layouts[entry->layout].declaration.get());
-            currentLayout = entry->layout;
+        uint8_t layout = table.LayoutIndexOf(shader);
+        if (layout != currentLayout) {
+            device.SetVertexDeclaration(declarations[layout].get());
+            currentLayout = layout;
         }
         if (shader != currentVertexShader) {
-            device.SetVertexShader(entry->shader.get());
+            device.SetVertexShader(program->shader.get());
             currentVertexShader = shader;
         }
     } else if (shader != currentPixelShader) {
-        device.SetPixelShader(entry->shader.get());
+        device.SetPixelShader(program->shader.get());
         currentPixelShader = shader;
     }
-    if (entry->callback) {
-        uint32_t registers = std::min(entry->callback(scratch.data()), SCRATCH_REGISTERS);
+    if (program->callback) {
+        uint32_t registers = std::min(program->callback(scratch.data()), SCRATCH_REGISTERS);
         device.SetVertexShaderConstantF(0, scratch.data(), registers);
     }
 }
 
 void ShaderRegistry::Shutdown()
 {
-    for (Entry& entry : pixelEntries)
-        entry = Entry();
-    for (Entry& entry : vertexEntries)
-        entry = Entry();
-    for (VertexLayout& layout : layouts)
-        layout = VertexLayout();
-    vertexCount = 0;
-    pixelCount = 0;
-    layoutCount = 0;
+    for (Program& program : pixelPrograms)
+        program = Program();
+    for (Program& program : vertexPrograms)
+        program = Program();
+    for (std::unique_ptr<gpu::VertexDeclaration>& declaration : declarations)
+        declaration.reset();
+    table.Shutdown();
     currentLayout = SHADER_NONE;
     currentVertexShader = SHADER_NONE;
     currentPixelShader = SHADER_NONE;

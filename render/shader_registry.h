@@ -1,70 +1,66 @@
 #pragma once
 
-#include "foundation/short_string.h"
 #include "render/gpu/device.h"
-#include "render/vertex_layout.h"
+#include "scene/shader_table.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-// Shader indices: 64 + k is the k-th vertex shader, 128 + k the k-th pixel shader.
-constexpr uint8_t SHADER_VERTEX_BASE = 64;
-constexpr uint8_t SHADER_PIXEL_BASE = 128;
-constexpr uint8_t SHADER_NONE = 255;
-
 // Writes float4 registers into the scratch and returns how many; the registry uploads them as
 // vertex shader constants from register 0 on every bind.
 using ConstantsCallback = std::function<uint32_t(float* scratch)>;
 
-// Named vertex and pixel shaders, the vertex layouts they imply, and their constant uploads.
+// The device's programs of the scene's shader table, the declarations of its layouts and the
+// shaders' constant uploads. A shader's index is the table's.
 class ShaderRegistry {
 public:
-    static constexpr uint32_t SHADER_CAPACITY = 64;
-    static constexpr uint32_t LAYOUT_CAPACITY = 32;
-    static constexpr uint32_t NAME_LIMIT = 63;
     static constexpr uint32_t SCRATCH_REGISTERS = 256;
 
-    explicit ShaderRegistry(gpu::Device& device);
+    ShaderRegistry(gpu::Device& device, ShaderTable& table);
 
-    // The index of a shader of the kind (SHADER_VERTEX_BASE or SHADER_PIXEL_BASE), or SHADER_NONE.
-    uint8_t Find(const char* name, uint8_t kindBase) const;
-    // source: the program's GLSL 330 text (see render/shader_programs.h).
+    uint8_t Find(const char* name, uint8_t kindBase) const { return table.Find(name, kindBase); }
+    // source: the program's GLSL 330 text (see render/shader_programs.h). A name the table has
+    // keeps its index, and gets its program when it has none yet.
     uint8_t RegisterVertexShader(const char* name, const char* source, uint32_t elementMask,
                                  ConstantsCallback callback);
     uint8_t RegisterPixelShader(const char* name, const char* source, ConstantsCallback callback);
+    // Makes the program of every shader of the table that has none, from the renderer's source
+    // of its name; false when one cannot be made.
+    bool CreatePrograms();
+    // Sets the constants a shader uploads on every bind.
+    void SetConstants(uint8_t shader, ConstantsCallback callback);
     uint8_t FindOrCreateLayout(uint32_t elementMask);
-    // The layout of a vertex shader; null for SHADER_NONE and for indices without an entry.
-    const VertexLayout* LayoutOf(uint8_t vertexShader) const;
+    const VertexLayout* LayoutOf(uint8_t vertexShader) const { return table.LayoutOf(vertexShader); }
+    // The declaration of a vertex shader's layout; null for indices without an entry.
+    const gpu::VertexDeclaration* DeclarationOf(uint8_t vertexShader) const;
     void Bind(uint8_t shader);
     void Shutdown();
 
-    uint32_t LayoutCount() const { return layoutCount; }
-    uint8_t VertexShaderCount() const { return vertexCount; }
-    uint8_t PixelShaderCount() const { return pixelCount; }
+    uint32_t LayoutCount() const { return table.LayoutCount(); }
+    uint8_t VertexShaderCount() const { return table.VertexShaderCount(); }
+    uint8_t PixelShaderCount() const { return table.PixelShaderCount(); }
 
 private:
-    struct Entry {
-        ShortString name;
-        uint8_t layout = SHADER_NONE;
+    struct Program {
         ConstantsCallback callback;
         std::unique_ptr<gpu::Shader> shader;
     };
 
-    const Entry* EntryOf(uint8_t shader) const;
-    uint8_t Register(Entry* entries, uint8_t& count, uint8_t kindBase, const char* name,
-                     std::unique_ptr<gpu::Shader> shader, uint8_t layout, ConstantsCallback callback);
+    Program* ProgramOf(uint8_t shader);
+    std::unique_ptr<gpu::Shader> CreateShader(uint8_t kindBase, const char* source);
+    uint8_t Register(uint8_t kindBase, const char* name, const char* source, uint32_t elementMask,
+                     ConstantsCallback callback);
+    bool CreateDeclaration(uint8_t layout);
 
     gpu::Device& device;
-    uint32_t layoutCount = 0;
-    std::array<VertexLayout, LAYOUT_CAPACITY> layouts;
-    uint8_t vertexCount = 0;
-    uint8_t pixelCount = 0;
+    ShaderTable& table;
     uint8_t currentLayout = SHADER_NONE;
     uint8_t currentVertexShader = SHADER_NONE;
     uint8_t currentPixelShader = SHADER_NONE;
-    std::array<Entry, SHADER_CAPACITY> vertexEntries;
-    std::array<Entry, SHADER_CAPACITY> pixelEntries;
+    std::array<Program, ShaderTable::SHADER_CAPACITY> vertexPrograms;
+    std::array<Program, ShaderTable::SHADER_CAPACITY> pixelPrograms;
+    std::array<std::unique_ptr<gpu::VertexDeclaration>, ShaderTable::LAYOUT_CAPACITY> declarations;
     std::array<float, SCRATCH_REGISTERS * 4> scratch = {};
 };

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t THUMBNAIL_TARGET_SIDE = 256;
+constexpr uint32_t THUMBNAIL_TARGET_SIDE = THUMBNAIL_DRAWN_SIDE;
 constexpr uint32_t THUMBNAIL_SHRINK_SHIFT = 2; // 256 / 4 = 64
 constexpr Vector3 THUMBNAIL_EYE = {0.0f, 5.0f, -70.0f};
 constexpr Vector3 THUMBNAIL_ANGLES = {-0.47188804f, 0.0f, 0.0f};
@@ -90,18 +90,21 @@ ViewThumbnailPainter::ViewThumbnailPainter(RenderView& view, const LoadContext& 
 {
 }
 
-bool ViewThumbnailPainter::Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record,
-                                 LoadError& error)
+bool ViewThumbnailPainter::PaintModel(const std::string& path, ThumbnailRecord& record, LoadError& error)
 {
-    if (source == ThumbnailSource::Model)
-        return ShowModel(path, error) && RenderThumbnail(view, record);
+    return ShowModel(path, error) && RenderThumbnail(view, record);
+}
+
+bool ViewThumbnailPainter::PaintPicture(const std::string& path, ThumbnailPicture& picture, ThumbnailRecord& record,
+                                        LoadError& error)
+{
     TextureCache* cache = images.textures;
-    if (source != ThumbnailSource::Image || cache == nullptr)
+    if (cache == nullptr)
         return false;
     // A folder of large textures would otherwise fill the cache with their pixels.
     const int32_t handle = cache->HashName(path.c_str());
     const bool cachedBefore = cache->Find(handle) != nullptr;
-    bool painted = ShowImage(path, error) && RenderThumbnail(view, record);
+    bool painted = ShowPicture(path, picture, error) && RenderThumbnail(view, record);
     if (!cachedBefore)
         cache->Release(handle);
     return painted;
@@ -113,15 +116,28 @@ void ViewThumbnailPainter::HidePicture()
         preview.materials->SetStageTexture(preview.materialIndex, 0, -1);
 }
 
-bool ViewThumbnailPainter::ShowImage(const std::string& path, LoadError& error)
+bool ViewThumbnailPainter::ShowPicture(const std::string& path, ThumbnailPicture& picture, LoadError& error)
 {
     view.currentModel = -1;
     view.currentAnimation = -1;
     // A file that is no picture leaves the material's texture as it was: it must not be the
     // previous file's.
     HidePicture();
-    int32_t material = LoadPreviewTexture(images, preview, path.c_str(), true, error);
-    return material != -1 && preview.materials->StageTexture(material, 0) > 0;
+    if (preview.materials == nullptr || preview.materialIndex == -1)
+        return false;
+    TextureCache& cache = *images.textures;
+    int32_t handle = cache.HashName(path.c_str());
+    if (cache.Find(handle) == nullptr) {
+        error = picture.error;
+        handle = CacheDecoded(images, path.c_str(), picture.decoded, std::move(picture.image), error);
+    }
+    Image* image = cache.Find(handle);
+    if (handle <= 0 || image == nullptr)
+        return false;
+    preview.materials->SetShader(preview.materialIndex, preview.shader);
+    preview.materials->SetStageTexture(preview.materialIndex, 0, handle);
+    PreparePreviewStage(preview, preview.materialIndex, *image, handle);
+    return true;
 }
 
 bool ViewThumbnailPainter::ShowModel(const std::string& path, LoadError& error)

@@ -19,21 +19,23 @@ bool RenderThumbnail(RenderView& view, ThumbnailRecord& record);
 
 // Draws the files of BuildThumbnailCaches in a view: an image as the flat preview of the
 // preview material with no model over it, a model with its skeleton's first animation and no
-// picture behind it. A texture that was not cached before its thumbnail is released after it.
+// picture behind it. A picture whose name the cache holds is drawn as cached; any other goes
+// into the cache for its thumbnail and is released after it.
 class ViewThumbnailPainter : public ThumbnailPainter {
 public:
     // Loads a model into the view's stores, their model tables emptied first, scaled into the
     // 65-unit display box and centred; the model index, or -1 with the reason.
     using ModelLoader = std::function<int32_t(const std::string& path, LoadError& error)>;
 
-    // Pictures are read through the images' FileSystem into their TextureCache, the one the
-    // view's materials name.
+    // Pictures go into the images' TextureCache, the one the view's materials name.
     ViewThumbnailPainter(RenderView& view, const LoadContext& images, const PreviewMaterial& preview,
                          ModelLoader loadModel);
-    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record, LoadError& error) override;
+    bool PaintModel(const std::string& path, ThumbnailRecord& record, LoadError& error) override;
+    bool PaintPicture(const std::string& path, ThumbnailPicture& picture, ThumbnailRecord& record,
+                      LoadError& error) override;
 
 private:
-    bool ShowImage(const std::string& path, LoadError& error);
+    bool ShowPicture(const std::string& path, ThumbnailPicture& picture, LoadError& error);
     bool ShowModel(const std::string& path, LoadError& error);
     void HidePicture();
 

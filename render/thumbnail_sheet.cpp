@@ -26,7 +26,9 @@ constexpr char SHEET_BREAKS[] = "._- ";
 // The overlay's glyph atlas at the labels' size, on stores that draw nothing.
 class LabelFont {
 public:
-    LabelFont() : shaders(device), materials(device, shaders, textures), overlay(device, shaders, materials, textures)
+    LabelFont()
+        : shaders(device, table), materials(table, textures), states(device, shaders, materials, textures),
+          overlay(device, shaders, states, textures)
     {
         valid = materials.Init() && overlay.Init(1, SHEET_FONT, SHEET_FONT_POINTS);
         Image* image = valid ? textures.Find(overlay.atlasHandle) : nullptr;
@@ -98,9 +100,11 @@ private:
     }
 
     gpu::Device device;
+    ShaderTable table;
     ShaderRegistry shaders;
     TextureCache textures;
     MaterialTable materials;
+    MaterialStates states;
     Render2d overlay;
     LockedLevel atlas;
     bool valid = false;

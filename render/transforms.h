@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/matrix.h"
+#include "scene/matrix.h"
 
 // The matrices the shader constants upload; set before each model or instance is drawn.
 struct RenderTransforms {
@@ -10,7 +10,3 @@ struct RenderTransforms {
     // The world matrix's fourth column counts as (0, 0, 0, 1) in the product.
     void SetTransforms(const Matrix44& world, const Matrix44& view, const Matrix44& projection);
 };
-
-// The matrix that places a model at position, turned by angles (radians): about X first, then
-// Z, then Y.
-Matrix43 PlacementMatrix(const Vector3& position, const Vector3& angles);

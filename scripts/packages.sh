@@ -4,10 +4,12 @@ libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpugixml-dev libfreetype-dev
 fonts-dejavu-core zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev xvfb xauth
 imagemagick python3 python3-pil unzip
 gdk-pixbuf-tests allegro5-doc assimp-testmodels golang-1.19-src
-libtinygltf-dev assimp-utils nodejs npm libassimp-dev"
+libtinygltf-dev assimp-utils nodejs npm nlohmann-json3-dev man-db groff-base
+libfuse3-dev fuse3 xdg-utils libfile-mimeinfo-perl shared-mime-info desktop-file-utils dpkg-dev
+libsndfile1-dev qt6-multimedia-dev vorbis-tools flac pulseaudio nettle-dev libassimp-dev"
 
 # Game data that other tools wrote, unpacked (not installed) for the tests that compare with them.
-VAULTPEEK_REAL_DATA_PACKAGES="openarena-081-maps openarena-081-players"
+VAULTPEEK_REAL_DATA_PACKAGES="openarena-081-maps openarena-081-players freedoom"
 VAULTPEEK_REAL_DATA="build/real-data"
 
 # Unpacks each package of real game data into a folder of its own below VAULTPEEK_REAL_DATA,

@@ -18,6 +18,7 @@ constexpr SamplePart SAMPLE_PARTS[] = {
     {"map room with props and entities", WriteSampleRoomMap},
     {"GCF and Gothic 3 pack files", WriteSampleOtherPacksB},
     {"KEY/BIF, BSA and TPK pack files", WriteSampleOtherPacksA},
+    {"Valve VPK, Quake PAK, GMA and WAD files", WriteSampleModdersPacks},
     {"VTF, TTH and Targa textures", WriteSampleTexturesA},
     {"DDS, BMP, PNG, JPEG and Gothic 3 images", WriteSampleTexturesB},
     {"MDL models", WriteSampleModels},

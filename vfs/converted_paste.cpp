@@ -19,7 +19,7 @@ std::string FolderOf(const std::string& path)
 // The output names of the accepted names, by clipboard index. Sources already of the output
 // kind claim their own names first, so that "x.tga" stays "x.tga" beside "x.png.tga".
 std::vector<std::string> ClaimOutputs(const Clipboard& clipboard, PasteTarget& target,
-                                      const PasteConversion& conversion)
+                                      const PasteConversion& conversion, const std::vector<bool>& taken)
 {
     std::vector<std::string> outputs(clipboard.clipboard.size());
     for (bool keepsItsName : {true, false}) {
@@ -27,7 +27,7 @@ std::vector<std::string> ClaimOutputs(const Clipboard& clipboard, PasteTarget& t
             const std::string& name = clipboard.clipboard[i];
             std::string safe = SafeRelativePath(name);
             std::string wanted = ReplaceExtension(safe, conversion.extension);
-            if (conversion.accepts(name) && (wanted == safe) == keepsItsName && !safe.empty())
+            if (taken[i] && (wanted == safe) == keepsItsName && !safe.empty())
                 outputs[i] = target.Claim(wanted, safe + conversion.extension);
         }
     }
@@ -100,21 +100,30 @@ PasteResult PasteConverted(const Clipboard& clipboard, const std::string& target
     return PasteConverted(clipboard, run, conversion, progress);
 }
 
+bool ConversionTakes(const Clipboard& clipboard, size_t index, const PasteConversion& conversion)
+{
+    const std::string& name = clipboard.clipboard[index];
+    return conversion.accepts(name) &&
+           (!conversion.recognises || conversion.recognises(clipboard.clipboardFolder + "/" + name));
+}
+
 PasteResult PasteConverted(const Clipboard& clipboard, PasteTarget& target, const PasteConversion& conversion,
                            CopyProgress* progress)
 {
     PasteResult result;
-    uint32_t accepted = static_cast<uint32_t>(
-        std::count_if(clipboard.clipboard.begin(), clipboard.clipboard.end(), conversion.accepts));
+    std::vector<bool> taken(clipboard.clipboard.size());
+    for (size_t i = 0; i < taken.size(); ++i)
+        taken[i] = ConversionTakes(clipboard, i, conversion);
+    auto accepted = static_cast<uint32_t>(std::count(taken.begin(), taken.end(), true));
     if (accepted == 0)
         return result;
     if (progress != nullptr)
         progress->Begin(conversion.title, accepted);
-    std::vector<std::string> outputs = ClaimOutputs(clipboard, target, conversion);
+    std::vector<std::string> outputs = ClaimOutputs(clipboard, target, conversion, taken);
     target.Output().TakeReplaced();
     for (size_t i = 0; i < outputs.size(); ++i) {
         const std::string& name = clipboard.clipboard[i];
-        if (!conversion.accepts(name))
+        if (!taken[i])
             continue;
         // A cancel is seen between files: a conversion writes its files whole or not at all.
         if (progress != nullptr && progress->Cancelled()) {

@@ -21,11 +21,18 @@ struct PasteConversion {
     std::function<bool(platform::FileWriter& files, const std::string& source, const std::string& output,
                        LoadError& error)>
         convert;
+    // For the names that accepts takes on trust (a Doom sound lump has no extension): whether
+    // the source's content is of the kind; the others are passed over. Empty: all are.
+    std::function<bool(const std::string& source)> recognises = {};
 };
 
 // The name with everything from the last '.' of its last component replaced by the
 // extension, or the extension appended when that component has no dot.
 std::string ReplaceExtension(const std::string& name, const char* extension);
+
+// Whether the conversion takes the clipboard name at that index: accepted, and recognised
+// by content where the conversion looks at it.
+bool ConversionTakes(const Clipboard& clipboard, size_t index, const PasteConversion& conversion);
 
 // Converts every accepted clipboard name to the target folder under its new extension,
 // recreating the clipboard's folders there, never outside it and never over a file the run

@@ -62,7 +62,9 @@ size_t CopyPool::Submit(size_t lane, std::function<void()> work)
 std::exception_ptr CopyPool::Wait(size_t ticket)
 {
     std::unique_lock lock(mutex);
+    awaited = ticket;
     finished.wait(lock, [&] { return done[ticket]; });
+    awaited.reset();
     auto failure = thrown.find(ticket);
     return failure != thrown.end() ? failure->second : nullptr;
 }
@@ -81,7 +83,8 @@ void CopyPool::Work(size_t thread)
         std::exception_ptr failure = Attempt(work);
         lock.lock();
         Finish(ticket, std::move(failure));
-        finished.notify_all();
+        if (awaited == ticket)
+            finished.notify_one();
     }
 }
 

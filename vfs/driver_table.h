@@ -20,8 +20,14 @@ inline constexpr std::array DRIVER_TABLE = std::to_array<DriverRow>({
     {"DirBSP", CreateBspLumpDriver},
     {"DirG3", CreateG3PakDriver},
     {"DirGCF", CreateGcfDriver},
+    {"DirGMA", CreateGmaDriver},
+    {"DirPAK", CreateQuakePakDriver},
     {"DirTPK", CreateTpkDriver},
+    // Before Bloodlines' files, whose test of a footer alone a Valve file may pass.
+    {"DirValveVPK", CreateValveVpkDriver},
     {"DirVPK", CreateVpkDriver},
+    {"DirWAD", CreateDoomWadDriver},
+    {"DirWAD3", CreateWad3Driver},
     {"DirZIP", CreateZipDriver},
 });
 

@@ -136,11 +136,18 @@ std::string FileSystem::SpelledName(const std::string& path)
 
 int FileSystem::DriverOfExtension(const std::string& path) const
 {
+    std::vector<int> drivers = DriversOfExtension(path);
+    return drivers.empty() ? -1 : drivers.front();
+}
+
+std::vector<int> FileSystem::DriversOfExtension(const std::string& path) const
+{
+    std::vector<int> drivers;
     for (size_t i = 0; i < DRIVER_COUNT; ++i) {
         if (formats[i] && formats[i]->HasOwnExtension(path))
-            return static_cast<int>(i);
+            drivers.push_back(static_cast<int>(i));
     }
-    return -1;
+    return drivers;
 }
 
 void FileSystem::Unmount(uint32_t index)
@@ -623,75 +630,51 @@ bool FileSystem::WriteRealFile(const std::string& path, const uint8_t* buffer, u
     return platform::WriteRealFile(path, buffer, size);
 }
 
-int32_t FileSystem::FindFirst(const std::string& pattern, FindData& data)
+FolderListing FileSystem::List(const std::string& pattern)
 {
-
+    FolderListing listing;
     size_t separator = LastSeparator(pattern);
     if (separator == std::string::npos)
-        return -1;
+        return listing;
     std::string folder = separator == 0 ? pattern.substr(0, 1) : pattern.substr(0, separator);
-    data = FindData{};
     if (platform::IsFolder(folder)) {
-        data.realListing = true;
-        platform::ListFolder(folder, std::string_view(pattern).substr(separator + 1), data.realItems);
-        return NextRealItem(data) ? 0 : -1;
+        ListRealFolder(folder, std::string_view(pattern).substr(separator + 1), listing);
+        return listing;
     }
     Walk walk;
     walk.currentPath = pattern;
     RunPathWalk(walk);
     if (walk.entered < 0)
-        return -1;
-    data.driver = walk.entered;
-    data.pack = std::make_shared<const std::string>(mounts[0]->path);
+        return listing;
+    listing.pack = std::make_shared<const std::string>(mounts[0]->path);
     std::string_view rest = std::string_view(walk.currentPath).substr(walk.memberStart);
     rest = rest.substr(0, rest.rfind('*'));
-    data.prefix = CanonicalMemberPath(rest);
-    if (!data.prefix.empty() && platform::IsSeparator(rest.back()))
-        data.prefix += '\\';
-    data.cursor = -1;
-    return NextPackItem(data) ? 0 : -1;
+    std::string prefix = CanonicalMemberPath(rest);
+    if (!prefix.empty() && platform::IsSeparator(rest.back()))
+        prefix += '\\';
+    ListPackFolder(prefix, listing);
+    return listing;
 }
 
-bool FileSystem::FindNext(int32_t, FindData& data)
+void FileSystem::ListRealFolder(const std::string& folder, std::string_view pattern, FolderListing& listing)
 {
-    return data.realListing ? NextRealItem(data) : NextPackItem(data);
-}
-
-void FileSystem::FindClose(int32_t, FindData& data)
-{
-    data.realItems.clear();
-    data.realNext = 0;
-}
-
-bool FileSystem::NextRealItem(FindData& data)
-{
-    while (data.realNext < data.realItems.size()) {
-        const platform::FolderItem& item = data.realItems[data.realNext++];
+    std::vector<platform::FolderItem> items;
+    platform::ListFolder(folder, pattern, items);
+    for (const platform::FolderItem& item : items) {
         if (item.isFolder && item.name[0] == '.')
             continue;
-        data.driver = -1;
-        data.isFolder = item.isFolder ? 1 : 0;
-        data.size = item.isFolder ? 0 : static_cast<uint32_t>(std::min(item.size, LARGEST_FILE));
-        data.name = item.name;
-        return true;
+        uint32_t size = item.isFolder ? 0 : static_cast<uint32_t>(std::min(item.size, LARGEST_FILE));
+        listing.items.push_back({item.name, item.isFolder, size, {}});
     }
-    return false;
 }
 
-bool FileSystem::NextPackItem(FindData& data)
+void FileSystem::ListPackFolder(const std::string& prefix, FolderListing& listing)
 {
-    if (mountCount == 0)
-        return false;
-    std::vector<PackEntry>& entries = mounts[0]->entries;
-    const std::string& prefix = data.prefix;
-    size_t index = static_cast<size_t>(data.cursor + 1);
-    if (data.cursor < 0) {
-        auto first = std::lower_bound(entries.begin(), entries.end(), prefix,
-                                      [](const PackEntry& entry, const std::string& name) { return CanonicalLess(entry.name, name); });
-        index = static_cast<size_t>(first - entries.begin());
-    }
-    for (; index < entries.size(); ++index) {
-        PackEntry& entry = entries[index];
+    const std::vector<PackEntry>& entries = mounts[0]->entries;
+    auto first = std::lower_bound(entries.begin(), entries.end(), prefix,
+                                  [](const PackEntry& entry, const std::string& name) { return CanonicalLess(entry.name, name); });
+    for (auto index = static_cast<size_t>(first - entries.begin()); index < entries.size(); ++index) {
+        const PackEntry& entry = entries[index];
         // Members below the prefix form one run in the sorted table.
         if (!entry.name.View().starts_with(prefix))
             break;
@@ -700,22 +683,13 @@ bool FileSystem::NextPackItem(FindData& data)
             continue;
         size_t separator = rest.find('\\');
         if (separator == std::string_view::npos) {
-            data.isFolder = 0;
-            data.size = entry.size;
-            data.name = SpellingOf(entry).substr(prefix.size());
-            data.cursor = static_cast<int32_t>(index);
-            return true;
+            listing.items.push_back({std::string(SpellingOf(entry).substr(prefix.size())), false, entry.size,
+                                     {listing.pack, static_cast<uint32_t>(index)}});
+            continue;
         }
         std::string_view head = entry.name.View().substr(0, prefix.size() + separator + 1);
         std::string_view previous = index > 0 ? entries[index - 1].name.View() : std::string_view();
-        if (previous.substr(0, head.size()) != head) {
-            data.isFolder = 1;
-            data.size = 0;
-            data.name = SpellingOf(entry).substr(prefix.size(), separator);
-            data.cursor = static_cast<int32_t>(index);
-            return true;
-        }
+        if (previous.substr(0, head.size()) != head)
+            listing.items.push_back({std::string(SpellingOf(entry).substr(prefix.size(), separator)), true, 0, {}});
     }
-    data.cursor = static_cast<int32_t>(entries.size());
-    return false;
 }

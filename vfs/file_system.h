@@ -63,18 +63,21 @@ std::string_view SpellingOf(const PackEntry& entry);
 // be read at all); empty when it is.
 std::string DamageOf(const StreamedFile& streamed);
 
-// The caller's record of one listing.
-struct FindData {
-    int32_t driver = -1;  // -1 while listing a real folder
-    int32_t isFolder = 0;
+// One item of a folder's listing.
+struct ListedItem {
+    std::string name; // the item's name without its folder, as stored
+    bool isFolder = false;
     uint32_t size = 0;
-    std::string name;     // the item's name without its folder
-    std::string prefix;   // listed folder inside the pack file, canonical, ending with '\'
-    int32_t cursor = -1;  // index of the last examined entry
-    std::shared_ptr<const std::string> pack; // the listed pack file's mount path
-    bool realListing = false;
-    std::vector<platform::FolderItem> realItems;
-    size_t realNext = 0;
+    MemberRef member; // for a file inside a pack file: its entry, to read it by
+};
+
+// What listing a folder finds: its items, in the real folder's order or in the order of the
+// pack file's sorted members. For a folder inside a pack file, pack names the pack file the
+// listing entered, also when nothing is there; null for a real folder or a path that leads
+// nowhere.
+struct FolderListing {
+    std::vector<ListedItem> items;
+    std::shared_ptr<const std::string> pack;
 };
 
 // Told of every file that a read or a size query looks for, and whether it was there.
@@ -107,10 +110,9 @@ public:
     // the memory for it cannot be had.
     std::unique_ptr<uint8_t[]> ReadWholeFile(const std::string& path, uint32_t* size = nullptr);
     bool ReadIntoBuffer(const std::string& path, uint8_t* buffer, uint32_t maximum);
-    // pattern is a folder path, a separator and '*'. 0 with the first item, or -1.
-    int32_t FindFirst(const std::string& pattern, FindData& data);
-    bool FindNext(int32_t handle, FindData& data);
-    void FindClose(int32_t handle, FindData& data);
+    // pattern is a folder path, a separator and a name pattern ('*' for every item). Real
+    // folders leave out their folders whose names begin with a full stop.
+    FolderListing List(const std::string& pattern);
     // The member a path leads to, mounting pack files on the way; valid until the next mount.
     PackEntry* ResolveEntry(const std::string& path);
     // The member a listing found, its pack file mounted again when needed (at index 0);
@@ -139,8 +141,10 @@ public:
     std::string SpelledName(const std::string& path);
     // Whether some driver's extension ends the path's file name.
     bool HasPackExtension(const std::string& path) const { return DriverOfExtension(path) >= 0; }
-    // The index of the driver whose extension ends the path's file name, or -1.
+    // The index of the first driver whose extension ends the path's file name, or -1.
     int DriverOfExtension(const std::string& path) const;
+    // The indexes of every driver whose extension ends the path's file name, in probe order.
+    std::vector<int> DriversOfExtension(const std::string& path) const;
     // The driver index whose format's probe accepts a real file, or -1.
     int ProbeDriver(const std::string& path);
     // Why the driver refuses the file or member at path as its pack file (its own copy for a
@@ -198,8 +202,10 @@ private:
     void Unmount(uint32_t index);
     void BuildSiblingList(MountSlot& slot);
     size_t SpellFolders();
-    bool NextRealItem(FindData& data);
-    bool NextPackItem(FindData& data);
+    static void ListRealFolder(const std::string& folder, std::string_view pattern, FolderListing& listing);
+    // The items below the prefix (canonical, ending with '\\' unless empty) of the pack file at
+    // index 0.
+    void ListPackFolder(const std::string& prefix, FolderListing& listing);
 
     std::array<std::unique_ptr<PackFormat>, DRIVER_COUNT> formats;
     uint32_t mountCapacity = 0;

@@ -40,27 +40,41 @@ const MountSlot* MountOf(const FileSystem& fileSystem, const std::string& path)
     return nullptr;
 }
 
-// What a listing inside the pack file finds; false when there is nothing to list.
-bool Lists(FileSystem& fileSystem, const std::string& path, FindData& data)
+// Why each format refuses the file: the one refusal alone, or each after its format's name.
+std::string RefusalsOf(FileSystem& fileSystem, const std::string& path, const std::vector<PackType>& types)
 {
-    int32_t handle = fileSystem.FindFirst(path + "/*", data);
-    if (handle < 0)
-        return false;
-    fileSystem.FindClose(handle, data);
-    return true;
+    std::string reasons;
+    for (const PackType& type : types) {
+        LoadError refusal = fileSystem.ProbeRefusal(path, type.driver);
+        std::string reason = refusal.Failed() ? refusal.text : HEADER_REASON;
+        if (types.size() == 1)
+            return reason;
+        if (!reasons.empty())
+            reasons += "; ";
+        reasons += type.name.empty() ? reason : type.name + ": " + reason;
+    }
+    return reasons.empty() ? HEADER_REASON : reasons;
 }
 
 } // namespace
 
-PackFileOutcome ListPackFile(FileSystem& fileSystem, const std::string& path, int driver)
+std::vector<PackType> PackTypesOfExtension(const FileSystem& fileSystem, const std::string& path)
 {
-    FindData data;
-    bool listed = Lists(fileSystem, path, data);
-    const MountSlot* slot = data.pack ? MountOf(fileSystem, *data.pack) : nullptr;
+    std::vector<PackType> types;
+    for (int driver : fileSystem.DriversOfExtension(path))
+        types.push_back({driver, {}});
+    return types;
+}
+
+PackFileOutcome ListPackFile(FileSystem& fileSystem, const std::string& path, const std::vector<PackType>& types)
+{
+    FolderListing listing = fileSystem.List(path + "/*");
+    bool listed = !listing.items.empty();
+    const MountSlot* slot = listing.pack ? MountOf(fileSystem, *listing.pack) : nullptr;
     if (listed)
         return {{}, slot == nullptr ? std::string() : slot->damage.FirstWarning()};
     // The listing entered the pack file and found nothing: it opened unless its driver refused it.
-    if (data.driver >= 0) {
+    if (listing.pack) {
         if (slot == nullptr)
             return {DIRECTORY_REASON, {}};
         return {slot->damage.FirstWarning(), {}};
@@ -75,8 +89,7 @@ PackFileOutcome ListPackFile(FileSystem& fileSystem, const std::string& path, in
     }
     if (fileSystem.FileSize(path) == 0)
         return {EMPTY_REASON, {}};
-    LoadError refusal = fileSystem.ProbeRefusal(path, driver);
-    return {refusal.Failed() ? refusal.text : HEADER_REASON, {}};
+    return {RefusalsOf(fileSystem, path, types), {}};
 }
 
 std::string FileOnTheWay(FileSystem& fileSystem, const std::string& path)
@@ -95,7 +108,7 @@ std::string UnreadableReason(FileSystem& fileSystem, const std::string& path)
 {
     std::string way = FileOnTheWay(fileSystem, path);
     std::string failure = way.empty() ? std::string()
-                                      : ListPackFile(fileSystem, way, fileSystem.DriverOfExtension(way)).failure;
+                                      : ListPackFile(fileSystem, way, PackTypesOfExtension(fileSystem, way)).failure;
     return failure.empty() ? UNREADABLE_REASON : failure;
 }
 

@@ -15,8 +15,12 @@ namespace {
 constexpr size_t COPIES_AHEAD = 4096;
 constexpr size_t FOLDERS_AHEAD = 32;
 // A member this large costs more to copy than its file costs to make: it goes to the threads
-// in turn instead of to its folder's thread.
+// in turn instead of to its folder's threads.
 constexpr uint64_t LARGE_COPY = 256 * 1024;
+// The small copies of one folder go to this many threads in turn: a file is made and written
+// without a name, which its folder does not wait on, and only the links that place the files
+// take the folder one at a time.
+constexpr size_t LANES_A_FOLDER = 2;
 
 std::string_view FolderOf(std::string_view path)
 {
@@ -118,8 +122,10 @@ void PasteQueue::Add(std::unique_ptr<PasteCopy> copy)
     Waiting waiting{std::move(copy), std::nullopt, false};
     PasteCopy& added = *waiting.copy;
     if (added.pack) {
-        size_t lane =
-            added.span.size >= LARGE_COPY ? nextLane++ : std::hash<std::string_view>()(FolderOf(added.output));
+        size_t lane = added.span.size >= LARGE_COPY
+                          ? nextLane++
+                          : std::hash<std::string_view>()(FolderOf(added.output)) * LANES_A_FOLDER +
+                                nextLane++ % LANES_A_FOLDER;
         waiting.ticket = pool.Submit(lane, [&added, this] { CopySpan(added, progress); });
     }
     waiting.firstOfFolder = ahead.empty() || added.place.folder != ahead.back().copy->place.folder;

@@ -47,7 +47,7 @@ private:
 };
 
 // The copies of one paste on their way: taken in order, those with a span copied on the
-// pool's threads (the small copies of one folder on one thread, so that they do not wait on
+// pool's threads (the small copies of one folder on two threads, so that they seldom wait on
 // each other for their folder), said and counted in order.
 class PasteQueue {
 public:

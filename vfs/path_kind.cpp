@@ -8,12 +8,8 @@ namespace {
 
 bool HasPackListing(FileSystem& fileSystem, const std::string& path)
 {
-    FindData data;
-    int32_t handle = fileSystem.FindFirst(path + "/*", data);
-    if (handle < 0)
-        return false;
-    fileSystem.FindClose(handle, data);
-    return data.driver >= 0;
+    FolderListing listing = fileSystem.List(path + "/*");
+    return !listing.items.empty() && listing.pack != nullptr;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/view_page.h"
 #include "tests/app/program_fixture.h"
 #include "tools/fixtures/bsp_writer.h"
+#include "tools/fixtures/valve_vpk_writer.h"
 #include "tools/fixtures/vpk_writer.h"
 
 #include <QHeaderView>
@@ -130,6 +131,37 @@ TEST_F(BrowserTest, TheListShowsSizesTypesAndIconsAndCloaksCompanions)
     Browser().Refresh();
     EXPECT_EQ(ListColumn(LIST_COLUMN_NAME),
               (std::vector<std::string>{"a.dx80.vtx", "a.mdl", "a.vvd", "b.vvd", "big.vtf", "odd.qqq"}));
+}
+
+TEST_F(BrowserTest, TheChunksOfAValveSetAreFilesThatTheCloakHides)
+{
+    ValveVpkWriter valve(1);
+    valve.Add("scripts/a.txt", Bytes("a"), 0);
+    valve.Add("scripts/b.txt", Bytes("b"), 1);
+    ValveVpkSet set = valve.Bytes();
+    data.Write("game/hl2/pak01_dir.vpk", set.directory);
+    data.Write("game/hl2/pak01_000.vpk", set.chunks[0]);
+    data.Write("game/hl2/pak01_001.vpk", set.chunks[1]);
+    // A numbered file without a directory file beside it is whatever its own content is.
+    VpkWriter bloodlines;
+    bloodlines.Add("a.txt", Bytes("a"));
+    data.Write("game/hl2/other_000.vpk", bloodlines.Bytes());
+    ASSERT_TRUE(Browser().SelectPath(game + "/hl2"));
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME), (std::vector<std::string>{"other_000.vpk", "pak01_dir.vpk"}));
+    QTreeWidgetItem* folder = Browser().Tree()->currentItem();
+    ASSERT_NE(folder, nullptr);
+    std::vector<std::string> branches;
+    for (int i = 0; i < folder->childCount(); ++i)
+        branches.push_back(folder->child(i)->text(0).toStdString());
+    EXPECT_EQ(branches, (std::vector<std::string>{"other_000.vpk", "pak01_dir.vpk"}));
+
+    Browser().cloakOn = false;
+    Browser().Refresh();
+    // Pack files come first, as folders, each of the format that opens it.
+    EXPECT_EQ(ListColumn(LIST_COLUMN_NAME),
+              (std::vector<std::string>{"other_000.vpk", "pak01_dir.vpk", "pak01_000.vpk", "pak01_001.vpk"}));
+    EXPECT_EQ(ListColumn(LIST_COLUMN_TYPE), (std::vector<std::string>{"Bloodlines Pack File", "Valve Pack File",
+                                                                      "Valve Pack File Data", "Valve Pack File Data"}));
 }
 
 TEST_F(BrowserTest, SortingBySizeInDetailsModeGoesBothWays)

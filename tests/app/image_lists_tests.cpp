@@ -34,8 +34,8 @@ TEST(ImageListsTest, BuiltInStripsHoldEveryIndexedPicture)
     ImageLists images;
     images.Load(QString::fromStdString(empty.Path()));
     EXPECT_EQ(images.tree.size(), 28u); // drives, folder, eight pack-file pairs
-    EXPECT_EQ(images.listSmall.size(), 12u); // arrows, unknown, nine file icons
-    EXPECT_EQ(images.listLarge.size(), 12u);
+    EXPECT_EQ(images.listSmall.size(), 13u); // arrows, unknown, ten file icons
+    EXPECT_EQ(images.listLarge.size(), 13u);
     EXPECT_EQ(images.toolbar.size(), 7u);
     EXPECT_EQ(images.toolbarHot.size(), 7u);
     EXPECT_EQ(images.tree[0].size(), QSize(16, 15));
@@ -54,7 +54,8 @@ TEST(ImageListsTest, BuiltInStripsHoldEveryIndexedPicture)
         {0, TREE_IMAGE_PACK_FILE, LIST_IMAGE_FILE},
         {7, TREE_IMAGE_PACK_FILE + 14, LIST_IMAGE_FILE + 7},
         {8, TREE_IMAGE_FOLDER, LIST_IMAGE_FILE + 8},
-        {9, TREE_IMAGE_FOLDER, LIST_IMAGE_UNKNOWN},
+        {9, TREE_IMAGE_FOLDER, LIST_IMAGE_FILE + 9},
+        {10, TREE_IMAGE_FOLDER, LIST_IMAGE_UNKNOWN},
         {-1, TREE_IMAGE_FOLDER, LIST_IMAGE_UNKNOWN},
         {INT32_MAX, TREE_IMAGE_FOLDER, LIST_IMAGE_UNKNOWN},
         {INT32_MIN, TREE_IMAGE_FOLDER, LIST_IMAGE_UNKNOWN},
@@ -74,8 +75,8 @@ TEST(ImageListsTest, OptionalFilesInTheProgramsFolderExtendTheStrips)
     ImageLists images;
     images.Load(QString::fromStdString(folder.Path()));
     ASSERT_EQ(images.tree.size(), 30u);
-    EXPECT_EQ(images.listSmall.size(), 15u);
-    EXPECT_EQ(images.listLarge.size(), 13u);
+    EXPECT_EQ(images.listSmall.size(), 16u);
+    EXPECT_EQ(images.listLarge.size(), 14u);
     // Magenta is the transparent colour of the bitmaps.
     EXPECT_EQ(qAlpha(images.tree[28].toImage().pixel(3, 3)), 0);
     EXPECT_EQ(images.tree[29].toImage().pixel(3, 3), qRgb(255, 0, 0));

@@ -71,6 +71,10 @@ TEST_F(PreviewTest, AFileGivenAtStartIsShownInTheViewPageWithItsStatus)
         {ROOM, VIEW_MODE_MAP,
          "Source BSP map, version 17: 6 faces, 5 props, 2 entity models; warning: tools/toolsskybox: no material "
          "tools/toolsskybox.vmt under the roots (and 1 more on the Info page)"},
+        // Pictures of WAD files, a Doom sprite and flat in the colours of their WAD's PLAYPAL.
+        {"/doom/sample.wad/sprites/SAMPA1.dpic", VIEW_MODE_TEXTURE, "Doom picture image, PF_ARGB8888, 16 x 16"},
+        {"/doom/sample.wad/flats/SAMPFLAT.flat", VIEW_MODE_TEXTURE, "Doom flat image, PF_XRGB8888, 64 x 64"},
+        {"/valve/halflife.wad/{SAMPLEFENCE.mip", VIEW_MODE_TEXTURE, "Half-Life miptex image, PF_ARGB8888, 32 x 32"},
         {"/pictures/broken.tga", VIEW_MODE_TEXTURE, "broken.tga cannot be shown: the picture cannot be decoded (Targa colour-map type 111 is not read)"},
         {"/pictures/empty.dds", VIEW_MODE_TEXTURE, "empty.dds cannot be shown: the file cannot be read (DDS: the file does not start with \"DDS \")"},
         // Too short for Bloodlines, the file goes to Assimp, which says why it refuses it.

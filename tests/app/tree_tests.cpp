@@ -86,15 +86,18 @@ TEST_F(TreeTest, APackFileThatDoesNotOpenSaysWhyInTheInfoPageTheStatusBarAndItsB
         const char* path;
         std::string message;
     };
+    // Both formats of .vpk say why they refuse the file.
+    auto vpkRefusal = [](const std::string& name, const std::string& bloodlinesReason) {
+        return name + " could not be opened as Bloodlines Pack File or Valve Pack File: Bloodlines Pack File: " +
+               bloodlinesReason + "; Valve Pack File: no Valve VPK signature (0x55AA1234) at the start.";
+    };
     const Case cases[] = {
-        {"half.vpk", "half.vpk could not be opened as Bloodlines Pack File: the directory offset 33554432 is not "
-                     "before the footer at offset 24."},
+        {"half.vpk", vpkRefusal("half.vpk", "the directory offset 33554432 is not before the footer at offset 24")},
         {"half.zip", "half.zip could not be opened as ZIP Archive: no ZIP end record in the last 1608 bytes."},
-        {"random.vpk", "random.vpk could not be opened as Bloodlines Pack File: the VPK footer type is 188, not 0."},
+        {"random.vpk", vpkRefusal("random.vpk", "the VPK footer type is 188, not 0")},
         {"empty.zip", "empty.zip could not be opened as ZIP Archive: the file is empty."},
         // A pack file inside another one is read from its member.
-        {"good.zip/inner.vpk",
-         "inner.vpk could not be opened as Bloodlines Pack File: the VPK footer type is 198, not 0."},
+        {"good.zip/inner.vpk", vpkRefusal("inner.vpk", "the VPK footer type is 198, not 0")},
     };
     const QImage unopened = Picture(Window().Images().ListIcon(LIST_IMAGE_UNKNOWN));
     for (const Case& c : cases) {

@@ -121,7 +121,7 @@ TEST_F(ConvertTest, BadArgumentsAreUsageErrors)
         const char* message;
     };
     const Case cases[] = {
-        {{"convert", folder / "game", "--to", "bmp", "-o", folder / "out"}, "unknown conversion: bmp (known: tga, x, gltf)"},
+        {{"convert", folder / "game", "--to", "bmp", "-o", folder / "out"}, "unknown conversion: bmp (known: tga, x, gltf, wav)"},
         {{"convert", folder / "game"}, "usage: vaultpeek-cli convert"},
         {{"convert", folder / "missing", "-o", folder / "out"}, "no such file or folder"},
     };

@@ -1,7 +1,7 @@
 #include "model/dependencies.h"
-#include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/map_roots.h"
+#include "model/model_stores.h"
 #include "model/x_export.h"
 #include "platform/output_folder.h"
 #include "tests/cli/cli_test_support.h"
@@ -180,7 +180,8 @@ TEST_F(GltfCliTest, AMapWithItsDependenciesCopiesWhatItsLoadersReadAndNamesWhatI
         TempFolder temp;
         FileSystem fileSystem;
         ASSERT_TRUE(fileSystem.Init(16, temp.Path()));
-        DetachedStores stores;
+        Scene scene;
+        ASSERT_TRUE(scene.Init());
         std::string game = Lower(Game(""));
         fileSystem.SetReadObserver([&](const std::string& path, bool found) {
             std::string relative = Lower(path);
@@ -195,7 +196,7 @@ TEST_F(GltfCliTest, AMapWithItsDependenciesCopiesWhatItsLoadersReadAndNamesWhatI
         });
         MapRoots mapRoots;
         LoadError error;
-        ASSERT_GE(LoadModelFile(StoresContext(fileSystem, stores.Stores(), mapRoots),
+        ASSERT_GE(LoadModelFile(StoresContext(fileSystem, scene, mapRoots),
                                 ModelSourcePath(Game(SAMPLE_ROOM)).c_str(), error),
                   0)
             << error.text;

@@ -112,11 +112,15 @@ TEST(PackFileReason, InfoLsAndExtractSayWhyAPackFileDidNotOpenOrWhereItsDirector
         const char* info; // the lines info ends with
         const char* said; // what ls and extract say of it on standard error
     };
+    // Both formats of the extension say why they refuse the file.
+    const std::string refused = "not opened as Bloodlines Pack File or Valve Pack File";
+    const std::string reasons = "Bloodlines Pack File: the VPK footer type is 101, not 0; Valve Pack File: no Valve VPK "
+                                "signature (0x55AA1234) at the start";
+    const std::string vpkInfo = "state: " + refused + "\nreason: " + reasons + "\n";
+    const std::string vpkSaid = ": " + refused + ": " + reasons + "\n";
     const Case cases[] = {
-        {"foreign.vpk", "state: not opened as Bloodlines Pack File\nreason: the VPK footer type is 101, not 0\n",
-         ": not opened as Bloodlines Pack File: the VPK footer type is 101, not 0\n"},
-        {"good.zip/inner.vpk", "state: not opened as Bloodlines Pack File\nreason: the VPK footer type is 101, not 0\n",
-         ": not opened as Bloodlines Pack File: the VPK footer type is 101, not 0\n"},
+        {"foreign.vpk", vpkInfo.c_str(), vpkSaid.c_str()},
+        {"good.zip/inner.vpk", vpkInfo.c_str(), vpkSaid.c_str()},
         {"cut.zip", "format: ZIP\nwarning: the central directory stops at entry 2 of 3: no central header signature",
          ": read only in part: the central directory stops at entry 2 of 3"},
         {"good.zip", "format: ZIP\n", nullptr},
@@ -144,7 +148,7 @@ TEST(PackFileReason, InfoLsAndExtractSayWhyAPackFileDidNotOpenOrWhereItsDirector
     EXPECT_EQ(cat.status, 2);
     EXPECT_EQ(cat.err, "vaultpeek-cli: no such file or folder: " + folder / "good.zip/inner.vpk/scripts/a.txt" +
                            "\nvaultpeek-cli: " + folder / "good.zip/inner.vpk" +
-                           ": not opened as Bloodlines Pack File: the VPK footer type is 101, not 0\n");
+                           vpkSaid);
 }
 
 TEST(RenderReason, AModelWithoutTrianglesIsAFailureThatSaysWhy)

@@ -69,6 +69,18 @@ public:
     }
 
     void Signal(int number) const { ::kill(pid, number); }
+    // Whether the child holds a file of more than size bytes open in the folder, named or not yet.
+    bool HoldsFileLargerThan(const std::string& folder, uintmax_t size) const
+    {
+        std::error_code error;
+        for (const auto& item : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            std::string target = std::filesystem::read_symlink(item.path(), error).string();
+            uintmax_t held = std::filesystem::file_size(item.path(), error);
+            if (!error && target.rfind(folder + "/", 0) == 0 && held > size)
+                return true;
+        }
+        return false;
+    }
     bool Running() const { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
     // The exit status, or 128 and the signal's number for a child that a signal ended.
     CliRun Wait() const
@@ -237,16 +249,7 @@ TEST(OutputWrites, InterruptingAnExtractRemovesThePartialFileAndSaysCancelled)
         guarded.fileSizeLimit = 512ull << 20;
         CliChild child(folder, {"extract", first, huge, "-o", out}, guarded);
         // The signal comes once the large member is being written.
-        auto partial = [&out] {
-            std::error_code error;
-            for (const auto& item : std::filesystem::directory_iterator(out, error)) {
-                uintmax_t size = item.file_size(error);
-                if (!error && size > (1u << 20))
-                    return true;
-            }
-            return false;
-        };
-        while (child.Running() && !partial())
+        while (child.Running() && !child.HoldsFileLargerThan(out, 1u << 20))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         child.Signal(signal);
         CliRun run = child.Wait();

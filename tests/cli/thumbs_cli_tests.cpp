@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -132,6 +133,32 @@ TEST_F(ThumbsCliTest, DrawsTexturesAndModelsInsidePackFiles)
     std::vector<uint32_t> crate = RecordPixels(models->records[0]);
     EXPECT_EQ(crate[0], BACKGROUND) << "the crate is narrower than the view";
     EXPECT_NE(crate[32 * THUMBNAIL_SIDE + 32], BACKGROUND);
+}
+
+TEST_F(ThumbsCliTest, DrawsThePicturesOfWadFilesInTheirOwnColours)
+{
+    CliRun run;
+    if (!Thumbs({Game("doom/sample.wad/flats")}, run))
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::optional<ThumbnailCache> flats = LoadThumbnailCache(Game("doom/sample.wad/flats"));
+    ASSERT_TRUE(flats.has_value());
+    ASSERT_EQ(flats->names, std::vector<std::string>{"SAMPFLAT.flat"});
+    // The sample flat is a checkerboard of indexes 10 and 250 in the sample PLAYPAL's colours.
+    std::vector<uint32_t> flat = RecordPixels(flats->records[0]);
+    EXPECT_TRUE(Near(flat[4 * THUMBNAIL_SIDE + 4], 0xFF0AF505)) << std::hex << flat[4 * THUMBNAIL_SIDE + 4];
+    EXPECT_TRUE(Near(flat[4 * THUMBNAIL_SIDE + 12], 0xFFFA057D)) << std::hex << flat[4 * THUMBNAIL_SIDE + 12];
+
+    ASSERT_TRUE(Thumbs({Game("valve/halflife.wad")}, run));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 thumbnails, 0 failed\n");
+    std::optional<ThumbnailCache> textures = LoadThumbnailCache(Game("valve/halflife.wad"));
+    ASSERT_TRUE(textures.has_value());
+    ASSERT_EQ(textures->names, (std::vector<std::string>{"SAMPLEWALL.mip", "{SAMPLEFENCE.mip"}));
+    // The fence's squares of index 60 are drawn, its squares of the palette's last colour (blue) not.
+    std::vector<uint32_t> fence = RecordPixels(textures->records[1]);
+    EXPECT_TRUE(Near(fence[4 * THUMBNAIL_SIDE + 20], 0xFF3CC3B4)) << std::hex << fence[4 * THUMBNAIL_SIDE + 20];
+    EXPECT_FALSE(Near(fence[4 * THUMBNAIL_SIDE + 4], 0xFF0000FF, 40)) << std::hex << fence[4 * THUMBNAIL_SIDE + 4];
 }
 
 // A map is drawn as a model is: the sample's maps folder gets a thumbnail of its room.
@@ -416,4 +443,19 @@ TEST_F(ThumbsCliTest, ModelsThatAssimpReadsAreDrawnInTheirThumbnails)
                                                          [](uint32_t pixel) { return !Near(pixel, BACKGROUND); }));
         EXPECT_GT(drawn, pixels.size() / 20) << model;
     }
+}
+
+TEST_F(ThumbsCliTest, SummariesAreJsonWithJson)
+{
+    CliRun run;
+    if (!Thumbs({Game("materials/walls"), "--json"}, run))
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out),
+              nlohmann::json::parse(R"({"thumbnails": 4, "failed": 0, "cancelled": false})"));
+    ASSERT_TRUE(Thumbs({"--sheet", output / "walls.png", Game("materials/walls"), "--json"}, run));
+    ASSERT_EQ(run.status, 0) << run.err;
+    nlohmann::json sheet = nlohmann::json::parse(run.out);
+    EXPECT_EQ(sheet["thumbnails"], 4);
+    EXPECT_EQ(sheet["sheet"], output / "walls.png");
 }

@@ -31,12 +31,15 @@ FileTypeTable ProgramTable()
     return table;
 }
 
-// The driver index of a name's pack-file registration, or -1 when it has none.
-int FolderDriver(const FileTypeTable& table, const std::string& name)
+// Whether one of a name's pack-file registrations is of the driver: an extension of several
+// formats registers each.
+bool RegistersFolderDriver(const FileTypeTable& table, const std::string& name, int driver)
 {
     const FileType* type = table.Find(name);
-    int folder = type != nullptr ? type->FolderRegistration() : -1;
-    return folder >= 0 ? type->registrations[folder].kind : -1;
+    return type != nullptr && std::any_of(type->registrations.begin(), type->registrations.end(),
+                                          [driver](const Registration& registration) {
+                                              return registration.isFolder == 1 && registration.kind == driver;
+                                          });
 }
 
 std::string Extensions(const FileTypeTable& table)
@@ -121,6 +124,7 @@ TEST(FileTypeTableTest, RegistrationNamesGiveFolderOrFileKinds)
         <Driver name="FileMesh"/>
         <Driver name="FileBSP"/>
         <Driver name="FileBinary"/>
+        <Driver name="FileSound"/>
         <Driver name="FileNothing"/>
     </Register></Vaultpeek>)");
     ASSERT_EQ(table.types.size(), 1u);
@@ -132,7 +136,7 @@ TEST(FileTypeTableTest, RegistrationNamesGiveFolderOrFileKinds)
         {1, DriverIndexOfIcon("DirVPK")}, {1, DriverIndexOfIcon("DirVPK")}, {1, -1}, {0, -1},
         {1, DriverIndexOfIcon("DirG3")},  {0, -1},
         {0, FILE_KIND_TEXT},  {0, FILE_KIND_TEXT}, {0, -1},         {0, FILE_KIND_MODEL},
-        {0, FILE_KIND_MAP},   {0, FILE_KIND_BINARY}, {0, -1},
+        {0, FILE_KIND_MAP},   {0, FILE_KIND_BINARY}, {0, FILE_KIND_SOUND}, {0, -1},
     };
     const std::vector<Registration>& registrations = table.types[0].registrations;
     ASSERT_EQ(registrations.size(), std::size(expected));
@@ -142,7 +146,6 @@ TEST(FileTypeTableTest, RegistrationNamesGiveFolderOrFileKinds)
     }
     EXPECT_EQ(registrations[0].icon, 3);
     EXPECT_EQ(registrations[0].description, "a");
-    EXPECT_EQ(DriverIndexOfIcon("DirVPK"), 6);
 }
 
 TEST(FileTypeTableTest, AModelTypeThatIsAlsoAPackFileHasBothRegistrations)
@@ -220,6 +223,8 @@ TEST(FileTypeTableTest, TheProgramsOwnTableRegistersEveryTypeItReads)
         {"a.pk3", "DirZIP", -1},        {"chitin.key", "DirBIF", -1},      {"a.bsa", "DirBSA", -1},
         {"a.gcf", "DirGCF", -1},        {"a.pak", "DirG3", -1},            {"a.p00", "DirG3", -1},
         {"game.dat", "DirTPK", -1},     {"Resources.nob", "DirZIP", -1},   {"a.pk4", "DirZIP", -1},
+        {"addon.gma", "DirGMA", -1},    {"doom.wad", "DirWAD", -1},
+        {"a.mip", nullptr, FILE_KIND_IMAGE}, {"a.dpic", nullptr, FILE_KIND_IMAGE}, {"a.flat", nullptr, FILE_KIND_IMAGE},
         {"a.vtf", nullptr, FILE_KIND_IMAGE}, {"a.tth", nullptr, FILE_KIND_IMAGE},
         {"a.dds", nullptr, FILE_KIND_IMAGE}, {"a.tga", nullptr, FILE_KIND_IMAGE}, {"a.bmp", nullptr, FILE_KIND_IMAGE},
         {"a.png", nullptr, FILE_KIND_IMAGE}, {"a.jpg", nullptr, FILE_KIND_IMAGE}, {"a.ximg", nullptr, FILE_KIND_IMAGE},
@@ -236,6 +241,9 @@ TEST(FileTypeTableTest, TheProgramsOwnTableRegistersEveryTypeItReads)
         {"a.shader", nullptr, FILE_KIND_TEXT}, {"a.skin", nullptr, FILE_KIND_TEXT}, {"a.mtl", nullptr, FILE_KIND_TEXT},
         {"animation.cfg", nullptr, FILE_KIND_TEXT}, {"a.def", nullptr, FILE_KIND_TEXT}, {"a.arena", nullptr, FILE_KIND_TEXT},
         {"a.qc", nullptr, FILE_KIND_TEXT}, {"a.vmf", nullptr, FILE_KIND_TEXT}, {"a.ent", nullptr, FILE_KIND_TEXT},
+        {"a.wav", nullptr, FILE_KIND_SOUND}, {"a.ogg", nullptr, FILE_KIND_SOUND}, {"a.oga", nullptr, FILE_KIND_SOUND},
+        {"a.opus", nullptr, FILE_KIND_SOUND}, {"a.flac", nullptr, FILE_KIND_SOUND}, {"a.mp3", nullptr, FILE_KIND_SOUND},
+        {"DSPISTOL.lmp", nullptr, FILE_KIND_SOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,15 +262,18 @@ TEST(FileTypeTableTest, TheProgramsOwnTableRegistersEveryTypeItReads)
     EXPECT_EQ(table.Find("a.mdl")->companions,
               (std::vector<std::string>{".vvd", ".dx80.vtx", ".dx90.vtx", ".sw.vtx", ".phy"}));
     EXPECT_EQ(table.Find("a.tth")->companions, (std::vector<std::string>{".ttz"}));
+    EXPECT_TRUE(RegistersFolderDriver(table, "pak01_dir.vpk", DriverIndexOfIcon("DirValveVPK")));
+    EXPECT_TRUE(RegistersFolderDriver(table, "pak0.pak", DriverIndexOfIcon("DirPAK")));
+    EXPECT_TRUE(RegistersFolderDriver(table, "halflife.wad", DriverIndexOfIcon("DirWAD3")));
     std::set<std::string> extensions;
     for (const FileType& type : table.types) {
         EXPECT_TRUE(extensions.insert(type.extension).second) << "registered twice: " << type.extension;
         for (const Registration& registration : type.registrations) {
             EXPECT_GE(registration.kind, 0) << type.extension;
             EXPECT_FALSE(registration.description.empty()) << type.extension;
-            // Folder icons index the eight pack-file pictures, file icons the nine file pictures.
+            // Folder icons index the eight pack-file pictures, file icons the ten file pictures.
             EXPECT_GE(registration.icon, 0) << type.extension;
-            EXPECT_LT(registration.icon, registration.isFolder ? 8 : 9) << type.extension;
+            EXPECT_LT(registration.icon, registration.isFolder ? 8 : 10) << type.extension;
         }
     }
 }
@@ -274,7 +285,7 @@ TEST(FileTypeTableTest, EveryDriverHasItsOwnExtensionRegisteredAsItsPackFile)
         std::unique_ptr<PackFormat> format = DRIVER_TABLE[driver].create();
         bool registered = std::any_of(table.types.begin(), table.types.end(), [&](const FileType& type) {
             std::string name = "x." + type.extension;
-            return format->HasOwnExtension(name) && FolderDriver(table, name) == static_cast<int>(driver);
+            return format->HasOwnExtension(name) && RegistersFolderDriver(table, name, static_cast<int>(driver));
         });
         EXPECT_TRUE(registered) << DRIVER_TABLE[driver].iconName;
     }
@@ -299,7 +310,7 @@ TEST(FileTypeTableTest, EverySamplePackFileIsRegisteredAsThePackFileOfItsDriver)
         if (driver < 0)
             continue;
         opened.insert(driver);
-        EXPECT_EQ(FolderDriver(table, path), driver) << path << " opens with " << DRIVER_TABLE[driver].iconName;
+        EXPECT_TRUE(RegistersFolderDriver(table, path, driver)) << path << " opens with " << DRIVER_TABLE[driver].iconName;
     }
     EXPECT_EQ(opened.size(), DRIVER_TABLE.size());
     fileSystem.Shutdown();

@@ -17,6 +17,7 @@
 #include "tools/fixtures/png_writer.h"
 #include "tools/fixtures/tga_writer.h"
 #include "tools/fixtures/vtf_writer.h"
+#include "tools/fixtures/zip_writer.h"
 #include "vfs/clipboard.h"
 #include "vfs/converted_paste.h"
 #include "vfs/file_system.h"
@@ -26,6 +27,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -355,6 +357,38 @@ TEST_F(DispatchTest, ExportHoldsAtMostOneDecodedCopyOfAPicture)
         ASSERT_TRUE(ExportAsTarga(source, folder / "big.tga.tga")) << c.name;
         EXPECT_EQ(probe.Count(), c.decodedCopies) << c.name << ": the file is written from the picture itself";
     }
+}
+
+TEST_F(DispatchTest, APngOutsidePackFilesIsExportedWithoutItsFileHeldWhole)
+{
+    // Rows that deflate little, so that the file is nearly as large as the picture.
+    constexpr uint32_t SIDE = 512;
+    PngFixture png;
+    png.width = SIDE;
+    png.height = SIDE;
+    png.colourType = PNG_FIXTURE_RGB;
+    std::mt19937 random(5);
+    for (uint32_t y = 0; y < SIDE; ++y) {
+        std::vector<uint8_t> row(size_t{SIDE} * 3);
+        for (uint8_t& byte : row)
+            byte = static_cast<uint8_t>(random());
+        png.rows.push_back(std::move(row));
+    }
+    const std::vector<uint8_t> file = WritePng(png);
+    folder.Write("big.png", file);
+    ZipWriter zip;
+    zip.AddFile("big.png", file, ZipMethod::Stored);
+    folder.Write("pictures.zip", zip.Bytes());
+    const std::string output = folder / "big.tga";
+    {
+        LargeAllocationProbe probe(file.size());
+        ASSERT_TRUE(ExportAsTarga(folder / "big.png", output));
+        EXPECT_EQ(probe.Count(), 1u) << "the picture alone, no buffer of the file";
+    }
+    const std::vector<uint8_t> fromFile = ReadBytes(output);
+    // A member is read whole, and gives the same picture.
+    ASSERT_TRUE(ExportAsTarga(folder / "pictures.zip/big.png", output));
+    EXPECT_EQ(ReadBytes(output), fromFile);
 }
 
 TEST_F(DispatchTest, PicturesWithoutAlphaExportAsOpaqueTargaFiles)

@@ -111,9 +111,11 @@ inline bool DecodeAndRelease(TextureCache& cache, int32_t handle)
 }
 
 // Damaged copies of a good file either load or are refused with the slot released; none
-// reads outside its bytes (the sanitizer build sees to that).
+// reads outside its bytes (the sanitizer build sees to that). A reader that reads another
+// file beside the damaged one (a palette) is given the file system and the name to find it by.
 inline void ExpectMutationsAreSafe(TextureCache& cache, ImageDecoder decode, const std::vector<uint8_t>& good,
-                                   uint32_t count, uint64_t seed)
+                                   uint32_t count, uint64_t seed, FileSystem* fileSystem = nullptr,
+                                   const char* name = "mutant.bin")
 {
     uint32_t loaded = 0;
     ForEachMutation(good, count, seed, [&](const std::vector<uint8_t>& damaged) {
@@ -121,7 +123,7 @@ inline void ExpectMutationsAreSafe(TextureCache& cache, ImageDecoder decode, con
         std::unique_ptr<uint8_t[]> exact(damaged.empty() ? nullptr : new uint8_t[damaged.size()]);
         std::copy(damaged.begin(), damaged.end(), exact.get());
         int32_t handle =
-            LoadWith(decode, CacheContext(cache), "mutant.bin", exact.get(), static_cast<uint32_t>(damaged.size()));
+            LoadWith(decode, CacheContext(cache, fileSystem), name, exact.get(), static_cast<uint32_t>(damaged.size()));
         if (handle > 0) {
             ++loaded;
             ASSERT_NE(cache.Find(handle), nullptr);

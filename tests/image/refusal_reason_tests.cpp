@@ -90,6 +90,9 @@ std::vector<RefusalCase> RefusalCases()
         {"wall.vtf", WriteVtf(dxt3), Decoded::Checker, "VTF pixel format 14 is not read"},
         {"wall.tth", WriteTth(tth).tth, Decoded::Checker, "no .ttz companion beside"},
         {"wall.ximg", WriteG3Image(argb), Decoded::Refused, "Gothic 3 images in \"ARGB\" are not read"},
+        {"wall.mip", {1, 2, 3}, Decoded::Refused, "miptex: 3 bytes hold no 40-byte header"},
+        {"troo.dpic", {1, 2, 3}, Decoded::Refused, "Doom picture: 3 bytes hold no 8-byte header"},
+        {"floor.flat", {1, 2, 3}, Decoded::Refused, "Doom flat: 3 bytes, not the 4096 of 64 x 64 pixels"},
         {"wall.pcx", {1, 2, 3}, Decoded::Refused, "\".pcx\" names no picture type"},
     };
 }

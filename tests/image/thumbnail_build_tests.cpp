@@ -44,7 +44,15 @@ std::string NameIn(const ThumbnailRecord& record)
 // Draws every file but those named "broken...".
 class NamePainter : public ThumbnailPainter {
 public:
-    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record, LoadError&) override
+    bool PaintModel(const std::string& path, ThumbnailRecord& record, LoadError&) override
+    {
+        return Paint(path, ThumbnailSource::Model, record);
+    }
+    bool PaintPicture(const std::string& path, ThumbnailPicture&, ThumbnailRecord& record, LoadError&) override
+    {
+        return Paint(path, ThumbnailSource::Image, record);
+    }
+    bool Paint(const std::string& path, ThumbnailSource source, ThumbnailRecord& record)
     {
         painted.push_back(path);
         sources.push_back(source);
@@ -101,7 +109,7 @@ protected:
 
     ThumbnailBuild Build(const std::vector<std::string>& folders)
     {
-        return BuildThumbnailCaches(fileSystem, folders, SourceByExtension, painter, progress);
+        return BuildThumbnailCaches(fileSystem, folders, SourceByExtension, painter, progress, 0);
     }
 
     TempFolder game;
@@ -198,6 +206,23 @@ TEST_F(ThumbnailBuildTest, AFolderWhoseCacheCannotBeNamedIsPassedOver)
     EXPECT_EQ(painter.painted, std::vector<std::string>{plain + "/b.vtf"});
     EXPECT_TRUE(LoadThumbnailCache(plain).has_value());
     platform::DeleteRealFile(ThumbnailCacheName(plain));
+}
+
+
+TEST_F(ThumbnailBuildTest, CancelWhilePicturesAreDecodedAheadLeavesNoCacheAndDrawsInOrder)
+{
+    std::vector<std::string> names;
+    for (int i = 100; i < 140; ++i)
+        names.push_back(std::to_string(i) + ".vtf");
+    std::string folder = Folder("many", names);
+    progress.cancelAt = 6;
+    ThumbnailBuild build = BuildThumbnailCaches(fileSystem, {folder}, SourceByExtension, painter, progress, 4);
+    EXPECT_TRUE(build.cancelled);
+    std::vector<std::string> drawn = DrawnNames(folder);
+    ASSERT_EQ(painter.painted.size(), 5u);
+    for (size_t i = 0; i < painter.painted.size(); ++i)
+        EXPECT_EQ(painter.painted[i], folder + "/" + drawn[i]);
+    EXPECT_FALSE(platform::IsFile(ThumbnailCacheName(folder)));
 }
 
 } // namespace

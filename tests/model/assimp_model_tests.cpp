@@ -5,7 +5,7 @@
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/model_summary.h"
-#include "render/skeleton_table.h"
+#include "scene/skeleton_table.h"
 #include "tests/model/gltf_test_support.h"
 #include "tests/model/model_test_support.h"
 #include "tests/support/mutation.h"

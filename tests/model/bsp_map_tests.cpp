@@ -43,7 +43,7 @@ BspMapFace Triangle(const std::string& material)
     return face;
 }
 
-uint32_t TriangleCount(const RenderMesh& mesh)
+uint32_t TriangleCount(const SceneMesh& mesh)
 {
     uint32_t triangles = 0;
     for (const Subset& subset : mesh.Subsets())
@@ -123,9 +123,9 @@ TEST_P(BspVersionTest, FacesBecomeFansWithSwappedAxesAndScaledTextureCoordinates
     int32_t model = LoadMap(WriteMap("a/room.bsp", content));
     ASSERT_EQ(model, 0);
     EXPECT_STREQ(Stores().models.Get(model)->name, "room");
-    std::vector<const RenderMesh*> meshes = MeshesOf(model);
+    std::vector<const SceneMesh*> meshes = MeshesOf(model);
     ASSERT_EQ(meshes.size(), 1u);
-    const RenderMesh& mesh = *meshes[0];
+    const SceneMesh& mesh = *meshes[0];
     ASSERT_EQ(mesh.vertexCount, 7u);
     std::span<const uint16_t> indices = mesh.Indices();
     EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.end()),
@@ -165,7 +165,7 @@ TEST_F(MapTest, SurfacesThatAreNotDrawnGiveNoVertices)
         BspMapContent content;
         content.faces = {Quad(0, 0, 0, 64, "wall"), Quad(0, 0, 64, 64, "sky", c.flags)};
         int32_t model = LoadMap(WriteMap("flags/" + std::to_string(c.flags) + ".bsp", content));
-        std::vector<const RenderMesh*> meshes = MeshesOf(model);
+        std::vector<const SceneMesh*> meshes = MeshesOf(model);
         ASSERT_EQ(meshes.size(), 1u) << c.flags;
         EXPECT_EQ(meshes[0]->vertexCount, c.vertices) << c.flags;
         EXPECT_EQ(TriangleCount(*meshes[0]), c.vertices / 2) << c.flags;
@@ -177,7 +177,7 @@ TEST_F(MapTest, OneSubsetPerUsedMaterialInMaterialOrder)
     BspMapContent content;
     content.faces = {Quad(0, 0, 0, 8, "b"), Triangle("a"), Quad(16, 0, 0, 8, "b")};
     content.extraMaterials = {"unused"};
-    std::vector<const RenderMesh*> meshes = MeshesOf(LoadMap(WriteMap("a/order.bsp", content)));
+    std::vector<const SceneMesh*> meshes = MeshesOf(LoadMap(WriteMap("a/order.bsp", content)));
     ASSERT_EQ(meshes.size(), 1u);
     std::span<const Subset> subsets = meshes[0]->Subsets();
     ASSERT_EQ(subsets.size(), 2u);
@@ -244,7 +244,7 @@ protected:
 TEST_F(MapMaterialTest, MaterialsComeFromThePakLumpBeforeTheGameVpk)
 {
     std::string blm = WriteGame();
-    std::vector<const RenderMesh*> meshes = MeshesOf(LoadMap(blm));
+    std::vector<const SceneMesh*> meshes = MeshesOf(LoadMap(blm));
     ASSERT_EQ(meshes.size(), 1u);
     std::span<const Subset> subsets = meshes[0]->Subsets();
     ASSERT_EQ(subsets.size(), 3u);
@@ -279,7 +279,7 @@ TEST_F(MapMaterialTest, TexturesOfThePaksMaterialsComeFromThePakBeforeTheGameVpk
         pak.AddFile(std::string(texture) + ".ttz", red.ttz);
     }
     std::string blm = WriteMapWithPak({"walls/own", "walls/shadowing", "walls/borrowing", "walls/vpk", "walls/lost"}, pak);
-    std::vector<const RenderMesh*> meshes = MeshesOf(LoadMap(blm));
+    std::vector<const SceneMesh*> meshes = MeshesOf(LoadMap(blm));
     ASSERT_EQ(meshes.size(), 1u);
     std::span<const Subset> subsets = meshes[0]->Subsets();
     ASSERT_EQ(subsets.size(), 5u);
@@ -300,7 +300,7 @@ TEST_F(MapMaterialTest, MapOutsideAMapsFolderKeepsThePreviousRootsAndDefaultMate
     BspMapContent content;
     content.faces = {Quad(0, 0, 0, 8, "walls/a"), Quad(0, 0, 8, 8, "walls/b")};
     // "mapsets" is no maps folder.
-    std::vector<const RenderMesh*> meshes = MeshesOf(LoadMap(WriteMap("mapsets/loose.bsp", content)));
+    std::vector<const SceneMesh*> meshes = MeshesOf(LoadMap(WriteMap("mapsets/loose.bsp", content)));
     ASSERT_EQ(meshes.size(), 1u);
     for (const Subset& subset : meshes[0]->Subsets())
         EXPECT_EQ(subset.material, 0);
@@ -337,11 +337,11 @@ TEST_F(MapTest, LargeWorldContinuesInFurtherMeshes)
     for (int i = 0; i < 12000; ++i)
         content.faces.push_back(Quad(static_cast<float>(i % 100) * 8, static_cast<float>(i / 100) * 8, 0, 8,
                                      i % 3 == 0 ? "a" : "b"));
-    std::vector<const RenderMesh*> meshes = MeshesOf(LoadMap(WriteMap("a/large.bsp", content)));
+    std::vector<const SceneMesh*> meshes = MeshesOf(LoadMap(WriteMap("a/large.bsp", content)));
     ASSERT_EQ(meshes.size(), 2u);
     uint32_t triangles = 0;
     uint32_t vertices = 0;
-    for (const RenderMesh* mesh : meshes) {
+    for (const SceneMesh* mesh : meshes) {
         EXPECT_LE(mesh->indexCount, 65535u);
         triangles += TriangleCount(*mesh);
         vertices += mesh->vertexCount;
@@ -359,7 +359,7 @@ TEST_F(MapTest, MaterialsBeyondTheSubsetLimitContinueInAFurtherMesh)
     BspMapContent content;
     for (int i = 0; i < 300; ++i)
         content.faces.push_back(Triangle("m" + std::to_string(i)));
-    std::vector<const RenderMesh*> meshes = MeshesOf(LoadMap(WriteMap("a/many.bsp", content)));
+    std::vector<const SceneMesh*> meshes = MeshesOf(LoadMap(WriteMap("a/many.bsp", content)));
     ASSERT_EQ(meshes.size(), 2u);
     EXPECT_EQ(meshes[0]->Subsets().size(), 255u);
     EXPECT_EQ(meshes[1]->Subsets().size(), 45u);
@@ -391,7 +391,7 @@ TEST_F(MapTest, FacesWithReferencesOutsideTheirLumpsAreSkipped)
     content.faces = {Quad(0, 0, 0, 8, "a"), Quad(0, 0, 8, 8, "b"), Quad(0, 0, 16, 8, "a")};
     for (const DamageCase& c : cases) {
         std::string name = std::string("damaged/") + c.what + ".bsp";
-        std::vector<const RenderMesh*> meshes = MeshesOf(LoadMap(WriteMap(name, EditedMap(content, c.lump, c.edit))));
+        std::vector<const SceneMesh*> meshes = MeshesOf(LoadMap(WriteMap(name, EditedMap(content, c.lump, c.edit))));
         ASSERT_EQ(meshes.size(), 1u) << c.what;
         EXPECT_EQ(meshes[0]->vertexCount, 8u) << c.what;
         EXPECT_EQ(TriangleCount(*meshes[0]), 4u) << c.what;
@@ -414,7 +414,7 @@ TEST_F(MapTest, OnlyTheFacesOfModelZeroAreDrawn)
         std::string name = "range/" + std::to_string(c.first) + "_" + std::to_string(c.count) + ".bsp";
         int32_t model = LoadMap(WriteMap(name, content));
         ASSERT_EQ(model, 0) << name;
-        std::vector<const RenderMesh*> meshes = MeshesOf(model);
+        std::vector<const SceneMesh*> meshes = MeshesOf(model);
         uint32_t vertices = meshes.empty() ? 0 : meshes[0]->vertexCount;
         EXPECT_EQ(vertices, c.vertices) << name;
     }
@@ -506,7 +506,7 @@ TEST_F(MapTest, DamagedMapsBuildFewerFacesAndNeverReadOutside)
         ++Stores().models.nextIndex;
         std::vector<int32_t> materials(lumps.textureStringTable.size() / 4, 0);
         built += BuildMapMesh(Stores(), lumps, model, materials);
-        for (const RenderMesh* mesh : MeshesOf(model)) {
+        for (const SceneMesh* mesh : MeshesOf(model)) {
             for (uint16_t index : mesh->Indices())
                 ASSERT_LT(index, mesh->vertexCount);
         }
@@ -530,7 +530,7 @@ TEST_F(MapTest, DamagedMapFilesLoadThroughTheFileSystemWithoutReadingOutside)
         Loaded(ReadBspMapSummary, Context(), blm, summary);
         if (LoadMap(blm) == 0)
             ++loaded;
-        for (const RenderMesh* mesh : MeshesOf(0)) {
+        for (const SceneMesh* mesh : MeshesOf(0)) {
             for (uint16_t index : mesh->Indices())
                 ASSERT_LT(index, mesh->vertexCount);
         }
@@ -583,7 +583,7 @@ TEST_F(SampleMapTest, RoomIsTexturedAndFurnished)
 {
     int32_t model = LoadMap(MapPath() + "/room.blm");
     ASSERT_EQ(model, 0);
-    std::vector<const RenderMesh*> meshes = MeshesOf(model);
+    std::vector<const SceneMesh*> meshes = MeshesOf(model);
     ASSERT_EQ(meshes.size(), 1u);
     EXPECT_EQ(meshes[0]->vertexCount, 24u);
     ASSERT_EQ(meshes[0]->Subsets().size(), 4u);
@@ -701,9 +701,9 @@ TEST_F(SampleMapTest, SceneExportParsesBackIntoTheSameMeshesAndMaterials)
     EXPECT_TRUE(ExportScene(realFiles, Stores(), out, "room.blm"));
 
     std::vector<XMesh> parsed = ParseXMeshes(ReadText(out + "/room/room.x"));
-    std::vector<const RenderMesh*> meshes = MeshesOf(0);
+    std::vector<const SceneMesh*> meshes = MeshesOf(0);
     ASSERT_EQ(parsed.size(), meshes.size());
-    const RenderMesh& mesh = *meshes[0];
+    const SceneMesh& mesh = *meshes[0];
     std::vector<LoadedVertex> vertices = LoadedVertices(mesh);
     ASSERT_EQ(parsed[0].positions.size(), vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i)

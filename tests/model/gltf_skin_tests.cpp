@@ -2,8 +2,8 @@
 #include "model/gltf_writer.h"
 #include "model/hand_over.h"
 #include "platform/file_writer.h"
-#include "render/mesh_builder.h"
-#include "render/skinning.h"
+#include "scene/mesh_builder.h"
+#include "scene/skinning.h"
 #include "tests/model/gltf_test_support.h"
 #include "tests/model/model_test_support.h"
 #include "tests/model/skinned_test_support.h"
@@ -156,7 +156,7 @@ protected:
     // The renderer's vertices of the model's mesh posed in a frame, in glTF's axes.
     std::vector<Vector3> RendererPose(int32_t animation, uint32_t frame)
     {
-        const RenderMesh& mesh = *MeshOf(model);
+        const SceneMesh& mesh = *MeshOf(model);
         std::vector<Matrix43> skin = Stores().skeletons.ComputeSkinMatrices(animation, frame);
         std::vector<uint8_t> posed(mesh.VertexBytes().size());
         SkinVertices(*mesh.Layout(), mesh.VertexBytes().data(), posed.data(), mesh.vertexCount, skin);

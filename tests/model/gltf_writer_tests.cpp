@@ -2,7 +2,7 @@
 #include "model/gltf_writer.h"
 #include "model/hand_over.h"
 #include "platform/file_writer.h"
-#include "render/mesh_builder.h"
+#include "scene/mesh_builder.h"
 #include "tests/model/gltf_test_support.h"
 #include "tests/model/model_test_support.h"
 

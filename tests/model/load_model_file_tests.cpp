@@ -176,7 +176,7 @@ TEST_F(ModelTest, MeshWriterIgnoresWritesPastItsCounts)
     writer.SetIndex(3, 1);
     writer.AddSubset(0, 0, 3, 0, 5);
     writer.Attach(model);
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     EXPECT_TRUE(VectorNear(LoadedVertices(*mesh)[2].position, {1.0f, 2.0f, 3.0f}));
     EXPECT_EQ(mesh->Indices()[2], 2);

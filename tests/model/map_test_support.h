@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/bsp_map.h"
-#include "model/detached_stores.h"
-#include "render/mesh_table.h"
+#include "model/model_stores.h"
+#include "scene/mesh_table.h"
 #include "tests/model/model_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/bsp_map_writer.h"
@@ -52,10 +52,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fileSystem.Init(16, folder / "temp"));
-        ASSERT_TRUE(detached.Valid());
+        ASSERT_TRUE(scene.Init());
     }
 
-    RendererStores& Stores() { return detached.Stores(); }
+    Scene& Stores() { return scene; }
     LoadContext Context() { return StoresContext(fileSystem, Stores(), mapRoots); }
 
     // Writes the map below the game folder and returns the path of its .blm header member.
@@ -84,9 +84,9 @@ protected:
     }
 
     // The meshes of row 0 of a model.
-    std::vector<const RenderMesh*> MeshesOf(int32_t model)
+    std::vector<const SceneMesh*> MeshesOf(int32_t model)
     {
-        std::vector<const RenderMesh*> meshes;
+        std::vector<const SceneMesh*> meshes;
         const Model* entry = Stores().models.Get(model);
         if (entry == nullptr || !entry->InUse())
             return meshes;
@@ -97,6 +97,6 @@ protected:
 
     TempFolder folder;
     FileSystem fileSystem;
-    DetachedStores detached;
+    Scene scene;
     MapRoots mapRoots;
 };

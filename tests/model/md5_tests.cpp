@@ -1,6 +1,6 @@
 #include "model/display_fit.h"
 #include "model/md5_model.h"
-#include "render/skinning.h"
+#include "scene/skinning.h"
 #include "tests/model/skinned_test_support.h"
 #include "tests/support/mutation.h"
 #include "tools/fixtures/md5_writer.h"
@@ -131,7 +131,7 @@ protected:
     }
 
     // The mesh's vertices deformed by one frame of an animation, as the frame draws them.
-    std::vector<SkinnedVertex> Posed(const RenderMesh& mesh, int32_t animation, uint32_t frame)
+    std::vector<SkinnedVertex> Posed(const SceneMesh& mesh, int32_t animation, uint32_t frame)
     {
         std::vector<Matrix43> skin = Stores().skeletons.ComputeSkinMatrices(animation, frame);
         EXPECT_FALSE(skin.empty());
@@ -193,7 +193,7 @@ TEST_F(Md5Test, BuildsTheBindPoseFromTheWeightsInTheRendererAxes)
     EXPECT_EQ(Stores().skeletons.Parent(1), 0u);
     EXPECT_EQ(Stores().skeletons.Parent(0), 0xFFFFu);
 
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     std::vector<SkinnedVertex> vertices = ReadSkinnedVertices(*mesh);
     ASSERT_EQ(vertices.size(), 6u);
@@ -279,7 +279,7 @@ TEST_F(Md5Test, APoseMovesTheVerticesOfItsBones)
     anim.frames = {{{{0, 0, 0, 0, 0, 0}}}, {{{0, 0, s}, {0, 0, 5}}}};
     folder.Write("models/arm/raise.md5anim", WriteMd5Anim(anim));
     int32_t loaded = Load(model);
-    const RenderMesh* mesh = MeshOf(loaded);
+    const SceneMesh* mesh = MeshOf(loaded);
     ASSERT_NE(mesh, nullptr);
     int32_t skeleton = Stores().models.Get(loaded)->skeleton;
     int32_t raise = AnimationNamed(skeleton, "raise");
@@ -327,7 +327,7 @@ TEST_F(Md5Test, APoseStaysRightWhenTheModelIsFittedForDisplay)
     anim.frames = {{{{0, 0, s}, {0, 0, 5}}}};
     folder.Write("models/arm/raise.md5anim", WriteMd5Anim(anim));
     int32_t loaded = Load(model);
-    const RenderMesh* mesh = MeshOf(loaded);
+    const SceneMesh* mesh = MeshOf(loaded);
     ASSERT_NE(mesh, nullptr);
     int32_t raise = AnimationNamed(Stores().models.Get(loaded)->skeleton, "raise");
     std::vector<SkinnedVertex> bindBefore = ReadSkinnedVertices(*mesh);
@@ -357,7 +357,7 @@ TEST_F(Md5Test, BlocksAndLinesBeyondTheirCountsArePassedOver)
     fixture.meshes.push_back(extra);
     fixture.declaredMeshes = 1;
     int32_t model = Load(WriteModel(fixture));
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->vertexCount, 3u);
     EXPECT_EQ(mesh->Subsets().size(), 1u);
@@ -418,7 +418,7 @@ TEST_F(Md5Test, IndicesOutsideTheirTablesAreClampedOrLeftOut)
     part.vertices.push_back({0, 0, -3, 4});               // the first weight before the table
     part.triangles = {{0, 1, 2}, {0, 1, 9}, {4, 3, 1}};
     int32_t model = Load(WriteModel(fixture));
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     std::vector<SkinnedVertex> vertices = ReadSkinnedVertices(*mesh);
     ASSERT_EQ(vertices.size(), 5u);
@@ -457,7 +457,7 @@ TEST_F(Md5Test, CountsInAShortFileClaimNoMoreThanItsLines)
     const Skeleton* skeleton = Stores().skeletons.Get(Stores().models.Get(model)->skeleton);
     ASSERT_NE(skeleton, nullptr);
     EXPECT_LE(skeleton->boneCount, 20u);
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     EXPECT_TRUE(mesh == nullptr || mesh->vertexCount <= 20u);
 
     // Frames that are announced but never listed are zeros; their number is bounded.
@@ -517,7 +517,7 @@ TEST_F(Md5Test, TheSampleCharacterWavesItsArmAndKeepsItsFeet)
     std::string game = folder / "game";
     ASSERT_EQ(std::system((std::string(VAULTPEEK_SAMPLE_TOOL) + " " + game + " >/dev/null").c_str()), 0);
     int32_t model = Load(game + "/doom3/base/pak000.pk4/models/md5/characters/sentry/sentry.md5mesh");
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     int32_t skeleton = Stores().models.Get(model)->skeleton;
     std::vector<std::string> names = AnimationNames(skeleton);

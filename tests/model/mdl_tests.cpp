@@ -79,7 +79,7 @@ protected:
 
     uint32_t Triangles(int32_t model)
     {
-        const RenderMesh* mesh = MeshOf(model);
+        const SceneMesh* mesh = MeshOf(model);
         uint32_t triangles = 0;
         for (const Subset& subset : mesh != nullptr ? mesh->Subsets() : std::span<const Subset>())
             triangles += subset.triangleCount;
@@ -95,7 +95,7 @@ TEST_F(MdlTest, FloatVerticesHaveTheirYAndZExchanged)
     ASSERT_EQ(model, 0);
     EXPECT_STREQ(Stores().models.Get(model)->name, "props\\triangle");
     EXPECT_EQ(Stores().models.Get(model)->skeleton, -1);
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->shader, Stores().shaders.Find("vs20_LitGeneric", SHADER_VERTEX_BASE));
     std::vector<LoadedVertex> vertices = LoadedVertices(*mesh);
@@ -128,7 +128,7 @@ TEST_F(MdlTest, EachMeshIsASubsetAndAddsItsVertexOffset)
     // The second mesh's table lists its vertices backwards.
     std::reverse(fixture.meshes[1].stripGroups[0].vertexTable.begin(), fixture.meshes[1].stripGroups[0].vertexTable.end());
     int32_t model = LoadFixture(fixture);
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(mesh->Subsets().size(), 2u);
     EXPECT_EQ(mesh->Subsets()[0].firstIndex, 0u);
@@ -152,7 +152,7 @@ TEST_F(MdlTest, PackedVerticesAreScaledAndGetSmoothNormals)
                         PackedVertex({0, 255, 0}, 32768, 32768)};
     fixture.meshes = {MdlFixtureTriangles("skin", 0, 3, {0, 1, 2})};
     int32_t model = LoadFixture(fixture);
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     std::vector<LoadedVertex> vertices = LoadedVertices(*mesh);
     EXPECT_TRUE(VectorNear(vertices[0].position, {12.0f, 34.0f, 20.0f}, 1e-4f)) << "(sx + ox, sz + oz, oy)";
@@ -174,7 +174,7 @@ TEST_F(MdlTest, ShortVerticesUseTheSixteenBitValues)
     fixture.vertices = {PackedVertex({100, 200, 300}, 65535, 13107), PackedVertex({0, 0, 0}, 0, 0),
                         PackedVertex({1, 0, 0}, 0, 0)};
     fixture.meshes = {MdlFixtureTriangles("skin", 0, 3, {0, 1, 2})};
-    const RenderMesh* mesh = MeshOf(LoadFixture(fixture));
+    const SceneMesh* mesh = MeshOf(LoadFixture(fixture));
     ASSERT_NE(mesh, nullptr);
     std::vector<LoadedVertex> vertices = LoadedVertices(*mesh);
     EXPECT_TRUE(VectorNear(vertices[0].position, {51.0f, 601.0f, 51.0f}, 1e-4f));
@@ -190,7 +190,7 @@ TEST_F(MdlTest, GroupsWithoutTheShortTableFlagAreFloatVerticesWhateverTheFormat)
     MdlFixtureFiles files = WriteMdl(fixture);
     PutI32(files.mdl, files.layout.modelRecord + MDL_FIXTURE_MODEL_FORMAT, MDL_FIXTURE_SHORT);
     int32_t model = Load(Write(files), files.mdl);
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     std::vector<LoadedVertex> vertices = LoadedVertices(*mesh);
     EXPECT_TRUE(VectorNear(vertices[1].position, {4.0f, 6.0f, 5.0f}));
@@ -224,7 +224,7 @@ TEST_F(MdlTest, MaterialsComeFromTheFirstTextureFolderWithAVmt)
             {"materials/models/second/skin.ttz", texture.ttz},
         });
     int32_t model = Loaded(LoadModelFile, Context(), (vpk + "/models/m.mdl").c_str());
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     int32_t material = mesh->Subsets()[0].material;
     ASSERT_GT(material, 0);
@@ -242,7 +242,7 @@ TEST_F(MdlTest, AModelOutsidePackFilesFindsNoMaterial)
     MdlFixture fixture = TriangleFixture();
     fixture.textureFolders = {"models\\"};
     folder.Write("materials/models/skin.vmt", TextVmt("VertexLitGeneric\n{\n}\n"));
-    const RenderMesh* mesh = MeshOf(LoadFixture(fixture));
+    const SceneMesh* mesh = MeshOf(LoadFixture(fixture));
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->Subsets()[0].material, 0);
 }
@@ -317,7 +317,7 @@ TEST_F(MdlTest, AVertexCountBeyondTheFileIsCutToTheRecordsItHolds)
 {
     MdlFixtureFiles files = WriteMdl(TriangleFixture());
     PutI32(files.mdl, files.layout.modelRecord + MDL_FIXTURE_MODEL_VERTEX_COUNT, 0x7FFFFFFF);
-    const RenderMesh* mesh = MeshOf(Load(Write(files), files.mdl));
+    const SceneMesh* mesh = MeshOf(Load(Write(files), files.mdl));
     ASSERT_NE(mesh, nullptr);
     EXPECT_LE(mesh->vertexCount, (files.mdl.size() - files.layout.vertexArray) / 44);
     EXPECT_GE(mesh->vertexCount, 3u);
@@ -339,7 +339,7 @@ TEST_F(MdlTest, DamagedModelsAndCompanionsNeverReadOutsideTheirBytes)
     auto check = [&](int32_t model) {
         if (model < 0)
             return;
-        const RenderMesh* mesh = MeshOf(model);
+        const SceneMesh* mesh = MeshOf(model);
         ASSERT_NE(mesh, nullptr);
         for (uint16_t index : mesh->Indices())
             ASSERT_LT(index, mesh->vertexCount);

@@ -2,10 +2,10 @@
 
 #include "image/png.h"
 #include "image/texture_cache.h"
-#include "model/detached_stores.h"
 #include "model/map_roots.h"
-#include "render/mesh_builder.h"
-#include "render/mesh_table.h"
+#include "model/model_stores.h"
+#include "scene/mesh_builder.h"
+#include "scene/mesh_table.h"
 #include "tests/support/loaded.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixtures/mdl_writer.h"
@@ -31,7 +31,7 @@ struct LoadedVertex {
     float v = 0.0f;
 };
 
-inline std::vector<LoadedVertex> LoadedVertices(const RenderMesh& mesh)
+inline std::vector<LoadedVertex> LoadedVertices(const SceneMesh& mesh)
 {
     std::vector<LoadedVertex> vertices;
     const VertexLayout& layout = *mesh.Layout();
@@ -130,9 +130,13 @@ inline std::vector<uint8_t> TextVmt(const std::string& text)
 // the context the loaders are given.
 class ModelTest : public ::testing::Test {
 protected:
-    ModelTest() { fileSystem.Init(16, folder / "temp"); }
+    ModelTest()
+    {
+        fileSystem.Init(16, folder / "temp");
+        scene.Init();
+    }
 
-    RendererStores& Stores() { return detached.Stores(); }
+    Scene& Stores() { return scene; }
     LoadContext Context() { return StoresContext(fileSystem, Stores(), mapRoots); }
 
     // Writes a VPK below the folder and returns its path.
@@ -177,7 +181,7 @@ protected:
     }
 
     // The mesh of row 0, entry of a model; null when there is none.
-    const RenderMesh* MeshOf(int32_t model, uint32_t entry = 0)
+    const SceneMesh* MeshOf(int32_t model, uint32_t entry = 0)
     {
         const Model* record = Stores().models.Get(model);
         if (record == nullptr || !record->InUse() || record->rows[0].entryCount <= entry)
@@ -187,6 +191,6 @@ protected:
 
     TempFolder folder;
     FileSystem fileSystem;
-    DetachedStores detached;
+    Scene scene;
     MapRoots mapRoots;
 };

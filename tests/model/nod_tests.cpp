@@ -89,7 +89,7 @@ TEST_F(NodTest, VerticesTurnIntoTheRendererAxesWithTheirBoneAndItsParent)
     const Model* entry = Stores().models.Get(model);
     EXPECT_STREQ(entry->name, "Redemption");
     EXPECT_EQ(entry->skeleton, -1);
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     std::vector<SkinnedVertex> vertices = ReadSkinnedVertices(*mesh);
     ASSERT_EQ(vertices.size(), 3u);
@@ -135,7 +135,7 @@ TEST_F(NodTest, GroupsOwnConsecutiveRunsAndNamesDifferingInCaseShareASubset)
     EXPECT_STREQ(materials[1].name, "Floor");
     EXPECT_EQ(materials[1].groupCount, 1u);
 
-    const RenderMesh* mesh = MeshOf(LoadNod(nod));
+    const SceneMesh* mesh = MeshOf(LoadNod(nod));
     ASSERT_NE(mesh, nullptr);
     std::span<const uint16_t> indices = mesh->Indices();
     // The third group starts at vertex 13; the second group's (0, 1, 2) at 10 is (12, 11, 10).
@@ -161,7 +161,7 @@ TEST_F(NodTest, RecordsOutsideTheirTablesAreLeftOut)
     // The first group names no material; its vertices still place the next group.
     nod.triangles = {{0, 1, 2}, {0, 1, 2}, {0, 1, 5}};
     nod.groups = {{7, 1, 1}, {0, 2, 3}, {-1, 1, 0}};
-    const RenderMesh* mesh = MeshOf(LoadNod(nod));
+    const SceneMesh* mesh = MeshOf(LoadNod(nod));
     ASSERT_NE(mesh, nullptr);
     std::span<const uint16_t> indices = mesh->Indices();
     // Group 1's first triangle is (3, 2, 1); its second names vertex 6 of 4 and is left out.
@@ -241,7 +241,7 @@ TEST_F(NodTest, LongVertexRecordsAreReadWithTheirOwnStep)
     NodFixture nod = OneTriangle({"only"});
     nod.longVertices = true;
     nod.vertices[2] = Vertex(3, 4, 5);
-    const RenderMesh* mesh = MeshOf(LoadNod(nod));
+    const SceneMesh* mesh = MeshOf(LoadNod(nod));
     ASSERT_NE(mesh, nullptr);
     std::vector<SkinnedVertex> vertices = ReadSkinnedVertices(*mesh);
     ExpectNear(vertices[1].position, {-1, 0, 0});
@@ -261,7 +261,7 @@ TEST_F(NodTest, MaterialsAreFoundInTheFirstRedemptionFolderBelowTheFrontPackFile
     nob.AddFile("Materials/Vienna/armour.tga", SolidTga(0, 255, 0), ZipMethod::Stored);
     std::string pack = folder.Write("redemption/Resources.nob", nob.Bytes());
 
-    const RenderMesh* mesh = MeshOf(Load(pack + "/3d/Models/knight.nod"));
+    const SceneMesh* mesh = MeshOf(Load(pack + "/3d/Models/knight.nod"));
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(mesh->Subsets().size(), 2u);
     int32_t armour = mesh->Subsets()[0].material;
@@ -357,7 +357,7 @@ TEST_F(NodTest, TheFirstFolderWithANamOrATargaEndsTheSearch)
     EXPECT_NE(TextureName(belt).find("3d/materials/belt"), std::string::npos) << TextureName(belt);
     EXPECT_EQ(Loaded(FindNodMaterial, Context(), NodMaterialRoots(Context(), {}), "hood.tga"), 0);
 
-    const RenderMesh* mesh = MeshOf(Load(folder / "game/models/cape.nod"));
+    const SceneMesh* mesh = MeshOf(Load(folder / "game/models/cape.nod"));
     ASSERT_NE(mesh, nullptr);
     EXPECT_NE(TextureName(mesh->Subsets()[0].material).find("cape_fur"), std::string::npos);
 }
@@ -392,7 +392,7 @@ TEST_F(NodTest, TheSampleStatueFindsItsMaterialsOnDiskAndInThePack)
         // Extracted, with nothing mounted and the game folder current, the NAM files describe
         // the bronze and the gem.
         CurrentFolderScope current(game + "/redemption");
-        const RenderMesh* mesh = MeshOf(Load("3d/Models/statue.nod"));
+        const SceneMesh* mesh = MeshOf(Load("3d/Models/statue.nod"));
         ASSERT_NE(mesh, nullptr);
         ASSERT_EQ(mesh->Subsets().size(), 3u);
         EXPECT_NE(TextureName(mesh->Subsets()[0].material).find("stone_plinth"), std::string::npos);
@@ -405,7 +405,7 @@ TEST_F(NodTest, TheSampleStatueFindsItsMaterialsOnDiskAndInThePack)
     }
     // Once the pack file is the front one, materials are looked for in it: the Targa files are
     // found, NAM files count only on disk.
-    const RenderMesh* mesh = MeshOf(Load(game + "/redemption/Resources.nob/3d/Models/statue.nod"));
+    const SceneMesh* mesh = MeshOf(Load(game + "/redemption/Resources.nob/3d/Models/statue.nod"));
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(mesh->Subsets().size(), 3u);
     EXPECT_NE(TextureName(mesh->Subsets()[0].material).find("resources.nob/3d/materials/stone_plinth"),
@@ -446,7 +446,7 @@ TEST_F(NodTest, ALooseModelFindsItsMaterialsBelowItsOwnGameFolderBeforeTheFrontP
     ASSERT_NE(MeshOf(Load(packed)), nullptr);
     EXPECT_EQ(NodMaterialRoots(Context(), packed),
               (std::vector<std::string>{game + "/redemption/Resources.nob"}));
-    const RenderMesh* mesh = MeshOf(Load(game + "/redemption/3d/Models/statue.nod"));
+    const SceneMesh* mesh = MeshOf(Load(game + "/redemption/3d/Models/statue.nod"));
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(mesh->Subsets().size(), 3u);
     std::string plinth = TextureName(mesh->Subsets()[0].material);

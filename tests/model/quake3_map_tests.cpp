@@ -78,7 +78,7 @@ TEST_F(Quake3MapTest, TheMapBuildsItsFacesAndPatchesPerShaderWithTheirTexturesAn
     for (const ModelMaterialSummary& material : summary.materials)
         EXPECT_GT(material.texture, 0);
     // The patch arches: its middle row stands above its edges, in the renderer's Y-up axes.
-    const RenderMesh* mesh = MeshOf(model);
+    const SceneMesh* mesh = MeshOf(model);
     ASSERT_NE(mesh, nullptr);
     float highest = 0.0f;
     for (const LoadedVertex& vertex : LoadedVertices(*mesh))

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/detached_stores.h"
 #include "model/load_model_file.h"
 #include "model/map_roots.h"
-#include "render/mesh_table.h"
+#include "model/model_stores.h"
+#include "scene/mesh_table.h"
 #include "tests/support/loaded.h"
 #include "tests/support/temp_folder.h"
 #include "vfs/file_system.h"
@@ -27,7 +27,7 @@ struct SkinnedVertex {
     std::array<uint8_t, 4> weights = {};
 };
 
-inline std::vector<SkinnedVertex> ReadSkinnedVertices(std::span<const uint8_t> bytes, const RenderMesh& mesh)
+inline std::vector<SkinnedVertex> ReadSkinnedVertices(std::span<const uint8_t> bytes, const SceneMesh& mesh)
 {
     std::vector<SkinnedVertex> vertices;
     const VertexLayout& layout = *mesh.Layout();
@@ -45,7 +45,7 @@ inline std::vector<SkinnedVertex> ReadSkinnedVertices(std::span<const uint8_t> b
     return vertices;
 }
 
-inline std::vector<SkinnedVertex> ReadSkinnedVertices(const RenderMesh& mesh)
+inline std::vector<SkinnedVertex> ReadSkinnedVertices(const SceneMesh& mesh)
 {
     return ReadSkinnedVertices(mesh.VertexBytes(), mesh);
 }
@@ -86,10 +86,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fileSystem.Init(16, folder / "temp"));
-        ASSERT_TRUE(detached.Valid());
+        ASSERT_TRUE(scene.Init());
     }
 
-    RendererStores& Stores() { return detached.Stores(); }
+    Scene& Stores() { return scene; }
     LoadContext Context() { return StoresContext(fileSystem, Stores(), mapRoots); }
 
     // Loads a file from emptied tables, as the browser does.
@@ -101,7 +101,7 @@ protected:
     }
 
     // The mesh of row 0 of a model, or null.
-    const RenderMesh* MeshOf(int32_t model)
+    const SceneMesh* MeshOf(int32_t model)
     {
         const Model* entry = Stores().models.Get(model);
         if (entry == nullptr || !entry->InUse() || entry->rows[0].entryCount == 0)
@@ -111,6 +111,6 @@ protected:
 
     TempFolder folder;
     FileSystem fileSystem;
-    DetachedStores detached;
+    Scene scene;
     MapRoots mapRoots;
 };

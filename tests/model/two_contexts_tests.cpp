@@ -38,10 +38,14 @@ std::vector<uint8_t> TexturedTriangleFile(const std::string& texture)
 
 // Everything one program loads with: its own folder, file system, stores and map roots.
 struct World {
-    World() { fileSystem.Init(16, folder / "temp"); }
+    World()
+    {
+        fileSystem.Init(16, folder / "temp");
+        made = scene.Init();
+    }
     ~World() { fileSystem.Shutdown(); }
 
-    LoadContext Context() { return StoresContext(fileSystem, stores.Stores(), mapRoots); }
+    LoadContext Context() { return StoresContext(fileSystem, scene, mapRoots); }
 
     // A pack file below the world's folder holding a model and its one-colour texture.
     std::string WriteGame(const std::array<uint8_t, 4>& pixel)
@@ -55,11 +59,11 @@ struct World {
     // The first pixel of the texture the model's first mesh is drawn with, as A8R8G8B8.
     uint32_t ModelColour(int32_t modelIndex)
     {
-        RendererStores& tables = stores.Stores();
+        Scene& tables = scene;
         const Model* model = tables.models.Get(modelIndex);
         if (model == nullptr || model->rows[0].entryCount == 0)
             return 0;
-        const RenderMesh* mesh = tables.meshes.Get(model->rows[0].entries[0].meshIndex);
+        const SceneMesh* mesh = tables.meshes.Get(model->rows[0].entries[0].meshIndex);
         if (mesh == nullptr || mesh->Subsets().empty())
             return 0;
         Image* image = tables.textures.Find(tables.materials.StageTexture(mesh->Subsets()[0].material, 0));
@@ -74,7 +78,8 @@ struct World {
 
     TempFolder folder;
     FileSystem fileSystem;
-    DetachedStores stores;
+    Scene scene;
+    bool made = false;
     MapRoots mapRoots;
 };
 
@@ -86,15 +91,15 @@ TEST(TwoContexts, EachLoadsIntoItsOwnStoresThroughItsOwnFileSystem)
 {
     World red;
     World blue;
-    ASSERT_TRUE(red.stores.Valid());
-    ASSERT_TRUE(blue.stores.Valid());
+    ASSERT_TRUE(red.made);
+    ASSERT_TRUE(blue.made);
     std::string redGame = red.WriteGame({0, 0, 255, 255});
     std::string blueGame = blue.WriteGame({255, 0, 0, 255});
 
     LoadError redError;
     int32_t redModel = LoadModelFile(red.Context(), (redGame + "/models/prop.x").c_str(), redError);
     ASSERT_GE(redModel, 0) << redError.text;
-    EXPECT_EQ(blue.stores.Stores().models.nextIndex, 0u) << "the other stores stay empty";
+    EXPECT_EQ(blue.scene.models.nextIndex, 0u) << "the other stores stay empty";
     EXPECT_EQ(blue.fileSystem.MountCount(), 0u) << "the other file system mounts nothing";
 
     LoadError blueError;
@@ -104,8 +109,8 @@ TEST(TwoContexts, EachLoadsIntoItsOwnStoresThroughItsOwnFileSystem)
     EXPECT_EQ(red.ModelColour(redModel), 0xFFFF0000u);
     EXPECT_EQ(blue.ModelColour(blueModel), 0xFF0000FFu);
     for (World* world : {&red, &blue}) {
-        EXPECT_EQ(world->stores.Stores().models.nextIndex, 1u);
-        EXPECT_EQ(world->stores.Stores().textures.NamedCount(), 1u);
+        EXPECT_EQ(world->scene.models.nextIndex, 1u);
+        EXPECT_EQ(world->scene.textures.NamedCount(), 1u);
         EXPECT_EQ(world->fileSystem.MountCount(), 1u);
     }
     EXPECT_EQ(red.fileSystem.Mount(0).path, redGame);

@@ -148,7 +148,7 @@ TEST_F(VmtTest, LoadVmtByNameSearchesTheFirstRootThenTheSecond)
 {
     int32_t fromPak = Loaded(LoadVmtByName, Context(), pak.c_str(), game.c_str(), "models/shared");
     ASSERT_GT(fromPak, 0);
-    EXPECT_EQ(Record(fromPak).destinationBlend, gpu::BLEND_ONE) << "the pak's additive VMT";
+    EXPECT_EQ(Record(fromPak).destinationBlend, MATERIAL_BLEND_ONE) << "the pak's additive VMT";
     int32_t fromGame = Loaded(LoadVmtByName, Context(), (folder / "nowhere").c_str(), game.c_str(), "models/shared");
     ASSERT_GT(fromGame, 0);
     EXPECT_EQ(Record(fromGame).flags & MAT_TWO_SIDED, MAT_TWO_SIDED);

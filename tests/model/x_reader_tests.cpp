@@ -1,14 +1,14 @@
 #include "image/texture_cache.h"
-#include "model/detached_stores.h"
 #include "model/hand_over.h"
 #include "model/load_model_file.h"
-#include "model/x_reader.h"
+#include "model/model_stores.h"
 #include "model/model_summary.h"
+#include "model/x_reader.h"
 #include "model/x_writer.h"
 #include "platform/file_writer.h"
 #include "platform/message_sink.h"
 #include "platform/real_file.h"
-#include "render/mesh_builder.h"
+#include "scene/mesh_builder.h"
 #include "tests/model/model_test_support.h"
 #include "tests/support/mutation.h"
 #include "tests/support/temp_folder.h"
@@ -53,7 +53,7 @@ void CopyElement(const uint8_t* vertex, const VertexLayout& layout, VertexElemen
         std::memcpy(value, vertex + layout.offsets[bit], size);
 }
 
-ReadVertex VertexOf(const RenderMesh& mesh, uint32_t index)
+ReadVertex VertexOf(const SceneMesh& mesh, uint32_t index)
 {
     ReadVertex read;
     const VertexLayout& layout = *mesh.Layout();
@@ -108,7 +108,7 @@ struct MeshCopy {
     std::vector<DrawnRange> ranges;
 };
 
-MeshCopy CopyMesh(RendererStores& stores, const RenderMesh& mesh)
+MeshCopy CopyMesh(Scene& stores, const SceneMesh& mesh)
 {
     MeshCopy copy;
     const VertexLayout& layout = *mesh.Layout();
@@ -129,14 +129,14 @@ MeshCopy CopyMesh(RendererStores& stores, const RenderMesh& mesh)
 }
 
 // The meshes of row 0 that a .x file can hold (float positions, vertices and a triangle).
-std::vector<MeshCopy> CopyModel(RendererStores& stores, int32_t model)
+std::vector<MeshCopy> CopyModel(Scene& stores, int32_t model)
 {
     std::vector<MeshCopy> copies;
     const Model* entry = stores.models.Get(model);
     if (entry == nullptr || !entry->InUse())
         return copies;
     for (uint32_t i = 0; i < entry->rows[0].entryCount; ++i) {
-        const RenderMesh* mesh = stores.meshes.Get(entry->rows[0].entries[i].meshIndex);
+        const SceneMesh* mesh = stores.meshes.Get(entry->rows[0].entries[i].meshIndex);
         if (mesh != nullptr && mesh->Layout() != nullptr && mesh->Layout()->Has(ELEMENT_POSITION) &&
             mesh->vertexCount > 0 && mesh->Indices().size() >= 3)
             copies.push_back(CopyMesh(stores, *mesh));
@@ -271,13 +271,13 @@ class XReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(detached.Valid());
+        ASSERT_TRUE(scene.Init());
         ASSERT_TRUE(fileSystem.Init(16, folder / "temp"));
     }
 
     void TearDown() override { fileSystem.Shutdown(); }
 
-    RendererStores& Stores() { return detached.Stores(); }
+    Scene& Stores() { return scene; }
     LoadContext Context() { return StoresContext(fileSystem, Stores(), mapRoots); }
 
     // Loads from a buffer of exactly the file's size, so a read past it is caught.
@@ -296,7 +296,7 @@ protected:
         return entry != nullptr && entry->InUse() ? entry->rows[0].entryCount : 0;
     }
 
-    RenderMesh* MeshOf(int32_t model, uint32_t i)
+    SceneMesh* MeshOf(int32_t model, uint32_t i)
     {
         if (i >= MeshCount(model))
             return nullptr;
@@ -370,7 +370,7 @@ protected:
 
     TempFolder folder;
     FileSystem fileSystem;
-    DetachedStores detached;
+    Scene scene;
     MapRoots mapRoots;
 };
 
@@ -433,7 +433,7 @@ TEST_F(XReaderTest, MeshHeadersInAnyCaseWithTheirBraceOnEitherLine)
         mesh.faceMaterials = {0};
         int32_t model = Load(XFileBytes(XFrameText("SCENE_ROOT", {}, XMeshText(mesh))));
         ASSERT_EQ(MeshCount(model), 1u) << c.keyword << c.braceOnHeaderLine;
-        RenderMesh* built = MeshOf(model, 0);
+        SceneMesh* built = MeshOf(model, 0);
         EXPECT_EQ(built->vertexCount, 3u);
         ExpectNear(VertexOf(*built, 1).position, {0, 1, 0}, c.keyword);
         EXPECT_EQ(std::vector<uint16_t>(built->Indices().begin(), built->Indices().end()),
@@ -450,7 +450,7 @@ TEST_F(XReaderTest, FacesAreTheTrianglesOfTheirFirstThreeIndices)
     mesh.materials = {""};
     mesh.faceMaterials = {0, 0};
     int32_t model = Load(XFileBytes(XMeshText(mesh)));
-    RenderMesh* built = MeshOf(model, 0);
+    SceneMesh* built = MeshOf(model, 0);
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(std::vector<uint16_t>(built->Indices().begin(), built->Indices().end()),
               (std::vector<uint16_t>{0, 1, 2, 3, 2, 1}));
@@ -484,7 +484,7 @@ TEST_F(XReaderTest, TheVertexShaderFollowsTheElementsGiven)
         if (c.skin)
             mesh.bones = {{"root", {0, 1, 2}, {1, 1, 1}}};
         int32_t model = Load(XFileBytes(XMeshText(mesh)));
-        RenderMesh* built = MeshOf(model, 0);
+        SceneMesh* built = MeshOf(model, 0);
         ASSERT_NE(built, nullptr) << c.shader;
         EXPECT_EQ(built->shader, VertexShader(c.shader)) << c.shader;
         ReadVertex vertex = VertexOf(*built, 0);
@@ -502,7 +502,7 @@ TEST_F(XReaderTest, FrameMatricesMovePositionsAndNormalsTranslationIncluded)
     mesh.normals = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}};
     std::vector<float> scaleAndLift = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 5, 1};
     int32_t model = Load(XFileBytes(XFrameText("outer", scaleAndLift, XMeshText(mesh))));
-    RenderMesh* built = MeshOf(model, 0);
+    SceneMesh* built = MeshOf(model, 0);
     ASSERT_NE(built, nullptr);
     ExpectNear(VertexOf(*built, 0).position, {2, 4, 11}, "position");
     ExpectNear(VertexOf(*built, 0).normal, Normalize({2, 0, 5}), "normal moved, then made unit length");
@@ -568,7 +568,7 @@ TEST_F(XReaderTest, TexturesArePicturesBesideTheModel)
         mesh.faceMaterials.push_back(m);
     }
     int32_t model = Load(XFileBytes(XMeshText(mesh)));
-    RenderMesh* built = MeshOf(model, 0);
+    SceneMesh* built = MeshOf(model, 0);
     ASSERT_NE(built, nullptr);
     ASSERT_EQ(built->Subsets().size(), mesh.materials.size());
     std::vector<int32_t> handles;
@@ -631,7 +631,7 @@ TEST_F(XReaderTest, TexturesNamedByAbsolutePathsAreFoundByTheirFileNameBesideThe
         mesh.faces.push_back({0, 1, 2});
         mesh.faceMaterials.push_back(static_cast<int64_t>(mesh.faceMaterials.size()));
     }
-    RenderMesh* built = MeshOf(Load(XFileBytes(XMeshText(mesh))), 0);
+    SceneMesh* built = MeshOf(Load(XFileBytes(XMeshText(mesh))), 0);
     ASSERT_NE(built, nullptr);
     ASSERT_EQ(built->Subsets().size(), std::size(cases));
     for (size_t k = 0; k < std::size(cases); ++k) {
@@ -698,7 +698,7 @@ TEST_F(XReaderTest, LayoutsOfOtherExportersDrawTheirMaterials)
         std::string body = c.before + XFrameText("outer", Translation(10, 0, 0), XMeshText(c.mesh) + XMeshText(after));
         int32_t model = Load(XFileBytes(body));
         ASSERT_EQ(MeshCount(model), 2u);
-        RenderMesh* built = MeshOf(model, 0);
+        SceneMesh* built = MeshOf(model, 0);
         std::vector<std::string> textures;
         uint32_t triangles = 0;
         for (const Subset& subset : built->Subsets()) {
@@ -821,7 +821,7 @@ TEST_F(XReaderTest, SkinWeightsBecomeBlendBytes)
         {"e", {0}, {0.25f}}, // a fifth influence of vertex 0 is dropped
     };
     int32_t model = Load(XFileBytes(XMeshText(mesh)));
-    RenderMesh* built = MeshOf(model, 0);
+    SceneMesh* built = MeshOf(model, 0);
     ASSERT_NE(built, nullptr);
     struct Expected {
         uint8_t bones[4];
@@ -885,7 +885,7 @@ TEST_F(XReaderTest, FacesOutsideTheMaterialListOrTheVerticesAreNotDrawn)
     mesh.listedMaterials = 3; // one Material follows
     mesh.faceMaterials = {2, 0, 1, 0, 0, 5, -1};
     int32_t model = Load(XFileBytes(XMeshText(mesh)));
-    RenderMesh* built = MeshOf(model, 0);
+    SceneMesh* built = MeshOf(model, 0);
     ASSERT_NE(built, nullptr);
     std::span<const Subset> subsets = built->Subsets();
     ASSERT_EQ(subsets.size(), 3u);
@@ -932,14 +932,14 @@ TEST_F(XReaderTest, WrittenModelsLoadBackWithTheirMeshesMaterialsAndTextures)
     int32_t brick = AddTexture("materials\\walls\\Brick.tth", 4, 1);
     int32_t stone = AddTexture("materials/walls/stone.vtf", 8, 2);
     int32_t model = ClaimModel(Stores(), "props/crate.mdl", -1, 3);
-    RenderMesh* cube = Stores().meshes.Get(Stores().meshes.Allocate());
+    SceneMesh* cube = Stores().meshes.Get(Stores().meshes.Allocate());
     std::vector<MeshVertex> vertices = CubeVertices({1, 2, 3}, 0.5f);
     std::vector<uint16_t> indices = CubeIndices();
     const MeshRange ranges[] = {{TexturedMaterial(brick), 0, 4}, {TexturedMaterial(stone), 12, 6},
                                 {TexturedMaterial(0), 30, 2}};
     ASSERT_TRUE(BuildMesh(*cube, VertexShader("vs20_LitGeneric"), vertices, indices, ranges));
     Stores().models.Get(model)->AddMesh(0, 0);
-    RenderMesh* plain = Stores().meshes.Get(Stores().meshes.Allocate());
+    SceneMesh* plain = Stores().meshes.Get(Stores().meshes.Allocate());
     std::vector<MeshVertex> corners(vertices.begin(), vertices.begin() + 4);
     const uint16_t quad[] = {0, 1, 2, 0, 2, 3};
     const MeshRange whole[] = {{TexturedMaterial(brick), 0, 2}};
@@ -983,7 +983,7 @@ TEST_F(XReaderTest, WrittenSkinnedModelsLoadBackTheirFirstMesh)
             vertices[v].influenceCount = v % 3 == 0 ? 1 : 2;
         }
         const MeshRange range = {TexturedMaterial(skin), 0, 12};
-        RenderMesh* mesh = Stores().meshes.Get(Stores().meshes.Allocate());
+        SceneMesh* mesh = Stores().meshes.Get(Stores().meshes.Allocate());
         ASSERT_TRUE(BuildMesh(*mesh, VertexShader("vs20_SkinnedLitGeneric"), vertices, CubeIndices(),
                               std::span(&range, 1)));
         Stores().models.Get(model)->AddMesh(0, static_cast<int32_t>(m));
@@ -1017,16 +1017,11 @@ struct ListedFile {
 void CollectModelFiles(FileSystem& fileSystem, const std::string& folder, std::vector<std::string>& models)
 {
     std::vector<ListedFile> items;
-    FindData data;
-    int32_t handle = fileSystem.FindFirst(folder + "/*", data);
-    if (handle >= 0) {
-        do {
-            if (data.name != "." && data.name != "..") {
-                std::string path = folder + "/" + data.name;
-                items.push_back({path, data.isFolder != 0 || fileSystem.HasPackExtension(path)});
-            }
-        } while (fileSystem.FindNext(handle, data));
-        fileSystem.FindClose(handle, data);
+    for (const ListedItem& listed : fileSystem.List(folder + "/*").items) {
+        if (listed.name != "." && listed.name != "..") {
+            std::string path = folder + "/" + listed.name;
+            items.push_back({path, listed.isFolder || fileSystem.HasPackExtension(path)});
+        }
     }
     for (const ListedFile& item : items) {
         if (HasModelLoader(ModelKindOfExtension(item.path)))

@@ -5,7 +5,7 @@
 #include "model/x_text.h"
 #include "model/x_writer.h"
 #include "platform/file_writer.h"
-#include "render/mesh_builder.h"
+#include "scene/mesh_builder.h"
 #include "tests/model/model_test_support.h"
 
 #include <gtest/gtest.h>
@@ -414,7 +414,7 @@ TEST_F(XWriterTest, AnExportedModelReadsBackAsTheSameMeshesAndMaterials)
     ASSERT_FALSE(parser.failed);
     ASSERT_EQ(meshes.size(), 1u);
     const ParsedMesh& parsed = meshes[0];
-    const RenderMesh& mesh = *MeshOf(model);
+    const SceneMesh& mesh = *MeshOf(model);
     std::vector<LoadedVertex> vertices = LoadedVertices(mesh);
     ASSERT_EQ(parsed.positions.size(), vertices.size());
     ASSERT_EQ(parsed.normals.size(), vertices.size());

@@ -27,7 +27,10 @@ TEST(PlacedFile, ItsNameHoldsNothingUntilItIsWhole)
     ASSERT_TRUE(output.CreateFile("a.txt", file, reason)) << reason;
     ASSERT_TRUE(file.Write("half", 4));
     EXPECT_FALSE(std::filesystem::exists(folder / "out/a.txt"));
-    EXPECT_EQ(NamesIn(folder / "out").size(), 1u) << "written beside its place";
+    // Written without a name, or under a hidden one beside its place where the file system
+    // makes no file without a name.
+    std::vector<std::string> written = NamesIn(folder / "out");
+    EXPECT_TRUE(written.empty() || (written.size() == 1 && written[0].front() == '.'));
     ASSERT_TRUE(file.Commit(reason)) << reason;
     EXPECT_EQ(ReadBytes(folder / "out/a.txt"), Bytes("half"));
     EXPECT_EQ(NamesIn(folder / "out"), std::vector<std::string>{"a.txt"});

@@ -1,6 +1,6 @@
 #include "vector_expectations.h"
 
-#include "render/bounding_sphere.h"
+#include "scene/bounding_sphere.h"
 
 #include <gtest/gtest.h>
 

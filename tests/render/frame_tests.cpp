@@ -218,7 +218,7 @@ TEST_F(FrameTest, OnTopLinesShowThroughGeometryAndDepthTestedOnesDoNot)
     device.BeginScene();
     view.SetTransforms(view.modelRotation, view.viewMatrix, view.projection);
     lines.Begin(view.currentWorldViewProjection);
-    Stores().models.Draw(view.currentModel, {}, 0);
+    Stores().drawer.DrawModel(view.currentModel, {}, 0);
     // Both lines run inside the cube, behind its front face.
     lines.AddLine({-8, 2, 0}, 0xFFFF0000, {8, 2, 0}, 0xFFFF0000, true);
     lines.AddLine({-8, -4, 0}, 0xFF00FF00, {8, -4, 0}, 0xFF00FF00, false);
@@ -418,4 +418,15 @@ TEST_F(FrameTest, FramesDrawIntoAChosenRenderTarget)
     EXPECT_TRUE(ColourNear(PixelAt(pixels, 5, 5, 256), 0x00CECECE));
     std::pair<int, int> front = ScreenOf({0, 0, -10});
     EXPECT_TRUE(ColourNear(PixelAt(pixels, front.first / 4, front.second / 4, 256), 0xFFFFFFFF));
+}
+
+TEST_F(FrameTest, AMeshWrittenAfterItWasDrawnIsDrawnFromItsNewBytes)
+{
+    view.currentModel = AddCubeModel({0, 0, 0}, 10.0f);
+    std::pair<int, int> centre = ScreenOf({0, 0, -10});
+    EXPECT_TRUE(ColourNear(PixelAt(Frame(), centre.first, centre.second), 0xFFFFFFFF));
+
+    const Model* model = Stores().models.Get(view.currentModel);
+    Stores().meshes.Get(model->rows[0].entries[0].meshIndex)->Transform(Matrix43::FromTranslation({0, 500, 0}));
+    EXPECT_TRUE(ColourNear(PixelAt(Frame(), centre.first, centre.second), CLEAR_COLOUR));
 }

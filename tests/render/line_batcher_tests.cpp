@@ -159,7 +159,8 @@ TEST(LineBatcher, FlushDrawsEachBatchOnceAndRestoresTheDepthTest)
 TEST(LineBatcher, NothingIsAddedBeforeInitOrAfterShutdown)
 {
     gpu::Device device;
-    ShaderRegistry shaders(device);
+    ShaderTable table;
+    ShaderRegistry shaders(device, table);
     LineBatcher lines(device, shaders);
     EXPECT_FALSE(lines.AddLine({}, 0, {1, 1, 1}, 0, false));
     // Without "vs20_Untextured" the batcher cannot start.

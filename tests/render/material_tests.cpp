@@ -1,6 +1,8 @@
 #include "scene_stores.h"
 
 #include "render/render_view.h"
+#include "scene/scene.h"
+#include "scene/vertex_programs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,7 @@ TEST(ShaderRegistry, RendererStartRegistersEveryProgramAtItsFixedIndex)
 {
     RenderView view;
     ASSERT_TRUE(view.StartOffline());
-    ShaderRegistry& shaders = view.Renderer()->shaders;
+    const ShaderTable& shaders = view.Renderer()->shaders;
     struct Case {
         const char* name;
         uint8_t kind;
@@ -64,10 +66,29 @@ TEST(ShaderRegistry, RendererStartRegistersEveryProgramAtItsFixedIndex)
     view.Shutdown();
 }
 
+TEST(ShaderRegistry, ASceneWithoutADeviceHasTheIndicesAndLayoutsOfTheView)
+{
+    RenderView view;
+    ASSERT_TRUE(view.StartOffline());
+    const ShaderTable& drawn = view.Renderer()->shaders;
+    Scene scene;
+    ASSERT_TRUE(scene.Init());
+    for (const char* name : {"ps20_Tex0FullBright", "ps20_LitGeneric"})
+        EXPECT_EQ(scene.shaders.Find(name, SHADER_PIXEL_BASE), drawn.Find(name, SHADER_PIXEL_BASE)) << name;
+    for (const VertexProgramInfo& program : VertexPrograms()) {
+        uint8_t index = scene.shaders.Find(program.name, SHADER_VERTEX_BASE);
+        EXPECT_EQ(index, drawn.Find(program.name, SHADER_VERTEX_BASE)) << program.name;
+        EXPECT_EQ(scene.shaders.LayoutIndexOf(index), drawn.LayoutIndexOf(index)) << program.name;
+    }
+    EXPECT_EQ(scene.materials.Count(), 1u);
+    view.Shutdown();
+}
+
 TEST(ShaderRegistry, NamesAreFoundWithoutRegardToCaseAndCutAtSixtyThree)
 {
     gpu::Device device;
-    ShaderRegistry shaders(device);
+    ShaderTable table;
+    ShaderRegistry shaders(device, table);
     const char* source = ShaderProgramSource("vs20_LitGeneric");
     uint8_t lit = shaders.RegisterVertexShader("vs20_LitGeneric", source, 0x020A, nullptr);
     EXPECT_EQ(lit, 64);
@@ -90,14 +111,15 @@ TEST(ShaderRegistry, NamesAreFoundWithoutRegardToCaseAndCutAtSixtyThree)
 TEST(ShaderRegistry, SharedMasksShareALayoutAndTablesStopWhenFull)
 {
     gpu::Device device;
-    ShaderRegistry shaders(device);
+    ShaderTable table;
+    ShaderRegistry shaders(device, table);
     const char* source = ShaderProgramSource("vs20_LitGeneric");
     uint8_t first = shaders.RegisterVertexShader("first", source, 0x020A, nullptr);
     uint8_t second = shaders.RegisterVertexShader("second", source, 0x020A, nullptr);
     ASSERT_NE(second, SHADER_NONE);
     EXPECT_EQ(shaders.LayoutOf(first), shaders.LayoutOf(second));
     EXPECT_EQ(shaders.LayoutCount(), 1u);
-    EXPECT_EQ(shaders.LayoutOf(first)->declaration.get(), shaders.LayoutOf(second)->declaration.get());
+    EXPECT_EQ(shaders.DeclarationOf(first), shaders.DeclarationOf(second));
 
     // Two texture coordinates of one usage make no declaration; nor does a missing program.
     EXPECT_EQ(shaders.FindOrCreateLayout(0x0300), SHADER_NONE);
@@ -105,12 +127,12 @@ TEST(ShaderRegistry, SharedMasksShareALayoutAndTablesStopWhenFull)
     EXPECT_EQ(shaders.RegisterVertexShader("no program", nullptr, 0x0002, nullptr), SHADER_NONE);
     EXPECT_EQ(shaders.LayoutCount(), 1u);
 
-    for (uint32_t mask = 1; shaders.LayoutCount() < ShaderRegistry::LAYOUT_CAPACITY; ++mask)
+    for (uint32_t mask = 1; shaders.LayoutCount() < ShaderTable::LAYOUT_CAPACITY; ++mask)
         shaders.FindOrCreateLayout(mask << 1);
     EXPECT_EQ(shaders.FindOrCreateLayout(0x0004), 2);
     EXPECT_EQ(shaders.FindOrCreateLayout(0x4000), SHADER_NONE);
 
-    for (uint32_t k = shaders.VertexShaderCount(); k < ShaderRegistry::SHADER_CAPACITY; ++k)
+    for (uint32_t k = shaders.VertexShaderCount(); k < ShaderTable::SHADER_CAPACITY; ++k)
         EXPECT_NE(shaders.RegisterVertexShader(("vs" + std::to_string(k)).c_str(), source, 0x020A, nullptr),
                   SHADER_NONE);
     EXPECT_EQ(shaders.RegisterVertexShader("one too many", source, 0x020A, nullptr), SHADER_NONE);
@@ -125,7 +147,8 @@ TEST(ShaderRegistry, SharedMasksShareALayoutAndTablesStopWhenFull)
 TEST(ShaderRegistry, BindSkipsWhatIsSetButUploadsConstantsEveryTime)
 {
     gpu::Device device;
-    ShaderRegistry shaders(device);
+    ShaderTable table;
+    ShaderRegistry shaders(device, table);
     uint32_t calls = 0;
     auto callback = [&calls](float* scratch) {
         scratch[0] = static_cast<float>(++calls);
@@ -276,7 +299,7 @@ TEST(MaterialTable, ApplyCallsTheDeviceOnlyForWhatDiffers)
     gpu::Device& device = stores.device;
     int32_t texture = SolidTexture(stores.textures, "materials/stone.tth", 0xFF808080);
     int32_t base = materials.Append(stores.FullBright());
-    materials.Apply(base);
+    stores.states.Apply(base);
 
     struct Case {
         const char* change;
@@ -317,15 +340,15 @@ TEST(MaterialTable, ApplyCallsTheDeviceOnlyForWhatDiffers)
         int32_t material = materials.Append(stores.FullBright());
         c.edit(materials, material, texture);
         device.ResetCounts();
-        materials.Apply(material);
+        stores.states.Apply(material);
         EXPECT_EQ(device.Counts().renderStates, c.renderStates) << c.change;
         EXPECT_EQ(device.Counts().samplerStates, c.samplerStates) << c.change;
         EXPECT_EQ(device.Counts().textures, c.textures) << c.change;
         EXPECT_EQ(device.GetRenderState(c.state), c.value) << c.change;
         device.ResetCounts();
-        materials.Apply(material);
+        stores.states.Apply(material);
         EXPECT_EQ(device.Counts().StateCalls(), 0u) << c.change << ", applied again";
-        materials.Apply(base);
+        stores.states.Apply(base);
     }
     EXPECT_EQ(device.GetSamplerState(0, gpu::SAMP_MINFILTER), gpu::TEXF_POINT);
     EXPECT_EQ(device.GetSamplerState(3, gpu::SAMP_ADDRESSV), gpu::TADDRESS_WRAP);
@@ -338,14 +361,14 @@ TEST(MaterialTable, ApplyingTwiceLeavesOnlyTheConstantUpload)
                                                        [](float*) { return 4u; });
     int32_t material = stores.materials.Append(lines);
     stores.materials.SetBlendMode(material, 3);
-    stores.materials.Apply(material);
+    stores.states.Apply(material);
     stores.device.ResetCounts();
-    stores.materials.Apply(material);
+    stores.states.Apply(material);
     EXPECT_EQ(stores.device.Counts().StateCalls(), 0u);
     EXPECT_EQ(stores.device.Counts().constantUploads, 1u);
     stores.device.ResetCounts();
-    stores.materials.Apply(0);
-    stores.materials.Apply(0);
+    stores.states.Apply(0);
+    stores.states.Apply(0);
     EXPECT_EQ(stores.device.Counts().constantUploads, 0u);
 }
 
@@ -357,21 +380,21 @@ TEST(MaterialTable, MissingTexturesLeaveTheStageAndBadIndicesAreIgnored)
     int32_t stone = SolidTexture(stores.textures, "stone", 0xFF808080);
     int32_t material = materials.Append(stores.FullBright());
     materials.SetStageTexture(material, 0, stone);
-    materials.Apply(material);
+    stores.states.Apply(material);
     EXPECT_EQ(device.GetTexture(0), stores.textures.Find(stone));
 
     // Released: the stage keeps what it has until another handle comes.
     int32_t gone = SolidTexture(stores.textures, "gone", 0xFF00FF00);
     materials.SetStageTexture(material, 0, gone);
     stores.textures.Release(gone);
-    materials.Apply(material);
+    stores.states.Apply(material);
     EXPECT_EQ(device.GetTexture(0), stores.textures.Find(stone));
-    materials.Apply(0);
+    stores.states.Apply(0);
     EXPECT_EQ(device.GetTexture(0), stores.textures.Find(0));
 
     device.ResetCounts();
     for (int32_t bad : {-1, 9999}) {
-        materials.Apply(bad);
+        stores.states.Apply(bad);
         materials.SetShader(bad, 0);
         materials.SetStageTexture(bad, 0, stone);
         materials.SetStageFilters(bad, 0, 2, 2, 2);
@@ -411,15 +434,15 @@ TEST(MaterialTable, AHandleWhoseImageWasReplacedIsBoundAgain)
         int32_t stone = SolidTexture(stores.textures, "materials/stone.tth", 0xFF808080);
         int32_t material = stores.materials.Append(stores.FullBright());
         stores.materials.SetStageTexture(material, 0, stone);
-        stores.materials.Apply(material);
+        stores.states.Apply(material);
         ASSERT_EQ(stores.device.GetTexture(0), stores.textures.Find(stone)) << c.replacement;
 
         c.replace(stores.textures, stone);
-        stores.materials.Apply(material);
+        stores.states.Apply(material);
         ASSERT_NE(stores.textures.Find(stone), nullptr) << c.replacement;
         EXPECT_EQ(stores.device.GetTexture(0), stores.textures.Find(stone)) << c.replacement;
         stores.device.ResetCounts();
-        stores.materials.Apply(material);
+        stores.states.Apply(material);
         EXPECT_EQ(stores.device.Counts().textures, 0u) << c.replacement << ", applied again";
     }
 }

@@ -1,8 +1,8 @@
 #include "scene_stores.h"
 #include "vector_expectations.h"
 
-#include "render/scene_instances.h"
 #include "render/transforms.h"
+#include "scene/scene_instances.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +13,17 @@
 
 namespace {
 
-Vector3 ElementAt(const RenderMesh& mesh, uint32_t vertex, VertexElementBit element)
+Vector3 ElementAt(const SceneMesh& mesh, uint32_t vertex, VertexElementBit element)
 {
     return ReadFloat3(mesh.VertexBytes().data() + vertex * mesh.stride + mesh.Layout()->offsets[element]);
 }
 
-Vector3 PositionAt(const RenderMesh& mesh, uint32_t vertex)
+Vector3 PositionAt(const SceneMesh& mesh, uint32_t vertex)
 {
     return ElementAt(mesh, vertex, ELEMENT_POSITION);
 }
 
-Vector3 NormalAt(const RenderMesh& mesh, uint32_t vertex)
+Vector3 NormalAt(const SceneMesh& mesh, uint32_t vertex)
 {
     return ElementAt(mesh, vertex, ELEMENT_NORMAL);
 }
@@ -64,10 +64,10 @@ TEST(MeshTable, AllocatesUpToItsCapacityAndReusesTheLowestFreedSlot)
     EXPECT_EQ(stores.meshes.Allocate(), 0);
 }
 
-TEST(RenderMesh, NewMeshIsEmptyUntilCreated)
+TEST(SceneMesh, NewMeshIsEmptyUntilCreated)
 {
     SceneStores stores;
-    RenderMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
+    SceneMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->shader, SHADER_NONE);
     EXPECT_EQ(mesh->vertexCount, 0);
@@ -75,12 +75,12 @@ TEST(RenderMesh, NewMeshIsEmptyUntilCreated)
     uint8_t* vertices = reinterpret_cast<uint8_t*>(1);
     EXPECT_EQ(mesh->MapVertices(vertices), 0);
     EXPECT_EQ(vertices, nullptr);
-    mesh->Draw({}, 0);
+    stores.drawer.DrawMesh(*mesh, {}, 0);
     EXPECT_EQ(stores.device.Counts().draws, 0u);
     EXPECT_EQ(mesh->BoundingSphere().radius, -FLT_MAX);
 }
 
-TEST(RenderMesh, CreateKeepsItsCountsWithinSixteenBits)
+TEST(SceneMesh, CreateKeepsItsCountsWithinSixteenBits)
 {
     struct Case {
         uint32_t subsets, vertices, indices;
@@ -96,7 +96,7 @@ TEST(RenderMesh, CreateKeepsItsCountsWithinSixteenBits)
     };
     for (const Case& c : cases) {
         SceneStores stores;
-        RenderMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
+        SceneMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
         EXPECT_EQ(mesh->Create(stores.litGeneric, c.subsets, c.vertices, c.indices), c.created) << c.vertices;
         EXPECT_EQ(mesh->subsetCapacity, c.keptSubsets);
         EXPECT_EQ(mesh->vertexCount, c.keptVertices);
@@ -108,15 +108,15 @@ TEST(RenderMesh, CreateKeepsItsCountsWithinSixteenBits)
         }
     }
     SceneStores stores;
-    RenderMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
+    SceneMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
     EXPECT_FALSE(mesh->Create(SHADER_NONE, 1, 3, 3));
     EXPECT_FALSE(mesh->Create(SHADER_VERTEX_BASE + 40, 1, 3, 3));
 }
 
-TEST(RenderMesh, MappingGivesTheSameMemoryUntilDrawn)
+TEST(SceneMesh, MappingGivesTheSameMemoryUntilDrawn)
 {
     SceneStores stores;
-    RenderMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
+    SceneMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
     ASSERT_TRUE(mesh->Create(stores.litGeneric, 1, 4, 6));
     uint8_t* first = nullptr;
     uint8_t* second = nullptr;
@@ -127,15 +127,15 @@ TEST(RenderMesh, MappingGivesTheSameMemoryUntilDrawn)
     uint16_t* indices = nullptr;
     EXPECT_EQ(mesh->MapIndices(indices), 2);
     EXPECT_EQ(mesh->mappedIndices, indices);
-    mesh->Draw({}, 0);
+    stores.drawer.DrawMesh(*mesh, {}, 0);
     EXPECT_EQ(mesh->mappedVertices, nullptr);
     EXPECT_EQ(mesh->mappedIndices, nullptr);
 }
 
-TEST(RenderMesh, SubsetsStopAtCapacityAndStayInsideTheBuffers)
+TEST(SceneMesh, SubsetsStopAtCapacityAndStayInsideTheBuffers)
 {
     SceneStores stores;
-    RenderMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
+    SceneMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
     ASSERT_TRUE(mesh->Create(stores.litGeneric, 2, 10, 12));
     const Subset* inside = mesh->AddSubset(0, 2, 5, 3, 3);
     ASSERT_NE(inside, nullptr);
@@ -155,7 +155,7 @@ TEST(RenderMesh, SubsetsStopAtCapacityAndStayInsideTheBuffers)
     EXPECT_EQ(mesh->subsetCount, 2);
 }
 
-TEST(RenderMesh, EachPassDrawsItsOwnSubsetsAndBonesDrawThemAll)
+TEST(SceneMesh, EachPassDrawsItsOwnSubsetsAndBonesDrawThemAll)
 {
     SceneStores stores;
     int32_t blended = stores.materials.Append(stores.shaders.Find("ps20_LitGeneric", SHADER_PIXEL_BASE));
@@ -187,15 +187,15 @@ TEST(RenderMesh, EachPassDrawsItsOwnSubsetsAndBonesDrawThemAll)
     };
     const Matrix43 bones[] = {Matrix43::Identity()};
     for (const Case& c : cases) {
-        RenderMesh* mesh = stores.AddMesh(c.shader, vertices, indices, ranges);
+        SceneMesh* mesh = stores.AddMesh(c.shader, vertices, indices, ranges);
         stores.device.ResetCounts();
-        mesh->Draw(c.bones ? std::span<const Matrix43>(bones) : std::span<const Matrix43>(), c.pass);
+        stores.drawer.DrawMesh(*mesh, c.bones ? std::span<const Matrix43>(bones) : std::span<const Matrix43>(), c.pass);
         EXPECT_EQ(stores.device.Counts().draws, c.draws) << "shader " << int(c.shader) << " bones " << c.bones
                                                           << " pass " << c.pass;
     }
 }
 
-TEST(RenderMesh, SubsetsNamingMissingVerticesAreNotDrawn)
+TEST(SceneMesh, SubsetsNamingMissingVerticesAreNotDrawn)
 {
     SceneStores stores;
     std::vector<MeshVertex> vertices = CubeVertices({}, 1.0f);
@@ -203,9 +203,9 @@ TEST(RenderMesh, SubsetsNamingMissingVerticesAreNotDrawn)
     indices[7] = 24;
     indices[20] = 65535;
     const MeshRange ranges[] = {{0, 0, 2}, {0, 6, 2}, {0, 12, 2}, {0, 18, 2}, {0, 24, 4}};
-    RenderMesh* mesh = stores.AddMesh(stores.litGeneric, vertices, indices, ranges);
+    SceneMesh* mesh = stores.AddMesh(stores.litGeneric, vertices, indices, ranges);
     stores.device.ResetCounts();
-    mesh->Draw({}, 0);
+    stores.drawer.DrawMesh(*mesh, {}, 0);
     EXPECT_EQ(stores.device.Counts().draws, 3u);
     mesh->ComputeNormals();
 
@@ -214,11 +214,11 @@ TEST(RenderMesh, SubsetsNamingMissingVerticesAreNotDrawn)
     written[7] = 5;
     written[20] = 0;
     stores.device.ResetCounts();
-    mesh->Draw({}, 0);
+    stores.drawer.DrawMesh(*mesh, {}, 0);
     EXPECT_EQ(stores.device.Counts().draws, 5u);
 }
 
-TEST(RenderMesh, SmoothNormalsAverageTheFacesAroundEachVertex)
+TEST(SceneMesh, SmoothNormalsAverageTheFacesAroundEachVertex)
 {
     SceneStores stores;
     // Two triangles meeting at a right angle along the edge (0,0,0)-(0,1,0), and one degenerate.
@@ -233,7 +233,7 @@ TEST(RenderMesh, SmoothNormalsAverageTheFacesAroundEachVertex)
         v.normal = {9, 9, 9};
     const std::vector<uint16_t> indices = {0, 1, 2, 3, 1, 0, 4, 4, 4, 4, 5, 300};
     const MeshRange range = {0, 0, 4};
-    RenderMesh* mesh = stores.AddMesh(stores.litGeneric, vertices, indices, std::span(&range, 1));
+    SceneMesh* mesh = stores.AddMesh(stores.litGeneric, vertices, indices, std::span(&range, 1));
     mesh->ComputeNormals();
 
     const float half = std::sqrt(0.5f);
@@ -245,14 +245,14 @@ TEST(RenderMesh, SmoothNormalsAverageTheFacesAroundEachVertex)
     ExpectVectorNear(NormalAt(*mesh, 5), {0, 0, 0});
 }
 
-TEST(RenderMesh, CubeWindingMatchesItsNormals)
+TEST(SceneMesh, CubeWindingMatchesItsNormals)
 {
     SceneStores stores;
     std::vector<MeshVertex> vertices = CubeVertices({1, 2, 3}, 0.5f);
     std::vector<Vector3> given;
     for (const MeshVertex& v : vertices)
         given.push_back(v.normal);
-    RenderMesh* mesh = stores.AddCube({1, 2, 3}, 0.5f);
+    SceneMesh* mesh = stores.AddCube({1, 2, 3}, 0.5f);
     ASSERT_EQ(mesh->vertexCount, 24);
     ASSERT_EQ(mesh->indexCount, 36);
     mesh->ComputeNormals();
@@ -263,10 +263,10 @@ TEST(RenderMesh, CubeWindingMatchesItsNormals)
     ExpectVectorNear(mesh->boxMaximum, {1.5f, 2.5f, 3.5f});
 }
 
-TEST(RenderMesh, TransformMovesPositionsAndBoxButNotNormals)
+TEST(SceneMesh, TransformMovesPositionsAndBoxButNotNormals)
 {
     SceneStores stores;
-    RenderMesh* mesh = stores.AddCube({}, 1.0f);
+    SceneMesh* mesh = stores.AddCube({}, 1.0f);
     mesh->ComputeBounds();
     Vector3 normal = NormalAt(*mesh, 0);
     Matrix43 m = Matrix43::Multiply(Matrix43::RotationY(0.5f), Matrix43::FromTranslation({10, 0, 0}));
@@ -280,12 +280,12 @@ TEST(RenderMesh, TransformMovesPositionsAndBoxButNotNormals)
     ExpectVectorNear(NormalAt(*mesh, 0), normal);
 }
 
-TEST(RenderMesh, BoundingSphereOfFewVertices)
+TEST(SceneMesh, BoundingSphereOfFewVertices)
 {
     SceneStores stores;
     const std::vector<uint16_t> indices = {0, 1, 2};
     const MeshRange range = {0, 0, 1};
-    RenderMesh* mesh = stores.AddMesh(stores.litGeneric, Triangle({-3, 1, 1}, {5, 1, 1}, {1, 1, 1}), indices,
+    SceneMesh* mesh = stores.AddMesh(stores.litGeneric, Triangle({-3, 1, 1}, {5, 1, 1}, {1, 1, 1}), indices,
                                       std::span(&range, 1));
     Sphere s = mesh->BoundingSphere();
     ExpectVectorNear(s.centre, {1, 1, 1});
@@ -329,7 +329,7 @@ TEST(ModelTable, ClaimsInOrderUntilFullAndClearStartsAgain)
     EXPECT_EQ(stores.models.Claim(), -1);
     EXPECT_EQ(stores.models.Get(256), nullptr);
     EXPECT_EQ(stores.models.Get(-1), nullptr);
-    stores.models.Draw(256, {}, 0);
+    stores.drawer.DrawModel(256, {}, 0);
     stores.models.Clear();
     EXPECT_EQ(stores.models.Claim(), 0);
     EXPECT_FALSE(stores.models.Get(0)->InUse());
@@ -351,8 +351,8 @@ TEST(Model, RowsKeepWithinTheirCapacity)
     // A row entry naming no mesh is passed over.
     model->AddMesh(0, 77);
     model->ComputeBounds();
-    model->DrawRow(0, {}, 0);
-    model->DrawRow(3, {}, 0);
+    stores.drawer.DrawRow(*model, 0, {}, 0);
+    stores.drawer.DrawRow(*model, 3, {}, 0);
 }
 
 TEST(Model, BoundsUniteTheMeshBoxesButTakeTheFirstMeshSphere)

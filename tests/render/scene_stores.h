@@ -5,14 +5,17 @@
 #include "image/texture_cache.h"
 #include "render/gpu/device.h"
 #include "render/line_batcher.h"
-#include "render/material_table.h"
-#include "render/mesh_builder.h"
-#include "render/mesh_table.h"
-#include "render/model_table.h"
+#include "render/material_states.h"
+#include "render/mesh_drawer.h"
 #include "render/render2d.h"
 #include "render/shader_programs.h"
 #include "render/shader_registry.h"
-#include "render/skeleton_table.h"
+#include "scene/material_table.h"
+#include "scene/mesh_builder.h"
+#include "scene/mesh_table.h"
+#include "scene/model_table.h"
+#include "scene/shader_table.h"
+#include "scene/skeleton_table.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +27,13 @@
 struct SceneStores {
     gpu::Device device;
     TextureCache textures;
-    ShaderRegistry shaders {device};
-    MaterialTable materials {device, shaders, textures};
-    MeshTable meshes {device, shaders, materials};
+    ShaderTable table;
+    ShaderRegistry shaders {device, table};
+    MaterialTable materials {table, textures};
+    MaterialStates states {device, shaders, materials, textures};
+    MeshTable meshes {table};
     ModelTable models {meshes};
+    MeshDrawer drawer {device, shaders, states, materials, meshes, models};
     SkeletonTable skeletons;
     LineBatcher lines {device, shaders};
     uint8_t untextured = SHADER_NONE;
@@ -37,6 +43,8 @@ struct SceneStores {
     SceneStores()
     {
         EXPECT_TRUE(materials.Init());
+        shaders.CreatePrograms();
+        states.Init();
         untextured = Register("vs20_Untextured", PROGRAM_MASK_UNTEXTURED);
         litGeneric = Register("vs20_LitGeneric", PROGRAM_MASK_LIT_GENERIC);
         skinned = Register("vs20_SkinnedLitGeneric", PROGRAM_MASK_SKINNED_LIT_GENERIC);
@@ -65,10 +73,10 @@ struct SceneStores {
     }
 
     // A new mesh of the table built from plain values with one subset per range.
-    RenderMesh* AddMesh(uint8_t shader, std::span<const MeshVertex> vertices, std::span<const uint16_t> indices,
+    SceneMesh* AddMesh(uint8_t shader, std::span<const MeshVertex> vertices, std::span<const uint16_t> indices,
                         std::span<const MeshRange> ranges)
     {
-        RenderMesh* mesh = meshes.Get(meshes.Allocate());
+        SceneMesh* mesh = meshes.Get(meshes.Allocate());
         EXPECT_NE(mesh, nullptr);
         if (mesh != nullptr) {
             EXPECT_TRUE(BuildMesh(*mesh, shader, vertices, indices, ranges));
@@ -76,7 +84,7 @@ struct SceneStores {
         return mesh;
     }
 
-    RenderMesh* AddCube(const Vector3& centre, float halfSide, int32_t material = 0)
+    SceneMesh* AddCube(const Vector3& centre, float halfSide, int32_t material = 0)
     {
         std::vector<MeshVertex> vertices = CubeVertices(centre, halfSide);
         std::vector<uint16_t> indices = CubeIndices();
@@ -89,10 +97,12 @@ struct SceneStores {
 // draw.
 struct MaterialStores {
     gpu::Device device;
-    ShaderRegistry shaders {device};
+    ShaderTable table;
+    ShaderRegistry shaders {device, table};
     TextureCache textures;
-    MaterialTable materials {device, shaders, textures};
-    Render2d overlay {device, shaders, materials, textures};
+    MaterialTable materials {table, textures};
+    MaterialStates states {device, shaders, materials, textures};
+    Render2d overlay {device, shaders, states, textures};
 
     explicit MaterialStores(bool attach = false)
     {
@@ -100,6 +110,8 @@ struct MaterialStores {
             EXPECT_TRUE(device.Attach());
         }
         EXPECT_TRUE(materials.Init());
+        shaders.CreatePrograms();
+        states.Init();
     }
 
     ~MaterialStores()

@@ -429,7 +429,7 @@ TEST(SkeletonTable, HostileLoaderValuesStayInsideTheTables)
         std::vector<MeshRange> ranges(1 + any(4));
         for (MeshRange& r : ranges)
             r = {static_cast<int32_t>(any(5)) - 1, any(100), any(40)};
-        RenderMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
+        SceneMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
         BuildMesh(*mesh, any(2) ? stores.skinned : stores.litGeneric, vertices, indices, ranges);
         Model* model = stores.models.Get(0);
         model->Init("hostile", 2, 1, skeleton);
@@ -447,7 +447,7 @@ TEST(SkeletonTable, HostileLoaderValuesStayInsideTheTables)
         for (int32_t animation = 0; animation < 4; ++animation) {
             for (uint32_t f = 0; f < 5; ++f) {
                 std::vector<Matrix43> skin = stores.skeletons.ComputeSkinMatrices(animation, f);
-                stores.models.Draw(0, std::span(skin).first(any(static_cast<uint32_t>(skin.size()) + 1)), f % 2);
+                stores.drawer.DrawModel(0, std::span(skin).first(any(static_cast<uint32_t>(skin.size()) + 1)), f % 2);
                 stores.skeletons.Draw(animation, f, true, true, true, stores.lines);
             }
         }

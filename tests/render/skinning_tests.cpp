@@ -1,7 +1,7 @@
 #include "scene_stores.h"
 #include "vector_expectations.h"
 
-#include "render/skinning.h"
+#include "scene/skinning.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(Skinning, InfluencesKeepTheFourHeaviestAndPassOnDroppedWeight)
 TEST(Skinning, SetVertexInfluencesWritesTheBlendElementsOfOneVertex)
 {
     SceneStores stores;
-    RenderMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
+    SceneMesh* mesh = stores.meshes.Get(stores.meshes.Allocate());
     ASSERT_TRUE(mesh->Create(stores.skinned, 1, 3, 3));
     const BoneInfluence pairs[] = {{9, 0.25f}, {4, 0.75f}};
     mesh->SetVertexInfluences(1, pairs);
@@ -80,7 +80,7 @@ TEST(Skinning, SetVertexInfluencesWritesTheBlendElementsOfOneVertex)
     EXPECT_EQ(v[0].weights[0], 0);
     EXPECT_EQ(v[2].weights[1], 0);
 
-    RenderMesh* plain = stores.meshes.Get(stores.meshes.Allocate());
+    SceneMesh* plain = stores.meshes.Get(stores.meshes.Allocate());
     ASSERT_TRUE(plain->Create(stores.litGeneric, 1, 1, 3));
     plain->SetVertexInfluences(0, pairs);
     for (uint8_t b : plain->VertexBytes())
@@ -134,11 +134,11 @@ TEST(Skinning, DrawingDeformsACopyAndLeavesTheMeshAsLoaded)
         v.influenceCount = 1, v.influences[0] = {0, 1.0f};
     std::vector<uint16_t> indices = CubeIndices();
     const MeshRange range = {0, 0, 12};
-    RenderMesh* mesh = stores.AddMesh(stores.skinned, vertices, indices, std::span(&range, 1));
+    SceneMesh* mesh = stores.AddMesh(stores.skinned, vertices, indices, std::span(&range, 1));
     std::vector<uint8_t> loaded(mesh->VertexBytes().begin(), mesh->VertexBytes().end());
     const Matrix43 moved[] = {Matrix43::FromTranslation({0, 100, 0})};
-    mesh->Draw(moved, 0);
-    mesh->Draw(moved, 1);
+    stores.drawer.DrawMesh(*mesh, moved, 0);
+    stores.drawer.DrawMesh(*mesh, moved, 1);
     EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), mesh->VertexBytes().begin()));
     mesh->ComputeBounds();
     EXPECT_EQ(mesh->boxMaximum.y, 1.0f);

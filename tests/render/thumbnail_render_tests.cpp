@@ -6,11 +6,17 @@
 #include "render/render_view.h"
 #include "render/thumbnail_render.h"
 #include "tests/support/temp_folder.h"
+#include "image/thumbnail_cache_file.h"
+#include "image/thumbnail_cache_name.h"
+#include "platform/real_file.h"
+#include "tools/fixtures/gradient_pictures.h"
 #include "tools/fixtures/tga_writer.h"
+#include "tools/fixtures/zip_writer.h"
 #include "vfs/file_system.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,6 +97,34 @@ protected:
         return model;
     }
 
+    // Draws the picture of the file as it is kept for a drawing of that side.
+    ThumbnailRecord PaintKept(const std::string& name, uint32_t side)
+    {
+        LoadContext images;
+        images.textures = &view.Renderer()->textures;
+        ViewThumbnailPainter painter(view, images, preview, {});
+        const std::string path = folder / name;
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        std::filesystem::path companionPath = path;
+        companionPath.replace_extension(".ttz");
+        std::vector<uint8_t> companion =
+            std::filesystem::exists(companionPath) ? ReadBytes(companionPath) : std::vector<uint8_t>();
+        auto readCompanion = [&companion](const char*) {
+            TthCompanion read;
+            read.found = !companion.empty();
+            read.size = static_cast<uint32_t>(companion.size());
+            read.bytes.reset(new uint8_t[read.size]);
+            std::copy(companion.begin(), companion.end(), read.bytes.get());
+            return read;
+        };
+        ThumbnailPicture picture =
+            DecodeThumbnailPicture(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()), readCompanion, side);
+        ThumbnailRecord record;
+        LoadError error;
+        EXPECT_TRUE(painter.PaintPicture(path, picture, record, error)) << name << ": " << error.text;
+        return record;
+    }
+
     ThumbnailRecord Paint(const std::string& name, ThumbnailSource source, bool expected = true)
     {
         LoadContext images;
@@ -99,7 +133,16 @@ protected:
         ViewThumbnailPainter painter(view, images, preview, [this](const std::string&, LoadError&) { return LoadCube(); });
         ThumbnailRecord record;
         LoadError error;
-        EXPECT_EQ(painter.Paint(folder / name, source, record, error), expected) << name;
+        const std::string path = folder / name;
+        if (source == ThumbnailSource::Model) {
+            EXPECT_EQ(painter.PaintModel(path, record, error), expected) << name;
+            return record;
+        }
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        ThumbnailPicture picture =
+            DecodeThumbnailPicture(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()), {},
+                                   THUMBNAIL_DRAWN_SIDE);
+        EXPECT_EQ(painter.PaintPicture(path, picture, record, error), expected) << name;
         return record;
     }
 
@@ -210,6 +253,68 @@ TEST_F(ThumbnailRenderTest, APictureReleasedAfterItsThumbnailIsDrawnAgainFromIts
         EXPECT_EQ(IndicesUsed(record).size(), 1u) << "paint " << i;
         EXPECT_TRUE(ColourNear(ThumbnailPixels(record)[32 * THUMBNAIL_SIDE + 32], cases[i].colour)) << "paint " << i;
         EXPECT_EQ(textures.Find(handle), nullptr) << "paint " << i;
+    }
+}
+
+TEST_F(ThumbnailRenderTest, APictureKeptSmallDrawsWithinAToleranceOfItsWholePicture)
+{
+    folder.Write("wide.png", GradientPng(1024, 512));
+    folder.Write("tall.jpg", GradientJpeg(768, 1536));
+    folder.Write("square.tga", GradientTga(1024, 1024));
+    folder.Write("mips.vtf", GradientVtf(1024, 1024));
+    folder.Write("mips.dds", GradientDds(2048, 1024));
+    TthFiles tth = GradientTth(1024, 512);
+    folder.Write("mips.tth", tth.tth);
+    folder.Write("mips.ttz", tth.ttz);
+    for (const char* name : {"wide.png", "tall.jpg", "square.tga", "mips.vtf", "mips.dds", "mips.tth"}) {
+        std::array<uint32_t, THUMBNAIL_PIXELS> kept = ThumbnailPixels(PaintKept(name, THUMBNAIL_DRAWN_SIDE));
+        std::array<uint32_t, THUMBNAIL_PIXELS> whole = ThumbnailPixels(PaintKept(name, 0));
+        int largest = 0;
+        for (size_t i = 0; i < THUMBNAIL_PIXELS; ++i) {
+            for (int shift : {0, 8, 16})
+                largest = std::max(largest, std::abs(int(kept[i] >> shift & 0xFF) - int(whole[i] >> shift & 0xFF)));
+        }
+        EXPECT_LE(largest, 2) << name;
+    }
+}
+
+TEST_F(ThumbnailRenderTest, DecodingOnManyThreadsWritesTheSameCachesAsOnTheDrawingThread)
+{
+    // Pictures of every reader that keeps a smaller picture, a file that is none, and the same
+    // inside a ZIP archive, whose members are read through its mounted pack file.
+    ZipWriter zip;
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"a.png", GradientPng(700, 300)}, {"b.jpg", GradientJpeg(640, 1280)}, {"c.tga", GradientTga(300, 600)},
+        {"d.vtf", GradientVtf(512, 512)}, {"e.dds", GradientDds(256, 1024)}, {"f.tth", GradientTth(512, 256).tth},
+        {"F.TTZ", GradientTth(512, 256).ttz}, {"g.png", Bytes("not a picture")}, {"h.tth", GradientTth(64, 64).tth},
+    };
+    for (const auto& [name, bytes] : files) {
+        folder.Write("pictures/" + name, bytes);
+        zip.AddFile("materials/" + name, bytes);
+    }
+    folder.Write("pictures.zip", zip.Bytes());
+    const std::vector<std::string> folders = {folder / "pictures", folder / "pictures.zip/materials"};
+    LoadContext images;
+    images.fileSystem = &fileSystem;
+    images.textures = &view.Renderer()->textures;
+    ViewThumbnailPainter painter(view, images, preview, {});
+    SilentThumbnailProgress progress;
+    auto sourceOf = [](const std::string& name) {
+        return HasImageExtension(name) ? ThumbnailSource::Image : ThumbnailSource::None;
+    };
+    std::vector<std::vector<uint8_t>> drawnHere;
+    for (unsigned threads : {0u, 8u}) {
+        ThumbnailBuild build = BuildThumbnailCaches(fileSystem, folders, sourceOf, painter, progress, threads);
+        EXPECT_EQ(build.caches, 2u) << threads;
+        EXPECT_EQ(build.thumbnails, 12u) << threads << " threads: the pictures but g.png and h.tth";
+        for (size_t i = 0; i < folders.size(); ++i) {
+            std::vector<uint8_t> cache = ReadBytes(ThumbnailCacheName(folders[i]));
+            if (threads == 0)
+                drawnHere.push_back(cache);
+            else
+                EXPECT_EQ(cache, drawnHere[i]) << folders[i];
+            platform::DeleteRealFile(ThumbnailCacheName(folders[i]));
+        }
     }
 }
 

@@ -17,7 +17,8 @@ inline std::string MakePrivateFolder(const std::string& prefix)
 }
 
 // Gives the desktop program runtime, config and cache folders below a folder, before Qt
-// starts, so that nothing of the user's is read or written and no desktop session is reached.
+// starts, so that nothing of the user's is read or written and no desktop session is reached:
+// no session bus, and an audio server that is not there (a test starts one of its own).
 inline void UsePrivateUserFolders(const std::string& folder)
 {
     for (const char* name : {"runtime", "config", "cache"})
@@ -27,4 +28,5 @@ inline void UsePrivateUserFolders(const std::string& folder)
     ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    ::setenv("PULSE_SERVER", ("unix:" + folder + "/runtime/no-audio-server").c_str(), 1);
 }

@@ -11,19 +11,11 @@
 
 namespace {
 
-std::vector<std::string> ListNames(FileSystem& fileSystem, const std::string& pattern, int32_t* first = nullptr)
+std::vector<std::string> ListNames(FileSystem& fileSystem, const std::string& pattern)
 {
     std::vector<std::string> names;
-    FindData data;
-    int32_t handle = fileSystem.FindFirst(pattern, data);
-    if (first != nullptr)
-        *first = handle;
-    if (handle < 0)
-        return names;
-    do {
-        names.push_back(data.name + (data.isFolder ? "/" : ""));
-    } while (fileSystem.FindNext(handle, data));
-    fileSystem.FindClose(handle, data);
+    for (const ListedItem& item : fileSystem.List(pattern).items)
+        names.push_back(item.name + (item.isFolder ? "/" : ""));
     return names;
 }
 
@@ -65,10 +57,8 @@ TEST(FileSystemRealFiles, ReadsSizesAndListsRealFolders)
 
     EXPECT_EQ(ListNames(fileSystem, folder / "game/*"), (std::vector<std::string>{"empty.txt", "readme.txt", "sub/"}));
     EXPECT_EQ(ListNames(fileSystem, folder / "game\\*.txt"), (std::vector<std::string>{"empty.txt", "readme.txt"}));
-    int32_t first = 0;
-    ListNames(fileSystem, folder / "game/.hidden/../.hidden/*", &first);
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(fileSystem.FindFirst("no-separator", *std::make_unique<FindData>()), -1);
+    EXPECT_FALSE(ListNames(fileSystem, folder / "game/.hidden/../.hidden/*").empty());
+    EXPECT_TRUE(fileSystem.List("no-separator").items.empty());
 }
 
 TEST(FileSystemRealFiles, FolderWithOnlyDotFoldersListsNothing)
@@ -77,9 +67,7 @@ TEST(FileSystemRealFiles, FolderWithOnlyDotFoldersListsNothing)
     FileSystem fileSystem;
     fileSystem.Init(16, folder / "temp");
     folder.Write("dots/.git/config", Bytes("x"));
-    int32_t first = 0;
-    EXPECT_TRUE(ListNames(fileSystem, folder / "dots/*", &first).empty());
-    EXPECT_EQ(first, -1);
+    EXPECT_TRUE(ListNames(fileSystem, folder / "dots/*").empty());
 }
 
 TEST(FileSystemRealFiles, AFileThatReadsShortOfItsSizeIsNotTakenAsWhole)

@@ -63,8 +63,7 @@ TEST(FileSystemPacks, LookupsFoldNamesAndListingsShowStoredSpellings)
     // The last component is never mounted: the pack file itself is a real file.
     EXPECT_EQ(fileSystem.FileSize(pack), ReadBytes(pack).size());
     EXPECT_EQ(ReadMember(fileSystem, pack), ReadBytes(pack));
-    FindData data;
-    EXPECT_EQ(fileSystem.FindFirst(pack + "/missing/*", data), -1);
+    EXPECT_TRUE(fileSystem.List(pack + "/missing/*").items.empty());
 }
 
 TEST(FileSystemPacks, DottedFoldersAreFoldersAndMemberFilesArePackFiles)
@@ -344,7 +343,7 @@ TEST(FileSystemPacks, ANestedPackFileWhoseCopyCannotBeMadeEndsThePathWithTheReas
         // The walk stops at the copy: neither an old copy nor a damaged one is read.
         EXPECT_EQ(fileSystem.ResolveEntry(inner + "/which.txt"), nullptr);
         EXPECT_TRUE(ListNames(fileSystem, inner).empty());
-        EXPECT_EQ(ListPackFile(fileSystem, inner, fileSystem.DriverOfExtension(inner)).failure, c.reason);
+        EXPECT_EQ(ListPackFile(fileSystem, inner, PackTypesOfExtension(fileSystem, inner)).failure, c.reason);
         EXPECT_EQ(UnreadableReason(fileSystem, inner + "/which.txt"), c.reason);
         for (uint32_t i = 0; i < fileSystem.MountCount(); ++i)
             EXPECT_EQ(fileSystem.Mount(i).path, outer);

@@ -153,14 +153,8 @@ struct ListingRow {
 inline std::vector<ListingRow> ListItems(FileSystem& fileSystem, const std::string& folder)
 {
     std::vector<ListingRow> items;
-    FindData data;
-    int32_t handle = fileSystem.FindFirst(folder + "/*", data);
-    if (handle < 0)
-        return items;
-    do {
-        items.push_back({data.name + (data.isFolder ? "/" : ""), data.isFolder ? 0 : data.size});
-    } while (fileSystem.FindNext(handle, data));
-    fileSystem.FindClose(handle, data);
+    for (const ListedItem& item : fileSystem.List(folder + "/*").items)
+        items.push_back({item.name + (item.isFolder ? "/" : ""), item.isFolder ? 0 : item.size});
     return items;
 }
 
@@ -250,6 +244,18 @@ inline void ForEachMountedMutation(const std::vector<uint8_t>& original, const s
         fileSystem.MountPackFile(path);
         visit(damaged, fileSystem, path);
     });
+}
+
+// Mounts each damaged copy and reads every member it lists, for the pack files whose listing
+// itself parses members (to tell pictures from other lumps), with no members to compare.
+inline void ReadEveryMemberOfEachMutation(const std::vector<uint8_t>& original, const std::string& fileName,
+                                          uint32_t count, uint64_t seed)
+{
+    ForEachMountedMutation(original, fileName, count, seed,
+                           [](const std::vector<uint8_t>&, FileSystem& fileSystem, const std::string& path) {
+                               for (const std::string& file : FilesBelow(fileSystem, path))
+                                   ReadMember(fileSystem, path + "/" + file);
+                           });
 }
 
 // How damaged copies of a good pack file are checked: the bytes every member depends on

@@ -12,6 +12,9 @@ bool WriteSampleFile(const std::string& path, const std::vector<uint8_t>& bytes)
 bool WriteSamplePackFiles(const std::string& gameFolder);
 // A Steam cache file (with a ZIP archive inside) and a Gothic 3 pack file.
 bool WriteSampleOtherPacksB(const std::string& gameFolder);
+// A Valve VPK set, a Quake pack file, a Garry's Mod addon, a Doom WAD with a palette, a map,
+// a sprite, a flat and a patch, and a Half-Life texture WAD with a transparent texture.
+bool WriteSampleModdersPacks(const std::string& gameFolder);
 // A KEY file with its BIF files, a BSA archive and a PAK-signed .dat file.
 bool WriteSampleOtherPacksA(const std::string& gameFolder);
 // Loose VTF, TTH/TTZ and Targa textures below materials/, and a VPK and a ZIP of textures.

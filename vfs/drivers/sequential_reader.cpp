@@ -41,12 +41,44 @@ bool SequentialReader::Read(void* out, size_t count)
     return true;
 }
 
+bool SequentialReader::ReadU16(uint16_t& value)
+{
+    uint8_t bytes[2];
+    if (!Read(bytes, sizeof bytes))
+        return false;
+    value = ::ReadU16(bytes);
+    return true;
+}
+
 bool SequentialReader::ReadU32(uint32_t& value)
 {
     uint8_t bytes[4];
     if (!Read(bytes, sizeof bytes))
         return false;
     value = ::ReadU32(bytes);
+    return true;
+}
+
+bool SequentialReader::ReadU64(uint64_t& value)
+{
+    uint8_t bytes[8];
+    if (!Read(bytes, sizeof bytes))
+        return false;
+    value = ::ReadU64(bytes);
+    return true;
+}
+
+bool SequentialReader::ReadString(std::string& text, size_t longest)
+{
+    size_t wanted = static_cast<size_t>(std::min<uint64_t>(longest + 1, Remaining()));
+    if (wanted == 0 || !Fill(wanted))
+        return false;
+    const auto* start = reinterpret_cast<const char*>(window.data() + (position - windowStart));
+    const void* end = std::memchr(start, '\0', wanted);
+    if (end == nullptr)
+        return false;
+    text.assign(start, static_cast<const char*>(end));
+    position += text.size() + 1;
     return true;
 }
 

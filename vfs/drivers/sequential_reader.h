@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // Reads a file front to back through a window, so that a directory of many small records
@@ -16,7 +17,12 @@ public:
     // Exactly count bytes from the position, which moves past them; false (and the
     // position unchanged) when the file ends first.
     bool Read(void* out, size_t count);
+    bool ReadU16(uint16_t& value);
     bool ReadU32(uint32_t& value);
+    bool ReadU64(uint64_t& value);
+    // A string ended by a zero byte, which is passed; false (the position unchanged) when the
+    // file ends first or more than longest characters come before it.
+    bool ReadString(std::string& text, size_t longest);
     bool Skip(uint64_t count);
     uint64_t Position() const { return position; }
     uint64_t FileSize() const { return fileSize; }

@@ -3,6 +3,7 @@
 #include "vfs/drivers/fixed_part.h"
 #include "vfs/drivers/member_bounds.h"
 #include "vfs/drivers/sequential_reader.h"
+#include "vfs/valve_vpk_names.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ public:
     VpkFormat() : PackFormat(".vpk") {}
 
 protected:
+    // A chunk of a Valve set holds member data alone, whatever its last bytes read like.
+    bool NameMatches(const std::string& path) const override
+    {
+        return PackFormat::NameMatches(path) && !IsValveVpkChunk(path);
+    }
     bool ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const override;
     std::unique_ptr<OpenPack> Adopt(const std::string&, platform::RealFile file,
                                     std::vector<uint8_t> header) const override
