@@ -14,6 +14,7 @@
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/model_summary.h"
+#include "model/quake3_map.h"
 #include "render/preview_material.h"
 #include "sound/sound_dispatch.h"
 #include "vfs/file_system.h"
@@ -163,6 +164,9 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
     BspMapSummary map;
     LoadError summaryError;
     bool isMap = kind == VIEW_MODE_MAP && ReadBspMapSummary(context, path, map, summaryError);
+    Quake3MapSummary quake3;
+    LoadError quake3Error;
+    bool isQuake3 = kind == VIEW_MODE_MAP && !isMap && ReadQuake3MapSummary(context, path, quake3, quake3Error);
     ProgressDialog progress;
     if (isMap && (map.faces >= SLOW_MAP_FACES || map.props >= SLOW_MAP_PROPS))
         OpenMapProgress(progress, listParent->window(), name, map);
@@ -184,8 +188,10 @@ void FileBrowser::PreviewModel(const std::string& path, int32_t kind)
     renderView.PlayAnimation(record != nullptr && record->animationCount > 0
                                  ? static_cast<int32_t>(static_cast<uint32_t>(skeleton) << 16)
                                  : -1);
-    std::string counts = isMap ? MapStatusText(map, static_cast<uint32_t>(stores->instances.Dynamics().size()))
-                               : ModelStatusText(name, SummarizeModel(*stores, index));
+    std::string counts = isMap      ? MapStatusText(map, static_cast<uint32_t>(stores->instances.Dynamics().size()))
+                         : isQuake3 ? Quake3MapStatusText(quake3)
+                                    : ModelStatusText(name, DetectModelKindOfFile(fileSystem, path),
+                                                      SummarizeModel(*stores, index));
     view.SetModelStatus(WithWarnings(counts, loaded));
     if (loaded.Warned())
         info.SetPlainText(InfoPageText(counts, loaded));

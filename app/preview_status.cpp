@@ -5,6 +5,7 @@
 #include "model/bsp_map.h"
 #include "model/load_model_file.h"
 #include "model/model_summary.h"
+#include "model/quake3_map.h"
 #include "sound/sound_dispatch.h"
 
 namespace {
@@ -30,9 +31,9 @@ std::string SoundStatusText(const SoundFormat& format)
            SoundLengthText(format.frames, format.sampleRate) + " s";
 }
 
-std::string ModelStatusText(std::string_view name, const ModelSummary& summary)
+std::string ModelStatusText(std::string_view name, ModelKind kind, const ModelSummary& summary)
 {
-    return std::string(ModelKindName(ModelKindOfExtension(name))) + " model: " +
+    return ModelFormatName(name, kind) + " model: " +
            Counted(summary.meshes, "mesh", "meshes") + ", " + Counted(summary.vertices, "vertex", "vertices") + ", " +
            Counted(summary.triangles, "triangle", "triangles");
 }
@@ -42,6 +43,12 @@ std::string MapStatusText(const BspMapSummary& summary, uint32_t entityModels)
     return std::string("Source BSP map, version ") + BspVersionName(summary.version) + ": " +
            Counted(summary.faces, "face", "faces") + ", " + Counted(summary.props, "prop", "props") + ", " +
            Counted(entityModels, "entity model", "entity models");
+}
+
+std::string Quake3MapStatusText(const Quake3MapSummary& summary)
+{
+    return "Quake 3 BSP map: " + Counted(summary.faces, "face", "faces") + ", " +
+           Counted(summary.patches, "patch", "patches") + ", " + Counted(summary.models, "model", "models");
 }
 
 std::string AnimationStatusText(std::string_view animation, uint32_t frame, uint32_t frames)

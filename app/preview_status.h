@@ -9,7 +9,9 @@
 class Image;
 struct TextureSurfaces;
 struct BspMapSummary;
+struct Quake3MapSummary;
 struct ModelSummary;
+enum ModelKind : int32_t;
 struct SoundFormat;
 
 // Why a file cannot be shown, in the words the command line's info uses.
@@ -23,10 +25,12 @@ constexpr const char* PREVIEW_SOUND_FAILED = "the sound cannot be decoded";
 std::string ImageStatusText(std::string_view name, const Image& image);
 // "WAV sound, 16-bit PCM, 2 channels, 22050 Hz, 1.5 s".
 std::string SoundStatusText(const SoundFormat& format);
-// "Bloodlines MDL model: 1 mesh, 24 vertices, 12 triangles".
-std::string ModelStatusText(std::string_view name, const ModelSummary& summary);
+// "Bloodlines MDL model: 1 mesh, 24 vertices, 12 triangles", for a file of the name and kind.
+std::string ModelStatusText(std::string_view name, ModelKind kind, const ModelSummary& summary);
 // "Source BSP map, version 17: 6 faces, 5 props, 2 entity models".
 std::string MapStatusText(const BspMapSummary& summary, uint32_t entityModels);
+// "Quake 3 BSP map: 537 faces, 21 patches, 3 models".
+std::string Quake3MapStatusText(const Quake3MapSummary& summary);
 // What a model's status line adds while an animation plays, frames counted from 1 for people:
 // frame 2 of 10 gives "animation idle, frame 3 of 10".
 std::string AnimationStatusText(std::string_view animation, uint32_t frame, uint32_t frames);

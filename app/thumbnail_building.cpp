@@ -8,8 +8,8 @@
 #include "config/file_type_table.h"
 #include "foundation/bounded_string.h"
 #include "model/display_fit.h"
-#include "model/load_model_file.h"
 #include "model/model_stores.h"
+#include "model/x_export.h"
 #include "platform/message_sink.h"
 #include "platform/real_path.h"
 #include "render/thumbnail_render.h"
@@ -76,7 +76,8 @@ ThumbnailSource SourceOfName(const FileTypeTable& fileTypes, const std::string& 
     int kind = fileTypes.FileKind(name);
     if (kind == FILE_KIND_IMAGE)
         return ThumbnailSource::Image;
-    return kind == FILE_KIND_MODEL ? ThumbnailSource::Model : ThumbnailSource::None;
+    // A map (the NAME.blm of a .bsp) is drawn as a model is.
+    return kind == FILE_KIND_MODEL || kind == FILE_KIND_MAP ? ThumbnailSource::Model : ThumbnailSource::None;
 }
 
 std::string JoinFolder(const std::string& folder, const std::string& name)
@@ -134,8 +135,7 @@ std::optional<ThumbnailBuild> BuildThumbnailsInView(ProgramContext& program, con
         images.fileSystem = &fileSystem;
         images.textures = &stores->textures;
         auto loadModel = [stores, &fileSystem, &program](const std::string& path, LoadError& error) {
-            ClearModelTables(*stores);
-            int32_t model = LoadModelFile(StoresContext(fileSystem, *stores, program.mapRoots), path.c_str(), error);
+            int32_t model = LoadModelSource(StoresContext(fileSystem, *stores, program.mapRoots), path, error);
             FitModelForDisplay(*stores, model);
             return model;
         };

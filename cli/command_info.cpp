@@ -163,6 +163,9 @@ Described DescribePackFile(CommandContext& context, InfoReport& report, const st
 Described DescribeMapFile(CommandContext& context, InfoReport& report, const std::string& path, PathKind kind,
                           FileBytes& file)
 {
+    // A map inside a pack file (a pk3's maps/NAME.bsp) is a member that opens as a pack file.
+    if (kind == PathKind::File && IsMapDescription(path, PathKind::PackFile) && context.fileSystem.IsPackFolder(path))
+        kind = PathKind::PackFile;
     if (!IsMapDescription(path, kind))
         return Described::NotMine;
     LoadError error;

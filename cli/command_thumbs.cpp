@@ -11,8 +11,8 @@
 #include "image/thumbnail_build.h"
 #include "image/thumbnail_cache_file.h"
 #include "model/display_fit.h"
-#include "model/load_model_file.h"
 #include "model/model_stores.h"
+#include "model/x_export.h"
 #include "render/preview_material.h"
 #include "render/render_view.h"
 #include "render/thumbnail_render.h"
@@ -109,7 +109,8 @@ ThumbnailSource SourceOfName(const FileTypeTable& fileTypes, const std::string& 
     int kind = fileTypes.FileKind(name);
     if (kind == FILE_KIND_IMAGE)
         return ThumbnailSource::Image;
-    return kind == FILE_KIND_MODEL ? ThumbnailSource::Model : ThumbnailSource::None;
+    // A map (the NAME.blm of a .bsp) is drawn as a model is.
+    return kind == FILE_KIND_MODEL || kind == FILE_KIND_MAP ? ThumbnailSource::Model : ThumbnailSource::None;
 }
 
 // Draws the caches on the shared GL context; the build's result, or none when nothing can draw.
@@ -135,8 +136,7 @@ std::optional<ThumbnailBuild> DrawCaches(CommandContext& context, const std::vec
     {
         LoadContext loads = StoresContext(context.fileSystem, stores, context.mapRoots);
         auto loadModel = [&stores, &loads](const std::string& path, LoadError& error) {
-            ClearModelTables(stores);
-            int32_t model = LoadModelFile(loads, path.c_str(), error);
+            int32_t model = LoadModelSource(loads, path, error);
             FitModelForDisplay(stores, model);
             return model;
         };

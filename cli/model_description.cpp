@@ -3,9 +3,12 @@
 #include "cli/command.h"
 #include "cli/info_report.h"
 #include "cli/load_reason_lines.h"
+#include "model/assimp_model.h"
 #include "model/load_model_file.h"
 #include "model/model_stores.h"
 #include "model/model_summary.h"
+#include "model/vertex_frames.h"
+#include "vfs/file_system.h"
 #include "platform/real_path.h"
 
 #include <string>
@@ -65,6 +68,20 @@ void PrintSummary(InfoReport& report, const ModelSummary& summary)
     }
 }
 
+// The format as the content shows it (a Half-Life MDL is Assimp's, a Bloodlines one the
+// design's), the loader when it is Assimp, and the vertex frames of a Quake model.
+void PrintFormat(CommandContext& context, InfoReport& report, const std::string& path)
+{
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = context.fileSystem.ReadWholeFile(path, &size);
+    ModelKind kind = bytes ? DetectModelKind(path.c_str(), bytes.get(), size) : ModelKindOfExtension(path);
+    report.Field("format", ModelFormatName(path, kind));
+    if (kind == MODEL_KIND_ASSIMP)
+        report.Field("loader", AssimpLoaderText(path));
+    if (uint32_t frames = VertexFrameCount(bytes.get(), size); frames > 0)
+        report.Field("frames", frames);
+}
+
 } // namespace
 
 bool IsModelDescription(const std::string& path)
@@ -76,7 +93,7 @@ bool IsModelDescription(const std::string& path)
 bool PrintModelDescription(CommandContext& context, InfoReport& report, const std::string& path)
 {
     report.Field("type", "model");
-    report.Field("format", ModelKindName(ModelKindOfExtension(path)));
+    PrintFormat(context, report, path);
     Scene scene;
     LoadError error;
     int32_t model = -1;

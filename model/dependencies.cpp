@@ -1,5 +1,6 @@
 #include "model/dependencies.h"
 
+#include "image/image_dispatch.h"
 #include "model/dependencies_layout.h"
 #include "model/load_model_file.h"
 #include "model/x_export.h"
@@ -75,6 +76,13 @@ std::string TargaOfNam(const std::string& name)
     return name.ends_with(nam) ? name.substr(0, name.size() - nam.size()) + ".tga" : std::string();
 }
 
+// A picture is looked for with each picture extension in turn: the folded name without its
+// extension, for a picture's name, else empty.
+std::string PictureStem(const std::string& name)
+{
+    return HasImageExtension(name) ? name.substr(0, name.rfind('.')) : std::string();
+}
+
 // Whether a folded path is another or lies inside it.
 bool Within(const std::string& folded, const std::string& outer)
 {
@@ -98,6 +106,7 @@ ModelDependencies FindModelDependencies(const LoadContext& context, const std::s
     std::string gameFolded = Folded(GameFolderOf(*fileSystem, stored, ModelKindOfExtension(path)));
     std::vector<StoredFile> files = {StoredFileOf(*fileSystem, stored)};
     std::set<std::string> foundNames;
+    std::set<std::string> foundPictures;
     for (const FileRead& read : reads) {
         std::string folded = Folded(read.path);
         if (read.found && !Within(folded, storedFolded) && Within(folded, gameFolded)) {
@@ -105,6 +114,8 @@ ModelDependencies FindModelDependencies(const LoadContext& context, const std::s
             foundNames.insert(FileNameOf(folded));
             if (std::string stands = TargaOfNam(FileNameOf(folded)); !stands.empty())
                 foundNames.insert(stands);
+            if (std::string stem = PictureStem(FileNameOf(folded)); !stem.empty())
+                foundPictures.insert(stem);
         }
     }
     // Each file name is named once, and a file not found not at all when one of its name was.
@@ -113,7 +124,9 @@ ModelDependencies FindModelDependencies(const LoadContext& context, const std::s
     for (const FileRead& read : reads) {
         std::string folded = Folded(read.path);
         std::string name = FileNameOf(folded);
-        if (Within(folded, storedFolded) || (!read.found && foundNames.contains(name)))
+        std::string stem = PictureStem(name);
+        bool foundAs = foundNames.contains(name) || (!stem.empty() && foundPictures.contains(stem));
+        if (Within(folded, storedFolded) || (!read.found && foundAs))
             continue;
         if (!Within(folded, gameFolded)) {
             if (outsideNames.insert(name).second)

@@ -24,7 +24,8 @@ struct ModelDependencies {
     // loaders read, each once, in the order first read.
     std::vector<Dependency> files;
     // Files the loaders looked for and found nowhere, each named once by the first path tried.
-    // A file found under one of the places a loader searches is not missing from the others.
+    // A file found under one of the places a loader searches is not missing from the others, nor
+    // is a picture found with another picture extension.
     std::vector<std::string> missing;
     // Files the loaders read or looked for outside the game folder (GameFolderOf in
     // model/dependencies_layout.h), never copied; each file name once, by the first path.

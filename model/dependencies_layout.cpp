@@ -75,8 +75,15 @@ std::filesystem::path GameFolderOf(FileSystem& fileSystem, const std::string& st
     StoredFile file = StoredFileOf(fileSystem, stored);
     std::filesystem::path anchor = AbsoluteHostPath(file.container.empty() ? file.path : file.container);
     std::string spelled = anchor.generic_string();
-    if (kind == MODEL_KIND_NOD && file.container.empty()) {
-        std::string game = NodGameFolder(spelled);
+    // A loose model of these kinds names its files from the game folder above its content folder.
+    const std::pair<ModelKind, const char*> contentFolders[] = {
+        {MODEL_KIND_NOD, NOD_CONTENT_FOLDER},
+        {MODEL_KIND_ASSIMP, MODEL_CONTENT_FOLDER},
+    };
+    for (const auto& [contentKind, folder] : contentFolders) {
+        if (kind != contentKind || !file.container.empty())
+            continue;
+        std::string game = GameFolderAbove(spelled, folder);
         return game.empty() ? anchor.parent_path() : std::filesystem::path(game);
     }
     size_t maps = kind == MODEL_KIND_BSP_MAP ? FindMapsFolder(spelled) : std::string::npos;

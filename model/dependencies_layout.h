@@ -21,8 +21,9 @@ StoredFile StoredFileOf(FileSystem& fileSystem, const std::string& path);
 
 // The folder whose files a model may take along, as a real path: the one holding the model's
 // pack file, or a loose model's own folder; for a map below a "maps" folder, the folder above
-// that, where the game's pack files lie, and for a loose NOD model below a "3d" folder, the
-// folder above that, where its material folders lie.
+// that, where the game's pack files lie, for a loose NOD model below a "3d" folder, the
+// folder above that, where its material folders lie, and for a loose model that Assimp reads
+// below a "models" folder the folder above that, which its textures are named from.
 std::filesystem::path GameFolderOf(FileSystem& fileSystem, const std::string& stored, ModelKind kind);
 
 // Where copies of stored files go below an output folder, so that the game's layout is kept: a

@@ -27,9 +27,14 @@ size_t FindMapsFolder(std::string_view path)
 
 std::string NodGameFolder(std::string_view path)
 {
+    return GameFolderAbove(path, NOD_CONTENT_FOLDER);
+}
+
+std::string GameFolderAbove(std::string_view path, std::string_view contentFolder)
+{
     for (size_t start = path.size(); start-- > 0;) {
         if ((start > 0 && !platform::IsSeparator(path[start - 1])) ||
-            !ComponentNamed(path, start, NOD_CONTENT_FOLDER, false))
+            !ComponentNamed(path, start, contentFolder, false))
             continue;
         if (start == 0)
             return ".";

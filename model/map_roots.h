@@ -29,3 +29,11 @@ constexpr char NOD_CONTENT_FOLDER[] = "3d";
 // The game folder of a file at path: the part before the nearest NOD_CONTENT_FOLDER folder
 // above it, "." when the path begins with that folder; empty when no such folder holds it.
 std::string NodGameFolder(std::string_view path);
+
+// The folder of the games whose models Assimp reads (Quake's "models/players/..."), whose
+// names of textures and skins start at the game folder above it.
+constexpr char MODEL_CONTENT_FOLDER[] = "models";
+
+// The game folder of a file at path below the nearest folder named contentFolder, as
+// NodGameFolder finds it below NOD_CONTENT_FOLDER.
+std::string GameFolderAbove(std::string_view path, std::string_view contentFolder);

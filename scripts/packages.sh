@@ -6,7 +6,7 @@ imagemagick python3 python3-pil unzip
 gdk-pixbuf-tests allegro5-doc assimp-testmodels golang-1.19-src
 libtinygltf-dev assimp-utils nodejs npm nlohmann-json3-dev man-db groff-base
 libfuse3-dev fuse3 xdg-utils libfile-mimeinfo-perl shared-mime-info desktop-file-utils dpkg-dev
-libsndfile1-dev qt6-multimedia-dev vorbis-tools flac pulseaudio nettle-dev"
+libsndfile1-dev qt6-multimedia-dev vorbis-tools flac pulseaudio nettle-dev libassimp-dev"
 
 # Game data that other tools wrote, unpacked (not installed) for the tests that compare with them.
 VAULTPEEK_REAL_DATA_PACKAGES="openarena-081-maps openarena-081-players freedoom"

@@ -77,8 +77,8 @@ TEST_F(PreviewTest, AFileGivenAtStartIsShownInTheViewPageWithItsStatus)
         {"/valve/halflife.wad/{SAMPLEFENCE.mip", VIEW_MODE_TEXTURE, "Half-Life miptex image, PF_ARGB8888, 32 x 32"},
         {"/pictures/broken.tga", VIEW_MODE_TEXTURE, "broken.tga cannot be shown: the picture cannot be decoded (Targa colour-map type 111 is not read)"},
         {"/pictures/empty.dds", VIEW_MODE_TEXTURE, "empty.dds cannot be shown: the file cannot be read (DDS: the file does not start with \"DDS \")"},
-        {"/models/broken.mdl", VIEW_MODE_TEXTURE, "broken.mdl cannot be shown: the model cannot be loaded (not a Bloodlines MDL file (expected \"IDST\" "
-         "and at least 728 bytes))"},
+        // Too short for Bloodlines, the file goes to Assimp, which says why it refuses it.
+        {"/models/broken.mdl", VIEW_MODE_TEXTURE, "broken.mdl cannot be shown: the model cannot be loaded (Assimp: MDL File is too small.)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

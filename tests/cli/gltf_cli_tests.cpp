@@ -263,7 +263,7 @@ TEST_F(GltfCliTest, WithDependenciesTakesOnlyModelsAndMaps)
     std::string junk = output.Write("in/junk.mdl", Bytes("not a model"));
     run = RunCliWith({"extract", "--with-dependencies", junk, "-o", output / "out"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot load the model or map " + junk + ": not a Bloodlines MDL file"), std::string::npos)
+    EXPECT_NE(run.err.find("cannot load the model or map " + junk + ": Assimp: "), std::string::npos)
         << run.err;
     run = RunCliWith({"extract", "--with-dependencies", Game("missing.mdl"), "-o", output.Path()});
     EXPECT_EQ(run.status, 2);

@@ -36,7 +36,7 @@ TEST(InfoReason, EveryImageModelOrMapThatDoesNotOpenSaysWhy)
         {"box.mdl", WriteMdl(CrateFixture()).mdl, 1,
          "state: the model cannot be loaded\nreason: no .dx80.vtx companion beside "},
         {"binary.x", Bytes("xof 0303bin 0032 and more bytes"), 1,
-         "state: the model cannot be loaded\nreason: a binary DirectX file: only .x text files are read\n"},
+         "loader: loaded through Assimp (X importer)\nstate: the model cannot be loaded\nreason: Assimp: "},
         {"faces.x", Bytes("xof 0303txt 0032\r\nMesh {\r\n3;\r\n0;0;0;,\r\n1;0;0;,\r\n0;1;0;;\r\n\r\n}\r\n"), 0,
          "warning: line 7: mesh face count missing\n"},
         {"room.blm", {'V', 'B', 'S', 'P', 19, 0, 0, 0}, 1,

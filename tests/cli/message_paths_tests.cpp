@@ -18,11 +18,12 @@ namespace {
 constexpr const char* NO_RENDERER[] = {"no OpenGL context", "the renderer cannot start"};
 // The .x files of Debian's assimp-testmodels, which scripts/packages.sh installs.
 constexpr char ASSIMP_X_FOLDER[] = "/usr/share/assimp/models/X";
-constexpr char BINARY_X[] = "a binary DirectX file: only .x text files are read";
-constexpr char COMPRESSED_X[] = "a compressed binary DirectX file: only .x text files are read";
+// Binary and compressed .x files are Assimp's.
+constexpr char ASSIMP_X[] = "loader: loaded through Assimp (X importer)\n";
 constexpr char NOT_MD5[] = "not an MD5 file";
-constexpr char NOT_VBSP[] = "the file does not begin with the map ident \"VBSP\"";
-constexpr char SHORT_BSP[] = "the file is 8 bytes, shorter than the 1036-byte map header";
+constexpr char OTHER_IBSP[] = "IBSP version 47 is not read (only 46 is, Quake 3's)";
+constexpr char SHORT_BSP[] = "the file is 8 bytes, shorter than the 144-byte map header";
+constexpr char NO_SHADERS[] = "the map has no Shaders.bin lump";
 constexpr size_t BSP_HEADER_SIZE = 1036;
 
 // A one-triangle md5mesh of one joint.
@@ -38,10 +39,10 @@ std::vector<uint8_t> TriangleMd5Mesh()
     return WriteMd5Mesh(fixture);
 }
 
-// The header of a Quake 3 map ("IBSP", version 46), padded to size with zeros.
-std::vector<uint8_t> QuakeMap(size_t size)
+// The header of a map of Quake 3 ("IBSP", version 46) or a later game, padded to size with zeros.
+std::vector<uint8_t> QuakeMap(size_t size, uint8_t version = 46)
 {
-    std::vector<uint8_t> bytes = {'I', 'B', 'S', 'P', 46, 0, 0, 0};
+    std::vector<uint8_t> bytes = {'I', 'B', 'S', 'P', version, 0, 0, 0};
     bytes.resize(size);
     return bytes;
 }
@@ -81,19 +82,19 @@ TEST(MessagePaths, RealPathsAreNamedWithSlashesAsGivenAndEachFailureOnce)
     folder.Write("vampire/models/props/crate.dx80.vtx", crateFiles.vtx);
     TthFixture texture;
     std::string tth = folder.Write("textures/walls/brick.tth", WriteTth(texture).tth);
-    std::string fullMap = folder.Write("quake/maps/q3dm1.bsp", QuakeMap(BSP_HEADER_SIZE + 64));
+    std::string fullMap = folder.Write("quake/maps/rtcw1.bsp", QuakeMap(BSP_HEADER_SIZE + 64, 47));
     std::string shortMap = folder.Write("quake/maps/tiny.bsp", QuakeMap(8));
+    std::string emptyMap = folder.Write("quake/maps/empty.bsp", QuakeMap(BSP_HEADER_SIZE + 64));
     std::string x = std::string(ASSIMP_X_FOLDER) + "/";
     std::string out = folder / "out";
     std::string png = folder / "out.png";
 
     const MessageRun runs[] = {
-        {{"info", x + "fromtruespace_bin32.x"}, std::string("reason: ") + BINARY_X},
-        {{"convert", x + "fromtruespace_bin32.x", "-o", out}, std::string("fromtruespace_bin32.x: ") + BINARY_X},
-        {{"render", x + "fromtruespace_bin32.x", "-o", png},
-         "cannot load the model " + x + "fromtruespace_bin32.x: " + BINARY_X},
-        {{"info", x + "test_cube_compressed.x"}, std::string("reason: ") + COMPRESSED_X},
-        {{"convert", x, "-o", out}, std::string("vaultpeek-cli: test_cube_binary.x: ") + BINARY_X},
+        {{"info", x + "fromtruespace_bin32.x"}, ASSIMP_X},
+        {{"convert", x + "fromtruespace_bin32.x", "-o", out}, ""},
+        {{"render", x + "fromtruespace_bin32.x", "-o", png}, ""},
+        {{"info", x + "test_cube_compressed.x"}, ASSIMP_X},
+        {{"convert", x, "-o", out}, ""},
         {{"render", x + "test.x", "-o", png}, ""},
         {{"info", x + "anim_test.x"}, ""},
         {{"info", mesh}, "warning: " + anim + ": " + NOT_MD5},
@@ -106,13 +107,16 @@ TEST(MessagePaths, RealPathsAreNamedWithSlashesAsGivenAndEachFailureOnce)
         {{"info", tth}, "reason: no .ttz companion beside " + tth},
         {{"convert", folder / "textures", "-o", out}, "walls/brick.tth: no .ttz companion beside " + tth},
         {{"render", tth, "-o", png}, "cannot read the picture " + tth + ": no .ttz companion beside " + tth},
-        {{"ls", fullMap}, fullMap + ": not opened as Source Map: " + NOT_VBSP},
-        {{"info", fullMap}, std::string("state: not opened as Source Map\nreason: ") + NOT_VBSP},
-        {{"render", fullMap, "-o", png}, "cannot load the model " + fullMap + ": " + NOT_VBSP},
-        {{"convert", fullMap, "-o", out}, std::string("q3dm1.bsp: ") + NOT_VBSP},
-        {{"ls", shortMap}, shortMap + ": not opened as Source Map: " + SHORT_BSP},
+        {{"ls", fullMap}, fullMap + ": not opened as Source or Quake 3 Map: " + OTHER_IBSP},
+        {{"info", fullMap}, std::string("state: not opened as Source or Quake 3 Map\nreason: ") + OTHER_IBSP},
+        {{"render", fullMap, "-o", png}, "cannot load the model " + fullMap + ": " + OTHER_IBSP},
+        {{"convert", fullMap, "-o", out}, std::string("rtcw1.bsp: ") + OTHER_IBSP},
+        {{"ls", shortMap}, shortMap + ": not opened as Source or Quake 3 Map: " + SHORT_BSP},
         {{"info", shortMap}, std::string("reason: ") + SHORT_BSP},
         {{"render", shortMap, "-o", png}, "cannot load the model " + shortMap + ": " + SHORT_BSP},
+        {{"info", emptyMap}, std::string("reason: ") + NO_SHADERS},
+        {{"render", emptyMap, "-o", png}, "cannot load the model " + emptyMap + ": " + NO_SHADERS},
+        {{"convert", emptyMap, "-o", out}, std::string("empty.blm: ") + NO_SHADERS},
     };
     for (const MessageRun& run : runs) {
         SCOPED_TRACE(run.arguments[0] + " " + run.arguments[1]);

@@ -155,7 +155,8 @@ TEST_F(ModelsCliTest, InfoTellsWhatAModelHolds)
     output.Write("broken.mdl", Bytes("IDST"));
     run = RunCliWith({"info", output / "broken.mdl"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("type: model\nformat: Bloodlines MDL\nstate: the model cannot be loaded\n"),
+    EXPECT_NE(run.out.find("type: model\nformat: Quake or Half-Life MDL\nloader: loaded through Assimp (MDL importer)\n"
+                           "state: the model cannot be loaded\nreason: Assimp: "),
               std::string::npos)
         << run.out;
 }

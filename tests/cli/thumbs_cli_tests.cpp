@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -160,20 +161,36 @@ TEST_F(ThumbsCliTest, DrawsThePicturesOfWadFilesInTheirOwnColours)
     EXPECT_FALSE(Near(fence[4 * THUMBNAIL_SIDE + 4], 0xFF0000FF, 40)) << std::hex << fence[4 * THUMBNAIL_SIDE + 4];
 }
 
-TEST_F(ThumbsCliTest, AFolderOfMapsAndOtherFilesGetsNoCache)
+// A map is drawn as a model is: the sample's maps folder gets a thumbnail of its room.
+TEST_F(ThumbsCliTest, AFolderOfMapsGetsAThumbnailOfEachMap)
 {
     CliRun run;
     if (!Thumbs({Game("maps")}, run))
         GTEST_SKIP() << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1 thumbnails, 0 failed\n");
+    std::optional<ThumbnailCache> cache = LoadThumbnailCache(Game("maps"));
+    ASSERT_TRUE(cache.has_value());
+    ASSERT_EQ(cache->names, std::vector<std::string>{"room.bsp"});
+    std::vector<uint32_t> room = RecordPixels(cache->records[0]);
+    EXPECT_NE(room[32 * THUMBNAIL_SIDE + 32], BACKGROUND);
+}
+
+TEST_F(ThumbsCliTest, AFolderWithoutPicturesModelsOrMapsGetsNoCache)
+{
+    std::string texts = std::filesystem::path(output.Write("texts/readme.txt", {'h', 'i'})).parent_path().string();
+    CliRun run;
+    if (!Thumbs({texts}, run))
+        GTEST_SKIP() << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "0 thumbnails, 0 failed\n");
     EXPECT_NE(run.err.find("no images or models in"), std::string::npos) << run.err;
-    EXPECT_FALSE(platform::IsFile(ThumbnailCacheName(Game("maps"))));
+    EXPECT_FALSE(platform::IsFile(ThumbnailCacheName(texts)));
 
-    ASSERT_TRUE(Thumbs({"--sheet", output / "maps.png", Game("maps")}, run));
+    ASSERT_TRUE(Thumbs({"--sheet", output / "texts.png", texts}, run));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no thumbnails of"), std::string::npos) << run.err;
-    EXPECT_FALSE(platform::IsFile(output / "maps.png"));
+    EXPECT_FALSE(platform::IsFile(output / "texts.png"));
 }
 
 TEST_F(ThumbsCliTest, FilesThatDoNotDrawAreCountedAndNamed)
@@ -403,6 +420,30 @@ TEST_F(ThumbsCliTest, InterruptingDeletesTheCacheBeingWrittenAndKeepsTheFinished
 }
 
 } // namespace
+
+// The Quake 2 models of Debian's assimp-testmodels are drawn through Assimp, with the skins
+// beside them.
+TEST_F(ThumbsCliTest, ModelsThatAssimpReadsAreDrawnInTheirThumbnails)
+{
+    const std::string folder = "/usr/share/assimp/models/MD2";
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << "assimp-testmodels is not installed (scripts/packages.sh)";
+    CliRun run;
+    if (!Thumbs({folder}, run))
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "4 thumbnails, 0 failed\n");
+    std::optional<ThumbnailCache> cache = LoadThumbnailCache(folder);
+    RemoveCachesOf(folder);
+    ASSERT_TRUE(cache.has_value());
+    for (const char* model : {"faerie.md2", "sydney.md2"}) {
+        auto named = std::find(cache->names.begin(), cache->names.end(), model);
+        ASSERT_NE(named, cache->names.end()) << model;
+        std::vector<uint32_t> pixels = RecordPixels(cache->records[static_cast<size_t>(named - cache->names.begin())]);
+        size_t drawn = static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(),
+                                                         [](uint32_t pixel) { return !Near(pixel, BACKGROUND); }));
+        EXPECT_GT(drawn, pixels.size() / 20) << model;
+    }
+}
 
 TEST_F(ThumbsCliTest, SummariesAreJsonWithJson)
 {

@@ -26,6 +26,14 @@ std::vector<uint8_t> WithTextAt(size_t size, size_t position, const std::string&
     return bytes;
 }
 
+std::vector<uint8_t> HalfLifeMdl()
+{
+    std::vector<uint8_t> bytes = Content("IDST", 728);
+    const uint8_t version[4] = {10, 0, 0, 0};
+    std::memcpy(bytes.data() + 4, version, 4);
+    return bytes;
+}
+
 std::vector<uint8_t> NodHeader(uint32_t version)
 {
     std::vector<uint8_t> bytes(8, 0);
@@ -53,15 +61,21 @@ TEST(DetectModelKind, ExtensionAndContentDecideTogether)
     const Case cases[] = {
         {"models/a.mdl", Content("IDST", 728), MODEL_KIND_MDL},
         {"MODELS\\A.MDL", Content("IDST", 728), MODEL_KIND_MDL},
-        {"a.mdl", Content("idst", 728), MODEL_KIND_UNKNOWN},
-        {"a.mdl", Content("IDST", 727), MODEL_KIND_UNKNOWN},
+        // Other .mdl files, Half-Life's (IDST version 10) among them, go to Assimp.
+        {"a.mdl", Content("idst", 728), MODEL_KIND_ASSIMP},
+        {"a.mdl", Content("IDST", 727), MODEL_KIND_ASSIMP},
+        {"a.mdl", HalfLifeMdl(), MODEL_KIND_ASSIMP},
+        {"a.mdl", Content("IDPO", 728), MODEL_KIND_ASSIMP},
         {"a.x", Content("xof 0303txt 0032 ", 17), MODEL_KIND_X_TEXT},
         {"a.X", Content("XOF 0303TXT 0032 ", 17), MODEL_KIND_X_TEXT},
-        {"a.x", Content("xof 0303txt 0032", 16), MODEL_KIND_UNKNOWN},
-        {"a.x", Content("xof 0303bin 0032 ", 17), MODEL_KIND_UNKNOWN},
+        {"a.x", Content("xof 0303txt 0032", 16), MODEL_KIND_ASSIMP},
+        {"a.x", Content("xof 0303bin 0032 ", 17), MODEL_KIND_ASSIMP},
+        {"a.md3", Content("IDP3", 4), MODEL_KIND_ASSIMP},
+        {"A.OBJ", Content("v 0 0 0", 7), MODEL_KIND_ASSIMP},
         {"room.blm", Content("", 0), MODEL_KIND_BSP_MAP},
         {"a.nod", NodHeader(7), MODEL_KIND_NOD},
         {"a.nod", NodHeader(6), MODEL_KIND_UNKNOWN},
+        {"a.md3x", Content("IDP3", 4), MODEL_KIND_UNKNOWN},
         {"a.md5mesh", WithTextAt(40, 7, "MD5Version"), MODEL_KIND_MD5_MESH},
         {"a.md5mesh", WithTextAt(41, 8, "MD5Version"), MODEL_KIND_MD5_MESH},
         {"a.md5mesh", WithTextAt(40, 8, "MD5Version"), MODEL_KIND_UNKNOWN},

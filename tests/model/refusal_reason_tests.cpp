@@ -50,17 +50,19 @@ TEST_F(LoadRefusalTest, EveryLoaderSaysWhyItRefusesAFile)
     version6.version = 6;
     const RefusalCase cases[] = {
         {"box.mdl", WriteMdl(CrateFixture()).mdl, "no .dx80.vtx companion beside"},
-        {"short.mdl", Text("IDST but nothing else"), "not a Bloodlines MDL file"},
+        {"short.mdl", Text("IDST but nothing else"), "Assimp: "},
+        {"tiny.md3", Text("IDP3"), "Assimp: "},
+        {"empty.obj", Text("# no vertices\n"), "Assimp: "},
         {"old.nod", WriteNod(version6), "not a Redemption NOD file"},
         {"doom.md5mesh", Text("MD5Version 11\ncommandline \"\"\n" + std::string(40, ' ')),
          "line 1: MD5Version 11 is not read"},
         {"early.md5mesh", Text("MD5Version 10\njoints {\n}\n" + std::string(40, ' ')),
          "line 2: joints before a numJoints count"},
         {"odd.x", Text("xof 0303txt 00321\r\nMesh {\r\n"), "line 1: the header is not"},
-        {"binary.x", Text("xof 0303bin 0032 and more bytes"), "a binary DirectX file"},
+        {"binary.x", Text("xof 0303bin 0032 and more bytes"), "Assimp: "},
         {"room.blm", {'V', 'B', 'S', 'P', 19, 0, 0, 0}, "BSP version 19.0 is not read"},
         {"mounted.blm", {'V', 'B', 'S', 'P', 17, 0, 0, 0}, "no map is mounted"},
-        {"chair.obj", Text("v 0 0 0"), "the name's extension names no model or map type"},
+        {"chair.abc", Text("v 0 0 0"), "the name's extension names no model or map type"},
     };
     for (const RefusalCase& c : cases) {
         std::string path = folder.Write(c.name, c.bytes);

@@ -761,7 +761,7 @@ TEST_F(XReaderTest, TextFilesOfOtherExportersDrawWithTheirMaterials)
     }
 }
 
-TEST_F(XReaderTest, BinaryAndCompressedFilesAreRefusedWithAMessageSayingSo)
+TEST_F(XReaderTest, BinaryAndCompressedFilesAreRefusedByTheTextReaderWithAMessageSayingSo)
 {
     ASSERT_TRUE(platform::IsFolder(ASSIMP_X_FOLDER)) << "assimp-testmodels is not installed (scripts/packages.sh)";
     std::vector<std::string> messages;
@@ -783,7 +783,10 @@ TEST_F(XReaderTest, BinaryAndCompressedFilesAreRefusedWithAMessageSayingSo)
     };
     for (const Case& c : cases) {
         messages.clear();
-        EXPECT_EQ(Loaded(LoadModelFile, Context(), c.path.c_str()), -1) << c.path;
+        uint32_t size = 0;
+        std::unique_ptr<uint8_t[]> bytes = fileSystem.ReadWholeFile(c.path, &size);
+        ASSERT_TRUE(bytes) << c.path;
+        EXPECT_EQ(Loaded(LoadXFile, Context(), c.path.c_str(), bytes.get(), size), -1) << c.path;
         if (c.says == nullptr) {
             EXPECT_TRUE(messages.empty()) << c.path;
             continue;
@@ -793,6 +796,18 @@ TEST_F(XReaderTest, BinaryAndCompressedFilesAreRefusedWithAMessageSayingSo)
         EXPECT_NE(messages[0].find("only .x text files are read"), std::string::npos) << messages[0];
     }
     platform::SetMessageSink(nullptr);
+}
+
+// The model dispatch hands the binary and compressed forms to Assimp instead, which reads them.
+TEST_F(XReaderTest, BinaryAndCompressedFilesLoadThroughAssimp)
+{
+    for (const char* name : {"test_cube_binary.x", "fromtruespace_bin32.x", "test_cube_compressed.x"}) {
+        std::string path = std::string(ASSIMP_X_FOLDER) + name;
+        int32_t model = Loaded(LoadModelFile, Context(), path.c_str());
+        ASSERT_GE(model, 0) << path;
+        EXPECT_GT(DrawableTriangles(Stores(), model), 0u) << path;
+        ClearModelTables(Stores());
+    }
 }
 
 TEST_F(XReaderTest, SkinWeightsBecomeBlendBytes)

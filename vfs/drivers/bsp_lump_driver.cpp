@@ -6,22 +6,19 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 
 namespace {
 
-// The map header: ident, version, 64 lump records (offset, length, version, fourCC) and
-// the map revision.
-constexpr uint32_t BSP_HEADER_SIZE = 1036;
-constexpr char BSP_IDENT[] = "VBSP";
+constexpr size_t BSP_IDENT_SIZE = 8; // the ident and the version
 constexpr size_t BSP_FIRST_LUMP = 8;
-constexpr size_t BSP_LUMP_RECORD_SIZE = 16;
 constexpr size_t BSP_LUMP_LENGTH = 4;
 constexpr char BSP_HEADER_MEMBER_EXTENSION[] = ".blm";
 
-// The member name of each lump, by lump index.
-constexpr std::array<const char*, 64> BSP_LUMP_NAMES = {
+// The member name of each lump of a Source map, by lump index.
+constexpr std::array<const char*, 64> SOURCE_LUMP_NAMES = {
     "Entities.txt", "Planes.bin", "TextureData.bin", "Vertices.bin",
     "Visibility.bin", "Nodes.bin", "TextureInfo.bin", "Faces.bin",
     "Lighting.bin", "Occlusion.bin", "Leaves.bin", "Empty1.bin",
@@ -39,6 +36,38 @@ constexpr std::array<const char*, 64> BSP_LUMP_NAMES = {
     "Reserved7.bin", "Reserved8.bin", "Reserved9.bin", "Reserved10.bin",
     "Reserved11.bin", "Reserved12.bin", "Reserved13.bin", "Reserved14.bin",
 };
+
+// And of a Quake 3 map.
+constexpr std::array<const char*, 17> QUAKE3_LUMP_NAMES = {
+    "Entities.txt", "Shaders.bin", "Planes.bin", "Nodes.bin", "Leaves.bin", "LeafFaces.bin",
+    "LeafBrushes.bin", "Models.bin", "Brushes.bin", "BrushSides.bin", "Vertices.bin", "MeshVertices.bin",
+    "Effects.bin", "Faces.bin", "Lightmaps.bin", "LightGrid.bin", "Visibility.bin",
+};
+
+// The map formats shown as folders of their lumps: the ident, the one version read (0 for
+// every version), the header's size (ident, version, the lump records and for Source the
+// map revision) and each lump record's size (offset, length, and for Source version and fourCC).
+struct BspLumpLayout {
+    const char* ident;
+    uint32_t version;
+    uint32_t headerSize;
+    size_t recordSize;
+    std::span<const char* const> lumpNames;
+};
+
+constexpr BspLumpLayout BSP_LUMP_LAYOUTS[] = {
+    {"VBSP", 0, 1036, 16, SOURCE_LUMP_NAMES},
+    {"IBSP", 46, 144, 8, QUAKE3_LUMP_NAMES},
+};
+
+const BspLumpLayout* LayoutOf(const std::vector<uint8_t>& header)
+{
+    for (const BspLumpLayout& layout : BSP_LUMP_LAYOUTS) {
+        if (header.size() >= BSP_IDENT_SIZE && std::memcmp(header.data(), layout.ident, 4) == 0)
+            return &layout;
+    }
+    return nullptr;
+}
 
 // The map's file name up to its last '.', followed by ".blm"; a name without a '.'
 // keeps all of it.
@@ -67,7 +96,7 @@ private:
     std::string headerName;
 };
 
-// Shows a Source map as a folder of its lumps.
+// Shows a Source or Quake 3 map as a folder of its lumps.
 class BspLumpFormat final : public PackFormat {
 public:
     BspLumpFormat() : PackFormat(".bsp") {}
@@ -83,28 +112,38 @@ protected:
 
 bool BspLumpFormat::ReadHeader(const platform::RealFile& file, std::vector<uint8_t>& header, LoadError& refusal) const
 {
-    if (!ReadFixedPart(file, PartPlace::Start, BSP_HEADER_SIZE, "map header", header, refusal))
+    if (!ReadFixedPart(file, PartPlace::Start, BSP_IDENT_SIZE, "map ident and version", header, refusal))
         return false;
-    if (std::memcmp(header.data(), BSP_IDENT, std::strlen(BSP_IDENT)) != 0) {
-        refusal.Refuse(LOAD_NOT_RECOGNISED, "the file does not begin with the map ident \"%s\"", BSP_IDENT);
+    const BspLumpLayout* layout = LayoutOf(header);
+    if (layout == nullptr) {
+        refusal.Refuse(LOAD_NOT_RECOGNISED, "the file does not begin with the map ident \"VBSP\" or \"IBSP\"");
         return false;
     }
-    return true;
+    uint32_t version = ReadU32(header.data() + 4);
+    if (layout->version != 0 && version != layout->version) {
+        refusal.Refuse(LOAD_UNSUPPORTED, "%s version %u is not read (only %u is, Quake 3's)", layout->ident, version,
+                       layout->version);
+        return false;
+    }
+    return ReadFixedPart(file, PartPlace::Start, layout->headerSize, "map header", header, refusal);
 }
 
 void BspLumpPack::List(const AddEntryFn& addEntry, LoadError& damage)
 {
     const std::vector<uint8_t>& header = Header();
-    addEntry(PackEntry{headerName, 0, BSP_HEADER_SIZE, BSP_HEADER_SIZE});
+    const BspLumpLayout* layout = LayoutOf(header);
+    if (layout == nullptr || header.size() < layout->headerSize)
+        return;
+    addEntry(PackEntry{headerName, 0, layout->headerSize, layout->headerSize});
     uint64_t fileSize = File().Size();
-    for (size_t i = 0; i < BSP_LUMP_NAMES.size(); ++i) {
-        const uint8_t* record = &header[BSP_FIRST_LUMP + BSP_LUMP_RECORD_SIZE * i];
+    for (size_t i = 0; i < layout->lumpNames.size(); ++i) {
+        const uint8_t* record = &header[BSP_FIRST_LUMP + layout->recordSize * i];
         uint32_t offset = ReadU32(record);
         uint32_t length = ReadU32(record + BSP_LUMP_LENGTH);
         if (length == 0)
             continue;
-        uint32_t size = MemberSizeInFile(BSP_LUMP_NAMES[i], offset, length, fileSize, damage);
-        addEntry(PackEntry{BSP_LUMP_NAMES[i], offset, size, size});
+        uint32_t size = MemberSizeInFile(layout->lumpNames[i], offset, length, fileSize, damage);
+        addEntry(PackEntry{layout->lumpNames[i], offset, size, size});
     }
 }
 

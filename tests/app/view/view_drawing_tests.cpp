@@ -4,7 +4,9 @@
 #include "app/view_area.h"
 #include "app/view_menus.h"
 #include "app/view_page.h"
+#include "platform/real_file.h"
 #include "tests/app/view/view_fixture.h"
+#include "tools/fixtures/quake3_map_writer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +14,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
 
 namespace {
 
@@ -210,4 +214,41 @@ TEST_F(ViewDrawingTest, TheRightButtonShowsThePopupOfTheMode)
     });
     QTest::mouseClick(&Area(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_EQ(shown, Page().Menus()->modelMenu);
+}
+
+// A model that Assimp reads is shown with the same menus: Half-Life's man.mdl lists its bind
+// pose and its sequences, and one of them poses it otherwise.
+TEST_F(ViewDrawingTest, AHalfLifeModelListsItsSequencesAndASequencePosesIt)
+{
+    StartShown("/usr/share/assimp/models/MDL/MDL (HL1)/man.mdl");
+    EXPECT_EQ(View().viewMode, VIEW_MODE_MODEL);
+    EXPECT_TRUE(Page().StatusLine()->text().startsWith("Quake or Half-Life MDL model: "))
+        << Page().StatusLine()->text().toStdString();
+    QList<QAction*> animations = Page().Menus()->animationMenu->actions();
+    ASSERT_GT(animations.size(), 2);
+    EXPECT_EQ(animations[0]->text().toStdString(), "Base Frame");
+    QAction* walk = nullptr;
+    for (QAction* animation : animations) {
+        if (animation->text() == "walk")
+            walk = animation;
+    }
+    ASSERT_NE(walk, nullptr);
+    DriveClock(1000);
+    QImage standing = Frame();
+    walk->trigger();
+    clockNow = 1000 + 500;
+    EXPECT_GT(DifferentPixels(standing, Frame()), 100);
+}
+
+// A Quake 3 map opens in map mode; its status line counts its faces, patches and models.
+TEST_F(ViewDrawingTest, AQuake3MapIsShownAsAMap)
+{
+    std::vector<uint8_t> map = WriteQuake3Map(SampleQuake3Map());
+    std::string path = sample + "/baseq3/maps/q3room.bsp";
+    std::filesystem::create_directories(sample + "/baseq3/maps");
+    ASSERT_TRUE(platform::WriteRealFile(path, map.data(), map.size()));
+    StartShown(path);
+    EXPECT_EQ(View().viewMode, VIEW_MODE_MAP);
+    EXPECT_TRUE(Page().StatusLine()->text().startsWith("Quake 3 BSP map: 2 faces, 1 patch, 1 model"))
+        << Page().StatusLine()->text().toStdString();
 }
