@@ -9,7 +9,7 @@ libfuse3-dev fuse3 xdg-utils libfile-mimeinfo-perl shared-mime-info desktop-file
 libsndfile1-dev qt6-multimedia-dev vorbis-tools flac pulseaudio nettle-dev libassimp-dev"
 
 # Game data that other tools wrote, unpacked (not installed) for the tests that compare with them.
-VAULTPEEK_REAL_DATA_PACKAGES="openarena-081-maps openarena-081-players freedoom"
+VAULTPEEK_REAL_DATA_PACKAGES="openarena-081-maps openarena-081-players openarena-081-textures freedoom"
 VAULTPEEK_REAL_DATA="build/real-data"
 
 # Unpacks each package of real game data into a folder of its own below VAULTPEEK_REAL_DATA,

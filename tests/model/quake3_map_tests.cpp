@@ -23,6 +23,7 @@
 namespace {
 
 constexpr char OPENARENA_MAPS[] = "/openarena-081-maps/usr/share/games/openarena/baseoa/pak1-maps.pk3";
+constexpr char OPENARENA_TEXTURES[] = "/openarena-081-textures/usr/share/games/openarena/baseoa/pak4-textures.pk3";
 // Each tessellated 3 x 3 patch: 8 segments a side, two triangles a square.
 constexpr uint32_t PATCH_TRIANGLES = 8 * 8 * 2;
 
@@ -156,7 +157,7 @@ TEST_F(Quake3MapTest, DamagedMapsNeverCrash)
 }
 
 // OpenArena's maps: their patches are tessellated, each drawn shader is a material, and the
-// world is drawn; the textures themselves are in the game's pak0.pk3, which Debian packs apart.
+// world is drawn.
 TEST_F(Quake3MapTest, OpenArenaMapsLoadWithTheirPatches)
 {
     std::string pack = std::string(VAULTPEEK_REAL_DATA) + OPENARENA_MAPS;
@@ -185,6 +186,32 @@ TEST_F(Quake3MapTest, OpenArenaMapsLoadWithTheirPatches)
     EXPECT_NE(info.output.find("type: map\nformat: Quake 3 BSP map\nversion: 46\nfaces: 537\npatches: 21\n"),
               std::string::npos)
         << info.output;
+}
+
+// Installed, OpenArena's maps and textures are two pack files of one game folder: a map's
+// textures are found in the other pack file, in the picture types that it holds them in. A
+// few (the map objects' skins) lie in packages of the game that the tests do not unpack.
+TEST_F(Quake3MapTest, OpenArenaMapsFindTheirTexturesInTheGamesOtherPackFiles)
+{
+    std::string maps = std::string(VAULTPEEK_REAL_DATA) + OPENARENA_MAPS;
+    std::string textures = std::string(VAULTPEEK_REAL_DATA) + OPENARENA_TEXTURES;
+    if (!std::filesystem::exists(maps) || !std::filesystem::exists(textures))
+        GTEST_SKIP() << "no OpenArena data below " << VAULTPEEK_REAL_DATA << "; scripts/test.sh unpacks it";
+    std::filesystem::path game = folder / "baseoa";
+    std::filesystem::create_directories(game);
+    std::filesystem::create_symlink(maps, game / "pak1-maps.pk3");
+    std::filesystem::create_symlink(textures, game / "pak4-textures.pk3");
+    for (const char* name : {"aggressor", "oa_dm1"}) {
+        SCOPED_TRACE(name);
+        LoadError error;
+        ClearModelTables(Stores());
+        int32_t model = LoadModelSource(Context(), (game / "pak1-maps.pk3/maps").string() + "/" + name + ".bsp", error);
+        ASSERT_GE(model, 0) << error.text;
+        ModelSummary summary = SummarizeModel(Stores(), model);
+        size_t found = std::count_if(summary.materials.begin(), summary.materials.end(),
+                                     [](const ModelMaterialSummary& material) { return material.texture > 0; });
+        EXPECT_GE(found * 4, summary.materials.size() * 3) << found << " of " << summary.materials.size();
+    }
 }
 
 // Damaged copies of a shader script give what they hold and never read past their text.
