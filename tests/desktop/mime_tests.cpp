@@ -59,6 +59,9 @@ const std::vector<TypeCase>& Cases()
         {"written/body.md5mesh", "model/x-md5mesh", Bytes("MD5Version 10\ncommandline \"\"\n")},
         {"written/walk.md5anim", "model/x-md5anim", Bytes("MD5Version 10\ncommandline \"\"\n")},
         {"written/body.vvd", "model/x-source-vvd", Header("IDSV\4")},
+        {"written/head.md3", "model/x-quake3-md3", Header("IDP3\x0f")},
+        {"written/tris.md2", "model/x-quake2-md2", Header("IDP2\x08")},
+        {"written/mrfixit.iqm", "model/x-iqm", Header(std::string("INTERQUAKEMODEL\0", 16))},
         {"written/body.phy", "application/x-source-phy", Header(std::string("\x10\0\0\0", 4))},
     };
     return cases;
