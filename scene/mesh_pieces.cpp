@@ -18,7 +18,6 @@ public:
     std::vector<MeshPiece> Finish();
 
 private:
-    bool Fits(const uint32_t (&corners)[3]) const;
     void StartPiece();
     // Renumbers the vertices of the last piece in the whole mesh's order.
     void SortLastPiece();
@@ -29,19 +28,6 @@ private:
     std::vector<uint32_t> pieceOf;
     std::vector<uint32_t> numberIn;
 };
-
-bool MeshCutter::Fits(const uint32_t (&corners)[3]) const
-{
-    const MeshPiece& piece = pieces.back();
-    const uint32_t current = static_cast<uint32_t>(pieces.size() - 1);
-    size_t fresh = 0;
-    for (uint32_t k = 0; k < 3; ++k) {
-        bool repeated = std::find(corners, corners + k, corners[k]) != corners + k;
-        fresh += pieceOf[corners[k]] != current && !repeated ? 1 : 0;
-    }
-    return piece.indices.size() + 3 <= SceneMesh::MESH_COUNT_LIMIT &&
-           piece.vertices.size() + fresh <= SceneMesh::MESH_COUNT_LIMIT;
-}
 
 void MeshCutter::StartPiece()
 {
@@ -72,7 +58,9 @@ void MeshCutter::AddRange(std::span<const uint32_t> indices, const MeshRange& ra
         const uint32_t corners[3] = {indices[t], indices[t + 1], indices[t + 2]};
         if (std::any_of(corners, corners + 3, [this](uint32_t corner) { return corner >= pieceOf.size(); }))
             continue;
-        if (pieces.empty() || !Fits(corners)) {
+        // A triangle brings at most three vertices with its three indices, so a piece within
+        // the index limit is within the vertex limit too.
+        if (pieces.empty() || pieces.back().indices.size() + 3 > SceneMesh::MESH_COUNT_LIMIT) {
             StartPiece();
             open = false;
         }

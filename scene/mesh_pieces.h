@@ -17,9 +17,10 @@ struct MeshPiece {
 };
 
 // Cuts the triangles of a mesh of vertexCount vertices (indices in 32-bit vertex numbers, drawn
-// in ranges) into pieces of at most SceneMesh::MESH_COUNT_LIMIT vertices and indices. The
-// triangles keep their order: a piece takes them as they come until the next one would pass a
-// limit, so a range may continue in the next piece. A vertex used by several pieces is in each.
+// in ranges) into pieces of at most SceneMesh::MESH_COUNT_LIMIT indices, and so of at most as
+// many vertices. The triangles keep their order: a piece takes them as they come until the
+// next would pass the limit, so a range may continue in the next piece. A vertex used by
+// several pieces is in each.
 // Triangles naming a vertex past vertexCount, and range parts past the indices, are left out;
 // a range without triangles stays as an empty range of the piece it falls in.
 std::vector<MeshPiece> CutMesh(uint32_t vertexCount, std::span<const uint32_t> indices,
