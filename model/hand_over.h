@@ -10,8 +10,9 @@
 #include <span>
 #include <vector>
 
-// The hand-over to the renderer that every loader follows: claim a model entry, build one
-// mesh for a vertex shader, write vertices, indices and subsets, attach the mesh.
+// The hand-over to the renderer that every loader follows: claim a model entry, build a mesh
+// for a vertex shader, write vertices, indices and subsets, attach the mesh (as several when
+// it passes the renderer's limits).
 
 constexpr char HAND_OVER_STATIC_SHADER[] = "vs20_LitGeneric";
 constexpr char HAND_OVER_SKINNED_SHADER[] = "vs20_SkinnedLitGeneric";

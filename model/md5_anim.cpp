@@ -75,14 +75,14 @@ void ReadFrameLine(Md5Text& text, uint32_t line, uint16_t componentCount, std::v
         components.push_back(text.Float(i));
 }
 
-// Reads until the end or a stop: a version other than 10, a hierarchy before a joint count or
-// bounds before a frame count. What was read until then stays, and the stop is a warning.
 // The skeleton keeps frame counts, rates and components in 16 bits: larger counts keep 65535.
 uint16_t SkeletonCount(const Md5Text& text)
 {
     return static_cast<uint16_t>(std::min<uint32_t>(text.Count(1), UINT16_MAX));
 }
 
+// Reads until the end or a stop: a version other than 10, a hierarchy before a joint count or
+// bounds before a frame count. What was read until then stays, and the stop is a warning.
 void ReadMd5AnimFile(Md5Text& text, Md5AnimFile& file, LoadError& error)
 {
     for (uint32_t line = 0; line < text.LineCount(); ++line) {
