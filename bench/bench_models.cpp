@@ -5,6 +5,7 @@
 #include "platform/file_writer.h"
 #include "platform/real_file.h"
 #include "scene/scene.h"
+#include "tools/fixtures/md5_writer.h"
 #include "tools/fixtures/mdl_writer.h"
 #include "tools/fixtures/tth_writer.h"
 #include "tools/fixtures/vmt_writer.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr uint32_t BENCH_LARGE_BOXES = 1800; // 43200 vertices, 64800 indices: near the mesh limits
+constexpr uint32_t BENCH_GRID_SIDE = 400;    // 160000 vertices, 159201 triangles: eight meshes
 
 // The sample game's crate (three meshes, two materials) and a model of many boxes, in a VPK
 // as the game keeps them, below a folder of the benchmark's own.
@@ -109,10 +111,8 @@ private:
     FileSystem fileSystem;
 };
 
-void LoadModel(benchmark::State& state, const char* name)
+void LoadModel(benchmark::State& state, ModelBench& bench, const std::string& path)
 {
-    ModelBench bench;
-    std::string path = bench.ModelPath(name);
     for (auto _ : state) {
         ClearModelTables(bench.scene);
         int32_t model = bench.Load(path);
@@ -120,6 +120,12 @@ void LoadModel(benchmark::State& state, const char* name)
         if (model < 0)
             state.SkipWithError("the model does not load");
     }
+}
+
+void LoadModel(benchmark::State& state, const char* name)
+{
+    ModelBench bench;
+    LoadModel(state, bench, bench.ModelPath(name));
 }
 
 void WriteModel(benchmark::State& state, const char* name)
@@ -162,5 +168,15 @@ void BM_WriteLargeModelX(benchmark::State& state)
     WriteModel(state, "boxes.mdl");
 }
 BENCHMARK(BM_WriteLargeModelX)->Unit(benchmark::kMillisecond);
+
+void BM_LoadMd5MeshPastTheMeshLimits(benchmark::State& state)
+{
+    ModelBench bench;
+    std::string path = bench.OutputPath("grid.md5mesh");
+    std::vector<uint8_t> bytes = WriteMd5Mesh(Md5GridFixture(BENCH_GRID_SIDE, BENCH_GRID_SIDE));
+    platform::WriteRealFile(path, bytes.data(), bytes.size());
+    LoadModel(state, bench, path);
+}
+BENCHMARK(BM_LoadMd5MeshPastTheMeshLimits)->Unit(benchmark::kMillisecond);
 
 } // namespace

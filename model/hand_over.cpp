@@ -1,5 +1,9 @@
 #include "model/hand_over.h"
 
+#include "scene/mesh_pieces.h"
+#include "scene/smooth_normals.h"
+
+#include <algorithm>
 #include <cstring>
 
 int32_t ClaimModel(Scene& stores, const char* name, int32_t skeleton, uint32_t rowCapacity)
@@ -21,13 +25,21 @@ MeshWriter::MeshWriter(Scene& rendererStores, const char* vertexShader, uint32_t
     mesh = stores.meshes.Get(meshIndex);
     if (mesh == nullptr)
         return;
-    uint8_t shader = stores.shaders.Find(vertexShader, SHADER_VERTEX_BASE);
-    if (!mesh->Create(shader, subsetCount, vertexCountWanted, indexCountWanted))
+    shader = stores.shaders.Find(vertexShader, SHADER_VERTEX_BASE);
+    whole = vertexCountWanted > SceneMesh::MESH_COUNT_LIMIT || indexCountWanted > SceneMesh::MESH_COUNT_LIMIT;
+    if (!whole && !mesh->Create(shader, subsetCount, vertexCountWanted, indexCountWanted))
         return;
-    layout = mesh->Layout();
+    layout = stores.shaders.LayoutOf(shader);
+    if (layout == nullptr)
+        return;
     for (uint32_t bit = 0; bit < ELEMENT_BIT_COUNT; ++bit) {
         if ((neededElements & (1u << bit)) != 0 && !layout->Has(static_cast<VertexElementBit>(bit)))
             return;
+    }
+    subsetCapacity = std::min(subsetCount, SceneMesh::SUBSET_LIMIT);
+    if (whole) {
+        MakeWhole(vertexCountWanted, indexCountWanted);
+        return;
     }
     uint8_t* mappedVertices = nullptr;
     uint16_t* mappedIndices = nullptr;
@@ -38,6 +50,18 @@ MeshWriter::MeshWriter(Scene& rendererStores, const char* vertexShader, uint32_t
     indices = mappedIndices;
     vertexCount = mesh->vertexCount;
     indexCount = mesh->indexCount;
+}
+
+void MeshWriter::MakeWhole(uint32_t vertexCountWanted, uint32_t indexCountWanted)
+{
+    stride = layout->stride;
+    if (stride == 0 || vertexCountWanted == 0 || indexCountWanted == 0)
+        return;
+    wholeVertices.assign(static_cast<size_t>(vertexCountWanted) * stride, 0);
+    wholeIndices.assign(indexCountWanted, 0);
+    vertices = wholeVertices.data();
+    vertexCount = vertexCountWanted;
+    indexCount = indexCountWanted;
 }
 
 void MeshWriter::SetBytes(uint32_t vertex, VertexElementBit element, const void* bytes, size_t count)
@@ -78,34 +102,72 @@ void MeshWriter::SetColour(uint32_t vertex, uint32_t colour)
     SetBytes(vertex, ELEMENT_COLOUR, bytes, sizeof(bytes));
 }
 
-void MeshWriter::SetIndex(uint32_t position, uint16_t vertex)
+void MeshWriter::SetIndex(uint32_t position, uint32_t vertex)
 {
-    if (Writable() && position < indexCount)
-        indices[position] = vertex;
+    if (!Writable() || position >= indexCount)
+        return;
+    if (whole)
+        wholeIndices[position] = vertex;
+    else
+        indices[position] = static_cast<uint16_t>(vertex);
 }
 
 void MeshWriter::SetInfluences(uint32_t vertex, std::span<const BoneInfluence> pairs)
 {
     if (Writable() && vertex < vertexCount)
-        mesh->SetVertexInfluences(vertex, pairs);
+        StoreInfluences(*layout, vertices + static_cast<size_t>(vertex) * stride, pairs);
 }
 
 void MeshWriter::AddSubset(int32_t material, uint32_t firstVertex, uint32_t vertexSpan, uint32_t firstIndex,
                            uint32_t triangleCount)
 {
-    if (Writable())
+    if (!Writable())
+        return;
+    if (!whole)
         mesh->AddSubset(material, firstVertex, vertexSpan, firstIndex, triangleCount);
+    else if (wholeRanges.size() < subsetCapacity)
+        wholeRanges.push_back({material, firstIndex, triangleCount});
 }
 
 void MeshWriter::ComputeNormals()
 {
-    if (Writable())
+    if (!Writable())
+        return;
+    if (whole)
+        ComputeSmoothNormals(*layout, vertices, vertexCount, wholeIndices);
+    else
         mesh->ComputeNormals();
 }
 
-void MeshWriter::Attach(int32_t model)
+bool MeshWriter::Attach(int32_t model)
 {
     Model* entry = stores.models.Get(model);
-    if (mesh != nullptr && entry != nullptr)
-        entry->AddMesh(0, meshIndex);
+    if (mesh == nullptr || entry == nullptr || !entry->InUse())
+        return false;
+    if (whole && Writable())
+        return AttachPieces(*entry);
+    const uint32_t before = entry->rows[0].entryCount;
+    entry->AddMesh(0, meshIndex);
+    return entry->rows[0].entryCount > before;
+}
+
+bool MeshWriter::AttachPieces(Model& entry)
+{
+    std::vector<MeshPiece> pieces = CutMesh(vertexCount, wholeIndices, wholeRanges);
+    const ModelRow& row = entry.rows[0];
+    if (pieces.empty() || row.entryCount >= entry.rowCapacity)
+        return pieces.empty();
+    entry.Widen(entry.rowCapacity + static_cast<uint32_t>(pieces.size()) - 1);
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        int32_t index = p == 0 ? meshIndex : stores.meshes.Allocate();
+        SceneMesh* piece = stores.meshes.Get(index);
+        if (row.entryCount >= entry.rowCapacity || piece == nullptr ||
+            !BuildMeshPiece(*piece, shader, wholeVertices, pieces[p])) {
+            if (p > 0)
+                stores.meshes.Free(index);
+            return false;
+        }
+        entry.AddMesh(0, index);
+    }
+    return true;
 }

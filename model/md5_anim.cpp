@@ -75,6 +75,12 @@ void ReadFrameLine(Md5Text& text, uint32_t line, uint16_t componentCount, std::v
         components.push_back(text.Float(i));
 }
 
+// The skeleton keeps frame counts, rates and components in 16 bits: larger counts keep 65535.
+uint16_t SkeletonCount(const Md5Text& text)
+{
+    return static_cast<uint16_t>(std::min<uint32_t>(text.Count(1), UINT16_MAX));
+}
+
 // Reads until the end or a stop: a version other than 10, a hierarchy before a joint count or
 // bounds before a frame count. What was read until then stays, and the stop is a warning.
 void ReadMd5AnimFile(Md5Text& text, Md5AnimFile& file, LoadError& error)
@@ -89,11 +95,11 @@ void ReadMd5AnimFile(Md5Text& text, Md5AnimFile& file, LoadError& error)
                 return;
             }
         } else if (text.Is("numframes")) {
-            file.frameCount = text.Count(1);
+            file.frameCount = SkeletonCount(text);
         } else if (text.Is("framerate")) {
-            file.frameRate = text.Count(1);
+            file.frameRate = SkeletonCount(text);
         } else if (text.Is("numanimatedcomponents")) {
-            file.componentCount = text.Count(1);
+            file.componentCount = SkeletonCount(text);
         } else if (text.Is("numjoints")) {
             // Each joint needs a line of its own; a larger count claims nothing more.
             file.joints.assign(std::min<uint32_t>(text.Count(1), text.LineCount()), Md5Joint{});

@@ -92,7 +92,7 @@ void ReadMeshLine(Md5Text& text, uint32_t line, Md5Mesh& mesh, Md5RecordBudget& 
     } else if (text.Is("tri")) {
         if (Md5Triangle* triangle = RecordAt(mesh.triangles, text.Int(1), text, line, error)) {
             for (uint32_t k = 0; k < 3; ++k)
-                triangle->corners[k] = static_cast<uint16_t>(text.Int(2 + k));
+                triangle->corners[k] = static_cast<uint32_t>(text.Int(2 + k));
         }
     } else if (text.Is("weight")) {
         if (Md5Weight* weight = RecordAt(mesh.weights, text.Int(1), text, line, error)) {
@@ -228,14 +228,14 @@ void WriteMeshPart(MeshWriter& writer, const Md5Mesh& mesh, uint32_t firstVertex
     const uint32_t first = index;
     uint32_t written = 0;
     for (const Md5Triangle& triangle : mesh.triangles) {
-        const uint16_t* c = triangle.corners;
-        bool inside = std::all_of(c, c + 3, [&](uint16_t corner) {
+        const uint32_t* c = triangle.corners;
+        bool inside = std::all_of(c, c + 3, [&](uint32_t corner) {
             return corner < mesh.vertices.size() && uint64_t{firstVertex} + corner < writer.VertexCount();
         });
         if (!inside || index + 3 > writer.IndexCount())
             continue;
         for (uint32_t k = 0; k < 3; ++k)
-            writer.SetIndex(index++, static_cast<uint16_t>(firstVertex + c[k]));
+            writer.SetIndex(index++, firstVertex + c[k]);
         Vector3 face = Normalize(Cross(positions[c[1]] - positions[c[0]], positions[c[2]] - positions[c[0]]));
         for (uint32_t k = 0; k < 3; ++k)
             normals[c[k]] += face;
@@ -271,7 +271,7 @@ int32_t LoadMd5Mesh(const LoadContext& context, const char* name, const uint8_t*
     std::vector<Matrix43> bind;
     for (const Md5Joint& joint : file.joints)
         bind.push_back(Md5JointMatrix(joint.position, joint.orientation, true));
-    int32_t model = BuildMd5Mesh(context, skeleton, file.joints, file.meshes, bind);
+    int32_t model = BuildMd5Mesh(context, skeleton, file.joints, file.meshes, bind, error);
     if (model < 0) {
         error.Refuse(LOAD_NO_ROOM, "the model table is full");
         skeletons.Free(skeleton);
@@ -301,7 +301,7 @@ int32_t LoadMd5Mesh(const LoadContext& context, const char* name, const uint8_t*
 
 
 int32_t BuildMd5Mesh(const LoadContext& context, int32_t skeleton, std::span<const Md5Joint> joints,
-                     std::span<const Md5Mesh> meshes, std::span<const Matrix43> bind)
+                     std::span<const Md5Mesh> meshes, std::span<const Matrix43> bind, LoadError& error)
 {
     Scene* stores = context.stores;
     if (stores == nullptr)
@@ -332,7 +332,9 @@ int32_t BuildMd5Mesh(const LoadContext& context, int32_t skeleton, std::span<con
         WriteMeshPart(writer, mesh, firstVertex, index, bind);
         firstVertex += static_cast<uint32_t>(mesh.vertices.size());
     }
-    writer.Attach(model);
+    if (!writer.Attach(model))
+        error.Warn("the renderer's tables hold only part of the %u vertices and %u triangles", writer.VertexCount(),
+                   writer.IndexCount() / 3);
     return model;
 }
 

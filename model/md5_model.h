@@ -16,7 +16,7 @@ struct Md5Vertex {
 };
 
 struct Md5Triangle {
-    uint16_t corners[3] = {};
+    uint32_t corners[3] = {};
 };
 
 struct Md5Weight {
@@ -40,9 +40,10 @@ int32_t LoadMd5Mesh(const LoadContext& context, const char* name, const uint8_t*
                     LoadError& error);
 // Adds the joints as bones of the skeleton and builds the model and its mesh: positions from
 // the weights and the bind matrices, smooth normals from the faces, every mesh with material 0.
-// The model index or -1.
+// A mesh past the renderer's limits is cut into several; a part the tables cannot take is a
+// warning. The model index or -1.
 int32_t BuildMd5Mesh(const LoadContext& context, int32_t skeleton, std::span<const Md5Joint> joints,
-                     std::span<const Md5Mesh> meshes, std::span<const Matrix43> bind);
+                     std::span<const Md5Mesh> meshes, std::span<const Matrix43> bind, LoadError& error);
 // One animation of the skeleton, named after the file without its extension, with one matrix
 // per joint and frame. The animation's index or -1.
 int32_t LoadMd5Anim(const LoadContext& context, const char* name, const uint8_t* bytes, uint32_t size,

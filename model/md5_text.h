@@ -5,6 +5,7 @@
 #include "foundation/text_reader.h"
 #include "scene/matrix.h"
 
+#include <algorithm>
 #include <cstdint>
 
 constexpr int32_t MD5_VERSION = 10;
@@ -46,8 +47,8 @@ public:
     // atoi and atof of a token; numbers beyond 32 bits are held at the limits.
     int32_t Int(uint32_t index) const;
     float Float(uint32_t index) const;
-    // A count as the files keep them, in 16 bits.
-    uint16_t Count(uint32_t index) const { return static_cast<uint16_t>(Int(index)); }
+    // A count at its full width; a negative one is 0.
+    uint32_t Count(uint32_t index) const { return static_cast<uint32_t>(std::max(Int(index), 0)); }
     // Reads the stored permutation (tokens b, c, a of the file's a, b, c) into values.
     void Permuted(uint32_t first, float (&values)[3]) const;
 

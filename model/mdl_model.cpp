@@ -116,8 +116,7 @@ bool ReadModelRecord(std::span<const uint8_t> file, MdlModel& model, LoadError& 
     // No more vertices than the file holds records of the model's own format.
     uint32_t recordSize = MDL_FORMATS[model.format < std::size(MDL_FORMATS) ? model.format : 0].size;
     uint64_t held = (file.size() - static_cast<uint64_t>(model.vertexArray)) / recordSize;
-    model.vertexCount = static_cast<uint32_t>(
-        std::min<uint64_t>({static_cast<uint64_t>(declared), held, SceneMesh::MESH_COUNT_LIMIT}));
+    model.vertexCount = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(declared), held));
     if (model.vertexCount == 0)
         error.Refuse(LOAD_DAMAGED, "MDL: no whole vertex record lies inside the file");
     return model.vertexCount > 0;
@@ -135,7 +134,7 @@ int32_t DecodeFormat(const MdlModel& model, const VtxStripGroup& group)
 // One strip group, resolved: the model vertex number of each index.
 struct ResolvedGroup {
     int32_t format = MDL_FORMAT_FLOAT;
-    std::vector<uint16_t> vertices;
+    std::vector<uint32_t> vertices;
 };
 
 // A VTX mesh paired with its MDL mesh record and texture record.
@@ -163,7 +162,7 @@ bool ResolveGroup(std::span<const uint8_t> vtx, const MdlModel& model, int64_t m
         if (v < 0 || v >= model.vertexCount ||
             !Inside(model.file, model.vertexArray + v * static_cast<int64_t>(recordSize), recordSize))
             return false;
-        resolved.vertices[j] = static_cast<uint16_t>(v);
+        resolved.vertices[j] = static_cast<uint32_t>(v);
     }
     return true;
 }
@@ -195,7 +194,7 @@ std::vector<ResolvedMesh> ResolveMeshes(std::span<const uint8_t> vtx, const MdlM
     return meshes;
 }
 
-void DecodeVertex(const MdlModel& model, int32_t format, uint16_t v, MeshWriter& writer)
+void DecodeVertex(const MdlModel& model, int32_t format, uint32_t v, MeshWriter& writer)
 {
     const MdlFormatRow& row = MDL_FORMATS[format];
     const uint8_t* record = &model.file[model.vertexArray + static_cast<int64_t>(v) * row.size];

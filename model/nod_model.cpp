@@ -524,7 +524,7 @@ bool BuildNodMesh(const NodFile& file, MeshWriter& mesh, std::span<const NodMate
                                 [vertexCount](uint64_t vertex) { return vertex >= vertexCount; }))
                     continue;
                 for (uint64_t vertex : triangle)
-                    mesh.SetIndex(index++, static_cast<uint16_t>(vertex));
+                    mesh.SetIndex(index++, static_cast<uint32_t>(vertex));
                 ++written;
             }
         }

@@ -878,7 +878,9 @@ void XFileReader::BuildMesh()
             WriteIndices(writer);
             if (mesh.normals.empty())
                 writer.ComputeNormals();
-            writer.Attach(model);
+            if (!writer.Attach(model))
+                error.WarnAtLine(cursor, "the renderer's tables hold only part of a mesh of %zu vertices",
+                                 mesh.positions.size());
         } else {
             error.WarnAtLine(cursor, "the renderer cannot take a mesh of %zu vertices", mesh.positions.size());
             if (writer.MeshIndex() >= 0)
@@ -929,7 +931,7 @@ int32_t XFileReader::SubsetMaterial(uint32_t m) const
 // material number, or naming a vertex the mesh does not hold, are not drawn.
 void XFileReader::WriteIndices(MeshWriter& writer)
 {
-    uint32_t subsets = writer.Mesh()->subsetCapacity;
+    uint32_t subsets = writer.SubsetCapacity();
     std::vector<uint32_t> order;
     for (uint32_t f = 0; f < mesh.faces.size() && f < mesh.faceMaterials.size(); ++f) {
         int64_t material = mesh.faceMaterials[f];
@@ -951,7 +953,7 @@ void XFileReader::WriteIndices(MeshWriter& writer)
             if (written + 3 > writer.IndexCount())
                 continue;
             for (int64_t corner : mesh.faces[order[next]].corners)
-                writer.SetIndex(written++, static_cast<uint16_t>(corner));
+                writer.SetIndex(written++, static_cast<uint32_t>(corner));
         }
         writer.AddSubset(SubsetMaterial(m), 0, writer.VertexCount(), first, (written - first) / 3);
     }

@@ -52,20 +52,25 @@ bool BuildMesh(SceneMesh& mesh, uint8_t vertexShader, std::span<const MeshVertex
             mesh.SetVertexInfluences(i, std::span(v.influences).first(pairs));
     }
     std::copy_n(indices.begin(), mesh.indexCount, indexWritten);
-    for (const MeshRange& range : ranges) {
-        uint32_t first = std::min<uint32_t>(range.firstIndex, mesh.indexCount);
-        uint64_t wanted = first + uint64_t{range.triangleCount} * 3;
-        uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(wanted, mesh.indexCount));
-        uint32_t lowest = 0;
-        uint32_t highest = 0;
-        if (end > first) {
-            auto [low, high] = std::minmax_element(indexWritten + first, indexWritten + end);
-            lowest = *low;
-            highest = *high;
-        }
-        mesh.AddSubset(range.material, lowest, end > first ? highest - lowest + 1 : 0, first, range.triangleCount);
-    }
+    for (const MeshRange& range : ranges)
+        AddRangeSubset(mesh, range);
     return true;
+}
+
+void AddRangeSubset(SceneMesh& mesh, const MeshRange& range)
+{
+    std::span<const uint16_t> indices = mesh.Indices();
+    uint32_t first = std::min<uint32_t>(range.firstIndex, mesh.indexCount);
+    uint64_t wanted = first + uint64_t{range.triangleCount} * 3;
+    uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(wanted, mesh.indexCount));
+    uint32_t lowest = 0;
+    uint32_t highest = 0;
+    if (end > first) {
+        auto [low, high] = std::minmax_element(indices.begin() + first, indices.begin() + end);
+        lowest = *low;
+        highest = *high;
+    }
+    mesh.AddSubset(range.material, lowest, end > first ? highest - lowest + 1 : 0, first, range.triangleCount);
 }
 
 std::vector<MeshVertex> CubeVertices(const Vector3& centre, float halfSide)

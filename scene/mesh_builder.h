@@ -33,6 +33,10 @@ struct MeshRange {
 bool BuildMesh(SceneMesh& mesh, uint8_t vertexShader, std::span<const MeshVertex> vertices,
                std::span<const uint16_t> indices, std::span<const MeshRange> ranges);
 
+// Adds a subset of the range's triangles, as far as the mesh's indices hold them, spanning the
+// vertices those triangles use.
+void AddRangeSubset(SceneMesh& mesh, const MeshRange& range);
+
 // A cube of the given half side around centre: 24 vertices with face normals and texture
 // coordinates, and 36 indices, clockwise seen from outside (the front faces of the renderer).
 std::vector<MeshVertex> CubeVertices(const Vector3& centre, float halfSide);

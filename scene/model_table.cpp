@@ -38,6 +38,19 @@ void Model::AddMesh(uint32_t row, int32_t meshIndex)
     target.entries[target.entryCount++] = {meshIndex, 0};
 }
 
+void Model::Widen(uint32_t capacity)
+{
+    const uint32_t wider = std::min(capacity, ROW_LIMIT);
+    if (rows == nullptr || wider <= rowCapacity)
+        return;
+    for (uint32_t r = 0; r < rowCount; ++r) {
+        auto entries = std::make_unique<ModelEntry[]>(wider);
+        std::copy_n(rows[r].entries.get(), rows[r].entryCount, entries.get());
+        rows[r].entries = std::move(entries);
+    }
+    rowCapacity = static_cast<uint16_t>(wider);
+}
+
 bool Model::BoxComputed() const
 {
     return boxMaximum.x != -FLT_MAX;

@@ -28,6 +28,9 @@ struct Model {
     bool Init(const char* modelName, uint32_t capacity, uint32_t rows, int32_t skeletonIndex);
     // A full row or a row that does not exist ignores the mesh.
     void AddMesh(uint32_t row, int32_t meshIndex);
+    // Gives every row room for capacity meshes (at most ROW_LIMIT), keeping their entries; a
+    // capacity below the present one changes nothing.
+    void Widen(uint32_t capacity);
     // Box: the union of the mesh boxes; sphere: the sphere of row 0's first mesh.
     void ComputeBounds();
     void Transform(const Matrix43& m);

@@ -56,20 +56,25 @@ PackedInfluences PackInfluences(std::span<const BoneInfluence> pairs)
     return packed;
 }
 
-void SceneMesh::SetVertexInfluences(uint32_t vertex, std::span<const BoneInfluence> pairs)
+void StoreInfluences(const VertexLayout& layout, uint8_t* vertex, std::span<const BoneInfluence> pairs)
 {
-    if (layout == nullptr || vertex >= vertexCount || !layout->Has(ELEMENT_BLEND_INDICES)
-        || !layout->Has(ELEMENT_BLEND_WEIGHTS))
+    if (!layout.Has(ELEMENT_BLEND_INDICES) || !layout.Has(ELEMENT_BLEND_WEIGHTS))
         return;
     PackedInfluences packed = PackInfluences(pairs);
-    uint8_t* vertices = nullptr;
-    if (packed.count == 0 || MapVertices(vertices) == 0)
+    if (packed.count == 0)
         return;
-    uint8_t* at = vertices + static_cast<size_t>(vertex) * stride;
     for (uint32_t k = 0; k < SKIN_PAIRS_PER_VERTEX; ++k) {
-        at[layout->offsets[ELEMENT_BLEND_INDICES] + k] = static_cast<uint8_t>(packed.indices >> (8 * k));
-        at[layout->offsets[ELEMENT_BLEND_WEIGHTS] + k] = static_cast<uint8_t>(packed.weights >> (8 * k));
+        vertex[layout.offsets[ELEMENT_BLEND_INDICES] + k] = static_cast<uint8_t>(packed.indices >> (8 * k));
+        vertex[layout.offsets[ELEMENT_BLEND_WEIGHTS] + k] = static_cast<uint8_t>(packed.weights >> (8 * k));
     }
+}
+
+void SceneMesh::SetVertexInfluences(uint32_t vertex, std::span<const BoneInfluence> pairs)
+{
+    uint8_t* vertices = nullptr;
+    if (layout == nullptr || vertex >= vertexCount || MapVertices(vertices) == 0)
+        return;
+    StoreInfluences(*layout, vertices + static_cast<size_t>(vertex) * stride, pairs);
 }
 
 void SkinVertices(const VertexLayout& layout, const uint8_t* source, uint8_t* destination, uint32_t vertexCount,

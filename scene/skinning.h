@@ -28,6 +28,10 @@ constexpr uint32_t SKIN_BONE_LIMIT = 256;
 // byte are left out.
 PackedInfluences PackInfluences(std::span<const BoneInfluence> pairs);
 
+// Packs the pairs into the layout's blend-index and blend-weight bytes of one vertex; a layout
+// without both elements, or pairs of which none is kept, leave the bytes as they are.
+void StoreInfluences(const VertexLayout& layout, uint8_t* vertex, std::span<const BoneInfluence> pairs);
+
 // Copies vertexCount vertices of the layout from source to destination and deforms their
 // positions and normals by the weighted bone matrices. Pairs with a zero weight or a bone
 // beyond the matrices do not count; a vertex with no counting pair ends at the origin.

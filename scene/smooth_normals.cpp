@@ -2,8 +2,10 @@
 
 #include "scene/mesh_table.h"
 
-void ComputeSmoothNormals(const VertexLayout& layout, uint8_t* vertices, uint32_t vertexCount,
-                          std::span<const uint16_t> indices)
+namespace {
+
+template <typename Index>
+void SmoothNormals(const VertexLayout& layout, uint8_t* vertices, uint32_t vertexCount, std::span<const Index> indices)
 {
     if (!layout.Has(ELEMENT_POSITION) || !layout.Has(ELEMENT_NORMAL))
         return;
@@ -27,6 +29,20 @@ void ComputeSmoothNormals(const VertexLayout& layout, uint8_t* vertices, uint32_
     }
     for (uint32_t v = 0; v < vertexCount; ++v)
         WriteFloat3(normals + v * stride, Normalize(ReadFloat3(normals + v * stride)));
+}
+
+} // namespace
+
+void ComputeSmoothNormals(const VertexLayout& layout, uint8_t* vertices, uint32_t vertexCount,
+                          std::span<const uint16_t> indices)
+{
+    SmoothNormals(layout, vertices, vertexCount, indices);
+}
+
+void ComputeSmoothNormals(const VertexLayout& layout, uint8_t* vertices, uint32_t vertexCount,
+                          std::span<const uint32_t> indices)
+{
+    SmoothNormals(layout, vertices, vertexCount, indices);
 }
 
 void SceneMesh::ComputeNormals()

@@ -10,3 +10,5 @@
 // zero normal. Triangles naming a vertex beyond vertexCount are skipped.
 void ComputeSmoothNormals(const VertexLayout& layout, uint8_t* vertices, uint32_t vertexCount,
                           std::span<const uint16_t> indices);
+void ComputeSmoothNormals(const VertexLayout& layout, uint8_t* vertices, uint32_t vertexCount,
+                          std::span<const uint32_t> indices);

@@ -8,6 +8,8 @@
 #include "tests/cli/sample_game_test.h"
 #include "tests/model/gltf_test_support.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixtures/md5_writer.h"
+#include "tools/fixtures/x_writer_fixture.h"
 #include "vfs/file_system.h"
 
 #include <gtest/gtest.h>
@@ -288,4 +290,42 @@ TEST_F(GltfCliTest, ACopyNeverLeavesTheOutputFolder)
     EXPECT_FALSE(CopyDependency(fileSystem, {Game("pack000.vpk/Readme.txt"), "linked/Readme.txt"}, inside, reason));
     EXPECT_FALSE(reason.empty());
     EXPECT_FALSE(std::filesystem::exists(output / "elsewhere/Readme.txt"));
+}
+
+TEST_F(GltfCliTest, InfoAndGlbHoldEveryTriangleOfAModelPastTheMeshLimits)
+{
+    struct Case {
+        const char* name;
+        const char* glb;
+        std::vector<uint8_t> bytes;
+        uint32_t sourceTriangles;
+        uint32_t sourceVertices;
+    };
+    Md5MeshFixture md5 = Md5GridFixture(400, 400);
+    XFixtureMesh x = XGridMesh(400, 250);
+    const Case cases[] = {
+        {"grid.md5mesh", "grid.glb", WriteMd5Mesh(md5), static_cast<uint32_t>(md5.meshes[0].triangles.size()),
+         static_cast<uint32_t>(md5.meshes[0].vertices.size())},
+        {"grid.x", "grid.glb", XFileBytes(XMeshText(x)), static_cast<uint32_t>(x.faces.size()),
+         static_cast<uint32_t>(x.positions.size())},
+    };
+    for (const Case& c : cases) {
+        std::string source = output.Write(c.name, c.bytes);
+        CliRun info = RunCliWith({"info", source});
+        ASSERT_EQ(info.status, 0) << c.name << info.err;
+        EXPECT_EQ(info.err, "") << c.name;
+        EXPECT_EQ(InfoCount(info.out, "triangles"), c.sourceTriangles) << c.name << info.out;
+        EXPECT_GT(InfoCount(info.out, "meshes"), 1u) << c.name << info.out;
+        // Vertices that two meshes share are in both.
+        EXPECT_GE(InfoCount(info.out, "vertices"), c.sourceVertices) << c.name << info.out;
+
+        TempFolder converted;
+        CliRun convert = RunCliWith({"convert", source, "--to", "gltf", "-o", converted.Path()});
+        ASSERT_EQ(convert.status, 0) << c.name << convert.err;
+        std::string glb = converted / c.glb;
+        EXPECT_TRUE(PassesGltfValidator(glb)) << c.name;
+        AssimpCounts counts = ReadAssimpCounts(glb);
+        EXPECT_EQ(counts.faces, c.sourceTriangles) << c.name << counts.output;
+        EXPECT_EQ(counts.vertices, InfoCount(info.out, "vertices")) << c.name << counts.output;
+    }
 }

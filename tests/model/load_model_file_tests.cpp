@@ -2,10 +2,13 @@
 #include "model/front_mount_path.h"
 #include "model/hand_over.h"
 #include "model/load_model_file.h"
+#include "model/model_summary.h"
 #include "tests/model/model_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -182,6 +185,95 @@ TEST_F(ModelTest, MeshWriterIgnoresWritesPastItsCounts)
     EXPECT_EQ(mesh->Indices()[2], 2);
     ASSERT_EQ(mesh->Subsets().size(), 1u);
     EXPECT_EQ(mesh->Subsets()[0].triangleCount, 1u) << "a subset is cut to the indices";
+}
+
+// A zigzag strip of quads past the renderer's limits, two vertices a column (vertex 2k + y at
+// x = k, height y, depth 0 or 1 by column), skinned to bone k % 3, written through a writer.
+class StripWriter {
+public:
+    static constexpr uint32_t COLUMNS = 35000;
+    static constexpr uint32_t VERTICES = 2 * COLUMNS;
+    static constexpr uint32_t TRIANGLES = 2 * (COLUMNS - 1);
+
+    static uint32_t VertexAt(const Vector3& p)
+    {
+        return 2 * static_cast<uint32_t>(std::lround(p.x)) + static_cast<uint32_t>(std::lround(p.y));
+    }
+
+    static bool Write(MeshWriter& writer)
+    {
+        if (!writer.Writable())
+            return false;
+        for (uint32_t v = 0; v < VERTICES; ++v) {
+            const uint32_t column = v / 2;
+            writer.SetPosition(v, {static_cast<float>(column), static_cast<float>(v % 2),
+                                   static_cast<float>(column % 2)});
+            const BoneInfluence pair[] = {{column % 3, 1.0f}};
+            writer.SetInfluences(v, pair);
+        }
+        uint32_t index = 0;
+        for (uint32_t k = 0; k + 1 < COLUMNS; ++k) {
+            for (uint32_t corner : {2 * k, 2 * k + 1, 2 * k + 2, 2 * k + 1, 2 * k + 3, 2 * k + 2})
+                writer.SetIndex(index++, corner);
+        }
+        writer.AddSubset(0, 0, VERTICES, 0, TRIANGLES);
+        writer.ComputeNormals();
+        return true;
+    }
+};
+
+TEST_F(ModelTest, MeshWriterCutsAMeshPastTheLimitsIntoMeshesOfTheModelWithItsSkinAndNormals)
+{
+    int32_t model = ClaimModel(Stores(), "strip", -1);
+    MeshWriter writer(Stores(), HAND_OVER_SKINNED_SHADER, StripWriter::VERTICES, 3 * StripWriter::TRIANGLES, 1,
+                      HAND_OVER_SKINNED_ELEMENTS);
+    ASSERT_TRUE(StripWriter::Write(writer));
+    EXPECT_TRUE(writer.Attach(model));
+    const Model& entry = *Stores().models.Get(model);
+    const uint32_t pieces = (StripWriter::TRIANGLES + 21844) / 21845;
+    ASSERT_EQ(entry.rows[0].entryCount, pieces);
+    EXPECT_EQ(Stores().meshes.Get(entry.rows[0].entries[0].meshIndex), Stores().meshes.Get(writer.MeshIndex()));
+    uint64_t triangles = 0;
+    // Every vertex, in every mesh that holds it, has the normal of the whole strip around it.
+    std::vector<Vector3> normals(StripWriter::VERTICES);
+    std::vector<uint32_t> held(StripWriter::VERTICES);
+    for (uint32_t i = 0; i < pieces; ++i) {
+        const SceneMesh* mesh = MeshOf(model, i);
+        ASSERT_NE(mesh, nullptr);
+        const VertexLayout& layout = *mesh->Layout();
+        for (const Subset& subset : mesh->Subsets())
+            triangles += subset.triangleCount;
+        for (uint32_t v = 0; v < mesh->vertexCount; ++v) {
+            const uint8_t* at = mesh->VertexBytes().data() + size_t{v} * mesh->stride;
+            const uint32_t source = StripWriter::VertexAt(ReadFloat3(at + layout.offsets[ELEMENT_POSITION]));
+            ASSERT_LT(source, StripWriter::VERTICES);
+            EXPECT_EQ(at[layout.offsets[ELEMENT_BLEND_INDICES]], source / 2 % 3);
+            EXPECT_EQ(at[layout.offsets[ELEMENT_BLEND_WEIGHTS]], 255);
+            Vector3 normal = ReadFloat3(at + layout.offsets[ELEMENT_NORMAL]);
+            if (held[source]++ > 0) {
+                EXPECT_TRUE(VectorNear(normal, normals[source])) << "vertex " << source;
+            }
+            normals[source] = normal;
+        }
+    }
+    EXPECT_EQ(triangles, StripWriter::TRIANGLES);
+    EXPECT_EQ(std::count(held.begin(), held.end(), 0u), 0);
+    EXPECT_GT(std::count(held.begin(), held.end(), 2u), 0) << "the pieces meet at shared vertices";
+}
+
+TEST_F(ModelTest, ACutMeshAttachesWhatTheMeshTableTakesAndSaysSo)
+{
+    int32_t model = ClaimModel(Stores(), "strip", -1);
+    MeshWriter writer(Stores(), HAND_OVER_SKINNED_SHADER, StripWriter::VERTICES, 3 * StripWriter::TRIANGLES, 1,
+                      HAND_OVER_SKINNED_ELEMENTS);
+    ASSERT_TRUE(StripWriter::Write(writer));
+    // The writer's own mesh and one more slot for the four pieces.
+    while (Stores().meshes.Allocate() != -1) {
+    }
+    Stores().meshes.Free(static_cast<int32_t>(MeshTable::MESH_TABLE_CAPACITY - 1));
+    EXPECT_FALSE(writer.Attach(model));
+    EXPECT_EQ(Stores().models.Get(model)->rows[0].entryCount, 2u);
+    EXPECT_EQ(SummarizeModel(Stores(), model).triangles, 2u * 21845u);
 }
 
 TEST_F(ModelTest, MeshWriterStopsWithoutTheElementsALoaderNeeds)
