@@ -186,8 +186,7 @@ std::vector<MeshGroup> GroupPlacements(std::span<const Placement> placements)
         const aiMesh& mesh = *placements[i].mesh;
         uint64_t vertices = mesh.mNumVertices;
         uint64_t indices = uint64_t{3} * mesh.mNumFaces;
-        if (vertices > SceneMesh::MESH_COUNT_LIMIT || indices > SceneMesh::MESH_COUNT_LIMIT)
-            continue;
+        // A mesh past the limits has a group of its own, which the writer cuts.
         bool fits = !groups.empty() && placements[groups.back().first].skinned == placements[i].skinned &&
                     groups.back().vertices + vertices <= SceneMesh::MESH_COUNT_LIMIT &&
                     groups.back().indices + indices <= SceneMesh::MESH_COUNT_LIMIT &&
@@ -252,7 +251,7 @@ uint32_t WriteTriangles(MeshWriter& writer, const aiMesh& mesh, uint32_t firstVe
         if (std::any_of(face.mIndices, face.mIndices + 3, [&](unsigned corner) { return corner >= mesh.mNumVertices; }))
             continue;
         for (unsigned k = 0; k < 3; ++k)
-            writer.SetIndex(index++, static_cast<uint16_t>(firstVertex + face.mIndices[k]));
+            writer.SetIndex(index++, firstVertex + face.mIndices[k]);
         ++written;
     }
     return written;
@@ -475,7 +474,8 @@ int32_t BuildAssimpMeshes(Scene& stores, const aiScene& scene, const char* model
         }
         if (withoutNormals)
             writer.ComputeNormals();
-        writer.Attach(model);
+        if (!writer.Attach(model))
+            error.Warn("the mesh table is full: part of a mesh of %u vertices is left out", group.vertices);
     }
     return model;
 }

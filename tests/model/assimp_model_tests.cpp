@@ -234,6 +234,31 @@ TEST_F(AssimpModelTest, TexturesAreFoundFromThePackRootAcrossThePackFilesWithOth
 }
 
 // Paste As D3d .x and Paste As glTF take the models that Assimp reads, and Quake 3 maps.
+// A mesh past the renderer's 16-bit limits is read whole and cut into meshes within them.
+TEST_F(AssimpModelTest, AMeshPastTheMeshLimitsIsReadWhole)
+{
+    constexpr uint32_t SIDE = 300; // 90 000 vertices, 178 802 triangles
+    std::string obj;
+    for (uint32_t y = 0; y < SIDE; ++y) {
+        for (uint32_t x = 0; x < SIDE; ++x)
+            obj += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+    }
+    for (uint32_t y = 0; y + 1 < SIDE; ++y) {
+        for (uint32_t x = 0; x + 1 < SIDE; ++x) {
+            uint32_t corner = y * SIDE + x + 1;
+            obj += "f " + std::to_string(corner) + " " + std::to_string(corner + 1) + " " +
+                   std::to_string(corner + SIDE) + "\n";
+            obj += "f " + std::to_string(corner + 1) + " " + std::to_string(corner + SIDE + 1) + " " +
+                   std::to_string(corner + SIDE) + "\n";
+        }
+    }
+    LoadError error;
+    ModelSummary summary = Summary(folder.Write("grid.obj", Text(obj)), error);
+    EXPECT_EQ(summary.triangles, 2u * (SIDE - 1) * (SIDE - 1)) << error.text;
+    EXPECT_GT(summary.meshes, 1u);
+    EXPECT_FALSE(error.Warned()) << error.FirstWarning();
+}
+
 TEST_F(AssimpModelTest, PasteAsConvertsModelsThatAssimpReads)
 {
     ASSERT_TRUE(HasTestModels()) << "assimp-testmodels is not installed (scripts/packages.sh)";
