@@ -68,8 +68,8 @@ void PrintSummary(InfoReport& report, const ModelSummary& summary)
     }
 }
 
-// The format as the content shows it (a Half-Life MDL is Assimp's, a Bloodlines one the
-// design's), the loader when it is Assimp, and the vertex frames of a Quake model.
+// The format as the content shows it (a Half-Life MDL is Assimp's, a Bloodlines one our own
+// loader's), the loader when it is Assimp, and the vertex frames of a Quake model.
 void PrintFormat(CommandContext& context, InfoReport& report, const std::string& path)
 {
     uint32_t size = 0;

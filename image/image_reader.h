@@ -8,8 +8,8 @@
 
 // What a reader made of a file.
 enum class Decoded : uint8_t {
-    Refused, // no picture: the design's -1
-    Checker, // no picture, and the checker texture stands in for it: the design's 0
+    Refused, // no picture: a texture handle of -1
+    Checker, // no picture, and the checker texture stands in for it: a texture handle of 0
     Picture, // the Image holds the picture
 };
 
@@ -38,6 +38,6 @@ Image PictureFor(const LoadContext& context, const char* name);
 // or the cache has no room.
 int32_t CacheDecoded(const LoadContext& context, const char* name, Decoded decoded, Image&& image,
                      LoadError& error);
-// Decodes with the reader and caches the picture: the design's result of a reader.
+// Decodes with the reader and caches the picture: the texture handle that a reader gives.
 int32_t LoadIntoCache(ImageDecoder decode, const LoadContext& context, const char* name, const uint8_t* bytes,
                       uint32_t size, LoadError& error);

@@ -74,7 +74,7 @@ constexpr int ASSIMP_VERTEX_LIMIT = 65535;
 constexpr int ASSIMP_TRIANGLE_LIMIT = 65535 / 3;
 constexpr int ASSIMP_WEIGHT_LIMIT = 4;
 
-// From the last '.' among the first 260 characters, as the design's kinds are found.
+// From the last '.' among the first 260 characters, as the other model kinds are found.
 std::string_view ExtensionOf(std::string_view name)
 {
     name = name.substr(0, std::min(name.size(), PATH_CAPACITY));

@@ -182,7 +182,7 @@ ModelKind DetectModelKind(const char* name, const uint8_t* bytes, uint32_t size)
         if (IsRowOf(row, extension) && (bytes != nullptr || size == 0) && row.contentTest(bytes, size))
             return row.kind;
     }
-    // Files of the design's extensions that their loaders do not claim go to Assimp too.
+    // Files of our own loaders' extensions that those loaders do not claim go to Assimp too.
     return AssimpFormatOf(name) != nullptr ? MODEL_KIND_ASSIMP : MODEL_KIND_UNKNOWN;
 }
 

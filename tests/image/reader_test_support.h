@@ -36,7 +36,7 @@ inline int32_t LoadWithCompanion(const LoadContext& context, const char* name, c
     return CacheDecoded(context, name, decoded, std::move(image), error);
 }
 
-// What a reader gives as the design's reader: a texture handle in the context's cache, 0 for the
+// What a reader gives as a texture reader: a texture handle in the context's cache, 0 for the
 // checker texture, or -1; the reason left out.
 inline int32_t LoadWith(ImageDecoder decode, const LoadContext& context, const char* name, const uint8_t* bytes,
                         uint32_t size)

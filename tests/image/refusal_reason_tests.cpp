@@ -122,7 +122,7 @@ TEST_F(RefusalReasonTest, EveryReaderSaysWhyItRefusesAFileWithoutACache)
     }
 }
 
-TEST_F(RefusalReasonTest, TheDesignsReadersKeepTheirResultsBesideTheReason)
+TEST_F(RefusalReasonTest, TheReadersKeepTheirResultsBesideTheReason)
 {
     LoadContext context;
     context.fileSystem = &fileSystem;
