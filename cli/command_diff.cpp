@@ -69,7 +69,7 @@ std::vector<SideFile> FilesOfSide(FileSystem& fileSystem, const std::string& roo
     std::vector<SideFile> files;
     WalkTree(fileSystem, root, kind == PathKind::RealFolder, {true, false, false}, [&](const WalkedItem& item) {
         if (!item.isFolder) {
-            HeldFile held = HoldFile(fileSystem, item.path, item.member);
+            HeldFile held = HoldListedFile(fileSystem, item.path, item.member);
             std::optional<uint32_t> crc = StoredCrc(held);
             files.push_back({CanonicalName(item.shown), item.shown, item.size, crc, std::move(held)});
         }

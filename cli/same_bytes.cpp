@@ -87,12 +87,6 @@ private:
 
 } // namespace
 
-HeldFile HoldFile(FileSystem& fileSystem, const std::string& path, const MemberRef& member)
-{
-    if (!member)
-        return {path, nullptr, 0};
-    return {{}, fileSystem.MountedPack(*member.pack), member.index};
-}
 
 Comparison CompareBytes(const HeldFile& a, const HeldFile& b)
 {

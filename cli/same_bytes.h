@@ -1,20 +1,6 @@
 #pragma once
 
-#include "vfs/file_system.h"
-
-#include <memory>
-#include <string>
-
-// A file that any thread reads: a real file by its path, or a member of a pack file held
-// open, which stays readable after its pack file leaves the mount list.
-struct HeldFile {
-    std::string realPath;
-    std::shared_ptr<const MountSlot> pack;
-    uint32_t index = 0;
-};
-
-// The member a listing found, held; a real file by its path where member is empty.
-HeldFile HoldFile(FileSystem& fileSystem, const std::string& path, const MemberRef& member);
+#include "vfs/held_file.h"
 
 // How comparing two files' bytes came out.
 enum class Comparison {

@@ -94,13 +94,13 @@ PictureDecoders::Decode PictureDecode(FileSystem& fileSystem, const std::string&
                                       const ListedItem& item)
 {
     const std::string path = FilePath(folder, item.name);
-    HeldFile file = HoldListedFile(fileSystem, path, item);
+    HeldFile file = HoldListedFile(fileSystem, path, item.member);
     char companionName[PATH_CAPACITY];
     TthCompanionName(item.name.c_str(), companionName);
     std::optional<HeldFile> companion;
     auto listed = files.others.find(CanonicalName(companionName));
     if (listed != files.others.end())
-        companion = HoldListedFile(fileSystem, FilePath(folder, listed->second.name), listed->second);
+        companion = HoldListedFile(fileSystem, FilePath(folder, listed->second.name), listed->second.member);
     DoomColours colours = DoomColoursOf(fileSystem, path);
     return [path, file = std::move(file), companion = std::move(companion), colours] {
         if (colours.error.Failed()) {

@@ -5,17 +5,17 @@
 #include <limits>
 #include <new>
 
-HeldFile HoldListedFile(FileSystem& fileSystem, const std::string& path, const ListedItem& item)
+HeldFile HoldListedFile(FileSystem& fileSystem, const std::string& path, const MemberRef& member)
 {
     HeldFile held;
-    if (!item.member) {
+    if (!member) {
         held.realPath = path;
         return held;
     }
-    held.pack = fileSystem.MountedPack(*item.member.pack);
-    if (held.pack == nullptr && fileSystem.EntryOf(item.member) != nullptr)
-        held.pack = fileSystem.MountedPack(*item.member.pack);
-    held.index = item.member.index;
+    held.pack = fileSystem.MountedPack(*member.pack);
+    if (held.pack == nullptr && fileSystem.EntryOf(member) != nullptr)
+        held.pack = fileSystem.MountedPack(*member.pack);
+    held.index = member.index;
     if (held.pack != nullptr && held.index >= held.pack->entries.size())
         held.pack = nullptr;
     return held;

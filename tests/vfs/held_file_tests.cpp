@@ -47,9 +47,9 @@ TEST(ParallelReads, HeldListedFilesAreReadOnAnyThreadWhilePackFilesComeAndGo)
     ASSERT_EQ(fileSystem.MountedPack(folder / "pack.zip"), nullptr);
     std::vector<HeldFile> held;
     for (const ListedItem& item : members)
-        held.push_back(HoldListedFile(fileSystem, folder / "pack.zip/textures/" + item.name, item));
-    held.push_back(HoldListedFile(fileSystem, folder / "real/floor.tga", files.front()));
-    held.push_back(HoldListedFile(fileSystem, folder / "real/gone.tga", {"gone.tga", false, 0, {}}));
+        held.push_back(HoldListedFile(fileSystem, folder / "pack.zip/textures/" + item.name, item.member));
+    held.push_back(HoldListedFile(fileSystem, folder / "real/floor.tga", files.front().member));
+    held.push_back(HoldListedFile(fileSystem, folder / "real/gone.tga", MemberRef{}));
     // It stays readable while other pack files take its place again.
     std::vector<std::vector<uint8_t>> read(held.size());
     std::thread reader([&] {
