@@ -6,7 +6,6 @@
 #include "platform/real_file.h"
 #include "platform/real_path.h"
 #include "vfs/canonical_name.h"
-#include "vfs/folder_listing.h"
 #include "vfs/path_kind.h"
 
 #include <sys/stat.h>
@@ -104,15 +103,16 @@ bool MountTree::Enter(Node& node)
     if (node.listed)
         return node.attributes.folder;
     node.listed = true;
-    std::vector<ListedItem> items = TakeListing(context.fileSystem, node.path);
+    FolderListing listing = context.fileSystem.List(node.path + "/*");
     if (node.packFile) {
-        bool entered = !items.empty() || IsListable(ClassifyPath(context.fileSystem, node.path, true));
+        // A pack file that opened is entered even when it holds nothing.
+        bool entered = listing.pack != nullptr;
         ReportPackFileState(context, node.path, entered ? PathKind::PackFile : PathKind::File);
         node.attributes.folder = entered;
         if (!entered)
             return false;
     }
-    for (const ListedItem& item : items) {
+    for (const ListedItem& item : listing.items) {
         if (IsServableName(item.name) && !node.spelled.contains(item.name))
             AddChild(node, item.name, item.isFolder, item.size, item.member);
     }
