@@ -1,6 +1,7 @@
 #include "model/quake3_shaders.h"
 
 #include "foundation/text_reader.h"
+#include "platform/real_path.h"
 #include "vfs/file_system.h"
 
 #include <algorithm>
@@ -50,10 +51,7 @@ std::string Key(std::string_view name)
 
 bool EndsWith(std::string_view text, std::string_view end)
 {
-    if (text.size() < end.size())
-        return false;
-    return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return text.size() >= end.size() && platform::EqualsIgnoreCase(text.substr(text.size() - end.size()), end);
 }
 
 // Reads one line of a shader's body at the depth it is at.
@@ -149,7 +147,7 @@ void Quake3Shaders::Load(FileSystem& fileSystem, std::string_view path)
             std::string beside = parent == std::string::npos ? std::string() : folder.substr(0, parent + 1);
             std::vector<std::string> packs;
             for (const ListedItem& item : fileSystem.List(beside + "*").items) {
-                if (EndsWith(item.name, Lower(extension)) && beside + item.name != folder)
+                if (EndsWith(item.name, extension) && beside + item.name != folder)
                     packs.push_back(beside + item.name);
             }
             for (const std::string& pack : packs)
