@@ -1,5 +1,7 @@
 #include "cli/json_output.h"
 
+#include "foundation/latin1_text.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -53,22 +55,6 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
-// Each byte as the code point of its value, in UTF-8.
-std::string Latin1Reading(std::string_view bytes)
-{
-    std::string text;
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < ASCII_END) {
-            text += c;
-        } else {
-            text += static_cast<char>(0xC0 | byte >> 6);
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 void SetName(Json& object, std::string_view key, std::string_view name)
@@ -77,7 +63,7 @@ void SetName(Json& object, std::string_view key, std::string_view name)
         object[std::string(key)] = name;
         return;
     }
-    object[std::string(key)] = Latin1Reading(name);
+    object[std::string(key)] = Latin1ToUtf8(name);
     const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
     object[std::string(key) + "_bytes"] = std::vector<uint8_t>(bytes, bytes + name.size());
 }

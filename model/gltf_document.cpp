@@ -1,5 +1,7 @@
 #include "model/gltf_document.h"
 
+#include "foundation/latin1_text.h"
+
 #include "version.h"
 
 #include <algorithm>
@@ -30,17 +32,7 @@ bool WriteGlb(platform::FileWriter& files, const tinygltf::Model& asset, const s
 
 std::string GltfText(std::string_view text)
 {
-    std::string utf8;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8 += c;
-        } else {
-            utf8 += static_cast<char>(0xC0 | byte >> 6);
-            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return utf8;
+    return Latin1ToUtf8(text);
 }
 
 GltfDocument::GltfDocument()
